@@ -112,6 +112,8 @@ class TGerador {
   TGerador() = default;
   TGerador(const TGerador&) = delete;
   TGerador& operator=(const TGerador&) = delete;
+  TGerador(TGerador&&) = default;
+  TGerador& operator=(TGerador&&) = default;
 
   // The XML written so far; a writer empties it before a document.
   std::string ArquivoFormatoXML;
