@@ -63,6 +63,11 @@ class TProcNFe : public TObjetoNFe<TProcNFe> {
     VIZU_CAMPO(XML_NFe);
     VIZU_CAMPO(XML_prot);
   }
+
+ private:
+  std::string ComporProtocolo() const;
+  std::string ProtocoloDoRecibo();
+  std::string ProtocoloDaSituacao();
 };
 
 }  // namespace vizu
