@@ -87,7 +87,7 @@ std::string DataHoraISO(TDateTime dataHora) {
 }  // namespace
 
 bool TProcNFe::GerarXML() {
-  Gerador.ListaDeAlertas.Clear();
+  Gerador.ListaDeAlertas.clear();
   // A call that writes nothing must not leave an earlier envelope behind
   // for the caller to save as this one.
   Gerador.ArquivoFormatoXML.clear();
@@ -121,7 +121,7 @@ bool TProcNFe::GerarXML() {
     XML_prot = protocolo;
   }
 
-  if (Gerador.ListaDeAlertas.Count() > 0 || XML_NFe.empty() || XML_prot.empty()) return false;
+  if (!Gerador.ListaDeAlertas.empty() || XML_NFe.empty() || XML_prot.empty()) return false;
 
   const std::string elementoNFe = TextoEntreMarcas(XML_NFe, "<NFe xmlns", "</NFe>");
   if (elementoNFe.empty()) {
@@ -134,7 +134,7 @@ bool TProcNFe::GerarXML() {
   Gerador.wTexto("<NFe xmlns" + elementoNFe + "</NFe>");
   Gerador.wTexto(XML_prot);
   Gerador.wGrupo("/nfeProc");
-  return Gerador.ListaDeAlertas.Count() == 0;
+  return Gerador.ListaDeAlertas.empty();
 }
 
 std::string TProcNFe::ComporProtocolo() const {
@@ -176,11 +176,11 @@ std::string TProcNFe::ProtocoloDoRecibo() {
     algum = true;
     // Only the protocol of this very document may join it: a reply to a
     // batch carries the protocols of other notes too.
-    const std::string chaveDoElemento = Aparar(leitor.rCampoTexto("chNFe"));
-    const std::string protocoloDoElemento = Aparar(leitor.rCampoTexto("nProt"));
+    const std::string chaveDoElemento = Aparar(leitor.rCampo(tcStr, "chNFe").Texto());
+    const std::string protocoloDoElemento = Aparar(leitor.rCampo(tcStr, "nProt").Texto());
     if (!chave.empty() && chaveDoElemento == chave && !protocoloDoElemento.empty()) {
       nProt = protocoloDoElemento;
-      Gerador.ListaDeAlertas.Clear();
+      Gerador.ListaDeAlertas.clear();
       return elemento;
     }
     Gerador.wAlerta("XR01", "PROTOCOLO/NFe", "Numero do protocolo", "Nenhum valor informado");

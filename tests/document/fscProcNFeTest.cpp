@@ -36,8 +36,12 @@ std::string Envelope(const std::string& nfe, const std::string& protocolo) {
          "\">" + nfe + protocolo + "</nfeProc>";
 }
 
-std::string Alertas(const TGerador& g) { return g.ListaDeAlertas.Text(); }
-int QuantidadeDeAlertas(const TGerador& g) { return g.ListaDeAlertas.Count(); }
+std::string Alertas(const TGerador& g) {
+  std::string r;
+  for (const auto& linha : g.ListaDeAlertas) r += linha + "\n";
+  return r;
+}
+int QuantidadeDeAlertas(const TGerador& g) { return static_cast<int>(g.ListaDeAlertas.size()); }
 
 class TProcNFeTeste : public ::testing::Test {
  protected:
