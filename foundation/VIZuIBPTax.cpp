@@ -55,10 +55,6 @@ std::int32_t InteiroDeTexto(std::string_view texto) {
   return r;
 }
 
-bool ContemSemCaixa(std::string_view s, std::string_view sub) {
-  return MaiusculasASCII(s).find(MaiusculasASCII(sub)) != std::string::npos;
-}
-
 // Bytes read from a file or stream to text: a byte-order mark selects UTF-8
 // or UTF-16; otherwise the bytes are Windows-1252.
 std::string BytesParaTexto(const std::string& bytes) {

@@ -142,6 +142,20 @@ std::string ValorCabecalhoResposta(const TVIZuHTTP& http, std::string_view nome)
   return {};
 }
 
+std::string DecodificarPercentual(std::string_view s) {
+  std::string r;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && EhDigitoHexadecimal(static_cast<unsigned char>(s[i + 1])) &&
+        EhDigitoHexadecimal(static_cast<unsigned char>(s[i + 2]))) {
+      r += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      r += s[i];
+    }
+  }
+  return r;
+}
+
 std::string Utf16ParaTexto(std::string_view bytes, bool bigEndian) {
   std::u32string cps;
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
@@ -459,8 +473,9 @@ void TVIZuHTTP::HTTPMethod(const std::string& Method, const std::string& AURL) {
 
     std::string metodo = Method;
     if (status == 303 || ((status == 301 || status == 302) && Method == "POST")) metodo = "GET";
-    // A 307 repeats the same request, body included.
-    if (status == 307 && metodo != "GET" && metodo != "HEAD") t.Document = corpoPedido;
+    // A request repeated with its own method keeps its body (a 307, or a PUT
+    // moved by 301/302); only the switch to GET leaves the body behind.
+    if (metodo == Method && metodo != "GET" && metodo != "HEAD") t.Document = corpoPedido;
     t.HTTPMethod(metodo, URL_);
   }
 
@@ -559,8 +574,8 @@ void TVIZuHTTP::LerConfiguracoesProxy() {
       std::string cred = texto.substr(0, arroba);
       texto.erase(0, arroba + 1);
       auto dp = cred.find(':');
-      usuario = cred.substr(0, dp);
-      if (dp != std::string::npos) senha = cred.substr(dp + 1);
+      usuario = DecodificarPercentual(cred.substr(0, dp));
+      if (dp != std::string::npos) senha = DecodificarPercentual(cred.substr(dp + 1));
     }
     auto dp = texto.find(':');
     if (dp != std::string::npos) {
