@@ -4,12 +4,18 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
 #include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace vizu::teste {
@@ -233,6 +239,91 @@ void ServidorHTTPTeste::Atender(int fd) {
   if (req.Metodo != "HEAD") saida += resp.Corpo;
   EnviarTudo(fd, saida);
   ::shutdown(fd, SHUT_WR);
+}
+
+namespace {
+
+constexpr const char* kScriptHTTPS = R"(import http.server, ssl, sys
+class H(http.server.BaseHTTPRequestHandler):
+    protocol_version = 'HTTP/1.1'
+    def do_GET(self):
+        if self.path.startswith('/redir'):
+            self.send_response(302)
+            self.send_header('Location', sys.argv[3])
+            self.send_header('Content-Length', '0')
+            self.send_header('Connection', 'close')
+            self.end_headers()
+            return
+        b = b'seguro'
+        self.send_response(200)
+        self.send_header('Content-Type', 'text/plain')
+        self.send_header('Content-Length', str(len(b)))
+        self.send_header('Connection', 'close')
+        self.end_headers()
+        self.wfile.write(b)
+    def log_message(self, *a):
+        pass
+s = http.server.HTTPServer(('127.0.0.1', 0), H)
+ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+ctx.load_cert_chain(sys.argv[1], sys.argv[2])
+s.socket = ctx.wrap_socket(s.socket, server_side=True)
+print(s.server_address[1], flush=True)
+s.serve_forever()
+)";
+
+}  // namespace
+
+extern "C" char** environ;
+
+ServidorHTTPSTeste::ServidorHTTPSTeste(const std::string& location) {
+  std::string modelo = (std::filesystem::temp_directory_path() / "vizu-https-XXXXXX").string();
+  if (::mkdtemp(modelo.data()) == nullptr) return;
+  pasta_ = modelo;
+  const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
+                          " -addext subjectAltName=IP:127.0.0.1 -keyout '" + pasta_ + "/key.pem' -out '" +
+                          pasta_ + "/cert.pem' >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) return;
+  std::ofstream(pasta_ + "/srv.py") << kScriptHTTPS;
+
+  int saida[2];
+  if (::pipe(saida) != 0) return;
+  posix_spawn_file_actions_t acoes;
+  posix_spawn_file_actions_init(&acoes);
+  posix_spawn_file_actions_adddup2(&acoes, saida[1], 1);
+  posix_spawn_file_actions_addclose(&acoes, saida[0]);
+  std::string script = pasta_ + "/srv.py", cert = Certificado(), chave = pasta_ + "/key.pem";
+  char* args[] = {const_cast<char*>("python3"), script.data(), cert.data(), chave.data(),
+                  const_cast<char*>(location.c_str()), nullptr};
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, "python3", &acoes, nullptr, args, environ);
+  posix_spawn_file_actions_destroy(&acoes);
+  ::close(saida[1]);
+  if (rc != 0) {
+    ::close(saida[0]);
+    return;
+  }
+  pid_ = pid;
+  std::string linha;
+  char c;
+  pollfd p{saida[0], POLLIN, 0};
+  while (::poll(&p, 1, kEsperaMs) > 0 && ::read(saida[0], &c, 1) == 1 && c != '\n') linha += c;
+  ::close(saida[0]);
+  if (!linha.empty()) porta_ = std::atoi(linha.c_str());
+}
+
+ServidorHTTPSTeste::~ServidorHTTPSTeste() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (!pasta_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(pasta_, ec);
+  }
+}
+
+std::string ServidorHTTPSTeste::URL(const std::string& caminho) const {
+  return "https://127.0.0.1:" + std::to_string(porta_) + caminho;
 }
 
 }  // namespace vizu::teste

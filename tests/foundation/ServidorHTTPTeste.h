@@ -73,6 +73,28 @@ class ServidorHTTPTeste {
   std::vector<RequisicaoHTTP> requisicoes_;
 };
 
+// An HTTPS server (python3 in a child process) with a self-signed
+// certificate for 127.0.0.1 made by the openssl tool. "/redir" answers 302
+// to the given location; any other path answers 200 "seguro".
+class ServidorHTTPSTeste {
+ public:
+  explicit ServidorHTTPSTeste(const std::string& location = "/");
+  ~ServidorHTTPSTeste();
+  ServidorHTTPSTeste(const ServidorHTTPSTeste&) = delete;
+  ServidorHTTPSTeste& operator=(const ServidorHTTPSTeste&) = delete;
+
+  // False when python3 or openssl is not available.
+  bool Disponivel() const { return porta_ > 0; }
+  std::string URL(const std::string& caminho = "/") const;
+  // The certificate (PEM) that verifies the server.
+  std::string Certificado() const { return pasta_ + "/cert.pem"; }
+
+ private:
+  std::string pasta_;
+  int pid_ = -1;
+  int porta_ = 0;
+};
+
 // gzip and zlib compression for fixtures.
 std::string CompactarGzip(const std::string& dados);
 std::string CompactarZlib(const std::string& dados);

@@ -352,6 +352,27 @@ TEST(VIZuHTTPProxy, SettingsFromTheEnvironmentAndUse) {
   EXPECT_EQ(http.RespHTTP(), ListaDeTextos{"http://servidor.invalid/tabela.csv"});
 }
 
+TEST(VIZuHTTPTLS, PeerIsVerifiedAndNoDowngradeRedirect) {
+  ServidorHTTPTeste claro([](const RequisicaoHTTP&) { return RespostaHTTP::Texto("claro"); });
+  teste::ServidorHTTPSTeste seguro(claro.URL("/inseguro"));
+  if (!seguro.Disponivel()) GTEST_SKIP() << "python3 or openssl not available";
+
+  TVIZuHTTP http;
+  // A certificate no known authority signed is refused.
+  std::string msg = MensagemDe([&] { http.HTTPGet(seguro.URL("/")); });
+  EXPECT_NE(msg.find("Socket Error: 60 "), std::string::npos) << msg;
+
+  // With the configured CA bundle it is accepted.
+  http.HTTPSend().CAFile = seguro.Certificado();
+  http.HTTPGet(seguro.URL("/"));
+  EXPECT_EQ(http.RespHTTP(), ListaDeTextos{"seguro"});
+
+  // A redirect from HTTPS to plain HTTP is not followed.
+  msg = MensagemDe([&] { http.HTTPGet(seguro.URL("/redir")); });
+  EXPECT_NE(msg.find("HTTPS para HTTP"), std::string::npos) << msg;
+  EXPECT_EQ(claro.TotalRequisicoes(), 0u);
+}
+
 TEST(VIZuHTTPUtil, LinesAndUrlMasking) {
   EXPECT_EQ(LinhasDoTexto("a\r\n\r\nb\rc\n"), (ListaDeTextos{"a", "", "b", "c"}));
   EXPECT_EQ(LinhasDoTexto(""), ListaDeTextos{});
