@@ -1,6 +1,9 @@
 #include "foundation/VIZuUtilMath.h"
 
 #include <cfenv>
+#include <charconv>
+#include <string>
+#include <string_view>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -47,13 +50,31 @@ class ArredondamentoAoMaisProximo {
 }  // namespace
 
 double ArredondarPotencia10(std::int8_t n, double valor) {
-  long double inteiro, escala;
-  ArredondarPotencia10L(n, valor, inteiro, escala);
-  // Final step in double: one correctly rounded operation on exact operands
-  // gives the double nearest to the decimal result (0.01, not 0.01 + ulp).
-  double i = static_cast<double>(inteiro);
-  double e = static_cast<double>(escala);
-  return n < 0 ? i / e : i * e;
+  if (!std::isfinite(valor) || valor == 0) return valor;
+  // Rounded on the value's decimal form of 15 significant digits (what a
+  // double holds), so a tie written in decimal is a tie: 1.005 gives 1.01
+  // at two decimals although the double lies just below 1.005.
+  char buf[64];
+  auto [fim, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(valor), std::chars_format::scientific, 14);
+  (void)ec;
+  std::string_view s(buf, static_cast<std::size_t>(fim - buf));
+  std::size_t e = s.find('e');
+  std::string digitos;
+  for (std::size_t i = 0; i < e; ++i)
+    if (s[i] != '.') digitos += s[i];
+  int expoente = 0;
+  std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), expoente);
+  // Digit i weighs 10^(expoente - i); keep those weighing at least 10^n.
+  int manter = expoente - n + 1;
+  if (manter >= static_cast<int>(digitos.size())) return valor;
+  std::int64_t m = 0;
+  for (int i = 0; i < manter; ++i) m = m * 10 + (digitos[static_cast<std::size_t>(i)] - '0');
+  if (manter >= 0 && digitos[static_cast<std::size_t>(manter)] >= '5') ++m;
+  if (m == 0) return 0.0;
+  std::string texto = std::to_string(m) + "e" + std::to_string(static_cast<int>(n));
+  double r = 0;
+  std::from_chars(texto.data(), texto.data() + texto.size(), r);
+  return valor < 0 ? -r : r;
 }
 
 std::int64_t TruncarCorrigido(double valor) {

@@ -5,8 +5,9 @@
 
 namespace vizu {
 
-// The value rounded half away from zero to a multiple of 10^n. With n = -9
-// it removes floating-point noise below 1e-9.
+// The value rounded half away from zero to a multiple of 10^n, on its
+// decimal form (1.005 at n = -2 gives 1.01). With n = -9 it removes
+// floating-point noise below 1e-9.
 double ArredondarPotencia10(std::int8_t n, double valor);
 // Integer part of the value after the noise below 1e-9 is removed:
 // 2.9999999999 gives 3. Saturates at the int64 limits; NaN gives 0.

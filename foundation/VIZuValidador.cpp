@@ -321,10 +321,13 @@ void TVIZuValidador::ValidarCartaoCredito() {
     msgErro_ = "Cartão deve ter apenas Números";
     return;
   }
-  // Weights alternate 2, 1, ... from the leftmost digit, whatever the length.
+  // Luhn: weights alternate 2, 1, ... leftwards from the digit before the
+  // check digit, so that card numbers of every length (15-digit ones too)
+  // check; for 16 digits this equals starting with 2 at the leftmost digit.
   int soma = 0;
-  for (std::size_t i = 0; i + 1 < d.size(); ++i) {
-    const int p = ValorDigito(d[i]) * (i % 2 == 0 ? 2 : 1);
+  const std::size_t dados = d.size() - 1;
+  for (std::size_t i = 0; i < dados; ++i) {
+    const int p = ValorDigito(d[i]) * ((dados - 1 - i) % 2 == 0 ? 2 : 1);
     soma += p / 10 + p % 10;
   }
   digitoCalculado_ = std::to_string((10 - soma % 10) % 10);

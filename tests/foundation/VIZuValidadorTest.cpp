@@ -101,6 +101,9 @@ const std::vector<Caso>& Casos() {
       // ---- Payment card --------------------------------------------------------------------
       {docCartaoCredito, "4111 1111 1111 1111", "", kNenhuma, "Cartão deve ter apenas Números", ""},
       {docCartaoCredito, "4111-1111-1111-1111", "", kNenhuma, "", ""},
+      {docCartaoCredito, "378282246310005", "", kNenhuma, "", ""},
+      {docCartaoCredito, "378282246310006", "", kExibir,
+       "Numero do Cartão Inválido... Dígito calculado: 5", ""},
       {docCartaoCredito, "4111111111111112", "", kExibir,
        "Numero do Cartão Inválido... Dígito calculado: 1", ""},
 
