@@ -66,8 +66,17 @@ void THttpHeader::SetText(std::string_view texto) {
 }
 
 int THttpHeader::GetHeaderIndex(std::string_view AHeader) const {
-  for (std::size_t i = 0; i < fLinhas.size(); ++i)
-    if (ComecaCom(fLinhas[i], AHeader)) return static_cast<int>(i);
+  // A line matches when its whole field name is AHeader: a bare prefix test
+  // would let "Accept" pick "Accept-Encoding". Field names are compared
+  // without case, as HTTP defines them (servers may send them lower-cased).
+  std::string_view nome = AHeader;
+  if (!nome.empty() && nome.back() == ':') nome.remove_suffix(1);
+  for (std::size_t i = 0; i < fLinhas.size(); ++i) {
+    std::string_view linha = fLinhas[i];
+    std::size_t p = linha.find(':');
+    if (p == std::string_view::npos) continue;
+    if (IgualSemCaixa(Aparar(linha.substr(0, p)), nome)) return static_cast<int>(i);
+  }
   return -1;
 }
 

@@ -240,8 +240,14 @@ TEST(HttpHeader, LinhasDeCabecalho) {
   EXPECT_EQ(h.Count(), 1);
   EXPECT_EQ(h[0], "Content-Type: text/xml");
   EXPECT_EQ(h.GetHeaderValue("Content-Type"), "text/xml");
-  EXPECT_EQ(h.GetHeaderValue("Content"), "text/xml");  // prefix test
-  EXPECT_EQ(h.GetHeaderIndex("content-type"), -1);      // case-sensitive
+  // The whole field name must match, without case.
+  EXPECT_EQ(h.GetHeaderValue("Content"), "");
+  EXPECT_EQ(h.GetHeaderIndex("content-type"), 0);
+  EXPECT_EQ(h.GetHeaderIndex("Content-Type:"), 0);
+  h.AddHeader("Accept-Encoding", "gzip");
+  EXPECT_EQ(h.AddHeader("Accept", "text/xml"), 2);
+  EXPECT_EQ(h.GetHeaderValue("Accept-Encoding"), "gzip");
+  h.SetText("Content-Type: text/xml");
 
   h.Add("X-Test");
   h.Add("Location:   http://a/b:8080   ");
