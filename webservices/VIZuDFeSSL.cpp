@@ -82,6 +82,11 @@ bool DecodeBase64(std::string_view texto, std::string& bytes) {
   return true;
 }
 
+bool XmlDeclaraUTF8NoInicio(std::string_view xml) {
+  // 50 characters take at most 200 bytes of UTF-8.
+  return XmlDeclaraUTF8(xml.substr(0, 200));
+}
+
 // ---- Certificate data -------------------------------------------------------------------
 
 void TDadosCertificado::Clear() {
@@ -452,7 +457,7 @@ std::string TDFeSSL::Assinar(const std::string& ConteudoXML, const std::string& 
                              const std::string& SelectionNamespaces, const std::string& IdSignature,
                              const std::string& IdAttr) {
   std::string declaracao;
-  if (XmlDeclaraUTF8(ConteudoXML)) declaracao = DeclaracaoXml(ConteudoXML);
+  if (XmlDeclaraUTF8NoInicio(ConteudoXML)) declaracao = DeclaracaoXml(ConteudoXML);
 
   if (AntesDeAssinar) {
     std::string copia = ConteudoXML;

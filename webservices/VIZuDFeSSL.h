@@ -60,6 +60,10 @@ std::string EncodeBase64(std::string_view bytes);
 // other character or a bad length.
 bool DecodeBase64(std::string_view texto, std::string& bytes);
 
+// XmlDeclaraUTF8 of a whole document, looking only at its head (the
+// declaration sits within its first 50 characters).
+bool XmlDeclaraUTF8NoInicio(std::string_view xml);
+
 // ---- Certificate data ------------------------------------------------------------
 
 // The data of one certificate. Setting SubjectName derives RazaoSocial and

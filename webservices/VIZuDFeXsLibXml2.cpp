@@ -252,6 +252,36 @@ std::string Serializar(xmlDocPtr doc) {
   return std::string(C(xmlBufferContent(buffer.get())), static_cast<std::size_t>(xmlBufferLength(buffer.get())));
 }
 
+std::string SerializarNo(xmlNodePtr no) {
+  std::unique_ptr<xmlBuffer, LiberarBuffer> buffer(xmlBufferCreate());
+  if (!buffer) throw EVIZuDFeException("Erro ao gravar o XML assinado");
+  xmlSaveCtxtPtr ctx = xmlSaveToBuffer(buffer.get(), "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_NO_EMPTY);
+  if (ctx == nullptr) throw EVIZuDFeException("Erro ao gravar o XML assinado");
+  xmlSaveTree(ctx, no);
+  xmlSaveClose(ctx);
+  return std::string(C(xmlBufferContent(buffer.get())), static_cast<std::size_t>(xmlBufferLength(buffer.get())));
+}
+
+// Position of the root element's end tag in the text it was read from, when
+// nothing but blanks follows it; npos otherwise.
+std::size_t FimDaRaiz(const std::string& xml, xmlNodePtr raiz) {
+  std::string nome = "</";
+  if (raiz->ns != nullptr && raiz->ns->prefix != nullptr) {
+    nome += C(raiz->ns->prefix);
+    nome += ':';
+  }
+  nome += C(raiz->name);
+  const std::size_t p = xml.rfind(nome);
+  if (p == std::string::npos) return p;
+  std::size_t i = p + nome.size();
+  while (i < xml.size() && (xml[i] == ' ' || xml[i] == '\t')) ++i;
+  if (i >= xml.size() || xml[i] != '>') return std::string::npos;
+  for (++i; i < xml.size(); ++i) {
+    if (xml[i] != ' ' && xml[i] != '\t') return std::string::npos;
+  }
+  return p;
+}
+
 DocPtr Interpretar(std::string_view xml) {
   return DocPtr(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, kOpcoesParser));
 }
@@ -281,6 +311,38 @@ struct CacheSchemas {
 CacheSchemas& Cache() {
   static CacheSchemas cache;
   return cache;
+}
+
+// The compiled schema of the file: one compilation per file, done again
+// only when the file's time or size changes. Empty on failure, with the
+// message in `erro`.
+std::shared_ptr<xmlSchema> SchemaDoArquivo(const std::string& arquivo, CapturaDeErros& erros, std::string& erro) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::string chave = fs::weakly_canonical(fs::path(arquivo), ec).string();
+  if (ec) chave = arquivo;
+  const auto data = fs::last_write_time(arquivo, ec);
+  const auto tamanho = fs::file_size(arquivo, ec);
+
+  auto& cache = Cache();
+  std::lock_guard<std::mutex> guarda(cache.trava);
+  auto it = cache.itens.find(chave);
+  if (it != cache.itens.end() && it->second.data == data && it->second.tamanho == tamanho) return it->second.schema;
+
+  std::unique_ptr<xmlSchemaParserCtxt, LiberarParserSchema> parser(xmlSchemaNewParserCtxt(arquivo.c_str()));
+  if (!parser) {
+    erro = erros.Detalhar("Error: não foi possivel criar um contexto de validação para o Schema");
+    return nullptr;
+  }
+  xmlSchemaSetParserStructuredErrors(parser.get(), GuardarErro, &erros.Erro);
+  xmlSchema* compilado = xmlSchemaParse(parser.get());
+  if (compilado == nullptr) {
+    erro = erros.Detalhar("Erro: Schema inválido");
+    return nullptr;
+  }
+  std::shared_ptr<xmlSchema> schema(compilado, LiberarSchema());
+  cache.itens[chave] = SchemaCompilado{schema, data, tamanho};
+  return schema;
 }
 
 }  // namespace
@@ -317,11 +379,11 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML, const
   std::string nsSig = SelectionNamespaces;
   NormalizarNoAssinatura(nomeSig, nsSig);
 
-  const bool declaraUTF8 = XmlDeclaraUTF8(ConteudoXML);
+  const bool declaraUTF8 = XmlDeclaraUTF8NoInicio(ConteudoXML);
   std::string xml = declaraUTF8 ? ConteudoXML : kDeclaracaoUTF8 + RetirarDeclaracaoXml(ConteudoXML);
   // The signed text carries no line break: they are taken out before the
   // digest, never after, so the output is exactly the signed content.
-  xml = TrocarQuebrasDeLinha(xml, "");
+  if (xml.find_first_of("\r\n") != std::string::npos) xml = TrocarQuebrasDeLinha(xml, "");
 
   CapturaDeErros erros;
   DocPtr doc = Interpretar(xml);
@@ -347,8 +409,9 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML, const
   }
   if (id.empty()) assinado = nullptr;
 
-  if (xmlNodePtr antiga = EncontrarAssinatura(raiz, assinado != nullptr ? assinado : Encontrar(raiz, nomeInf),
-                                              nomeSig, nsSig.c_str())) {
+  xmlNodePtr antiga =
+      EncontrarAssinatura(raiz, assinado != nullptr ? assinado : Encontrar(raiz, nomeInf), nomeSig, nsSig.c_str());
+  if (antiga != nullptr) {
     xmlUnlinkNode(antiga);
     xmlFreeNode(antiga);
   }
@@ -387,6 +450,20 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML, const
   if (certificado == nullptr) throw EVIZuDFeException("Node X509Certificate não encontrado");
   xmlNodeSetContent(certificado, X(FpDFeSSL.DadosCertificado().DERBase64.c_str()));
 
+  // When the signature closes the root element of an unsigned text, it is
+  // put into the text itself; otherwise the whole tree is written out.
+  // Either way the signed element's content is what was digested.
+  const std::size_t inicio = declaraUTF8 ? 0 : std::strlen(kDeclaracaoUTF8);
+  const std::size_t fimRaiz = antiga == nullptr && elementoDoc == raiz ? FimDaRaiz(xml, raiz) : std::string::npos;
+  if (fimRaiz != std::string::npos) {
+    std::string resultado;
+    const std::string textoAssinatura = SerializarNo(assinatura);
+    resultado.reserve(xml.size() - inicio + textoAssinatura.size());
+    resultado.append(xml, inicio, fimRaiz - inicio);
+    resultado += textoAssinatura;
+    resultado.append(xml, fimRaiz, std::string::npos);
+    return resultado;
+  }
   std::string resultado = Serializar(doc.get());
   if (declaraUTF8) resultado = DeclaracaoXml(xml) + resultado;
   return resultado;
@@ -398,43 +475,34 @@ bool TDFeSSLXmlSignLibXml2::Validar(const std::string& ConteudoXML, const std::s
   MsgErro.clear();
   CapturaDeErros erros;
 
+  std::string erroSchema;
+  std::shared_ptr<xmlSchema> schema = SchemaDoArquivo(ArqSchema, erros, erroSchema);
+
+  // A valid document is checked while it is read, without building its
+  // tree; only a failure is read again into a tree to say where it is.
+  if (schema) {
+    std::unique_ptr<xmlSchemaValidCtxt, LiberarValidacao> validacao(xmlSchemaNewValidCtxt(schema.get()));
+    if (validacao) {
+      UltimoErro descartado;
+      xmlSchemaSetValidStructuredErrors(validacao.get(), GuardarErro, &descartado);
+      xmlParserInputBufferPtr entrada = xmlParserInputBufferCreateMem(
+          ConteudoXML.data(), static_cast<int>(ConteudoXML.size()), XML_CHAR_ENCODING_NONE);
+      if (entrada != nullptr &&
+          xmlSchemaValidateStream(validacao.get(), entrada, XML_CHAR_ENCODING_NONE, nullptr, nullptr) == 0) {
+        return true;
+      }
+    }
+  }
+
+  erros.Erro = UltimoErro{};
   DocPtr doc = Interpretar(ConteudoXML);
   if (!doc || xmlDocGetRootElement(doc.get()) == nullptr) {
     MsgErro = erros.Detalhar("Erro: Falha ao interpretar o XML \"xmlParseDoc\"");
     return false;
   }
-
-  // One compiled schema per file, compiled again only when the file changes.
-  std::shared_ptr<xmlSchema> schema;
-  {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    std::string chave = fs::weakly_canonical(fs::path(ArqSchema), ec).string();
-    if (ec) chave = ArqSchema;
-    auto data = fs::last_write_time(ArqSchema, ec);
-    auto tamanho = fs::file_size(ArqSchema, ec);
-
-    auto& cache = Cache();
-    std::lock_guard<std::mutex> guarda(cache.trava);
-    auto it = cache.itens.find(chave);
-    if (it != cache.itens.end() && it->second.data == data && it->second.tamanho == tamanho) {
-      schema = it->second.schema;
-    } else {
-      UltimoErro erroSchema;
-      std::unique_ptr<xmlSchemaParserCtxt, LiberarParserSchema> parser(xmlSchemaNewParserCtxt(ArqSchema.c_str()));
-      if (!parser) {
-        MsgErro = erros.Detalhar("Error: não foi possivel criar um contexto de validação para o Schema");
-        return false;
-      }
-      xmlSchemaSetParserStructuredErrors(parser.get(), GuardarErro, &erros.Erro);
-      xmlSchema* compilado = xmlSchemaParse(parser.get());
-      if (compilado == nullptr) {
-        MsgErro = erros.Detalhar("Erro: Schema inválido");
-        return false;
-      }
-      schema = std::shared_ptr<xmlSchema>(compilado, LiberarSchema());
-      cache.itens[chave] = SchemaCompilado{schema, data, tamanho};
-    }
+  if (!schema) {
+    MsgErro = erroSchema;
+    return false;
   }
 
   std::unique_ptr<xmlSchemaValidCtxt, LiberarValidacao> validacao(xmlSchemaNewValidCtxt(schema.get()));
