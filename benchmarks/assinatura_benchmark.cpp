@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/VIZuInicializacao.h"
+#include "foundation/fscSignature.h"
 #include "webservices/VIZuDFeSSL.h"
 #include "webservices/VIZuDFeXsLibXml2.h"
 

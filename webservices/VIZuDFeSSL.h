@@ -19,7 +19,8 @@
 
 #include "foundation/VIZuUtilDateTime.h"
 #include "foundation/VIZuUtilStrings.h"
-#include "webservices/VIZuDFeSSLPendente.h"
+#include "foundation/VIZuDFeException.h"
+#include "foundation/fscSSLTipos.h"
 
 namespace vizu {
 

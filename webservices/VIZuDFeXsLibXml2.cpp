@@ -16,6 +16,7 @@
 
 #include "foundation/VIZuUtilStrings.h"
 #include "foundation/VIZuUtilXMLHTML.h"
+#include "foundation/fscSignature.h"
 
 namespace vizu {
 
