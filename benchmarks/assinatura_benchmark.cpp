@@ -3,10 +3,11 @@
 // the time per note and the ratios. The key and the compiled schema are
 // loaded once by every side.
 //
-//   benchmark_assinatura [N=500] [schemas folder]
+//   benchmark_assinatura [N=500] [schemas folder] [rounds=3]
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -89,6 +90,7 @@ double Executar(const std::string& comando) {
 
 int main(int argc, char** argv) {
   const int n = argc > 1 ? std::atoi(argv[1]) : 500;
+  const int rodadas = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
   const std::string schemas = argc > 2 ? argv[2]
                               : std::getenv("VIZU_SCHEMAS_DIR") != nullptr ? std::getenv("VIZU_SCHEMAS_DIR")
                                                                            : VIZU_SHARED_DIR "/schemas/NFe";
@@ -117,47 +119,58 @@ int main(int argc, char** argv) {
     }
   }
 
-  // ---- Signing ----
   vizu::TDFeSSL ssl;
   ssl.SetSSLCryptLib(vizu::cryOpenSSL);
   ssl.SetSSLXmlSignLib(vizu::xsLibXml2);
   ssl.SetDadosPFX(Ler(pasta + "/cert.pfx"));
   ssl.SetSenha("bench");
   std::vector<std::string> assinados(static_cast<std::size_t>(n));
-  auto inicio = Relogio::now();
-  for (int i = 0; i < n; ++i) assinados[static_cast<std::size_t>(i)] = ssl.Assinar(nota, "NFe", "infNFe");
-  const double nossoAssinar = std::chrono::duration<double>(Relogio::now() - inicio).count();
 
-  for (int i = 0; i < n; ++i) {
-    const std::string arquivo = pasta + "/assinado" + std::to_string(i) + ".xml";
-    Gravar(arquivo, assinados[static_cast<std::size_t>(i)]);
-    listaAssinados += " " + arquivo;
-  }
-  const double xmlsecAssinar =
-      Executar("xmlsec1 sign --privkey-pem " + pasta + "/chave.pem," + pasta +
-               "/cert.pem --id-attr:Id http://www.portalfiscal.inf.br/nfe:infNFe" + listaModelos + " > /dev/null");
+  // The machine may be shared: every side runs `rodadas` times, in turns,
+  // and its best round counts.
+  double nossoAssinar = 1e9, xmlsecAssinar = 1e9, nossoValidar = 1e9, xmllintValidar = 1e9;
+  for (int rodada = 0; rodada < rodadas; ++rodada) {
+    // ---- Signing (the key is loaded by the first signature, inside the timing) ----
+    ssl.DescarregarCertificado();
+    auto inicio = Relogio::now();
+    for (int i = 0; i < n; ++i) assinados[static_cast<std::size_t>(i)] = ssl.Assinar(nota, "NFe", "infNFe");
+    nossoAssinar = std::min(nossoAssinar, std::chrono::duration<double>(Relogio::now() - inicio).count());
+    xmlsecAssinar = std::min(
+        xmlsecAssinar, Executar("xmlsec1 sign --privkey-pem " + pasta + "/chave.pem," + pasta +
+                                "/cert.pem --id-attr:Id http://www.portalfiscal.inf.br/nfe:infNFe" + listaModelos +
+                                " > /dev/null"));
 
-  // ---- Validation (the schema is compiled once, inside the timing) ----
-  vizu::TDFeSSLXmlSignLibXml2::LimparCacheSchemas();
-  std::string msg;
-  int invalidos = 0;
-  inicio = Relogio::now();
-  for (int i = 0; i < n; ++i) {
-    if (!ssl.Validar(assinados[static_cast<std::size_t>(i)], schema, msg)) ++invalidos;
+    if (rodada == 0) {
+      for (int i = 0; i < n; ++i) {
+        const std::string arquivo = pasta + "/assinado" + std::to_string(i) + ".xml";
+        Gravar(arquivo, assinados[static_cast<std::size_t>(i)]);
+        listaAssinados += " " + arquivo;
+      }
+    }
+
+    // ---- Validation (the schema is compiled once, inside the timing) ----
+    vizu::TDFeSSLXmlSignLibXml2::LimparCacheSchemas();
+    std::string msg;
+    int invalidos = 0;
+    inicio = Relogio::now();
+    for (int i = 0; i < n; ++i) {
+      if (!ssl.Validar(assinados[static_cast<std::size_t>(i)], schema, msg)) ++invalidos;
+    }
+    nossoValidar = std::min(nossoValidar, std::chrono::duration<double>(Relogio::now() - inicio).count());
+    if (invalidos > 0) {
+      std::cerr << invalidos << " notas inválidas: " << msg << "\n";
+      return 1;
+    }
+    xmllintValidar =
+        std::min(xmllintValidar, Executar("xmllint --noout --schema " + schema + listaAssinados + " 2>/dev/null"));
   }
-  const double nossoValidar = std::chrono::duration<double>(Relogio::now() - inicio).count();
-  if (invalidos > 0) {
-    std::cerr << invalidos << " notas inválidas: " << msg << "\n";
-    return 1;
-  }
-  const double xmllintValidar =
-      Executar("xmllint --noout --schema " + schema + listaAssinados + " 2>/dev/null");
 
   fs::remove_all(pasta);
   vizu::FinalizarFundacao();
 
   auto ms = [n](double s) { return 1000.0 * s / n; };
-  std::printf("N = %d notas de 20 itens (%zu bytes assinadas)\n", n, assinados[0].size());
+  std::printf("N = %d notas de 20 itens (%zu bytes assinadas), melhor de %d rodadas\n", n, assinados[0].size(),
+              rodadas);
   std::printf("assinatura: nossa %.3f ms/nota, xmlsec1 %.3f ms/nota, razão %.2fx (meta <= 0.70x)\n",
               ms(nossoAssinar), ms(xmlsecAssinar), nossoAssinar / xmlsecAssinar);
   std::printf("validação:  nossa %.3f ms/nota, xmllint %.3f ms/nota, razão %.2fx (meta <= 1.00x)\n",
