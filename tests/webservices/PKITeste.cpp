@@ -42,7 +42,8 @@ CertificadoTeste Emitir(const std::string& p, const std::string& nome, const std
                 "[v3]\nbasicConstraints=CA:FALSE\nkeyUsage=digitalSignature,nonRepudiation,keyEncipherment\n"
                 "extendedKeyUsage=clientAuth,emailProtection\n" +
                     extensoes);
-  Exigir("cd " + p + " && openssl req -new -newkey rsa:2048 -nodes -keyout " + nome + ".key -out " + nome +
+  // One key pair serves every holder: key generation is the slow part.
+  Exigir("cd " + p + " && cp folha.key " + nome + ".key && openssl req -new -key " + nome + ".key -out " + nome +
          ".csr -subj '" + assunto + "'");
   if (vencido) {
     GravarArquivo(p + "/index.txt", "");
@@ -94,6 +95,7 @@ const PKITeste& Pki() {
            " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 3650 -sha256 "
            "-subj '/C=BR/O=ICP-Brasil Teste/CN=AC VIZU TESTE RFB v5'");
     k.caPem = p + "/ca.pem";
+    Exigir("cd " + p + " && openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out folha.key");
     k.cnpj = Emitir(p, "ecnpj", "/C=BR/O=ICP-Brasil Teste/OU=RFB e-CNPJ A1/CN=EMPRESA TESTE LTDA:11222333000181",
                     "0A1B2C3D4E5F60", "", false, false);
     k.cpf = Emitir(p, "ecpf", "/C=BR/O=ICP-Brasil Teste/OU=RFB e-CPF A1/CN=FULANO DE TAL", "7F0102030405",
