@@ -25,6 +25,10 @@ class TNFe;
 // Namespace of the national NF-e standard; NFe and nfeProc both carry it.
 inline constexpr std::string_view NamespaceNFe = "http://www.portalfiscal.inf.br/nfe";
 
+// Alert of a list longer than the layout allows; the limit follows in decimal.
+inline constexpr std::string_view MsgMaximoOcorrencias =
+    "Número de ocorrências maior que o máximo permitido - Máximo ";
+
 class TNFeW {
  public:
   // The writer's options. The notes collection copies its configuration into
@@ -75,8 +79,11 @@ class TNFeW {
   std::string Versao;       // layout version as four characters, "4.00"
   std::string ChaveNFe;     // access key of this run (44 digits)
 
+  // & < > " and ' as entities: attribute values and ready-made text.
+  static std::string EscaparXml(std::string_view texto);
+
   // ---- frame, identification and parties (fscNFeW.cpp, fscNFeWIde.cpp,
-  // fscNFeWEmit.cpp, fscNFeWDest.cpp, fscNFeWLocais.cpp) ----
+  // fscNFeWEmit.cpp, fscNFeWDest.cpp) ----
   void GerarInfNFe();
   void GerarInfNFeSupl();
   void GerarAssinatura();
@@ -100,8 +107,7 @@ class TNFeW {
   // given country (in and out).
   void AjustarMunicipioUF(int cPais, int& cMun, std::string& xMun, std::string& UF);
 
-  // ---- items and product groups (fscNFeWDet.cpp, fscNFeWProd.cpp,
-  // fscNFeWProdGrupos.cpp) ----
+  // ---- items and product groups (fscNFeWDet.cpp, fscNFeWProd.cpp) ----
   // i is the 0-based index of the item in NFe.Det, j of a declaration in its DI list.
   void GerarDet();
   void GerarProd(int i);
