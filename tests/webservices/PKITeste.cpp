@@ -1,5 +1,7 @@
 #include "webservices/PKITeste.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <array>
@@ -25,19 +27,22 @@ void Exigir(const std::string& comando) {
 // Removes the PKI folder at program exit.
 struct PastaPKI {
   PKITeste pki;
+  bool manter = false;  // a folder shared by every test process of the build
   ~PastaPKI() {
     std::error_code ec;
-    if (!pki.pasta.empty()) fs::remove_all(pki.pasta, ec);
+    if (!manter && !pki.pasta.empty()) fs::remove_all(pki.pasta, ec);
   }
 };
 
 CertificadoTeste Emitir(const std::string& p, const std::string& nome, const std::string& assunto,
-                        const std::string& serie, const std::string& extensoes, bool vencido, bool legado) {
+                        const std::string& serie, const std::string& extensoes, bool vencido, bool legado,
+                        bool gerar) {
   CertificadoTeste c;
   c.chave = p + "/" + nome + ".key";
   c.pem = p + "/" + nome + ".pem";
   c.pfx = p + "/" + nome + ".pfx";
   c.serie = serie;
+  if (!gerar) return c;
   GravarArquivo(p + "/" + nome + ".ext",
                 "[v3]\nbasicConstraints=CA:FALSE\nkeyUsage=digitalSignature,nonRepudiation,keyEncipherment\n"
                 "extendedKeyUsage=clientAuth,emailProtection\n" +
@@ -83,29 +88,59 @@ std::string Centavos(long centavos) {
   return b;
 }
 
+// Fills the PKI description for folder p; with gerar, also creates the files.
+void MontarPki(PKITeste& k, const std::string& p, bool gerar) {
+  k.pasta = p;
+  k.caPem = p + "/ca.pem";
+  if (gerar) {
+    Exigir("cd " + p +
+           " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 3650 -sha256 "
+           "-subj '/C=BR/O=ICP-Brasil Teste/CN=AC VIZU TESTE RFB v5'");
+    Exigir("cd " + p + " && openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out folha.key");
+  }
+  k.cnpj = Emitir(p, "ecnpj", "/C=BR/O=ICP-Brasil Teste/OU=RFB e-CNPJ A1/CN=EMPRESA TESTE LTDA:11222333000181",
+                  "0A1B2C3D4E5F60", "", false, false, gerar);
+  k.cpf = Emitir(p, "ecpf", "/C=BR/O=ICP-Brasil Teste/OU=RFB e-CPF A1/CN=FULANO DE TAL", "7F0102030405",
+                 "subjectAltName=otherName:2.16.76.1.3.1;OCTETSTRING:01011980123456789090000000000000"
+                 "00000000000000SSPSP\n",
+                 false, false, gerar);
+  k.vencido = Emitir(p, "vencido", "/C=BR/O=ICP-Brasil Teste/CN=EMPRESA VENCIDA LTDA:11222333000181", "1234ABCD",
+                     "", true, false, gerar);
+  k.legado = Emitir(p, "legado", "/C=BR/O=ICP-Brasil Teste/CN=EMPRESA LEGADA LTDA:11222333000181", "0BADF00D", "",
+                    false, true, gerar);
+}
+
 }  // namespace
 
 const PKITeste& Pki() {
   static PastaPKI criada = [] {
     PastaPKI r;
-    PKITeste& k = r.pki;
-    k.pasta = PastaTemporaria();
-    const std::string& p = k.pasta;
-    Exigir("cd " + p +
-           " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 3650 -sha256 "
-           "-subj '/C=BR/O=ICP-Brasil Teste/CN=AC VIZU TESTE RFB v5'");
-    k.caPem = p + "/ca.pem";
-    Exigir("cd " + p + " && openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out folha.key");
-    k.cnpj = Emitir(p, "ecnpj", "/C=BR/O=ICP-Brasil Teste/OU=RFB e-CNPJ A1/CN=EMPRESA TESTE LTDA:11222333000181",
-                    "0A1B2C3D4E5F60", "", false, false);
-    k.cpf = Emitir(p, "ecpf", "/C=BR/O=ICP-Brasil Teste/OU=RFB e-CPF A1/CN=FULANO DE TAL", "7F0102030405",
-                   "subjectAltName=otherName:2.16.76.1.3.1;OCTETSTRING:01011980123456789090000000000000"
-                   "00000000000000SSPSP\n",
-                   false, false);
-    k.vencido = Emitir(p, "vencido", "/C=BR/O=ICP-Brasil Teste/CN=EMPRESA VENCIDA LTDA:11222333000181", "1234ABCD",
-                       "", true, false);
-    k.legado = Emitir(p, "legado", "/C=BR/O=ICP-Brasil Teste/CN=EMPRESA LEGADA LTDA:11222333000181", "0BADF00D", "",
-                      false, true);
+    // CTest runs every test case in a process of its own; generating RSA keys
+    // in each would dominate the run, so the build shares one PKI folder,
+    // created once under a lock by whichever process comes first.
+    const char* comum = std::getenv("VIZU_TEST_PKI_DIR");
+    if (comum == nullptr || *comum == '\0') {
+      MontarPki(r.pki, PastaTemporaria(), true);
+      return r;
+    }
+    r.manter = true;
+    const std::string p = comum;
+    fs::create_directories(p);
+    int fd = ::open((p + "/.trava").c_str(), O_CREAT | O_RDWR, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) throw std::runtime_error("trava da PKI de teste: " + p);
+    try {
+      const bool pronta = fs::exists(p + "/pronta");
+      if (!pronta) {
+        for (const auto& e : fs::directory_iterator(p))
+          if (e.path().filename() != ".trava") fs::remove_all(e.path());
+      }
+      MontarPki(r.pki, p, !pronta);
+      if (!pronta) GravarArquivo(p + "/pronta", "");
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+    ::close(fd);
     return r;
   }();
   return criada.pki;
