@@ -1,0 +1,229 @@
+#include "document/fscProcNFe.h"
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "foundation/VIZuUtilStrings.h"
+#include "foundation/fscAuxiliar.h"
+#include "foundation/fscLeitor.h"
+
+namespace vizu {
+
+namespace {
+
+constexpr const char* kNamespaceNFe = "http://www.portalfiscal.inf.br/nfe";
+constexpr const char* kDeclaracaoXml = "?xml version=\"1.0\" encoding=\"UTF-8\"?";
+
+bool ArquivoExiste(const std::string& caminho) {
+  std::error_code erro;
+  return !caminho.empty() && std::filesystem::is_regular_file(caminho, erro);
+}
+
+// The file's text; a UTF-8 byte-order mark is dropped.
+std::string LerArquivoTexto(const std::string& caminho) {
+  std::ifstream arquivo(caminho, std::ios::binary);
+  std::ostringstream conteudo;
+  conteudo << arquivo.rdbuf();
+  std::string texto = conteudo.str();
+  if (texto.rfind("\xEF\xBB\xBF", 0) == 0) texto.erase(0, 3);
+  return texto;
+}
+
+// Element content and attribute values: & < > and " written as entities, so
+// that a value can never open or close markup of its own.
+std::string EscaparXml(std::string_view texto) {
+  std::string r;
+  r.reserve(texto.size());
+  for (char c : texto) {
+    switch (c) {
+      case '&': r += "&amp;"; break;
+      case '<': r += "&lt;"; break;
+      case '>': r += "&gt;"; break;
+      case '"': r += "&quot;"; break;
+      default: r += c;
+    }
+  }
+  return r;
+}
+
+// Markup taken as it stands from a reply is already escaped, except that a
+// double quote may stand unescaped in element content.
+std::string AspasEscapadas(std::string_view texto) { return TrocarTexto(texto, "\"", "&quot;"); }
+
+// The whole text as a decimal integer; 0 when it is not one.
+int InteiroOuZero(std::string_view s) {
+  int valor = 0;
+  auto [p, erro] = std::from_chars(s.data(), s.data() + s.size(), valor);
+  return erro == std::errc() && p == s.data() + s.size() ? valor : 0;
+}
+
+std::string Elemento(std::string_view tag, std::string_view conteudo) {
+  std::string r;
+  r.append("<").append(tag).append(">").append(conteudo).append("</").append(tag).append(">");
+  return r;
+}
+
+// The first element `tag` of the text, as it stands there; the empty element
+// pair when it is absent or unclosed.
+std::string RecortarTag(std::string_view tag, std::string_view texto) {
+  const std::string abre = "<" + std::string(tag) + ">";
+  const std::string fecha = "</" + std::string(tag) + ">";
+  return abre + TextoEntreMarcas(texto, abre, fecha) + fecha;
+}
+
+// yyyy-mm-ddThh:nn:ss
+std::string DataHoraISO(TDateTime dataHora) {
+  int ano = 0, mes = 0, dia = 0, hora = 0, minuto = 0, segundo = 0, ms = 0;
+  DecodeDateTime(dataHora, ano, mes, dia, hora, minuto, segundo, ms);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", ano, mes, dia, hora, minuto,
+                segundo);
+  return buf;
+}
+
+}  // namespace
+
+bool TProcNFe::GerarXML() {
+  Gerador.ListaDeAlertas.clear();
+  // A call that writes nothing must not leave an earlier envelope behind
+  // for the caller to save as this one.
+  Gerador.ArquivoFormatoXML.clear();
+
+  if (XML_NFe.empty() && XML_prot.empty()) {
+    std::string textoNFe;
+    if (ArquivoExiste(PathNFe))
+      textoNFe = LerArquivoTexto(PathNFe);
+    else
+      Gerador.wAlerta("XR04", "NFE", "NFE", "Arquivo não encontrado");
+
+    chNFe = TextoEntreMarcas(textoNFe, "Id=\"NFe", "\"");
+    if (Aparar(chNFe).empty())
+      Gerador.wAlerta("XR01", "ID/NFE", "Numero da chave da NFe", "Nenhum valor informado");
+
+    std::string protocolo;
+    const bool temRecibo = !PathRetConsReciNFe.empty();
+    const bool temSituacao = !PathRetConsSitNFe.empty();
+    if (!temRecibo && !temSituacao) {
+      if (!chNFe.empty() || !nProt.empty())
+        protocolo = ComporProtocolo();
+      else
+        Gerador.wAlerta("XR06", "RECIBO/SITUAÇÃO", "RECIBO/SITUAÇÃO", "Arquivo não encontrado");
+    } else if (temRecibo && !temSituacao) {
+      protocolo = ProtocoloDoRecibo();
+    } else if (temSituacao && !temRecibo) {
+      protocolo = ProtocoloDaSituacao();
+    }
+
+    XML_NFe = textoNFe;
+    XML_prot = protocolo;
+  }
+
+  if (!Gerador.ListaDeAlertas.empty() || XML_NFe.empty() || XML_prot.empty()) return false;
+
+  const std::string elementoNFe = TextoEntreMarcas(XML_NFe, "<NFe xmlns", "</NFe>");
+  if (elementoNFe.empty()) {
+    Gerador.wAlerta("XR01", "NFe", "NFe", "Nenhum valor informado");
+    return false;
+  }
+
+  Gerador.wGrupo(kDeclaracaoXml, "", false);
+  Gerador.wGrupo("nfeProc versao=\"" + EscaparXml(Versao) + "\" xmlns=\"" + kNamespaceNFe + "\"");
+  Gerador.wTexto("<NFe xmlns" + elementoNFe + "</NFe>");
+  Gerador.wTexto(XML_prot);
+  Gerador.wGrupo("/nfeProc");
+  return Gerador.ListaDeAlertas.empty();
+}
+
+std::string TProcNFe::ComporProtocolo() const {
+  std::string uf = Copiar(verAplic, 1, 2);
+  if (uf == "SV") uf = CodigoIBGEParaSiglaUF(InteiroOuZero(Copiar(chNFe, 1, 2)));
+
+  std::string dataHora = DataHoraISO(dhRecbto);
+  if (Versao >= "3.10") dataHora += FusoHorarioDaUF(uf, dhRecbto);
+
+  const std::string id = Posicao("ID", nProt) > 0 ? nProt : "ID" + nProt;
+  std::string r = "<protNFe versao=\"" + EscaparXml(Versao) + "\">";
+  r += "<infProt Id=\"" + EscaparXml(id) + "\">";
+  r += Elemento("tpAmb", TipoAmbienteParaTexto(tpAmb));
+  r += Elemento("verAplic", EscaparXml(verAplic));
+  r += Elemento("chNFe", EscaparXml(chNFe));
+  r += Elemento("dhRecbto", EscaparXml(dataHora));
+  r += Elemento("nProt", EscaparXml(nProt));
+  r += Elemento("digVal", EscaparXml(digVal));
+  r += Elemento("cStat", std::to_string(cStat));
+  r += Elemento("xMotivo", EscaparXml(xMotivo));
+  r += Elemento("cMsg", std::to_string(cMsg));
+  r += Elemento("xMsg", EscaparXml(xMsg));
+  r += "</infProt></protNFe>";
+  return r;
+}
+
+std::string TProcNFe::ProtocoloDoRecibo() {
+  if (!ArquivoExiste(PathRetConsReciNFe)) {
+    Gerador.wAlerta("XR06", "PROTOCOLO", "PROTOCOLO", "Arquivo não encontrado");
+    return "";
+  }
+  TLeitor leitor;
+  leitor.CarregarArquivo(PathRetConsReciNFe);
+  const std::string chave = Aparar(chNFe);
+  bool algum = false;
+  for (int i = 1;; ++i) {
+    std::string elemento = leitor.rExtrai(1, "protNFe", "", i);
+    if (elemento.empty()) break;
+    algum = true;
+    // Only the protocol of this very document may join it: a reply to a
+    // batch carries the protocols of other notes too.
+    const std::string chaveDoElemento = Aparar(leitor.rCampo(tcStr, "chNFe").Texto());
+    const std::string protocoloDoElemento = Aparar(leitor.rCampo(tcStr, "nProt").Texto());
+    if (!chave.empty() && chaveDoElemento == chave && !protocoloDoElemento.empty()) {
+      nProt = protocoloDoElemento;
+      Gerador.ListaDeAlertas.clear();
+      return elemento;
+    }
+    Gerador.wAlerta("XR01", "PROTOCOLO/NFe", "Numero do protocolo", "Nenhum valor informado");
+  }
+  if (!algum)
+    Gerador.wAlerta("XR01", "PROTOCOLO/NFe", "Numero do protocolo", "Nenhum valor informado");
+  return "";
+}
+
+std::string TProcNFe::ProtocoloDaSituacao() {
+  if (!ArquivoExiste(PathRetConsSitNFe)) {
+    Gerador.wAlerta("XR06", "SITUAÇÃO", "SITUAÇÃO", "Arquivo não encontrado");
+    return "";
+  }
+  const std::string resposta = LerArquivoTexto(PathRetConsSitNFe);
+
+  // The reply must be about this document.
+  const std::string chaveDaResposta = Aparar(TextoEntreMarcas(resposta, "<chNFe>", "</chNFe>"));
+  if (chaveDaResposta.empty() || chaveDaResposta != Aparar(chNFe)) {
+    Gerador.wAlerta("XR01", "PROTOCOLO/NFe", "Numero do protocolo", "Nenhum valor informado");
+    return "";
+  }
+
+  const std::string status = Aparar(TextoEntreMarcas(resposta, "<cStat>", "</cStat>"));
+  const bool cancelada = status == "101" || status == "151" || status == "155";
+  const std::string bloco = cancelada ? TextoEntreMarcas(resposta, "<infCanc", "</infCanc>")
+                                      : TextoEntreMarcas(resposta, "<infProt", "</infProt>");
+  const std::string numero = TextoEntreMarcas(bloco, "<nProt>", "</nProt>");
+
+  std::string r = "<protNFe versao=\"" + EscaparXml(Versao) + "\">";
+  r += "<infProt Id=\"ID" + AspasEscapadas(numero) + "\">";
+  r += RecortarTag("tpAmb", resposta);
+  r += RecortarTag("verAplic", resposta);
+  r += RecortarTag("chNFe", resposta);
+  r += RecortarTag("dhRecbto", bloco);
+  r += RecortarTag("nProt", bloco);
+  r += RecortarTag("digVal", resposta);
+  r += RecortarTag("cStat", resposta);
+  r += RecortarTag("xMotivo", resposta);
+  r += RecortarTag("cMsg", resposta);
+  r += RecortarTag("xMsg", resposta);
+  r += "</infProt></protNFe>";
+  return r;
+}
+
+}  // namespace vizu
