@@ -1,0 +1,379 @@
+#include "foundation/fscLeitor.h"
+
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+
+#include "foundation/VIZuUtilBase.h"
+#include "foundation/VIZuUtilDateTime.h"
+#if __has_include("foundation/fscAuxiliar.h")
+#include "foundation/fscAuxiliar.h"
+#else
+// TEMPORARY until the fiscal auxiliary functions land.
+namespace vizu {
+inline std::string DecodificarTextoXml(std::string_view texto) {
+  std::string s(texto);
+  if (s.find("<![CDATA[") != std::string::npos) {
+    s.erase(s.find("<![CDATA["), 9);
+    if (s.find("]]>") != std::string::npos) s.erase(s.find("]]>"), 3);
+    return Aparar(s);
+  }
+  s = TrocarTexto(s, "&lt;", "<");
+  s = TrocarTexto(s, "&gt;", ">");
+  s = TrocarTexto(s, "&quot;", "\"");
+  s = TrocarTexto(s, "&#39;", "'");
+  s = TrocarTexto(s, "&amp;", "&");
+  return Aparar(s);
+}
+}  // namespace vizu
+#endif
+
+namespace vizu {
+
+namespace {
+
+// Byte length of the first n code points of s (all of s when shorter).
+std::size_t BytesDosCaracteres(std::string_view s, int n) {
+  std::size_t i = 0;
+  while (n > 0 && i < s.size()) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    --n;
+  }
+  return i;
+}
+
+// Position of the first closing tag "</tag>", or of "</tag:" when that is
+// absent.
+std::size_t PosicaoFechamento(std::string_view fonte, const std::string& fecha,
+                              const std::string& fechaComDoisPontos) {
+  std::size_t k = fonte.find(fecha);
+  if (k == std::string_view::npos) k = fonte.find(fechaComDoisPontos);
+  return k;
+}
+
+int InteiroEstrito(std::string_view s) {
+  std::string t(s);
+  std::size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  bool ok = i < t.size() && t.size() - i <= 9;
+  for (std::size_t j = i; ok && j < t.size(); ++j) ok = t[j] >= '0' && t[j] <= '9';
+  if (!ok) throw EConversaoInvalida("'" + t + "' não é um valor inteiro válido");
+  return std::stoi(t);
+}
+
+// Component at 1-based character position pos, n characters long.
+int Parte(const std::string& s, int pos, int n) { return InteiroEstrito(Copiar(s, pos, n)); }
+
+int ParteOuZero(const std::string& s, int pos, int n) {
+  try {
+    return Parte(s, pos, n);
+  } catch (const EConversaoInvalida&) {
+    return 0;
+  }
+}
+
+TDateTime LerDataHora(const std::string& s) {
+  if (s.find('/') == std::string::npos) {
+    return EncodeDateTime(Parte(s, 1, 4), Parte(s, 6, 2), Parte(s, 9, 2), Parte(s, 12, 2),
+                          Parte(s, 15, 2), ParteOuZero(s, 18, 2));
+  }
+  const int dia = Parte(s, 1, 2), mes = Parte(s, 4, 2), ano = Parte(s, 7, 4);
+  const std::string onze = Copiar(s, 11, 1);
+  if (onze == "T" || onze == " ")
+    return EncodeDateTime(ano, mes, dia, Parte(s, 12, 2), Parte(s, 15, 2), ParteOuZero(s, 18, 2));
+  return EncodeDateTime(ano, mes, dia, Parte(s, 11, 2), Parte(s, 14, 2), ParteOuZero(s, 17, 2));
+}
+
+// Integer kinds keep the sign of the content: a leading minus makes the
+// number negative; every other non-digit is ignored.
+bool LerInteiroDoConteudo(const std::string& conteudo, std::int64_t& r) {
+  const std::string digitos = SomenteDigitos(conteudo);
+  if (digitos.empty()) return false;
+  const bool negativo = ComecaCom(conteudo, "-") || ComecaCom(conteudo, "\xE2\x88\x92");  // U+2212
+  return TValorCampo((negativo ? "-" : "") + digitos).LerInteiro(r);
+}
+
+int CasasImplicitas(TfscTipoCampo tipo) {
+  switch (tipo) {
+    case tcDe2: return 2;
+    case tcDe3: return 3;
+    case tcDe4: return 4;
+    case tcDe5: return 5;
+    case tcDe6: return 6;
+    case tcDe7: return 7;
+    case tcDe8: return 8;
+    case tcDe10: return 10;
+    default: return 0;
+  }
+}
+
+std::string JuntarLinhasCRLF(std::string_view s) {
+  std::string r;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t k = s.find_first_of("\r\n", i);
+    if (k == std::string_view::npos) {
+      r.append(s.substr(i));
+      r += "\r\n";
+      break;
+    }
+    r.append(s.substr(i, k - i));
+    r += "\r\n";
+    i = k + 1;
+    if (s[k] == '\r' && i < s.size() && s[i] == '\n') ++i;
+  }
+  return r;
+}
+
+std::string Utf16ParaTexto(std::string_view b, bool bigEndian) {
+  std::u32string u;
+  for (std::size_t i = 0; i + 1 < b.size(); i += 2) {
+    auto unidade = [&](std::size_t k) {
+      unsigned char a = static_cast<unsigned char>(b[k]), c = static_cast<unsigned char>(b[k + 1]);
+      return bigEndian ? static_cast<char32_t>(a << 8 | c) : static_cast<char32_t>(c << 8 | a);
+    };
+    char32_t w = unidade(i);
+    if (w >= 0xD800 && w <= 0xDBFF && i + 3 < b.size()) {
+      char32_t w2 = unidade(i + 2);
+      if (w2 >= 0xDC00 && w2 <= 0xDFFF) {
+        u += 0x10000 + ((w - 0xD800) << 10) + (w2 - 0xDC00);
+        i += 2;
+        continue;
+      }
+    }
+    u += (w >= 0xD800 && w <= 0xDFFF) ? char32_t(0xFFFD) : w;
+  }
+  return CodigosParaUtf8(u);
+}
+
+}  // namespace
+
+TLeitorConversao& LeitorConversao() {
+  static TLeitorConversao gancho = nullptr;
+  return gancho;
+}
+
+bool TLeitor::CarregarArquivo(const std::string& CaminhoArquivo) {
+  std::ifstream f(CaminhoArquivo, std::ios::binary);
+  if (!f) throw std::runtime_error("Não foi possível abrir o arquivo: " + CaminhoArquivo);
+  std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  if (f.bad()) throw std::runtime_error("Não foi possível ler o arquivo: " + CaminhoArquivo);
+
+  std::string texto;
+  std::string_view b(bytes);
+  if (b.starts_with("\xEF\xBB\xBF"))
+    texto = b.substr(3);
+  else if (b.starts_with("\xFF\xFE"))
+    texto = Utf16ParaTexto(b.substr(2), false);
+  else if (b.starts_with("\xFE\xFF"))
+    texto = Utf16ParaTexto(b.substr(2), true);
+  else if (Utf8Valido(b))
+    texto = bytes;
+  else
+    texto = AnsiParaTexto(b);
+  Arquivo = JuntarLinhasCRLF(texto);
+  return true;
+}
+
+bool TLeitor::CarregarArquivo(std::istream& Stream) {
+  std::ostringstream s;
+  s << Stream.rdbuf();
+  Arquivo = s.str();
+  return true;
+}
+
+std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_view TagFim,
+                             int item) {
+  if (nivel < 1 || nivel >= kNiveis)
+    throw std::out_of_range("rExtrai: nível fora da lista (" + std::to_string(nivel) + ")");
+  const std::string inicio = Aparar(TagInicio);
+  std::string fim = Aparar(TagFim);
+
+  FNiveis[0] = Arquivo;
+  if (fim.empty()) fim = inicio;
+
+  std::string_view fonte = FNiveis[static_cast<std::size_t>(nivel - 1)];
+  Grupo.clear();
+
+  const std::string fecha = "</" + fim + ">";
+  const std::string fechaNs = "</" + fim + ":";
+  const int tamFim = TamanhoTexto(fim);
+
+  for (int i = 1; i < item; ++i) {
+    std::size_t k = fonte.find(fecha);
+    if (k != std::string_view::npos)
+      fonte.remove_prefix(k + fecha.size());
+    else
+      fonte.remove_prefix(BytesDosCaracteres(fonte, tamFim + 2));
+  }
+
+  // Through the first closing tag and one character more.
+  std::size_t e = PosicaoFechamento(fonte, fecha, fechaNs);
+  if (e == std::string_view::npos)
+    fonte = fonte.substr(0, BytesDosCaracteres(fonte, tamFim + 3));
+  else
+    fonte = fonte.substr(0, e + BytesDosCaracteres(fonte.substr(e), tamFim + 4));
+
+  std::size_t abre = std::string_view::npos;
+  for (const std::string& forma : {"<" + inicio + ">", "<" + inicio + " ", "<" + inicio + ":"}) {
+    abre = fonte.find(forma);
+    if (abre != std::string_view::npos) break;
+  }
+  if (abre == std::string_view::npos) return {};
+
+  fonte.remove_prefix(abre);
+  e = PosicaoFechamento(fonte, fecha, fechaNs);
+  std::string resultado = ApararDireita(
+      e == std::string_view::npos ? fonte.substr(0, BytesDosCaracteres(fonte, tamFim + 2))
+                                  : fonte.substr(0, e + fecha.size()));
+
+  FNiveis[static_cast<std::size_t>(nivel)] = resultado;
+  Grupo = resultado;
+  return resultado;
+}
+
+TValorCampo TLeitor::rCampo(TfscTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada) {
+  const std::string tag = MaiusculasASCII(Aparar(TAG));
+  const std::string grupo = MaiusculasASCII(Grupo);
+  const std::string abre = "<" + tag + ">";
+  const std::string fecha = "</" + tag + ">";
+  const std::string parada = MaiusculasASCII(Aparar(TAGparada));
+
+  // 1-based positions, 0 when absent (byte offsets: the searched texts all
+  // begin with "<", so they match on character boundaries).
+  auto posicao = [&grupo](const std::string& s) -> std::size_t {
+    std::size_t k = grupo.find(s);
+    return k == std::string::npos ? 0 : k + 1;
+  };
+  const std::size_t ini = posicao(abre);
+  std::size_t fim;
+  if (!parada.empty()) {
+    fim = posicao("<" + parada + ">");
+    if (fim == 0) fim = ini;
+  } else {
+    fim = posicao(fecha);
+  }
+
+  std::string conteudo;
+  if (fim >= ini) {
+    std::size_t comeco;  // byte offset where the content starts
+    if (ini > 0) {
+      comeco = ini - 1 + abre.size();
+    } else {
+      // The element carries attributes: after the last ">" before fim.
+      std::size_t k = fim == 0 ? std::string::npos : Grupo.rfind('>', fim - 1);
+      comeco = k == std::string::npos ? 0 : k + 1;
+    }
+    const std::size_t fimConteudo = grupo.find(fecha);
+    if (fimConteudo != std::string::npos && fimConteudo >= comeco)
+      conteudo = Aparar(std::string_view(Grupo).substr(comeco, fimConteudo - comeco));
+  }
+
+  if (TLeitorConversao gancho = LeitorConversao()) {
+    TValorCampo resultado;
+    bool tratado = false;
+    gancho(Tipo, tag, conteudo, resultado, tratado);
+    if (tratado) return resultado;
+  }
+
+  switch (Tipo) {
+    case tcStr: return TValorCampo(DecodificarTextoXml(conteudo));
+    case tcEsp: return TValorCampo(conteudo);
+    case tcInt:
+    case tcInt64: {
+      std::int64_t v = 0;
+      if (!LerInteiroDoConteudo(conteudo, v)) v = 0;
+      if (Tipo == tcInt && (v < std::numeric_limits<std::int32_t>::min() ||
+                            v > std::numeric_limits<std::int32_t>::max())) v = 0;
+      return TValorCampo(v);
+    }
+    case tcDe2:
+    case tcDe3:
+    case tcDe4:
+    case tcDe5:
+    case tcDe6:
+    case tcDe7:
+    case tcDe8:
+    case tcDe10:
+      if (conteudo.empty()) return TValorCampo(0.0);
+      if (FloatIsIntString)
+        return TValorCampo(DecimalComCasasImplicitas(conteudo, CasasImplicitas(Tipo)));
+      return TValorCampo(DecimalDeTextoOuPadrao(conteudo, 0));
+    case tcBoolStr:
+    case tcStrOrig:
+    case tcNumStr:
+    case tcDe1:
+      throw ELeitorConteudoInvalido("Tag <" + tag + "> com conteúdo inválido. " + conteudo);
+    default: break;
+  }
+
+  // Date and time kinds.
+  if (conteudo.empty()) return TValorCampo::DeDataHora(0);
+  const std::string& s = conteudo;
+  TDateTime r = 0;
+  switch (Tipo) {
+    case tcDat: r = EncodeDate(Parte(s, 1, 4), Parte(s, 6, 2), Parte(s, 9, 2)); break;
+    case tcDatHor: r = LerDataHora(s); break;
+    case tcHor: r = EncodeTime(Parte(s, 1, 2), Parte(s, 4, 2), Parte(s, 7, 2)); break;
+    case tcDatCFe: r = EncodeDate(Parte(s, 1, 4), Parte(s, 5, 2), Parte(s, 7, 2)); break;
+    case tcHorCFe: r = EncodeTime(Parte(s, 1, 2), Parte(s, 3, 2), Parte(s, 5, 2)); break;
+    case tcDatVcto: r = EncodeDate(Parte(s, 7, 4), Parte(s, 4, 2), Parte(s, 1, 2)); break;
+    case tcDatHorCFe:
+      r = EncodeDateTime(Parte(s, 1, 4), Parte(s, 5, 2), Parte(s, 7, 2), Parte(s, 9, 2),
+                         Parte(s, 11, 2), Parte(s, 13, 2));
+      break;
+    case tcDatBol: r = EncodeDate(Parte(s, 5, 4), Parte(s, 3, 2), Parte(s, 1, 2)); break;
+    default: break;
+  }
+  return TValorCampo::DeDataHora(r);
+}
+
+std::string TLeitor::rCampoCNPJCPF(std::string_view TAGparada) {
+  std::string r = rCampo(tcStr, "CNPJ", TAGparada).Texto();
+  if (Aparar(r).empty()) r = rCampo(tcStr, "CPF", TAGparada).Texto();
+  return r;
+}
+
+TValorCampo TLeitor::rAtributo(std::string_view Atributo, std::string_view Tag) {
+  const std::string atributo = Aparar(Atributo);
+  if (atributo.empty()) return TValorCampo(std::string());
+  const std::string tag = Aparar(Tag);
+
+  const std::size_t t = tag.empty() ? std::string::npos : Grupo.find(tag);
+  auto buscar = [&](std::size_t de) {
+    if (TerminaCom(atributo, "=")) return Grupo.find(atributo, de);
+    std::size_t k = Grupo.find(atributo + "=", de);
+    if (k == std::string::npos) k = Grupo.find(atributo + " ", de);
+    return k;
+  };
+  std::size_t a = buscar(0);
+  if (t != std::string::npos && (a == std::string::npos || a < t)) a = buscar(t);
+  if (a == std::string::npos) return TValorCampo(std::string());
+
+  const std::string resto = Aparar(std::string_view(Grupo).substr(a + atributo.size()));
+  const std::size_t q = resto.find_first_of("\"'");
+  if (q == std::string::npos) return TValorCampo(std::string());
+  const std::size_t q2 = resto.find(resto[q], q + 1);
+  if (q2 == std::string::npos) return TValorCampo(std::string());
+  const std::string valor = ApararEsquerda(std::string_view(resto).substr(q + 1, q2 - q - 1));
+  return TValorCampo(DecodificarTextoXml(valor));
+}
+
+int TLeitor::PosLast(std::string_view SubStr, std::string_view S) const {
+  return PosicaoUltima(SubStr, S);
+}
+
+void TLeitor::GroupStore() { FGrupos.push_back(Grupo); }
+
+void TLeitor::GroupRestore(bool ARemoveLast) {
+  if (FGrupos.empty()) {
+    Grupo = Arquivo;
+    return;
+  }
+  Grupo = FGrupos.back();
+  if (ARemoveLast) FGrupos.pop_back();
+}
+
+}  // namespace vizu

@@ -1,0 +1,95 @@
+// Text-search XML reader under every document and reply reader.
+//
+// Not a parser: the document is kept as one text, a group is found by a
+// plain search for its opening and closing tags, and one element at a time
+// is read out of the group last found and converted by the field kinds the
+// generator writes with. Namespaces, nesting and schemas are the caller's
+// business. An absent group, element or attribute reads as empty or 0.
+#pragma once
+
+#include <array>
+#include <istream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/fscConversao.h"
+#include "foundation/fscGerador.h"
+
+namespace vizu {
+
+// Optional process-wide conversion hook of rCampo: called before the
+// reader's own conversion with the kind, the upper-cased tag, the trimmed
+// content, the result to fill and a flag that starts false; when the hook
+// sets the flag, rCampo returns what it stored.
+using TLeitorConversao = void (*)(TfscTipoCampo Tipo, const std::string& TAG,
+                                  const std::string& Conteudo, TValorCampo& Resultado,
+                                  bool& Tratado);
+// The hook in force (none unless assigned).
+TLeitorConversao& LeitorConversao();
+
+// rCampo asked for a kind it does not read (Boolean, untrimmed text, numeric
+// text, one decimal).
+class ELeitorConteudoInvalido : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TLeitor {
+ public:
+  static constexpr int kNiveis = 11;  // levels 0 to 10
+
+  TLeitor() = default;
+  TLeitor(const TLeitor&) = delete;
+  TLeitor& operator=(const TLeitor&) = delete;
+
+  // The whole XML text to read.
+  std::string Arquivo;
+  // The current group: what the last rExtrai returned (or what the caller
+  // assigned); rCampo, rCampoCNPJCPF and rAtributo search only here.
+  std::string Grupo;
+  // Decimal kinds read the content as an integer with implied decimals.
+  bool FloatIsIntString = false;
+
+  // Loads the file (a byte-order mark selects UTF-8 or UTF-16; without one
+  // UTF-8 when the bytes are valid UTF-8, else Windows-1252) and stores its
+  // lines joined by CR LF, with a final CR LF. Throws std::runtime_error
+  // when the file cannot be read. Always true otherwise.
+  bool CarregarArquivo(const std::string& CaminhoArquivo);
+  // Arquivo := the stream's text. Always true.
+  bool CarregarArquivo(std::istream& Stream);
+
+  // Finds the item-th group TagInicio (closed by TagFim, by default the same
+  // name) in the text of level nivel - 1 and stores it as level nivel and
+  // as Grupo; an absent group gives "" and leaves level nivel as it was.
+  // Throws std::out_of_range for a level outside 1..10.
+  std::string rExtrai(int nivel, std::string_view TagInicio, std::string_view TagFim = "",
+                      int item = 1);
+  // The content of the first element TAG in Grupo (before the stop tag
+  // TAGparada, when given), converted by Tipo. Date and time kinds throw
+  // EConversaoInvalida for a malformed content; kinds that cannot be read
+  // throw ELeitorConteudoInvalido.
+  TValorCampo rCampo(TfscTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada = "");
+  // The CNPJ element's text, or the CPF element's when that is empty.
+  std::string rCampoCNPJCPF(std::string_view TAGparada = "");
+  // The decoded value of the attribute (searched from Tag on, when Tag
+  // occurs before it); empty when absent.
+  TValorCampo rAtributo(std::string_view Atributo, std::string_view Tag = "");
+  // 1-based position of the last occurrence of SubStr in S; 0 when absent.
+  int PosLast(std::string_view SubStr, std::string_view S) const;
+  // Saves Grupo on the group stack.
+  void GroupStore();
+  // Grupo := the top of the stack (popped with ARemoveLast); Arquivo when
+  // the stack is empty.
+  void GroupRestore(bool ARemoveLast);
+
+  // The text held by a level (0 to 10).
+  const std::string& Nivel(int nivel) const { return FNiveis.at(static_cast<std::size_t>(nivel)); }
+
+ private:
+  std::array<std::string, kNiveis> FNiveis;
+  std::vector<std::string> FGrupos;
+};
+
+}  // namespace vizu
