@@ -1,7 +1,6 @@
 #include "document/fscProcNFe.h"
 
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,6 +8,7 @@
 #include "foundation/VIZuUtilStrings.h"
 #include "foundation/fscAuxiliar.h"
 #include "foundation/fscLeitor.h"
+#include "foundation/fscTimeZone.h"
 
 namespace vizu {
 
@@ -74,16 +74,6 @@ std::string RecortarTag(std::string_view tag, std::string_view texto) {
   return abre + TextoEntreMarcas(texto, abre, fecha) + fecha;
 }
 
-// yyyy-mm-ddThh:nn:ss
-std::string DataHoraISO(TDateTime dataHora) {
-  int ano = 0, mes = 0, dia = 0, hora = 0, minuto = 0, segundo = 0, ms = 0;
-  DecodeDateTime(dataHora, ano, mes, dia, hora, minuto, segundo, ms);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", ano, mes, dia, hora, minuto,
-                segundo);
-  return buf;
-}
-
 }  // namespace
 
 bool TProcNFe::GerarXML() {
@@ -141,8 +131,10 @@ std::string TProcNFe::ComporProtocolo() const {
   std::string uf = Copiar(verAplic, 1, 2);
   if (uf == "SV") uf = CodigoIBGEParaSiglaUF(InteiroOuZero(Copiar(chNFe, 1, 2)));
 
-  std::string dataHora = DataHoraISO(dhRecbto);
-  if (Versao >= "3.10") dataHora += FusoHorarioDaUF(uf, dhRecbto);
+  // Layouts from 3.10 on carry the offset of the state that authorised.
+  const std::string dataHora = Versao >= "3.10"
+                                   ? DataHoraISOComFuso(FusoHorarioDaUF(uf, dhRecbto), dhRecbto)
+                                   : DataHoraISO(dhRecbto);
 
   const std::string id = Posicao("ID", nProt) > 0 ? nProt : "ID" + nProt;
   std::string r = "<protNFe versao=\"" + EscaparXml(Versao) + "\">";

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "foundation/VIZuUtilStrings.h"
+#include "foundation/fscTimeZone.h"
 
 namespace vizu {
 

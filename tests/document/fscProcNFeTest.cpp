@@ -6,8 +6,10 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "foundation/VIZuUtilDateTime.h"
-#include "foundation/fscAuxiliar.h"
+#include "foundation/fscTimeZone.h"
 
 namespace vizu {
 namespace {
@@ -52,12 +54,12 @@ class TProcNFeTeste : public ::testing::Test {
     fs::create_directories(pasta_);
     // The protocol's offset comes from the built-in table of the states, so
     // the tests do not depend on the machine's zone.
-    fusoAnterior_.Assign(*FusoHorarioGlobal());
-    FusoHorarioGlobal()->ModoDeteccao = tzFSC;
+    fusoAnterior_.Assign(FusoHorarioGlobal());
+    FusoHorarioGlobal().SetModoDeteccao(tzFSC);
     proc_.Versao = "4.00";
   }
   void TearDown() override {
-    FusoHorarioGlobal()->Assign(fusoAnterior_);
+    FusoHorarioGlobal().Assign(fusoAnterior_);
     std::error_code erro;
     fs::remove_all(pasta_, erro);
   }
