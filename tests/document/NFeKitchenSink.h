@@ -1,0 +1,29 @@
+// A "kitchen-sink" NF-e of layout 4.00: one document that fills every group
+// of the model at least once (referenced documents of every kind, all
+// parties and places, items with every product group and every tax, totals
+// with services and retentions, full transport, billing, payments with card,
+// intermediary, observations, processes, export, purchase, sugar cane,
+// technical responsible, consumer-note supplement, signature and protocol).
+//
+// It is not meant to pass the tax authority's business rules (an NF-e does
+// not carry a vehicle, a medicine and a fuel in one item, nor an import and
+// an export together); it is meant to give every writer and reader path a
+// value. All values are fixed, so the output is stable.
+#pragma once
+
+namespace vizu {
+
+class TNFe;
+
+namespace testes {
+
+// Fills an empty document with the kitchen-sink data.
+void PreencherNFeKitchenSink(TNFe& nfe);
+
+// The token and its id the kitchen-sink tests give the writer, so that the
+// technical responsible's hash is written.
+inline constexpr int kKitchenSinkIdCSRT = 1;
+inline constexpr const char* kKitchenSinkCSRT = "G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO";
+
+}  // namespace testes
+}  // namespace vizu
