@@ -54,7 +54,7 @@ void TNFeW::GerarPag() {
 
   if (lista.Count() > kMaximoPagamentos)
     g.wAlerta("YA01", "pag", "",
-              "Número de ocorrências maior que o máximo permitido - Máximo " +
+              std::string(MsgMaximoOcorrencias) +
                   std::to_string(kMaximoPagamentos));
 }
 

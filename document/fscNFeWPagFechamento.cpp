@@ -1,14 +1,12 @@
 // Writers of the groups that close an NF-e: additional information with its
 // observations and processes, export, purchase, sugar-cane supply and the
 // responsible technician.
-#include <openssl/evp.h>
-
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "document/fscNFe.h"
 #include "document/fscNFeW.h"
+#include "foundation/VIZuDFeUtil.h"
 #include "foundation/VIZuUtilStrings.h"
 #include "foundation/fscAuxiliar.h"
 #include "foundation/fscConversao.h"
@@ -18,45 +16,11 @@ namespace vizu {
 
 namespace {
 
-constexpr const char* kMaximoOcorrencias = "Número de ocorrências maior que o máximo permitido - Máximo ";
 constexpr int kMaximoObservacoes = 10;
 constexpr int kMaximoProcessos = 100;
 constexpr int kMaximoDiasCana = 31;
 constexpr int kMaximoDeducoes = 10;
 constexpr int kMaximoXCampo = 20;
-
-// An attribute value inside a group's start tag. The generator writes the
-// tag text as given, so the characters that would end the value or open
-// markup are escaped here; plain text passes unchanged.
-std::string ValorAtributo(std::string_view valor) {
-  std::string r;
-  r.reserve(valor.size());
-  for (char c : valor) {
-    switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '"': r += "&quot;"; break;
-      default: r += c;
-    }
-  }
-  return r;
-}
-
-// Base64 (standard alphabet, "=" fill, one line) of the SHA-1 digest of the
-// Windows-1252 bytes of the two texts joined. Empty if the digest fails.
-std::string HashSHA1Base64(std::string_view texto1, std::string_view texto2) {
-  std::string junto(texto1);
-  junto += texto2;
-  const AnsiString bytes = TextoParaAnsi(junto);
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int tamanho = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &tamanho, EVP_sha1(), nullptr) != 1)
-    return {};
-  std::vector<unsigned char> saida(4 * ((tamanho + 2) / 3) + 1);
-  const int n = EVP_EncodeBlock(saida.data(), digest, static_cast<int>(tamanho));
-  return std::string(reinterpret_cast<const char*>(saida.data()), static_cast<std::size_t>(n));
-}
 
 // The per-item checks of an observation's field name: too long or missing.
 void VerificarXCampo(TGerador& g, std::string_view id, std::string_view xCampo) {
@@ -92,12 +56,13 @@ void TNFeW::GerarObsCont() {
   TGerador& g = Gerador;
   if (lista.Count() > kMaximoObservacoes)
     g.wAlerta("Z04", "obsCont", "Observações de interesse do contribuite",
-              kMaximoOcorrencias + std::to_string(kMaximoObservacoes));
+              std::string(MsgMaximoOcorrencias) + std::to_string(kMaximoObservacoes));
 
   for (int i = 0; i < lista.Count(); ++i) {
     const TobsContCollectionItem& o = *lista.GetItem(i);
-    // The contributor's field name goes into the attribute as typed.
-    g.wGrupo("obsCont xCampo=\"" + ValorAtributo(o.xCampo) + "\"", "Z04");
+    // The field name goes into the attribute as typed; the generator writes
+    // a group's tag as given, so quotes and markup are escaped here.
+    g.wGrupo("obsCont xCampo=\"" + EscaparXml(o.xCampo) + "\"", "Z04");
     VerificarXCampo(g, "ZO5", o.xCampo);
     g.wCampo(tcStr, "Z06", "xTexto", 1, 60, 1, o.xTexto, "Conteúdo do Campo");
     g.wGrupo("/obsCont");
@@ -109,11 +74,11 @@ void TNFeW::GerarObsFisco() {
   TGerador& g = Gerador;
   if (lista.Count() > kMaximoObservacoes)
     g.wAlerta("Z07", "obsFisco", "Observações de interesse do fisco",
-              kMaximoOcorrencias + std::to_string(kMaximoObservacoes));
+              std::string(MsgMaximoOcorrencias) + std::to_string(kMaximoObservacoes));
 
   for (int i = 0; i < lista.Count(); ++i) {
     const TobsFiscoCollectionItem& o = *lista.GetItem(i);
-    g.wGrupo("obsFisco xCampo=\"" + ValorAtributo(Aparar(o.xCampo)) + "\"", "Z07");
+    g.wGrupo("obsFisco xCampo=\"" + EscaparXml(Aparar(o.xCampo)) + "\"", "Z07");
     VerificarXCampo(g, "ZO8", o.xCampo);
     g.wCampo(tcStr, "Z09", "xTexto", 1, 60, 1, o.xTexto, "Conteúdo do Campo");
     g.wGrupo("/obsFisco");
@@ -135,7 +100,7 @@ void TNFeW::GerarProcRef() {
     g.wGrupo("/procRef");
   }
   if (lista.Count() > kMaximoProcessos)
-    g.wAlerta("Z10", "procRef", "", kMaximoOcorrencias + std::to_string(kMaximoProcessos));
+    g.wAlerta("Z10", "procRef", "", std::string(MsgMaximoOcorrencias) + std::to_string(kMaximoProcessos));
 }
 
 void TNFeW::GerarExporta() {
@@ -202,7 +167,7 @@ void TNFeW::GerarForDia() {
   TGerador& g = Gerador;
   if (lista.Count() > kMaximoDiasCana)
     g.wAlerta("ZC04", "forDia", "Grupo de Fornecimento diário de cana",
-              kMaximoOcorrencias + std::to_string(kMaximoDiasCana));
+              std::string(MsgMaximoOcorrencias) + std::to_string(kMaximoDiasCana));
 
   for (int i = 0; i < lista.Count(); ++i) {
     const TForDiaCollectionItem& f = *lista.GetItem(i);
@@ -217,7 +182,7 @@ void TNFeW::GerarDeduc() {
   TGerador& g = Gerador;
   if (lista.Count() > kMaximoDeducoes)
     g.wAlerta("ZC10", "deduc", "Grupo de Deduções – Taxas e Contribuições",
-              kMaximoOcorrencias + std::to_string(kMaximoDeducoes));
+              std::string(MsgMaximoOcorrencias) + std::to_string(kMaximoDeducoes));
 
   for (int i = 0; i < lista.Count(); ++i) {
     const TDeducCollectionItem& d = *lista.GetItem(i);

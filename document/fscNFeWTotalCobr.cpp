@@ -58,7 +58,7 @@ void TNFeW::GerarDup() {
   }
   if (lista.Count() > kMaximoDuplicatas)
     g.wAlerta("Y07", "dup", "Numero do item",
-              "Número de ocorrências maior que o máximo permitido - Máximo " +
+              std::string(MsgMaximoOcorrencias) +
                   std::to_string(kMaximoDuplicatas));
 }
 

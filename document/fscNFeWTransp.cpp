@@ -105,7 +105,7 @@ void TNFeW::GerarReboque() {
   TGerador& g = Gerador;
   if (lista.Count() > kMaximoReboques)
     g.wAlerta("X22", "reboque", "Reboque",
-              "Número de ocorrências maior que o máximo permitido - Máximo " +
+              std::string(MsgMaximoOcorrencias) +
                   std::to_string(kMaximoReboques));
 
   for (int i = 0; i < lista.Count(); ++i) {

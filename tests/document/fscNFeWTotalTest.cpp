@@ -128,9 +128,11 @@ TEST(NFeWTotal, ServicosERetencoes) {
          t.retTrib.vIRRF = M("-1");
        },
        "", "", {}},
+      // The model's default regime is the first one ("1"); only RTISSNenhum
+      // leaves the element out.
       {"3.10 com servico escreve a competencia mesmo vazia", 3.10,
        [](TTotal& t) { t.ISSQNtot.vServ = M("100"); },
-       "<ISSQNtot><vServ>100.00</vServ><dCompet/></ISSQNtot>", "",
+       "<ISSQNtot><vServ>100.00</vServ><dCompet/><cRegTrib>1</cRegTrib></ISSQNtot>", "",
        {"TAG:<total><ISSQNtot> ID:W22a/dCompet(Data da Prestação do Serviço) - Nenhum valor "
         "informado."}},
       {"2.00 nao tem competencia nem regime", 2.00,
