@@ -14,7 +14,7 @@ constexpr const char* kCNPJEmitente = "11.222.333/0001-81";
 constexpr const char* kCNPJDestinatario = "78393592000146";
 constexpr const char* kCNPJTerceiro = "00623904000173";
 constexpr const char* kCPF = "123.456.789-09";
-constexpr const char* kChaveReferenciada = "35230911222333000181550010000000071123456780";
+constexpr const char* kChaveReferenciada = "35230911222333000181550010000000071123456789";
 
 void PreencherIde(TNFe& nfe) {
   TIde& ide = nfe.Ide;
@@ -59,7 +59,7 @@ void PreencherIde(TNFe& nfe) {
   nfp->RefNFP.modelo = "04";
   nfp->RefNFP.serie = 0;
   nfp->RefNFP.nNF = 77;
-  ide.NFref.New()->refCTe = "35230800623904000173570010000012341000012340";
+  ide.NFref.New()->refCTe = "35230800623904000173570010000012341000012345";
   TNFrefCollectionItem* ecf = ide.NFref.New();
   ecf->RefECF.modelo = ECFModRef2D;
   ecf->RefECF.nECF = "001";
@@ -230,9 +230,9 @@ void PreencherItens(TNFe& nfe) {
   adi->nSeqAdi = 1;
   adi->cFabricante = "FAB-XYZ";
   adi->vDescDI = Currency::Parse("3.00");
-  adi->nDraw = "20230000001";
+  adi->nDraw = "20230000010";
   TdetExportCollectionItem* ex = p1.detExport.New();
-  ex->nDraw = "20230000002";
+  ex->nDraw = "230000010";
   ex->nRE = "230000000001";
   ex->chNFe = kChaveReferenciada;
   ex->qExport = Currency::Parse("1.5");
@@ -375,7 +375,7 @@ void PreencherItens(TNFe& nfe) {
   // 5: fuel with CIDE, pump reading and origins; ICMS 90 and the recopi.
   TDetCollectionItem* d5 =
       NovoItem(nfe, "COMB-01", "OLEO DIESEL S10", "27101921", "6656", "1000", 5.899, "5899.00");
-  d5->Prod.nRECOPI = "20230916123456789012";
+  d5->Prod.nRECOPI = "20230916123456789008";
   TComb& comb = d5->Prod.comb;
   comb.cProdANP = 820101034;
   comb.descANP = "OLEO DIESEL B S10 - COMUM";
@@ -629,7 +629,9 @@ void PreencherFechamento(TNFe& nfe) {
   TProcNFe& prot = nfe.procNFe;
   prot.tpAmb = taProducao;
   prot.verAplic = "SP_NFE_PL009_V4";
-  prot.chNFe = "";  // filled by the test from the key the writer composes
+  // The key the writer composes for this document (the fiscal office's CNPJ
+  // stands in it, as the document is issued by it).
+  prot.chNFe = "35230900623904000173550010000012341123456787";
   prot.dhRecbto = EncodeDateTime(2023, 9, 16, 14, 6, 10, 0);
   prot.nProt = "135230000000001";
   prot.digVal = "AAAAAAAAAAAAAAAAAAAAAAAAAAA=";
@@ -639,6 +641,12 @@ void PreencherFechamento(TNFe& nfe) {
 }
 
 }  // namespace
+
+RelogioKitchenSink::RelogioKitchenSink() {
+  DefinirRelogio([] { return EncodeDateTime(2023, 9, 16, 14, 5, 9, 0); });
+}
+
+RelogioKitchenSink::~RelogioKitchenSink() { DefinirRelogio({}); }
 
 void PreencherNFeKitchenSink(TNFe& nfe) {
   nfe.infNFe.Versao = 4.00;

@@ -17,8 +17,20 @@ class TNFe;
 
 namespace testes {
 
-// Fills an empty document with the kitchen-sink data.
+// Fills an empty document with the kitchen-sink data. Some checks of the
+// writer (drawback act, export registration) depend on the current year:
+// tests that compare alerts pin the clock to the document's emission,
+// 2023-09-16 14:05:09 (RelogioKitchenSink below).
 void PreencherNFeKitchenSink(TNFe& nfe);
+
+// While alive, the clock reads the kitchen-sink document's emission time.
+class RelogioKitchenSink {
+ public:
+  RelogioKitchenSink();
+  ~RelogioKitchenSink();
+  RelogioKitchenSink(const RelogioKitchenSink&) = delete;
+  RelogioKitchenSink& operator=(const RelogioKitchenSink&) = delete;
+};
 
 // The token and its id the kitchen-sink tests give the writer, so that the
 // technical responsible's hash is written.
