@@ -9,32 +9,7 @@
 
 #include "foundation/VIZuUtilBase.h"
 #include "foundation/VIZuValidador.h"
-#if __has_include("foundation/fscAuxiliar.h")
 #include "foundation/fscAuxiliar.h"
-#else
-// TEMPORARY until the fiscal auxiliary functions land.
-namespace vizu {
-inline std::string PrepararTextoXml(bool retirarEspacos, std::string_view texto, bool retirarAcentos,
-                                    bool substituirQuebras, std::string_view quebra) {
-  std::string s = retirarAcentos ? TextoSemAcentos(texto) : std::string(texto);
-  s = TrocarTexto(s, "&", "&amp;");
-  s = TrocarTexto(s, "<", "&lt;");
-  s = TrocarTexto(s, ">", "&gt;");
-  s = TrocarTexto(s, "\"", "&quot;");
-  s = TrocarTexto(s, "'", "&#39;");
-  if (retirarEspacos)
-    while (s.find("  ") != std::string::npos) s = TrocarTexto(s, "  ", " ");
-  if (substituirQuebras) s = TrocarQuebrasDeLinha(s, quebra);
-  return Aparar(s);
-}
-inline bool TagNaLista(std::string_view texto, std::string_view lista) {
-  std::string t = "|" + std::string(texto);
-  for (const auto& item : DividirTexto(U'|', lista))
-    if (!item.empty() && t.find("|" + item) == 0) return true;
-  return false;
-}
-}  // namespace vizu
-#endif
 
 namespace vizu {
 

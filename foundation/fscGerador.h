@@ -112,6 +112,8 @@ class TGerador {
   TGerador() = default;
   TGerador(const TGerador&) = delete;
   TGerador& operator=(const TGerador&) = delete;
+  TGerador(TGerador&&) = default;
+  TGerador& operator=(TGerador&&) = default;
 
   // The XML written so far; a writer empties it before a document.
   std::string ArquivoFormatoXML;
@@ -136,7 +138,11 @@ class TGerador {
 
   // Writes one element. ocorrencias: -1 does nothing, 0 writes only a value
   // that is not empty, 1 always writes. min and max bound the length in
-  // characters of the converted text. Atributo goes inside the start tag.
+  // characters of the converted text, measured before escaping. With
+  // ParseTextoXML the content is escaped once (and accents and blanks treated
+  // as the options say); without it the text is written as given and must
+  // already be valid element content. Atributo goes inside the start tag as
+  // given.
   void wCampo(TfscTipoCampo Tipo, std::string_view ID, std::string_view TAG, int min, int max,
               int ocorrencias, const TValorCampo& valor, std::string_view Descricao = "",
               bool ParseTextoXML = true, std::string_view Atributo = "");

@@ -7,27 +7,7 @@
 
 #include "foundation/VIZuUtilBase.h"
 #include "foundation/VIZuUtilDateTime.h"
-#if __has_include("foundation/fscAuxiliar.h")
 #include "foundation/fscAuxiliar.h"
-#else
-// TEMPORARY until the fiscal auxiliary functions land.
-namespace vizu {
-inline std::string DecodificarTextoXml(std::string_view texto) {
-  std::string s(texto);
-  if (s.find("<![CDATA[") != std::string::npos) {
-    s.erase(s.find("<![CDATA["), 9);
-    if (s.find("]]>") != std::string::npos) s.erase(s.find("]]>"), 3);
-    return Aparar(s);
-  }
-  s = TrocarTexto(s, "&lt;", "<");
-  s = TrocarTexto(s, "&gt;", ">");
-  s = TrocarTexto(s, "&quot;", "\"");
-  s = TrocarTexto(s, "&#39;", "'");
-  s = TrocarTexto(s, "&amp;", "&");
-  return Aparar(s);
-}
-}  // namespace vizu
-#endif
 
 namespace vizu {
 

@@ -43,6 +43,8 @@ class TLeitor {
   TLeitor() = default;
   TLeitor(const TLeitor&) = delete;
   TLeitor& operator=(const TLeitor&) = delete;
+  TLeitor(TLeitor&&) = default;
+  TLeitor& operator=(TLeitor&&) = default;
 
   // The whole XML text to read.
   std::string Arquivo;
