@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "foundation/VIZuUtilStrings.h"
+#include "foundation/VIZuValidador.h"
 #include "foundation/VIZuUtilXMLHTML.h"
 #include "foundation/fscAuxiliar.h"
 
@@ -57,18 +58,9 @@ std::uint64_t Sortear(std::uint64_t limite) {
 
 // ---- Check digits ----------------------------------------------------------------
 
-// Modulo-11 check digit of the text weighted from the right with
-// `inicial`, inicial + 1, ... `final`, then again from `inicial`; a non-digit
-// counts 0. The digit is 11 - (sum mod 11), 0 when the remainder is 0 or 1.
-int DigitoModulo11(std::string_view texto, int inicial, int final) {
-  int soma = 0, peso = inicial;
-  for (auto it = texto.rbegin(); it != texto.rend(); ++it) {
-    int valor = *it >= '0' && *it <= '9' ? *it - '0' : 0;
-    soma += valor * peso;
-    peso = peso >= final ? inicial : peso + 1;
-  }
-  int r = soma % 11;
-  return r < 2 ? 0 : 11 - r;
+// The validator's modulo-11 check digit as a number.
+int DigitoMod11(std::string_view digitos, int inicial, int final) {
+  return std::stoi(DigitoModulo11(digitos, inicial, final));
 }
 
 int Digito(char c) { return c - '0'; }
@@ -121,7 +113,7 @@ std::string ComporChaveAcesso(int cUF, std::string_view cnpjCpf, int serie, TDat
     chave += ZerosAEsquerdaInt(codigoNumerico, 8);
   else
     chave += ZerosAEsquerdaInt(digitoExtra, 1) + ZerosAEsquerdaInt(codigoNumerico, 7);
-  chave += std::to_string(DigitoModulo11(chave, 2, 9));
+  chave += DigitoModulo11(chave, 2, 9);
   return chave;
 }
 
@@ -155,15 +147,15 @@ bool AtoDrawbackValido(std::string_view nDraw) {
   int yy = AnoCorrenteDoisDigitos();
   int ano = DoisDigitos(d);
   if (ano < yy - 2 || ano > yy + 2) return false;
-  return Digito(d[8]) == DigitoModulo11(std::string_view(d).substr(0, 8), 2, 9);
+  return Digito(d[8]) == DigitoMod11(std::string_view(d).substr(0, 8), 2, 9);
 }
 
 bool NumeroRECOPIValido(std::string_view numero) {
   std::string d = SomenteDigitos(numero);
   if (d.size() != 20) return false;
   std::string_view v(d);
-  return Digito(d[18]) == DigitoModulo11(v.substr(0, 18), 1, 18) &&
-         Digito(d[19]) == DigitoModulo11(v.substr(0, 19), 1, 19);
+  return Digito(d[18]) == DigitoMod11(v.substr(0, 18), 1, 18) &&
+         Digito(d[19]) == DigitoMod11(v.substr(0, 19), 1, 19);
 }
 
 bool CodigoNVEValido(std::string_view codigo) {
