@@ -28,7 +28,12 @@ TVIZuIBGE& TabelaMunicipios(std::string_view pasta) {
   std::string arquivo = std::filesystem::path(tabela.CacheArquivo()).filename().string();
   if (arquivo.empty()) arquivo = "VIZuIBGE.txt";
   const std::string p = Aparar(pasta).empty() ? PastaDoAplicativo() : std::string(pasta);
-  tabela.SetCacheArquivo(CaminhoComBarra(p) + arquivo);
+  const std::string caminho = CaminhoComBarra(p) + arquivo;
+  if (caminho != tabela.CacheArquivo()) {
+    // Another folder: its table replaces what was read from the previous one.
+    tabela.SetCacheArquivo(caminho);
+    tabela.CarregarCache();
+  }
   return tabela;
 }
 
