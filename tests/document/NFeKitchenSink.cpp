@@ -5,7 +5,7 @@
 #include "document/fscNFe.h"
 #include "foundation/VIZuUtilDateTime.h"
 
-namespace vizu::testes {
+namespace vizu::teste {
 
 namespace {
 
@@ -211,6 +211,7 @@ void PreencherItens(TNFe& nfe) {
   p1.xPed = "PED-778";
   p1.nItemPed = "1";
   p1.nFCI = "12345678-1234-1234-1234-123456789012";
+  p1.nRECOPI = "20230916123456789008";
   p1.NVE.New()->NVE = "AA0001";
   p1.NVE.New()->NVE = "BB0002";
   TDICollectionItem* di = p1.DI.New();
@@ -372,10 +373,9 @@ void PreencherItens(TNFe& nfe) {
   c4.vICMSSubstituto = Currency::Parse("540.00");
   c4.vICMSSTRet = Currency::Parse("180.00");
 
-  // 5: fuel with CIDE, pump reading and origins; ICMS 90 and the recopi.
+  // 5: fuel with CIDE, pump reading and origins; ICMS 90.
   TDetCollectionItem* d5 =
       NovoItem(nfe, "COMB-01", "OLEO DIESEL S10", "27101921", "6656", "1000", 5.899, "5899.00");
-  d5->Prod.nRECOPI = "20230916123456789008";
   TComb& comb = d5->Prod.comb;
   comb.cProdANP = 820101034;
   comb.descANP = "OLEO DIESEL B S10 - COMUM";
@@ -436,7 +436,7 @@ void PreencherTotais(TNFe& nfe) {
   t.vICMSDeson = Currency::Parse("14.81");
   t.vFCPUFDest = Currency::Parse("6.34");
   t.vICMSUFDest = Currency::Parse("19.02");
-  t.vICMSUFRemet = Currency::Parse("0.00");
+  t.vICMSUFRemet = Currency::Parse("1.23");
   t.vFCP = Currency::Parse("506.34");
   t.vBCST = Currency::Parse("55000.00");
   t.vST = Currency::Parse("3900.00");
@@ -618,7 +618,7 @@ void PreencherFechamento(TNFe& nfe) {
   rt.fone = "1133334444";
 
   nfe.infNFeSupl.qrCode = "https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=" +
-                          std::string(kChaveReferenciada) + "|2|1|1|ABCDEF";
+                          std::string(kChaveReferenciada) + "|3|1";
   nfe.infNFeSupl.urlChave = "https://www.nfce.fazenda.sp.gov.br/consulta";
 
   // Placeholder signature values: valid Base64, not a real signature.
@@ -659,4 +659,4 @@ void PreencherNFeKitchenSink(TNFe& nfe) {
   PreencherFechamento(nfe);
 }
 
-}  // namespace vizu::testes
+}  // namespace vizu::teste

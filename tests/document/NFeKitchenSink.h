@@ -5,17 +5,19 @@
 // intermediary, observations, processes, export, purchase, sugar cane,
 // technical responsible, consumer-note supplement, signature and protocol).
 //
-// It is not meant to pass the tax authority's business rules (an NF-e does
-// not carry a vehicle, a medicine and a fuel in one item, nor an import and
-// an export together); it is meant to give every writer and reader path a
-// value. All values are fixed, so the output is stable.
+// It is not meant to pass the tax authority's business rules (its totals do
+// not add up, an import and an export travel together); it is meant to give
+// every writer and reader path a value, and its XML raises no alert. Its
+// one departure from the official schema: the vehicle, the wagon and the
+// ferry are all filled, where the schema takes one of the three. All values
+// are fixed, so the output is stable.
 #pragma once
 
 namespace vizu {
 
 class TNFe;
 
-namespace testes {
+namespace teste {
 
 // Fills an empty document with the kitchen-sink data. Some checks of the
 // writer (drawback act, export registration) depend on the current year:
@@ -37,5 +39,5 @@ class RelogioKitchenSink {
 inline constexpr int kKitchenSinkIdCSRT = 1;
 inline constexpr const char* kKitchenSinkCSRT = "G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO";
 
-}  // namespace testes
+}  // namespace teste
 }  // namespace vizu

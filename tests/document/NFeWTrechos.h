@@ -10,7 +10,7 @@
 #include "document/fscNFeW.h"
 #include "foundation/VIZuUtilStrings.h"
 
-namespace vizu::testes {
+namespace vizu::teste {
 
 struct TSaidaNFeW {
   bool ok = false;
@@ -66,4 +66,4 @@ inline ListaDeTextos AlertasDosGrupos(const ListaDeTextos& alertas,
   return r;
 }
 
-}  // namespace vizu::testes
+}  // namespace vizu::teste

@@ -10,9 +10,9 @@
 namespace vizu {
 namespace {
 
-using testes::AlertasDosGrupos;
-using testes::GerarNFeW;
-using testes::Trecho;
+using teste::AlertasDosGrupos;
+using teste::GerarNFeW;
+using teste::Trecho;
 
 Currency M(const char* texto) { return Currency::Parse(texto); }
 
