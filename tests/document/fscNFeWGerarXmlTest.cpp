@@ -341,5 +341,25 @@ TEST(NFeWGerarXml, TxtDeixaDeForaRegistrosSemGrupoNoEscritor) {
   }
 }
 
+// Before 4.00 the payments are written in a pag group per payment (key
+// YA01) while the layout keys the payment record YA; the wagon and ferry
+// values are written after the trailer record closed.
+TEST(NFeWGerarXml, Txt310DeixaDeForaPagamentosEVagao) {
+  teste::TFusoDaTabela fuso;
+  TNFe nfe;
+  teste::PreencherNFeMinima(nfe, 3.10);
+  nfe.Ide.modelo = 65;
+  TreboqueCollectionItem* r = nfe.Transp.Reboque.New();
+  r->placa = "XYZ9876";
+  r->UF = "PR";
+  nfe.Transp.vagao = "VAGAO-77";
+  const auto s = GerarNFeW(nfe, [](TNFeW& w) { w.Opcoes.GerarTXTSimultaneamente = true; });
+  EXPECT_NE(s.xml.find("<pag><tPag>01</tPag><vPag>100.00</vPag></pag>"), std::string::npos);
+  EXPECT_NE(s.xml.find("<vagao>VAGAO-77</vagao>"), std::string::npos);
+  const std::string txt = "\r\n" + s.txt;
+  EXPECT_EQ(txt.find("\r\nYA|"), std::string::npos);
+  EXPECT_NE(txt.find("\r\nX22|XYZ9876|PR|||\r\n"), std::string::npos) << s.txt;
+}
+
 }  // namespace
 }  // namespace vizu
