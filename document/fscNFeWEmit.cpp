@@ -1,15 +1,10 @@
 // Issuer (emit with enderEmit), the fiscal office's own document (avulsa)
 // and the municipality rule shared by the addresses.
-#include <exception>
-#include <filesystem>
 #include <string>
 
 #include "document/fscNFe.h"
 #include "document/fscNFeW.h"
-#include "foundation/VIZuDFeException.h"
-#include "foundation/VIZuDFeUtil.h"
-#include "foundation/VIZuIBGE.h"
-#include "foundation/VIZuUtilFilesIO.h"
+#include "foundation/VIZuDFeUtilMunicipios.h"
 #include "foundation/VIZuUtilStrings.h"
 #include "foundation/VIZuValidador.h"
 #include "foundation/fscAuxiliar.h"
@@ -20,50 +15,6 @@ namespace {
 constexpr const char* kConteudoInvalido = "Conteúdo inválido";
 constexpr int kBrasil = 1058;
 constexpr int kMunicipioExterior = 9999999;
-
-// The municipality table, kept for the life of the program and pointed at
-// the folder of each lookup (the application's folder when none is given).
-TVIZuIBGE& TabelaMunicipios(std::string_view pasta) {
-  static TVIZuIBGE tabela;
-  std::string arquivo = std::filesystem::path(tabela.CacheArquivo()).filename().string();
-  if (arquivo.empty()) arquivo = "VIZuIBGE.txt";
-  const std::string p = Aparar(pasta).empty() ? PastaDoAplicativo() : std::string(pasta);
-  const std::string caminho = CaminhoComBarra(p) + arquivo;
-  if (caminho != tabela.CacheArquivo()) {
-    // Another folder: its table replaces what was read from the previous one.
-    tabela.SetCacheArquivo(caminho);
-    tabela.CarregarCache();
-  }
-  return tabela;
-}
-
-// Name (and UF) of a municipality code; empty when the code's state part is
-// not a state or the table does not hold it. Lookup failures are raised.
-std::string NomeMunicipioPorCodigo(int codigo, std::string& uf, std::string_view pasta) {
-  uf.clear();
-  const std::string texto = std::to_string(codigo);
-  int cUF = 0;
-  if (texto.size() >= 2) cUF = (texto[0] - '0') * 10 + (texto[1] - '0');
-  if (!CodigoUFValido(cUF)) return {};
-  try {
-    TVIZuIBGE& tabela = TabelaMunicipios(pasta);
-    if (tabela.BuscarPorCodigo(codigo) > 0) {
-      uf = tabela.Cidades().Items(0)->UF;
-      return tabela.Cidades().Items(0)->Municipio;
-    }
-  } catch (const std::exception& e) {
-    throw EVIZuDFeException(e.what());
-  }
-  return {};
-}
-
-// Code of the first municipality of that name in the UF; 0 when none.
-int CodigoMunicipioPorNome(std::string_view cidade, std::string_view uf, std::string_view pasta) {
-  TVIZuIBGE& tabela = TabelaMunicipios(pasta);
-  if (tabela.BuscarPorNome(cidade, uf, false) > 0) return tabela.Cidades().Items(0)->CodMunicipio;
-  return 0;
-}
-
 }  // namespace
 
 void TNFeW::AjustarMunicipioUF(int cPais, int& cMun, std::string& xMun, std::string& UF) {
@@ -79,7 +30,7 @@ void TNFeW::AjustarMunicipioUF(int cPais, int& cMun, std::string& xMun, std::str
   }
   if (xMun.empty() && cMun != kMunicipioExterior) {
     std::string uf;
-    xMun = NomeMunicipioPorCodigo(cMun, uf, Opcoes.PathArquivoMunicipios);
+    xMun = NomeMunicipioPorCodigo(cMun, uf, Opcoes.PathArquivoMunicipios, true);
     UF = uf;
   }
 }
