@@ -5,31 +5,5 @@
 
 namespace vizu {
 
-void TNFeW::GerarTotal() {}
-void TNFeW::GerarICMSTot() {}
-void TNFeW::GerarISSQNtot() {}
-void TNFeW::GerarRetTrib() {}
-void TNFeW::GerarCobr() {}
-void TNFeW::GerarFat() {}
-void TNFeW::GerarDup() {}
-void TNFeW::GerarTransp() {}
-void TNFeW::GerarTransporta() {}
-void TNFeW::GerarRetTransp() {}
-void TNFeW::GerarVeicTransp() {}
-void TNFeW::GerarReboque() {}
-void TNFeW::GerarVol() {}
-void TNFeW::GerarLacres(int /*i*/) {}
-void TNFeW::GerarPag() {}
-void TNFeW::GerarInfIntermed() {}
-void TNFeW::GerarInfAdic() {}
-void TNFeW::GerarObsCont() {}
-void TNFeW::GerarObsFisco() {}
-void TNFeW::GerarProcRef() {}
-void TNFeW::GerarExporta() {}
-void TNFeW::GerarCompra() {}
-void TNFeW::GerarCana() {}
-void TNFeW::GerarForDia() {}
-void TNFeW::GerarDeduc() {}
-void TNFeW::GerarInfRespTec() {}
 
 }  // namespace vizu
