@@ -38,17 +38,6 @@ int CompararTexto(const std::string& a, const std::string& b) {
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-// A decimal integer, blanks around it allowed; the conversion error otherwise.
-std::int32_t InteiroDeTexto(std::string_view texto) {
-  std::string t = Aparar(texto);
-  std::string_view v = t;
-  if (!v.empty() && v.front() == '+') v.remove_prefix(1);
-  std::int32_t r = 0;
-  auto [fim, ec] = std::from_chars(v.data(), v.data() + v.size(), r);
-  if (v.empty() || ec != std::errc() || fim != v.data() + v.size())
-    throw EConversaoInvalida("'" + std::string(texto) + "' não é um valor inteiro válido");
-  return r;
-}
 
 // Pieces of a cache line: the text split at "|", an empty last piece dropped.
 ListaDeTextos PedacosDaLinha(std::string_view linha) {

@@ -44,47 +44,7 @@ ListaDeTextos Campos(std::string_view linha) {
   return campos;
 }
 
-std::int32_t InteiroDeTexto(std::string_view texto) {
-  std::string t = Aparar(texto);
-  std::string_view v = t;
-  if (!v.empty() && v.front() == '+') v.remove_prefix(1);
-  std::int32_t r = 0;
-  auto [fim, ec] = std::from_chars(v.data(), v.data() + v.size(), r);
-  if (v.empty() || ec != std::errc() || fim != v.data() + v.size())
-    throw EConversaoInvalida("'" + std::string(texto) + "' não é um valor inteiro válido");
-  return r;
-}
 
-// Bytes read from a file or stream to text: a byte-order mark selects UTF-8
-// or UTF-16; otherwise the bytes are Windows-1252.
-std::string BytesParaTexto(const std::string& bytes) {
-  std::string_view b = bytes;
-  if (b.substr(0, 3) == "\xEF\xBB\xBF") return Utf8ParaTexto(b.substr(3));
-  bool le = b.substr(0, 2) == "\xFF\xFE";
-  bool be = b.substr(0, 2) == "\xFE\xFF";
-  if (le || be) {
-    std::u32string cps;
-    for (std::size_t i = 2; i + 1 < b.size(); i += 2) {
-      auto b0 = static_cast<unsigned char>(b[i]);
-      auto b1 = static_cast<unsigned char>(b[i + 1]);
-      char32_t u = be ? (b0 << 8 | b1) : (b1 << 8 | b0);
-      if (u >= 0xD800 && u <= 0xDBFF && i + 3 < b.size()) {
-        auto c0 = static_cast<unsigned char>(b[i + 2]);
-        auto c1 = static_cast<unsigned char>(b[i + 3]);
-        char32_t baixo = be ? (c0 << 8 | c1) : (c1 << 8 | c0);
-        if (baixo >= 0xDC00 && baixo <= 0xDFFF) {
-          cps.push_back(0x10000 + ((u - 0xD800) << 10) + (baixo - 0xDC00));
-          i += 2;
-          continue;
-        }
-      }
-      if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
-      cps.push_back(u);
-    }
-    return CodigosParaUtf8(cps);
-  }
-  return AnsiParaTexto(b);
-}
 
 std::string Taxa(double v) { return DecimalEmTexto(v, "", '.'); }
 
@@ -266,7 +226,7 @@ bool TVIZuIBPTax::AbrirTabela(std::string_view AArquivo) {
       throw EVIZuIBPTax(Formatar("Arquivo informado \"%s\" não encontrando!", {std::string(AArquivo)}));
     std::ifstream f(nome, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    Arquivo = LinhasDoTexto(BytesParaTexto(bytes));
+    Arquivo = LinhasDoTexto(BytesParaTexto(bytes, true));
     InterpretarArquivo();
   } else if (Arquivo.empty()) {
     if (Aparar(URLDownload).empty()) throw EVIZuIBPTax("URL para download da tabela IBPT não foi informada!");
@@ -277,7 +237,7 @@ bool TVIZuIBPTax::AbrirTabela(std::string_view AArquivo) {
 
 bool TVIZuIBPTax::AbrirTabela(std::istream& AStream) {
   std::string bytes((std::istreambuf_iterator<char>(AStream)), std::istreambuf_iterator<char>());
-  Arquivo = LinhasDoTexto(BytesParaTexto(bytes));
+  Arquivo = LinhasDoTexto(BytesParaTexto(bytes, true));
   return InterpretarArquivo() > 0;
 }
 

@@ -156,28 +156,6 @@ std::string DecodificarPercentual(std::string_view s) {
   return r;
 }
 
-std::string Utf16ParaTexto(std::string_view bytes, bool bigEndian) {
-  std::u32string cps;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    auto b0 = static_cast<unsigned char>(bytes[i]);
-    auto b1 = static_cast<unsigned char>(bytes[i + 1]);
-    char32_t u = bigEndian ? (b0 << 8 | b1) : (b1 << 8 | b0);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
-      auto c0 = static_cast<unsigned char>(bytes[i + 2]);
-      auto c1 = static_cast<unsigned char>(bytes[i + 3]);
-      char32_t baixo = bigEndian ? (c0 << 8 | c1) : (c1 << 8 | c0);
-      if (baixo >= 0xDC00 && baixo <= 0xDFFF) {
-        cps.push_back(0x10000 + ((u - 0xD800) << 10) + (baixo - 0xDC00));
-        i += 2;
-        continue;
-      }
-    }
-    if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
-    cps.push_back(u);
-  }
-  return CodigosParaUtf8(cps);
-}
-
 }  // namespace
 
 // ---- Shared helpers -------------------------------------------------------------------

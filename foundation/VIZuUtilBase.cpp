@@ -440,4 +440,15 @@ void AtribuirPropriedadePublicada(TPropriedadesPublicadas* objeto, std::string_v
   if (it != objeto->propriedades_.end()) it->second(valor);
 }
 
+std::int32_t InteiroDeTexto(std::string_view texto) {
+  std::string t = Aparar(texto);
+  std::string_view v = t;
+  if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+  std::int32_t r = 0;
+  auto [fim, ec] = std::from_chars(v.data(), v.data() + v.size(), r);
+  if (v.empty() || ec != std::errc() || fim != v.data() + v.size())
+    throw EConversaoInvalida("'" + std::string(texto) + "' não é um valor inteiro válido");
+  return r;
+}
+
 }  // namespace vizu

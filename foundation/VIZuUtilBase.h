@@ -53,6 +53,9 @@ std::string DecimalEmTexto(double valor, std::string_view mascara, char decimal)
 // The decimal text of the integer left-padded with "0" to the width (a
 // longer text is cut to its first width characters).
 std::string InteiroComZeros(std::int64_t valor, int largura);
+// A decimal 32-bit integer, blanks and a "+" in front allowed; raises
+// EConversaoInvalida for anything else.
+std::int32_t InteiroDeTexto(std::string_view texto);
 
 // ---- Predicates (no trimming) ------------------------------------------------------
 

@@ -128,36 +128,7 @@ std::string LerArquivoTexto(const std::string& nome) {
   std::ifstream f(nome, std::ios::binary);
   if (!f) throw EErroDeArquivo("Não foi possível abrir o arquivo \"" + nome + "\"");
   std::string b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  auto u8 = [](std::string_view v) { return static_cast<unsigned char>(v[0]); };
-  if (b.size() >= 3 && u8(b) == 0xEF && static_cast<unsigned char>(b[1]) == 0xBB &&
-      static_cast<unsigned char>(b[2]) == 0xBF)
-    return Utf8ParaTexto(std::string_view(b).substr(3));
-  if (b.size() >= 2) {
-    unsigned char b0 = u8(b), b1 = static_cast<unsigned char>(b[1]);
-    bool le = b0 == 0xFF && b1 == 0xFE, be = b0 == 0xFE && b1 == 0xFF;
-    if (le || be) {
-      std::u32string codigos;
-      for (std::size_t i = 2; i + 1 < b.size(); i += 2) {
-        char32_t u = le ? (static_cast<unsigned char>(b[i]) | (static_cast<unsigned char>(b[i + 1]) << 8))
-                        : ((static_cast<unsigned char>(b[i]) << 8) | static_cast<unsigned char>(b[i + 1]));
-        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < b.size()) {
-          char32_t v = le ? (static_cast<unsigned char>(b[i + 2]) | (static_cast<unsigned char>(b[i + 3]) << 8))
-                          : ((static_cast<unsigned char>(b[i + 2]) << 8) | static_cast<unsigned char>(b[i + 3]));
-          if (v >= 0xDC00 && v <= 0xDFFF) {
-            u = 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
-            i += 2;
-          } else {
-            u = 0xFFFD;
-          }
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
-          u = 0xFFFD;
-        }
-        codigos += u;
-      }
-      return CodigosParaUtf8(codigos);
-    }
-  }
-  return Utf8ParaTexto(b);
+  return BytesParaTexto(b);
 }
 
 // ---- Decompression ----------------------------------------------------------------

@@ -242,6 +242,35 @@ std::string DecodificarTexto(std::string_view bytes, bool utf8) {
 
 char CaractereAnsi(std::uint8_t b) { return static_cast<char>(b); }
 
+std::string Utf16ParaTexto(std::string_view bytes, bool bigEndian) {
+  auto unidade = [&](std::size_t k) {
+    auto a = static_cast<unsigned char>(bytes[k]);
+    auto b = static_cast<unsigned char>(bytes[k + 1]);
+    return bigEndian ? static_cast<char32_t>(a << 8 | b) : static_cast<char32_t>(b << 8 | a);
+  };
+  std::u32string u;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    char32_t w = unidade(i);
+    if (w >= 0xD800 && w <= 0xDBFF && i + 3 < bytes.size()) {
+      char32_t w2 = unidade(i + 2);
+      if (w2 >= 0xDC00 && w2 <= 0xDFFF) {
+        u += 0x10000 + ((w - 0xD800) << 10) + (w2 - 0xDC00);
+        i += 2;
+        continue;
+      }
+    }
+    u += (w >= 0xD800 && w <= 0xDFFF) ? char32_t(0xFFFD) : w;
+  }
+  return CodigosParaUtf8(u);
+}
+
+std::string BytesParaTexto(std::string_view bytes, bool semMarcaAnsi) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) return Utf8ParaTexto(bytes.substr(3));
+  if (bytes.starts_with("\xFF\xFE")) return Utf16ParaTexto(bytes.substr(2), false);
+  if (bytes.starts_with("\xFE\xFF")) return Utf16ParaTexto(bytes.substr(2), true);
+  return semMarcaAnsi ? AnsiParaTexto(bytes) : Utf8ParaTexto(bytes);
+}
+
 // ---- Length, cutting and filling ------------------------------------------------
 
 int TamanhoTexto(std::string_view s) {

@@ -59,6 +59,12 @@ std::string TextoParaUtf8(std::string_view s);
 std::string Utf8ParaTexto(std::string_view bytes);
 std::string DecodificarTexto(std::string_view bytes, bool utf8);
 char CaractereAnsi(std::uint8_t b);
+// UTF-16 bytes (no byte-order mark) to text; lone surrogates become U+FFFD.
+std::string Utf16ParaTexto(std::string_view bytes, bool bigEndian);
+// Bytes of a file or reply to text: a byte-order mark selects UTF-8 or
+// UTF-16; without one the bytes are UTF-8 when valid, else Windows-1252 (or
+// always Windows-1252 with semMarcaAnsi).
+std::string BytesParaTexto(std::string_view bytes, bool semMarcaAnsi = false);
 
 // ---- Length, cutting and filling --------------------------------------------
 

@@ -107,26 +107,6 @@ std::string JuntarLinhasCRLF(std::string_view s) {
   return r;
 }
 
-std::string Utf16ParaTexto(std::string_view b, bool bigEndian) {
-  std::u32string u;
-  for (std::size_t i = 0; i + 1 < b.size(); i += 2) {
-    auto unidade = [&](std::size_t k) {
-      unsigned char a = static_cast<unsigned char>(b[k]), c = static_cast<unsigned char>(b[k + 1]);
-      return bigEndian ? static_cast<char32_t>(a << 8 | c) : static_cast<char32_t>(c << 8 | a);
-    };
-    char32_t w = unidade(i);
-    if (w >= 0xD800 && w <= 0xDBFF && i + 3 < b.size()) {
-      char32_t w2 = unidade(i + 2);
-      if (w2 >= 0xDC00 && w2 <= 0xDFFF) {
-        u += 0x10000 + ((w - 0xD800) << 10) + (w2 - 0xDC00);
-        i += 2;
-        continue;
-      }
-    }
-    u += (w >= 0xD800 && w <= 0xDFFF) ? char32_t(0xFFFD) : w;
-  }
-  return CodigosParaUtf8(u);
-}
 
 }  // namespace
 
@@ -141,19 +121,7 @@ bool TLeitor::CarregarArquivo(const std::string& CaminhoArquivo) {
   std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   if (f.bad()) throw std::runtime_error("Não foi possível ler o arquivo: " + CaminhoArquivo);
 
-  std::string texto;
-  std::string_view b(bytes);
-  if (b.starts_with("\xEF\xBB\xBF"))
-    texto = b.substr(3);
-  else if (b.starts_with("\xFF\xFE"))
-    texto = Utf16ParaTexto(b.substr(2), false);
-  else if (b.starts_with("\xFE\xFF"))
-    texto = Utf16ParaTexto(b.substr(2), true);
-  else if (Utf8Valido(b))
-    texto = bytes;
-  else
-    texto = AnsiParaTexto(b);
-  Arquivo = JuntarLinhasCRLF(texto);
+  Arquivo = JuntarLinhasCRLF(BytesParaTexto(bytes));
   return true;
 }
 

@@ -168,3 +168,17 @@ TEST(AtribuirPropriedadePublicada, SetsKnownPropertiesAndIgnoresOthers) {
 
 }  // namespace
 }  // namespace vizu
+
+namespace vizu {
+namespace {
+
+TEST(InteiroDeTexto, AceitaSoInteirosDecimais) {
+  EXPECT_EQ(InteiroDeTexto(" 42 "), 42);
+  EXPECT_EQ(InteiroDeTexto("+7"), 7);
+  EXPECT_EQ(InteiroDeTexto("-15"), -15);
+  for (const char* ruim : {"", "  ", "1.5", "12a", "99999999999", "+", "0x10"})
+    EXPECT_THROW(InteiroDeTexto(ruim), EConversaoInvalida) << ruim;
+}
+
+}  // namespace
+}  // namespace vizu

@@ -211,3 +211,28 @@ TEST(TextoUtil, FormatoRegionalInicialNaoMudaComOProcesso) {
 
 }  // namespace
 }  // namespace vizu
+
+namespace vizu {
+namespace {
+
+TEST(TextoUtil, BytesComMarcaDeOrdem) {
+  struct Caso {
+    std::string bytes;
+    bool semMarcaAnsi;
+    std::string esperado;
+  };
+  const std::vector<Caso> casos = {
+      {"\xEF\xBB\xBF" "Ação", false, "Ação"},
+      {std::string("\xFF\xFE" "A\0\xE7\0", 6), false, "Aç"},
+      {std::string("\xFE\xFF\0A\0\xE7", 6), false, "Aç"},
+      {std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), false, "\xF0\x9F\x98\x80"},  // surrogate pair
+      {std::string("\xFF\xFE\x3D\xD8", 4), false, "\xEF\xBF\xBD"},             // lone surrogate
+      {"Ação", false, "Ação"},
+      {"A\xE7\xE3o", false, "Ação"},
+      {"\xC3\xA7", true, "Ã§"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(BytesParaTexto(c.bytes, c.semMarcaAnsi), c.esperado) << c.bytes;
+}
+
+}  // namespace
+}  // namespace vizu
