@@ -31,9 +31,6 @@ const TICMS& ICMSDe(TNFe& nfe, const std::string& icms) {
 // ---- Cutting the items -----------------------------------------------------------
 
 TEST(TNFeRItens, NumeradosPeloProprioNItemNaOrdemDoTexto) {
-  struct Caso {
-    std::vector<int> numeros;
-  };
   for (const std::vector<int>& numeros : {std::vector<int>{1, 2, 3}, std::vector<int>{5, 2}}) {
     std::string itens;
     for (int n : numeros) itens += Det(n, "<prod><cProd>P" + std::to_string(n) + "</cProd></prod>");
@@ -65,8 +62,7 @@ TEST(TNFeRItens, AspasSimplesEmTodoOTexto) {
 
 TEST(TNFeRItens, QuebraCRLFSaiDosItensEFicaForaDeles) {
   TNFe nfe;
-  Ler(nfe, ComItens(Det(1, "<prod><cProd>A</cProd></prod><infAdProd>linha 1\r\nlinha 2\nlinha 3</infAdProd>")) +
-               "");
+  Ler(nfe, ComItens(Det(1, "<prod><cProd>A</cProd></prod><infAdProd>linha 1\r\nlinha 2\nlinha 3</infAdProd>")));
   ASSERT_EQ(nfe.Det.Count(), 1);
   EXPECT_EQ(nfe.Det.Items(0)->infAdProd, "linha 1linha 2\nlinha 3");
 

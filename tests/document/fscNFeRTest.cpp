@@ -258,7 +258,7 @@ TEST(TNFeRPartes, DestinatarioAusenteOuSemIndicadorDeIE) {
 
 TEST(TNFeRPartes, LocaisEAvulsa) {
   TNFe nfe;
-  Ler(nfe, DocCompleto() + "");
+  Ler(nfe, DocCompleto());
   EXPECT_EQ(nfe.Retirada.CNPJCPF, "11222333000181");
   EXPECT_EQ(nfe.Retirada.xBairro, "Industrial");
   EXPECT_EQ(nfe.Entrega.CNPJCPF, "98765432100");
