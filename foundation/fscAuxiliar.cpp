@@ -104,46 +104,6 @@ std::string Trecho(std::string_view s, std::size_t pos, std::size_t n) {
   return std::string(s.substr(pos - 1, n));
 }
 
-// Modulo-11 check digit of the digits weighted 2, 3, ... `ultimo`, 2, 3, ...
-// from the right; 0 when the remainder is 0 or 1.
-int DigitoMod11(std::string_view digitos, int ultimo) {
-  int soma = 0, peso = 2;
-  for (auto it = digitos.rbegin(); it != digitos.rend(); ++it) {
-    soma += ValorDigito(*it) * peso;
-    peso = peso == ultimo ? 2 : peso + 1;
-  }
-  int r = soma % 11;
-  return r < 2 ? 0 : 11 - r;
-}
-
-bool SoDigitos(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-// Tax-ID checks of the issuer inside an access key (digits only).
-bool CNPJDaChaveValido(std::string_view cnpj) {
-  if (cnpj.size() != 14 || !SoDigitos(cnpj)) return false;
-  if (cnpj == "00000000000000") return false;
-  int d1 = DigitoMod11(cnpj.substr(0, 12), 9);
-  std::string base(cnpj.substr(0, 12));
-  base.push_back(static_cast<char>('0' + d1));
-  int d2 = DigitoMod11(base, 9);
-  return ValorDigito(cnpj[12]) == d1 && ValorDigito(cnpj[13]) == d2;
-}
-
-bool CPFDaChaveValido(std::string_view cpf) {
-  if (cpf.size() != 11 || !SoDigitos(cpf)) return false;
-  if (cpf.find_first_not_of(cpf[0]) == std::string_view::npos) return false;
-  int d1 = DigitoMod11(cpf.substr(0, 9), 11);
-  std::string base(cpf.substr(0, 9));
-  base.push_back(static_cast<char>('0' + d1));
-  int d2 = DigitoMod11(base, 11);
-  return ValorDigito(cpf[9]) == d1 && ValorDigito(cpf[10]) == d2;
-}
-
 void AcrescentarUtf8(std::string& r, char32_t c) { r += CodigoParaUtf8(c); }
 
 // Reads a character reference "&#x...;" or "&#...;" at s[i]; on success
@@ -281,11 +241,11 @@ bool ChaveAcessoValida(std::string_view texto) {
   if (!CodigoUFValido(CampoInteiro(d, 1, 2))) return false;
   if (!AnoMesValido(d.substr(2, 4))) return false;
   std::string doc = DocumentoEmitenteDaChave(d);
-  return doc.size() == 11 ? CPFDaChaveValido(doc) : CNPJDaChaveValido(doc);
+  return doc.size() == 11 ? CPFValido(doc) : CNPJValido(doc);
 }
 
 bool AnoMesValido(std::string_view texto) {
-  if (texto.size() != 4 || !SoDigitos(texto)) return false;
+  if (texto.size() != 4 || !EhNumerico(texto)) return false;
   int mes = CampoInteiro(texto, 3, 2);
   return mes >= 1 && mes <= 12;
 }

@@ -12,6 +12,10 @@
 #include <string_view>
 
 #include "foundation/VIZuUtilStrings.h"
+// The boolean tax-ID checks (CNPJValido, CPFValido, GTINValido,
+// PrefixoGTINValido, CNPJouCPFValido, InscricaoEstadualValida) belong with
+// these functions; they are declared by the validator.
+#include "foundation/VIZuValidador.h"
 #include "foundation/fscTimeZone.h"
 
 namespace vizu {

@@ -57,15 +57,15 @@ std::string MensagemDe(TTimeZoneConf& conf, const std::string& valor) {
   return "";
 }
 
-using TimeZoneConf = FusoFixado;
+using fscTimeZoneConf = FusoFixado;
 
-TEST_F(TimeZoneConf, ValoresAposCriar) {
+TEST_F(fscTimeZoneConf, ValoresAposCriar) {
   TTimeZoneConf conf;
   EXPECT_EQ(conf.ModoDeteccao(), tzSistema);
   EXPECT_EQ(conf.TimeZoneStr(), "");
 }
 
-TEST_F(TimeZoneConf, TimeZoneStrManual) {
+TEST_F(fscTimeZoneConf, TimeZoneStrManual) {
   const std::string kTamanho = "Tamanho de TimeZone deve ser 6. Ex: -03:00";
   const std::string kSinal = "Primeiro caractere deve ser \"+,-\". Ex: -03:00";
   const std::string kDoisPontos = "Quarto caractere deve ser \":\". Ex: -03:00";
@@ -88,7 +88,7 @@ TEST_F(TimeZoneConf, TimeZoneStrManual) {
   }
 }
 
-TEST_F(TimeZoneConf, TimeZoneStrForaDoModoManualEVazio) {
+TEST_F(fscTimeZoneConf, TimeZoneStrForaDoModoManualEVazio) {
   TTimeZoneConf conf;
   conf.SetTimeZoneStr("-03:00");
   EXPECT_EQ(conf.TimeZoneStr(), "");
@@ -108,7 +108,7 @@ TEST_F(TimeZoneConf, TimeZoneStrForaDoModoManualEVazio) {
   EXPECT_EQ(conf.TimeZoneStr(), "");
 }
 
-TEST_F(TimeZoneConf, AssignCopiaSemVerificar) {
+TEST_F(fscTimeZoneConf, AssignCopiaSemVerificar) {
   TTimeZoneConf origem;
   origem.SetModoDeteccao(tzManual);
   origem.SetTimeZoneStr("+02:00");
@@ -120,7 +120,7 @@ TEST_F(TimeZoneConf, AssignCopiaSemVerificar) {
   EXPECT_EQ(destino.TimeZoneStr(), "+02:00");
 }
 
-TEST_F(TimeZoneConf, FusoHorarioSistema) {
+TEST_F(fscTimeZoneConf, FusoHorarioSistema) {
   EXPECT_EQ(FusoHorarioSistema(), "-03:00");
   DefinirAgora(EncodeDateTime(2019, 1, 15, 12, 0, 0));  // Sao Paulo in daylight time
   EXPECT_EQ(FusoHorarioSistema(), "-02:00");
@@ -213,9 +213,9 @@ TEST(fscTimeZoneTabela, Calendario) {
   EXPECT_EQ(PrimeiroDomingoDoMes(2023, 13), 0);
 }
 
-using DataHoraComFuso = FusoFixado;
+using fscTimeZoneDataHora = FusoFixado;
 
-TEST_F(DataHoraComFuso, PorModo) {
+TEST_F(fscTimeZoneDataHora, PorModo) {
   const TDateTime emissao = EncodeDateTime(2023, 9, 16, 14, 5, 9, 750);
   const TDateTime verao = EncodeDateTime(2019, 1, 15, 8, 30, 0);
   DefinirModo(tzFSC);
