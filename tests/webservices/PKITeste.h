@@ -1,0 +1,49 @@
+// Test PKI and hand-made fiscal documents for the web-service tests.
+//
+// The PKI is made once per test run with the `openssl` command in a
+// temporary folder: a CA, an e-CNPJ (CNPJ in the subject's CN), an e-CPF
+// (CPF only in the ICP-Brasil alternative-name entry), an expired
+// certificate and a PKCS#12 written with the old RC2/3DES ciphers.
+#pragma once
+
+#include <string>
+
+namespace vizu::teste {
+
+struct CertificadoTeste {
+  std::string pfx;    // PKCS#12 file
+  std::string pem;    // certificate
+  std::string chave;  // private key (PEM)
+  std::string serie;  // upper-case hexadecimal, most significant byte first
+};
+
+struct PKITeste {
+  std::string pasta;
+  std::string caPem;
+  CertificadoTeste cnpj;     // "EMPRESA TESTE LTDA:11222333000181"
+  CertificadoTeste cpf;      // CPF 12345678909 in 2.16.76.1.3.1
+  CertificadoTeste vencido;  // valid 2020-01-01 .. 2021-01-01
+  CertificadoTeste legado;   // RC2-40 / 3DES PKCS#12
+  static constexpr const char* kSenha = "S3nh@ Teste";
+};
+
+// Made on first use, removed at program exit.
+const PKITeste& Pki();
+
+// A new empty folder under the system's temporary folder.
+std::string PastaTemporaria();
+std::string LerArquivo(const std::string& caminho);
+void GravarArquivo(const std::string& caminho, const std::string& dados);
+// Runs a shell command; its exit code, and its stdout+stderr in `saida`.
+int Executar(const std::string& comando, std::string* saida = nullptr);
+
+// The official NF-e schemas ($VIZU_SCHEMAS_DIR overrides).
+std::string PastaSchemas();
+
+// Hand-made documents, unsigned, valid against their schemas once signed.
+constexpr const char* kChaveTeste = "35240111222333000181550010000000011000000010";
+std::string NFeDeTeste(int itens = 20);
+std::string EventoCancelamentoDeTeste();
+std::string InutilizacaoDeTeste();
+
+}  // namespace vizu::teste
