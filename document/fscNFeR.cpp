@@ -1,5 +1,7 @@
 #include "document/fscNFeR.h"
 
+#include <string.h>
+
 #include <string_view>
 #include <utility>
 
@@ -16,6 +18,28 @@ bool Branco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 }  // namespace
 
 namespace nfer {
+
+std::size_t Buscar(std::string_view texto, std::string_view busca, std::size_t de) {
+  if (de > texto.size()) return std::string_view::npos;
+  if (busca.empty()) return de;
+  const std::size_t resto = texto.size() - de;
+  if (busca.size() > resto) return std::string_view::npos;
+  const void* p = ::memmem(texto.data() + de, resto, busca.data(), busca.size());
+  return p == nullptr ? std::string_view::npos
+                      : static_cast<std::size_t>(static_cast<const char*>(p) - texto.data());
+}
+
+std::size_t BuscarAbertura(std::string_view texto, std::string_view nome) {
+  const std::string abre = "<" + std::string(nome);
+  for (std::size_t k = Buscar(texto, abre); k != std::string_view::npos;
+       k = Buscar(texto, abre, k + 1)) {
+    const std::size_t depois = k + abre.size();
+    if (depois < texto.size() &&
+        (texto[depois] == '>' || texto[depois] == ' ' || texto[depois] == '/'))
+      return k;
+  }
+  return std::string_view::npos;
+}
 
 int InteiroEstrito(std::string_view texto) {
   std::size_t i = 0;
@@ -147,6 +171,15 @@ TDateTime TNFeR::Data(TfscTipoCampo tipo, std::string_view tag) {
 }
 
 bool TNFeR::Extrai(int nivel, std::string_view grupo, int item) {
+  // A group whose closing tag does not occur at all in the text it is
+  // looked for in is absent: that is told by one search, without the copies
+  // and searches of rExtrai, and leaves the reader as rExtrai would (the
+  // level keeps its text, the current group is empty).
+  const std::string& fonte = nivel == 1 ? Leitor.Arquivo : Leitor.Nivel(nivel - 1);
+  if (nfer::Buscar(fonte, "</" + std::string(grupo)) == std::string::npos) {
+    Leitor.Grupo.clear();
+    return false;
+  }
   return !Leitor.rExtrai(nivel, grupo, "", item).empty();
 }
 
@@ -156,8 +189,7 @@ bool TNFeR::LerXml() {
   nfer::TGuardaArquivo guarda(Leitor);
   Leitor.Arquivo = nfer::TextoParaLeitura(guarda.Original());
 
-  Leitor.Grupo = Leitor.Arquivo;
-  FAspas = Leitor.Arquivo.find("versao=\"") != std::string::npos ? '"' : '\'';
+  FAspas = nfer::Buscar(Leitor.Arquivo, "versao=\"") != std::string::npos ? '"' : '\'';
   LerAtributosInfNFe();
 
   LerIde();

@@ -14,6 +14,15 @@ namespace vizu::nfer {
 // EConversaoInvalida otherwise (an empty text included).
 int InteiroEstrito(std::string_view texto);
 
+// Position of the first occurrence of `busca` in `texto` from `de` on; npos
+// when there is none. Much faster than a search by first character on XML,
+// where "<" is everywhere.
+std::size_t Buscar(std::string_view texto, std::string_view busca, std::size_t de = 0);
+
+// Position of the first start tag of the element `nome` ("<nome>", "<nome "
+// or "<nome/"), not of a longer name that begins alike; npos when none.
+std::size_t BuscarAbertura(std::string_view texto, std::string_view nome);
+
 // The text as the reader searches it: element names without namespace
 // prefix, the blanks between the attributes of a tag shrunk to one space and
 // none around "=" or before the end of the tag. Contents, attribute values,

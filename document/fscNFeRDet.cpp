@@ -45,8 +45,8 @@ void TNFeR::LerDet() {
   // The items lie between the first item and the totals. Line breaks written
   // as CR LF inside them are dropped.
   std::string regiao;
-  const std::size_t ini = texto.find(kAberturaItem);
-  const std::size_t fim = texto.find("<total");
+  const std::size_t ini = nfer::Buscar(texto, kAberturaItem);
+  const std::size_t fim = nfer::Buscar(texto, "<total");
   if (ini != std::string::npos && fim != std::string::npos && fim > ini)
     regiao = SemCRLF(std::string_view(texto).substr(ini, fim - ini));
 
@@ -55,9 +55,9 @@ void TNFeR::LerDet() {
   // keeps the cost linear in the number of items.
   std::size_t pos = 0;
   for (;;) {
-    const std::size_t abre = regiao.find(kAberturaItem, pos);
+    const std::size_t abre = nfer::Buscar(regiao, kAberturaItem, pos);
     if (abre == std::string::npos) break;
-    const std::size_t fecha = regiao.find(kFechamentoItem, abre);
+    const std::size_t fecha = nfer::Buscar(regiao, kFechamentoItem, abre);
     if (fecha == std::string::npos) break;
     pos = fecha + kFechamentoItem.size();
     const std::string_view textoItem = std::string_view(regiao).substr(abre, pos - abre);

@@ -4,6 +4,7 @@
 
 #include "document/fscNFe.h"
 #include "document/fscNFeR.h"
+#include "document/fscNFeRComum.h"
 #include "foundation/VIZuDFeException.h"
 #include "foundation/VIZuUtilBase.h"
 #include "foundation/VIZuUtilStrings.h"
@@ -21,6 +22,17 @@ bool TemDigito(const std::string& s) {
 }  // namespace
 
 void TNFeR::LerAtributosInfNFe() {
+  // The attributes are those of the start tag of infNFe: searched in the
+  // whole text, a missing one would be taken from a later element (the Id of
+  // the protocol's infProt, the versao of protNFe).
+  const std::size_t abre = nfer::BuscarAbertura(Leitor.Arquivo, "infNFe");
+  const std::size_t fecha =
+      abre == std::string::npos ? std::string::npos : Leitor.Arquivo.find('>', abre);
+  if (fecha == std::string::npos)
+    Leitor.Grupo.clear();
+  else
+    Leitor.Grupo.assign(Leitor.Arquivo, 0, fecha + 1);
+
   NFe.infNFe.ID = Leitor.rAtributo("Id=", "infNFe").Texto();
   if (!TemDigito(NFe.infNFe.ID)) throw EVIZuException("Não encontrei o atributo: Id");
 

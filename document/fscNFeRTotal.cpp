@@ -245,9 +245,13 @@ void TNFeR::LerInfRespTec() {
 }
 
 void TNFeR::LerAssinatura() {
-  // Read from the whole text, signed or not: without a signature the four
-  // values become empty.
-  Leitor.Grupo = Leitor.Arquivo;
+  // Read signed or not: without a signature the four values become empty.
+  // The search starts at the signature, the first place its elements occur.
+  const std::size_t k = nfer::BuscarAbertura(Leitor.Arquivo, "Signature");
+  if (k == std::string::npos)
+    Leitor.Grupo.clear();
+  else
+    Leitor.Grupo.assign(Leitor.Arquivo, k);
   TSignature& s = NFe.signature;
   s.URI = Leitor.rAtributo("Reference URI=").Texto();
   s.DigestValue = Str("DigestValue");

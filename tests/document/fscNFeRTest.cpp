@@ -66,6 +66,21 @@ TEST(TNFeRAtributos, VersaoAusenteOuNaoNumericaParaComAMensagem) {
   }
 }
 
+TEST(TNFeRAtributos, AtributosSaoOsDoProprioInfNFe) {
+  // In an envelope the protocol has an Id and a versao of its own; they do
+  // not stand in for missing ones of infNFe.
+  const std::string protocolo =
+      "<protNFe versao=\"4.00\"><infProt Id=\"ID135230000000001\"><cStat>100</cStat></infProt></protNFe>";
+  TNFe semId;
+  EXPECT_EQ(MensagemDe(semId, "<nfeProc><NFe><infNFe versao=\"4.00\"></infNFe></NFe>" + protocolo +
+                                  "</nfeProc>"),
+            "Não encontrei o atributo: Id");
+  TNFe semVersao;
+  EXPECT_EQ(MensagemDe(semVersao, "<nfeProc><NFe><infNFe Id=\"NFe" + kChave + "\"></infNFe></NFe>" +
+                                      protocolo + "</nfeProc>"),
+            "Não encontrei o atributo: versao");
+}
+
 TEST(TNFeRAtributos, VersaoComVirgulaEIdComoEscrito) {
   TNFe nfe;
   EXPECT_TRUE(Ler(nfe, "<NFe><infNFe Id=\"NFe" + kChave + "\" versao=\"4,00\"></infNFe></NFe>"));
