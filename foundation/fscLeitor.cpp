@@ -1,5 +1,7 @@
 #include "foundation/fscLeitor.h"
 
+#include <string.h>
+
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -12,6 +14,19 @@
 namespace vizu {
 
 namespace {
+
+// Plain substring search through the C library's memmem, which is much
+// faster on XML text than a search by first character: the "<" that begins
+// every pattern is everywhere.
+std::size_t Buscar(std::string_view texto, std::string_view busca, std::size_t de = 0) {
+  if (de > texto.size()) return std::string_view::npos;
+  if (busca.empty()) return de;
+  const std::size_t resto = texto.size() - de;
+  if (busca.size() > resto) return std::string_view::npos;
+  const void* p = ::memmem(texto.data() + de, resto, busca.data(), busca.size());
+  return p == nullptr ? std::string_view::npos
+                      : static_cast<std::size_t>(static_cast<const char*>(p) - texto.data());
+}
 
 // Byte length of the first n code points of s (all of s when shorter).
 std::size_t BytesDosCaracteres(std::string_view s, int n) {
@@ -28,8 +43,8 @@ std::size_t BytesDosCaracteres(std::string_view s, int n) {
 // absent.
 std::size_t PosicaoFechamento(std::string_view fonte, const std::string& fecha,
                               const std::string& fechaComDoisPontos) {
-  std::size_t k = fonte.find(fecha);
-  if (k == std::string_view::npos) k = fonte.find(fechaComDoisPontos);
+  std::size_t k = Buscar(fonte, fecha);
+  if (k == std::string_view::npos) k = Buscar(fonte, fechaComDoisPontos);
   return k;
 }
 
@@ -150,7 +165,7 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
   const int tamFim = TamanhoTexto(fim);
 
   for (int i = 1; i < item; ++i) {
-    std::size_t k = fonte.find(fecha);
+    std::size_t k = Buscar(fonte, fecha);
     if (k != std::string_view::npos)
       fonte.remove_prefix(k + fecha.size());
     else
@@ -166,7 +181,7 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
 
   std::size_t abre = std::string_view::npos;
   for (const std::string& forma : {"<" + inicio + ">", "<" + inicio + " ", "<" + inicio + ":"}) {
-    abre = fonte.find(forma);
+    abre = Buscar(fonte, forma);
     if (abre != std::string_view::npos) break;
   }
   if (abre == std::string_view::npos) return {};
@@ -184,7 +199,13 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
 
 TValorCampo TLeitor::rCampo(TfscTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada) {
   const std::string tag = MaiusculasASCII(Aparar(TAG));
-  const std::string grupo = MaiusculasASCII(Grupo);
+  // Readers call rCampo many times on one group: its upper-case form is
+  // kept until the group changes.
+  if (Grupo != FGrupoBase) {
+    FGrupoBase = Grupo;
+    FGrupoMaiusculo = MaiusculasASCII(Grupo);
+  }
+  const std::string& grupo = FGrupoMaiusculo;
   const std::string abre = "<" + tag + ">";
   const std::string fecha = "</" + tag + ">";
   const std::string parada = MaiusculasASCII(Aparar(TAGparada));
@@ -192,16 +213,17 @@ TValorCampo TLeitor::rCampo(TfscTipoCampo Tipo, std::string_view TAG, std::strin
   // 1-based positions, 0 when absent (byte offsets: the searched texts all
   // begin with "<", so they match on character boundaries).
   auto posicao = [&grupo](const std::string& s) -> std::size_t {
-    std::size_t k = grupo.find(s);
+    std::size_t k = Buscar(grupo, s);
     return k == std::string::npos ? 0 : k + 1;
   };
   const std::size_t ini = posicao(abre);
+  const std::size_t posFecha = posicao(fecha);
   std::size_t fim;
   if (!parada.empty()) {
     fim = posicao("<" + parada + ">");
     if (fim == 0) fim = ini;
   } else {
-    fim = posicao(fecha);
+    fim = posFecha;
   }
 
   std::string conteudo;
@@ -214,9 +236,8 @@ TValorCampo TLeitor::rCampo(TfscTipoCampo Tipo, std::string_view TAG, std::strin
       std::size_t k = fim == 0 ? std::string::npos : Grupo.rfind('>', fim - 1);
       comeco = k == std::string::npos ? 0 : k + 1;
     }
-    const std::size_t fimConteudo = grupo.find(fecha);
-    if (fimConteudo != std::string::npos && fimConteudo >= comeco)
-      conteudo = Aparar(std::string_view(Grupo).substr(comeco, fimConteudo - comeco));
+    if (posFecha > 0 && posFecha - 1 >= comeco)
+      conteudo = Aparar(std::string_view(Grupo).substr(comeco, posFecha - 1 - comeco));
   }
 
   if (TLeitorConversao gancho = LeitorConversao()) {

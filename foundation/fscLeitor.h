@@ -92,6 +92,9 @@ class TLeitor {
  private:
   std::array<std::string, kNiveis> FNiveis;
   std::vector<std::string> FGrupos;
+  // Grupo as last seen by rCampo, and its upper-case form.
+  std::string FGrupoBase;
+  std::string FGrupoMaiusculo;
 };
 
 }  // namespace vizu

@@ -99,6 +99,21 @@ TEST(TLeitorRCampo, TextKinds) {
   EXPECT_EQ(l.rCampo(tcStr, "CNPJ").Texto(), "1");
 }
 
+TEST(TLeitorRCampo, ReadsTheGroupAsItIsNow) {
+  // Changing the group between reads, even for one of the same size, reads
+  // the new group; a stop tag still limits the search.
+  TLeitor l = LeitorDoGrupo("<a><x>1</x><y>2</y></a>");
+  EXPECT_EQ(l.rCampo(tcStr, "x").Texto(), "1");
+  l.Grupo = "<a><x>3</x><y>4</y></a>";
+  EXPECT_EQ(l.rCampo(tcStr, "x").Texto(), "3");
+  l.Grupo[6] = '5';
+  EXPECT_EQ(l.rCampo(tcStr, "X").Texto(), "5");
+  EXPECT_EQ(l.rCampo(tcStr, "y", "x").Texto(), "");
+  EXPECT_EQ(l.rCampo(tcStr, "x", "y").Texto(), "5");
+  l.Grupo.clear();
+  EXPECT_EQ(l.rCampo(tcStr, "x").Texto(), "");
+}
+
 TEST(TLeitorRCampo, IntegersKeepTheirSign) {
   struct Caso {
     const char* conteudo;

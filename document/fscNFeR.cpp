@@ -1,0 +1,222 @@
+#include "document/fscNFeR.h"
+
+#include <string.h>
+
+#include <string_view>
+#include <utility>
+
+#include "document/fscNFe.h"
+#include "document/fscNFeRComum.h"
+#include "foundation/VIZuUtilBase.h"
+
+namespace vizu {
+
+namespace {
+
+bool Branco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+namespace nfer {
+
+std::size_t Buscar(std::string_view texto, std::string_view busca, std::size_t de) {
+  if (de > texto.size()) return std::string_view::npos;
+  if (busca.empty()) return de;
+  const std::size_t resto = texto.size() - de;
+  if (busca.size() > resto) return std::string_view::npos;
+  const void* p = ::memmem(texto.data() + de, resto, busca.data(), busca.size());
+  return p == nullptr ? std::string_view::npos
+                      : static_cast<std::size_t>(static_cast<const char*>(p) - texto.data());
+}
+
+std::size_t BuscarAbertura(std::string_view texto, std::string_view nome) {
+  const std::string abre = "<" + std::string(nome);
+  for (std::size_t k = Buscar(texto, abre); k != std::string_view::npos;
+       k = Buscar(texto, abre, k + 1)) {
+    const std::size_t depois = k + abre.size();
+    if (depois < texto.size() &&
+        (texto[depois] == '>' || texto[depois] == ' ' || texto[depois] == '/'))
+      return k;
+  }
+  return std::string_view::npos;
+}
+
+int InteiroEstrito(std::string_view texto) {
+  std::size_t i = 0;
+  if (i < texto.size() && (texto[i] == '+' || texto[i] == '-')) ++i;
+  bool ok = i < texto.size();
+  std::int64_t v = 0;
+  for (std::size_t j = i; ok && j < texto.size(); ++j) {
+    ok = texto[j] >= '0' && texto[j] <= '9';
+    if (ok) v = v * 10 + (texto[j] - '0');
+    ok = ok && v <= 2147483648LL;
+  }
+  if (ok && texto[0] == '-') v = -v;
+  if (!ok || v > 2147483647LL)
+    throw EConversaoInvalida("'" + std::string(texto) + "' não é um valor inteiro válido");
+  return static_cast<int>(v);
+}
+
+std::string TextoParaLeitura(std::string_view s) {
+  std::string r;
+  r.reserve(s.size());
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  // Copies from i through the end of the first `fim` (or to the end).
+  auto copiarAte = [&](std::string_view fim) {
+    const std::size_t k = s.find(fim, i);
+    const std::size_t e = k == std::string_view::npos ? n : k + fim.size();
+    r.append(s.substr(i, e - i));
+    i = e;
+  };
+  while (i < n) {
+    const std::size_t lt = s.find('<', i);
+    if (lt == std::string_view::npos) {
+      r.append(s.substr(i));
+      break;
+    }
+    r.append(s.substr(i, lt - i));
+    i = lt;
+    const std::string_view resto = s.substr(i);
+    if (resto.starts_with("<![CDATA[")) {
+      copiarAte("]]>");
+      continue;
+    }
+    if (resto.starts_with("<!--")) {
+      copiarAte("-->");
+      continue;
+    }
+    if (resto.starts_with("<?") || resto.starts_with("<!")) {
+      copiarAte(">");
+      continue;
+    }
+
+    // An element tag: the name loses its prefix, the blanks between the
+    // attributes shrink to one space, none is left around "=" or before the
+    // end of the tag; attribute values are copied as they are.
+    r += '<';
+    ++i;
+    if (i < n && s[i] == '/') {
+      r += '/';
+      ++i;
+    }
+    const std::size_t ini = i;
+    while (i < n && !Branco(s[i]) && s[i] != '>' && s[i] != '/' && s[i] != '<') ++i;
+    std::string_view nome = s.substr(ini, i - ini);
+    const std::size_t dp = nome.rfind(':');
+    if (dp != std::string_view::npos) nome.remove_prefix(dp + 1);
+    r.append(nome);
+
+    bool espaco = false;
+    while (i < n) {
+      const char c = s[i];
+      if (Branco(c)) {
+        espaco = true;
+        ++i;
+      } else if (c == '>') {
+        r += '>';
+        ++i;
+        break;
+      } else if (c == '<') {
+        break;  // an unclosed tag: the next one starts here
+      } else if (c == '/' && i + 1 < n && s[i + 1] == '>') {
+        r += "/>";
+        i += 2;
+        break;
+      } else if (c == '=') {
+        r += '=';
+        ++i;
+        while (i < n && Branco(s[i])) ++i;
+        espaco = false;
+      } else {
+        if (espaco) r += ' ';
+        espaco = false;
+        if (c == '"' || c == '\'') {
+          const std::size_t k = s.find(c, i + 1);
+          const std::size_t e = k == std::string_view::npos ? n : k + 1;
+          r.append(s.substr(i, e - i));
+          i = e;
+        } else {
+          r += c;
+          ++i;
+        }
+      }
+    }
+  }
+  return r;
+}
+
+}  // namespace nfer
+
+TNFeR::TNFeR(TNFe& AOwner) : NFe(AOwner) {}
+
+std::string TNFeR::Str(std::string_view tag) { return Leitor.rCampo(tcStr, tag).Texto(); }
+
+std::string TNFeR::Esp(std::string_view tag) { return Leitor.rCampo(tcEsp, tag).Texto(); }
+
+int TNFeR::Int(std::string_view tag) {
+  return static_cast<int>(Leitor.rCampo(tcInt, tag).Inteiro());
+}
+
+double TNFeR::Dec(TfscTipoCampo tipo, std::string_view tag) {
+  return Leitor.rCampo(tipo, tag).Decimal();
+}
+
+Currency TNFeR::Moeda(TfscTipoCampo tipo, std::string_view tag) {
+  return Currency::FromDouble(Dec(tipo, tag));
+}
+
+TDateTime TNFeR::Data(TfscTipoCampo tipo, std::string_view tag) {
+  return Leitor.rCampo(tipo, tag).DataHora();
+}
+
+bool TNFeR::Extrai(int nivel, std::string_view grupo, int item) {
+  // A group whose closing tag does not occur at all in the text it is
+  // looked for in is absent: that is told by one search, without the copies
+  // and searches of rExtrai, and leaves the reader as rExtrai would (the
+  // level keeps its text, the current group is empty).
+  const std::string& fonte = nivel == 1 ? Leitor.Arquivo : Leitor.Nivel(nivel - 1);
+  if (nfer::Buscar(fonte, "</" + std::string(grupo)) == std::string::npos) {
+    Leitor.Grupo.clear();
+    return false;
+  }
+  return !Leitor.rExtrai(nivel, grupo, "", item).empty();
+}
+
+bool TNFeR::LerXml() {
+  // The text is read in a form without namespace prefixes and with the tags
+  // written one way; the caller's text is put back on every way out.
+  nfer::TGuardaArquivo guarda(Leitor);
+  Leitor.Arquivo = nfer::TextoParaLeitura(guarda.Original());
+
+  FAspas = nfer::Buscar(Leitor.Arquivo, "versao=\"") != std::string::npos ? '"' : '\'';
+  LerAtributosInfNFe();
+
+  LerIde();
+  LerEmit();
+  LerAvulsa();
+  LerDest();
+  LerLocais();
+  LerAutXML();
+
+  LerDet();
+
+  LerTotal();
+  LerTransp();
+  LerCobr();
+  LerPag();
+  if (Extrai(1, "infIntermed")) {
+    NFe.infIntermed.CNPJ = Str("CNPJ");
+    NFe.infIntermed.idCadIntTran = Str("idCadIntTran");
+  }
+  LerInfAdic();
+  LerExportaCompra();
+  LerCana();
+  LerInfRespTec();
+  LerAssinatura();
+  LerInfNFeSupl();
+  LerProtNFe();
+  return true;
+}
+
+}  // namespace vizu
