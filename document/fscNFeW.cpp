@@ -6,6 +6,7 @@
 #include "document/fscLayoutTXT.h"
 #include "document/fscNFe.h"
 #include "foundation/VIZuUtilStrings.h"
+#include "foundation/VIZuUtilXMLHTML.h"
 #include "foundation/fscAuxiliar.h"
 #include "foundation/VIZuDFeUtil.h"
 #include "foundation/fscTimeZone.h"
@@ -17,21 +18,7 @@ TNFeW::TNFeW(TNFe& AOwner) : NFe(AOwner) {
   Gerador.Opcoes.QuebraLinha = ";";
 }
 
-std::string TNFeW::EscaparXml(std::string_view texto) {
-  std::string r;
-  r.reserve(texto.size());
-  for (char c : texto) {
-    switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '"': r += "&quot;"; break;
-      case '\'': r += "&#39;"; break;
-      default: r += c;
-    }
-  }
-  return r;
-}
+std::string TNFeW::EscaparXml(std::string_view texto) { return vizu::EscaparXml(texto); }
 
 std::string TNFeW::ObterNomeArquivo() const {
   return SomenteDigitos(NFe.infNFe.ID) + "-nfe.xml";

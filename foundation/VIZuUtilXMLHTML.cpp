@@ -24,22 +24,7 @@ constexpr Entidade kEntidades[] = {
     {"&apos;", "'"},
 };
 
-std::string Escapar(std::string_view texto) {
-  std::string s = AjustarParaAnsi(texto);
-  std::string r;
-  r.reserve(s.size() + s.size() / 8);
-  for (char c : s) {
-    switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '"': r += "&quot;"; break;
-      case '\'': r += "&#39;"; break;
-      default: r += c;
-    }
-  }
-  return r;
-}
+std::string Escapar(std::string_view texto) { return EscaparXml(AjustarParaAnsi(texto)); }
 
 // One pass: a decoded character is never read again as part of an entity,
 // so "&amp;lt;" gives "&lt;" (the callers parse the result as XML).
@@ -213,6 +198,22 @@ std::string RetirarMarcacoes(std::string_view texto) {
     inicio = pos;
   }
   return AnsiParaTexto(s);
+}
+
+std::string EscaparXml(std::string_view texto) {
+  std::string r;
+  r.reserve(texto.size() + texto.size() / 8);
+  for (char c : texto) {
+    switch (c) {
+      case '&': r += "&amp;"; break;
+      case '<': r += "&lt;"; break;
+      case '>': r += "&gt;"; break;
+      case '"': r += "&quot;"; break;
+      case '\'': r += "&#39;"; break;
+      default: r += c;
+    }
+  }
+  return r;
 }
 
 }  // namespace vizu

@@ -21,6 +21,10 @@ enum class TCodificacaoOrigem { Ansi, UTF8 };
 std::string ConverterEntidadesXml(std::string_view texto, TDirecaoEntidades direcao,
                                   TCodificacaoOrigem codificacao = TCodificacaoOrigem::UTF8);
 
+// The text, kept in UTF-8, with & < > " ' written as &amp; &lt; &gt; &quot;
+// &#39;: for values put into element content or a quoted attribute.
+std::string EscaparXml(std::string_view texto);
+
 // Every occurrence of `procurado` replaced; the text unchanged when it does
 // not occur (or `procurado` is empty).
 std::string SubstituirTodas(std::string_view texto, std::string_view procurado,

@@ -1,5 +1,7 @@
 #include "foundation/fscSignature.h"
 
+#include "foundation/VIZuUtilXMLHTML.h"
+
 namespace vizu {
 
 namespace {
@@ -13,25 +15,6 @@ constexpr const char* kRsaSha512 = "http://www.w3.org/2001/04/xmldsig-more#rsa-s
 constexpr const char* kSha1 = "http://www.w3.org/2000/09/xmldsig#sha1";
 constexpr const char* kSha256 = "http://www.w3.org/2001/04/xmlenc#sha256";
 constexpr const char* kSha512 = "http://www.w3.org/2001/04/xmlenc#sha512";
-
-// The five XML special characters as entities, nothing else touched: the
-// values are written exactly as held (Base64 in practice), yet a stray "&",
-// "<" or quote cannot break the element or the attribute.
-std::string EscaparXml(std::string_view s) {
-  std::string r;
-  r.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '"': r += "&quot;"; break;
-      case '\'': r += "&#39;"; break;
-      default: r += c;
-    }
-  }
-  return r;
-}
 
 std::string AlgoritmoAssinatura(TSSLDgst d) {
   if (d == dgstSHA256) return kRsaSha256;
@@ -75,6 +58,8 @@ bool TSignature::GerarXML() {
   Gerador.wGrupo("SignedInfo", "XS02");
   Gerador.wGrupo("CanonicalizationMethod" + algoritmo + kC14N + "\"/", "XS03");
   Gerador.wGrupo("SignatureMethod" + algoritmo + kRsaSha1 + "\"/", "XS05");
+  // Values are Base64 in practice; escaped all the same, so a stray "&", "<"
+  // or quote cannot break the element or the attribute.
   Gerador.wGrupo("Reference URI=\"" + EscaparXml(URI) + "\"", "XS07");
   Gerador.wGrupo("Transforms", "XS10");
   Gerador.wGrupo("Transform" + algoritmo + kEnveloped + "\"/", "SX12");
