@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "foundation/VIZuUtilStrings.h"
+#include "foundation/VIZuUtilXMLHTML.h"
 #include "foundation/fscAuxiliar.h"
 #include "foundation/fscLeitor.h"
 #include "foundation/fscTimeZone.h"
@@ -30,23 +31,6 @@ std::string LerArquivoTexto(const std::string& caminho) {
   std::string texto = conteudo.str();
   if (texto.rfind("\xEF\xBB\xBF", 0) == 0) texto.erase(0, 3);
   return texto;
-}
-
-// Element content and attribute values: & < > and " written as entities, so
-// that a value can never open or close markup of its own.
-std::string EscaparXml(std::string_view texto) {
-  std::string r;
-  r.reserve(texto.size());
-  for (char c : texto) {
-    switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '"': r += "&quot;"; break;
-      default: r += c;
-    }
-  }
-  return r;
 }
 
 // Markup taken as it stands from a reply is already escaped, except that a
