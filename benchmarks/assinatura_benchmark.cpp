@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/VIZuRecursos.h"
 #include "foundation/VIZuInicializacao.h"
 #include "foundation/fscSignature.h"
 #include "webservices/VIZuDFeSSL.h"
@@ -91,9 +92,7 @@ double Executar(const std::string& comando) {
 int main(int argc, char** argv) {
   const int n = argc > 1 ? std::atoi(argv[1]) : 500;
   const int rodadas = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
-  const std::string schemas = argc > 2 ? argv[2]
-                              : std::getenv("VIZU_SCHEMAS_DIR") != nullptr ? std::getenv("VIZU_SCHEMAS_DIR")
-                                                                           : VIZU_SHARED_DIR "/schemas/NFe";
+  const std::string schemas = argc > 2 ? argv[2] : vizu::PastaSchemasNFePadrao();
   const std::string schema = schemas + "/nfe_v4.00.xsd";
   vizu::InicializarFundacao();
 

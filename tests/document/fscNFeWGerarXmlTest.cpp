@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/VIZuRecursos.h"
 #include "document/NFeKitchenSink.h"
 #include "document/NFeTestFixtures.h"
 #include "document/NFeWTrechos.h"
@@ -119,7 +120,7 @@ void ColetarErro(void* contexto, const char* formato, ...) {
 
 // The schema's complaints about the XML text; "" when it validates.
 std::string ErrosDeEsquema(const std::string& xml, const std::string& esquema) {
-  const std::string caminho = std::string(VIZU_SHARED_DIR) + "/schemas/NFe/" + esquema;
+  const std::string caminho = vizu::PastaSchemasNFePadrao() + "/" + esquema;
   std::string erros;
   std::unique_ptr<xmlSchemaParserCtxt, LiberarParserEsquema> parser(
       xmlSchemaNewParserCtxt(caminho.c_str()));

@@ -1,5 +1,6 @@
 #include "webservices/PKITeste.h"
 
+#include "foundation/VIZuRecursos.h"
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -175,11 +176,7 @@ int Executar(const std::string& comando, std::string* saida) {
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
-std::string PastaSchemas() {
-  const char* v = std::getenv("VIZU_SCHEMAS_DIR");
-  if (v != nullptr && *v != '\0') return v;
-  return VIZU_SHARED_DIR "/schemas/NFe";
-}
+std::string PastaSchemas() { return vizu::PastaSchemasNFePadrao(); }
 
 std::string NFeDeTeste(int itens) {
   std::string dets;
