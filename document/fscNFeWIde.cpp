@@ -12,7 +12,15 @@ namespace vizu {
 
 namespace {
 constexpr const char* kConteudoInvalido = "Conteúdo inválido";
+
+// Numbers that the model keeps as text are written as integers; text that
+// is not a number would silently become zeros, so it is reported.
+void AlertarSeNaoNumerico(TGerador& gerador, const char* id, const char* tag,
+                          const char* descricao, const std::string& valor) {
+  const std::string texto = Aparar(valor);
+  if (!texto.empty() && !EhNumerico(texto)) gerador.wAlerta(id, tag, descricao, kConteudoInvalido);
 }
+}  // namespace
 
 void TNFeW::GerarIde() {
   TIde& ide = NFe.Ide;
@@ -156,6 +164,7 @@ void TNFeW::GerarRefNFP(int i) {
   Gerador.wCampoCNPJCPF("B20d", "B20e", ref.CNPJCPF, true, true);
   Gerador.wCampo(tcStr, "B20f", "IE", 1, 14, 1, ref.IE, "Inscrição Estadual");
   Gerador.wCampo(tcInt, "B20f", "mod", 2, 2, 1, ref.modelo, "Modelo");
+  AlertarSeNaoNumerico(Gerador, "B20f", "mod", "Modelo", ref.modelo);
   Gerador.wCampo(tcInt, "B20g", "serie", 1, 3, 1, ref.serie, "Série do Documento Fiscal");
   Gerador.wCampo(tcInt, "B20h", "nNF", 1, 9, 1, ref.nNF, "Número do Documento Fiscal");
   Gerador.wGrupo("/refNFP");
@@ -172,10 +181,12 @@ void TNFeW::GerarRefECF(int i) {
   const TRefECF& ref = NFe.Ide.NFref.Items(i)->RefECF;
   Gerador.wGrupo("refECF", "B20j");
   Gerador.wCampo(tcStr, "B20k", "mod", 2, 2, 1, ECFModRefParaTexto(ref.modelo), "Modelo");
-  Gerador.wCampo(tcInt, "B20l", "nECF", 3, 3, 1, ref.nECF,
-                 "Número de ordem seqüencial do ECF");
-  Gerador.wCampo(tcInt, "B20m", "nCOO", 6, 6, 1, ref.nCOO,
-                 "Número do Contador de Ordem de Operação - COO");
+  const char* descricaoECF = "Número de ordem seqüencial do ECF";
+  const char* descricaoCOO = "Número do Contador de Ordem de Operação - COO";
+  Gerador.wCampo(tcInt, "B20l", "nECF", 3, 3, 1, ref.nECF, descricaoECF);
+  AlertarSeNaoNumerico(Gerador, "B20l", "nECF", descricaoECF, ref.nECF);
+  Gerador.wCampo(tcInt, "B20m", "nCOO", 6, 6, 1, ref.nCOO, descricaoCOO);
+  AlertarSeNaoNumerico(Gerador, "B20m", "nCOO", descricaoCOO, ref.nCOO);
   Gerador.wGrupo("/refECF");
 }
 

@@ -550,11 +550,14 @@ void CarregarListaComAspas(std::string_view s, ListaDeTextos& lista, char32_t as
 
 AnsiString RemoverTextos(std::string_view s, const std::vector<AnsiString>& textos) {
   if (s.empty() || textos.empty()) return AnsiString(s);
+  // Shortest first, equal lengths in list order; then walked from the end,
+  // so that among entries of one length the last listed goes first.
   std::vector<AnsiString> ordem = textos;
   std::stable_sort(ordem.begin(), ordem.end(),
-                   [](const AnsiString& a, const AnsiString& b) { return a.size() > b.size(); });
+                   [](const AnsiString& a, const AnsiString& b) { return a.size() < b.size(); });
   AnsiString r(s);
-  for (const AnsiString& t : ordem) {
+  for (auto i = ordem.rbegin(); i != ordem.rend(); ++i) {
+    const AnsiString& t = *i;
     if (t.empty()) continue;
     std::size_t k = r.find(t);
     while (k != AnsiString::npos) {

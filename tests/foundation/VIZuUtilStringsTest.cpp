@@ -156,6 +156,10 @@ TEST(TextoUtil, ListasDelimitadas) {
 TEST(TextoUtil, RemoverTextosMaisLongoPrimeiro) {
   EXPECT_EQ(RemoverTextos("abcabc", {"b", "abc"}), "");
   EXPECT_EQ(RemoverTextos("<a><ab>", {"<a", "<ab>"}), ">");
+  // Equal lengths: the entry listed last goes first.
+  EXPECT_EQ(RemoverTextos("abc", {"ab", "bc"}), "a");
+  EXPECT_EQ(RemoverTextos("abc", {"bc", "ab"}), "c");
+  EXPECT_EQ(RemoverTextos("abc", {"x", "bc", "ab", "abcd"}), "c");
   EXPECT_EQ(RemoverTextos("texto", {}), "texto");
   EXPECT_EQ(RemoverTextos("", {"a"}), "");
   // The search resumes where the deletion happened, not before it.
