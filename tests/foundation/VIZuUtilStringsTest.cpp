@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 
 namespace vizu {
 namespace {
@@ -236,6 +238,61 @@ TEST(TextoUtil, BytesComMarcaDeOrdem) {
       {"\xC3\xA7", true, "Ã§"},
   };
   for (const auto& c : casos) EXPECT_EQ(BytesParaTexto(c.bytes, c.semMarcaAnsi), c.esperado) << c.bytes;
+}
+
+// The start-up snapshot taken under a given LC_ALL; the snapshot of the
+// test's own locale is restored afterwards.
+TFormatSettings SnapshotSob(const char* locale) {
+  const char* anterior = std::getenv("LC_ALL");
+  const std::optional<std::string> guardado =
+      anterior ? std::optional<std::string>(anterior) : std::nullopt;
+  ::setenv("LC_ALL", locale, 1);
+  detalhe::CapturarFormatoRegional();
+  TFormatSettings r = FormatoRegionalInicial();
+  if (guardado) ::setenv("LC_ALL", guardado->c_str(), 1);
+  else ::unsetenv("LC_ALL");
+  detalhe::CapturarFormatoRegional();
+  return r;
+}
+
+TEST(FormatoRegional, SnapshotTakesEveryFieldFromTheLocale) {
+  // Expected values: glibc's locale data (`locale -k LC_TIME LC_MONETARY
+  // LC_NUMERIC`), written in the date and time letters of the record.
+  const TFormatSettings c = SnapshotSob("C");
+  EXPECT_EQ(c.CurrencyString, "");
+  EXPECT_EQ(c.CurrencyFormat, 0);
+  EXPECT_EQ(c.NegCurrFormat, 1);
+  EXPECT_EQ(c.DecimalSeparator, '.');
+  EXPECT_EQ(c.ThousandSeparator, ',');
+  EXPECT_EQ(c.CurrencyDecimals, 2);
+  EXPECT_EQ(c.DateSeparator, '/');
+  EXPECT_EQ(c.ShortDateFormat, "mm/dd/yy");
+  EXPECT_EQ(c.LongDateFormat, "ddd mmm d yyyy");
+  EXPECT_EQ(c.TimeSeparator, ':');
+  EXPECT_EQ(c.TimeAMString, "AM");
+  EXPECT_EQ(c.TimePMString, "PM");
+  EXPECT_EQ(c.ShortTimeFormat, "hh:nn");
+  EXPECT_EQ(c.LongTimeFormat, "hh:nn:ss");
+  EXPECT_EQ(c.ListSeparator, ',');
+  EXPECT_EQ(c.LongMonthNames[8], "September");
+
+  const TFormatSettings br = SnapshotSob("pt_BR.UTF-8");
+  EXPECT_EQ(br.CurrencyString, "R$");
+  EXPECT_EQ(br.CurrencyFormat, 2);  // "R$ 1"
+  EXPECT_EQ(br.NegCurrFormat, 9);   // "-R$ 1"
+  EXPECT_EQ(br.DecimalSeparator, ',');
+  EXPECT_EQ(br.ThousandSeparator, '.');
+  EXPECT_EQ(br.CurrencyDecimals, 2);
+  EXPECT_EQ(br.DateSeparator, '/');
+  EXPECT_EQ(br.ShortDateFormat, "dd/mm/yyyy");
+  EXPECT_EQ(br.LongDateFormat, "ddd dd mmm yyyy");
+  EXPECT_EQ(br.TimeSeparator, ':');
+  EXPECT_EQ(br.TimeAMString, "");
+  EXPECT_EQ(br.TimePMString, "");
+  EXPECT_EQ(br.ShortTimeFormat, "hh:nn");
+  EXPECT_EQ(br.LongTimeFormat, "hh:nn:ss");
+  EXPECT_EQ(br.ListSeparator, ';');
+  EXPECT_EQ(br.LongMonthNames[8], "setembro");
 }
 
 }  // namespace
