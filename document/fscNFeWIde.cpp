@@ -50,11 +50,11 @@ void TNFeW::GerarIde() {
       Gerador.wCampo(tcHor, "B10a", "hSaiEnt", 8, 8, 0, TValorCampo::DeDataHora(ide.hSaiEnt),
                      "Hora de saída ou entrada da mercadoria/produto");
   } else {
-    Gerador.wCampo(tcStr, "B09", "dhEmi", 25, 25, 1, DataHoraComFusoDaUF(ide.cUF, ide.dEmi),
-                   "Data de emissão");
+    Gerador.wCampo(tcStr, "B09", "dhEmi", 25, 25, 1,
+                   DataHoraComFusoLido(ide.cUF, ide.dEmi, ide.dEmiFuso), "Data de emissão");
     if (ide.modelo == 55 && ide.dSaiEnt != 0)
       Gerador.wCampo(tcStr, "B10", "dhSaiEnt", 25, 25, 0,
-                     DataHoraComFusoDaUF(ide.cUF, ide.dSaiEnt),
+                     DataHoraComFusoLido(ide.cUF, ide.dSaiEnt, ide.dSaiEntFuso),
                      "Data de saída ou entrada da mercadoria/produto");
   }
   Gerador.wCampo(tcStr, "B11", "tpNF", 1, 1, 1, TipoNFeParaTexto(ide.tpNF),
@@ -95,7 +95,8 @@ void TNFeW::GerarIde() {
       Gerador.wCampo(tcStr, "B28", "dhCont", 19, 19, 1, DataHoraISO(ide.dhCont),
                      "Data e Hora de entrada em contingencia");
     else
-      Gerador.wCampo(tcStr, "B28", "dhCont", 25, 25, 1, DataHoraComFusoDaUF(ide.cUF, ide.dhCont),
+      Gerador.wCampo(tcStr, "B28", "dhCont", 25, 25, 1,
+                     DataHoraComFusoLido(ide.cUF, ide.dhCont, ide.dhContFuso),
                      "Data e Hora de entrada em contingencia");
     Gerador.wCampo(tcStr, "B29", "xJust", 1, 256, 1, ide.xJust,
                    "Justificativa de entrada em contingencia");
