@@ -783,6 +783,16 @@ TEST_F(TNFeWTeste, ProtocoloDeAutorizacao) {
                      "<xMsg>Aviso &lt;importante&gt; &amp; &quot;urgente&quot;</xMsg></infProt>"),
             std::string::npos)
       << xml;
+  // A code without text is left out: the schema takes no empty message.
+  p.xMsg.clear();
+  xml = Gerar();
+  EXPECT_NE(xml.find("<xMotivo>Rejeicao: &lt;b&gt;</xMotivo></infProt>"), std::string::npos) << xml;
+
+  // A receipt time read from a reply keeps the offset it was read with.
+  p.dhRecbtoFuso = "-04:00";
+  xml = Gerar();
+  EXPECT_NE(xml.find("<dhRecbto>2023-09-16T14:06:00-04:00</dhRecbto>"), std::string::npos);
+  p.dhRecbtoFuso.clear();
 
   // Before 3.10 the receipt time has no offset.
   PreencherNFeMinima(nfe_, 2.00);
