@@ -422,38 +422,34 @@ TEST_F(TProcNFeTeste, EnvelopesValidamNoEsquemaOficial) {
   const std::string chave = nfe.infNFe.ID.substr(3);
   const std::string arquivoNFe = Gravar("nfe.xml", escrita.xml);
 
-  {
-    SCOPED_TRACE("situacao 4.00 de nota cancelada");
+  const std::string sit400 =
+      RespostaSituacao(chave, "101", ProtNFeAutorizacao(chave) + ProcEventoCancelamento(chave));
+  const std::string sitAntiga = RespostaSituacao(chave, "101", RetCancNFe(""));
+  struct Caso {
+    const char* nome;
+    const std::string* resposta;  // null: composed from the fields
+  };
+  const Caso casos[] = {
+      {"situacao 4.00 de nota cancelada", &sit400},
+      {"situacao antiga so com infCanc", &sitAntiga},
+      {"composto dos campos, sem mensagem", nullptr},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
     TProcNFe proc;
     proc.Versao = "4.00";
     proc.PathNFe = arquivoNFe;
-    proc.PathRetConsSitNFe = Gravar(
-        "sit.xml",
-        RespostaSituacao(chave, "101", ProtNFeAutorizacao(chave) + ProcEventoCancelamento(chave)));
-    ASSERT_TRUE(proc.GerarXML()) << Alertas(proc.Gerador);
-    EXPECT_EQ(teste::ErrosDeEsquema(proc.Gerador.ArquivoFormatoXML, "procNFe_v4.00.xsd"), "");
-  }
-  {
-    SCOPED_TRACE("situacao antiga so com infCanc");
-    TProcNFe proc;
-    proc.Versao = "4.00";
-    proc.PathNFe = arquivoNFe;
-    proc.PathRetConsSitNFe = Gravar("sit.xml", RespostaSituacao(chave, "101", RetCancNFe("")));
-    ASSERT_TRUE(proc.GerarXML()) << Alertas(proc.Gerador);
-    EXPECT_EQ(teste::ErrosDeEsquema(proc.Gerador.ArquivoFormatoXML, "procNFe_v4.00.xsd"), "");
-  }
-  {
-    SCOPED_TRACE("composto dos campos, sem mensagem");
-    TProcNFe proc;
-    proc.Versao = "4.00";
-    proc.PathNFe = arquivoNFe;
-    proc.tpAmb = taHomologacao;
-    proc.verAplic = "SP_NFE_PL009_V4";
-    proc.dhRecbto = EncodeDateTime(2023, 9, 16, 10, 20, 30, 0);
-    proc.nProt = "135230000000001";
-    proc.digVal = "AAAAAAAAAAAAAAAAAAAAAAAAAAA=";
-    proc.cStat = 100;
-    proc.xMotivo = "Autorizado o uso da NF-e";
+    if (c.resposta) {
+      proc.PathRetConsSitNFe = Gravar("sit.xml", *c.resposta);
+    } else {
+      proc.tpAmb = taHomologacao;
+      proc.verAplic = "SP_NFE_PL009_V4";
+      proc.dhRecbto = EncodeDateTime(2023, 9, 16, 10, 20, 30, 0);
+      proc.nProt = "135230000000001";
+      proc.digVal = "AAAAAAAAAAAAAAAAAAAAAAAAAAA=";
+      proc.cStat = 100;
+      proc.xMotivo = "Autorizado o uso da NF-e";
+    }
     ASSERT_TRUE(proc.GerarXML()) << Alertas(proc.Gerador);
     EXPECT_EQ(teste::ErrosDeEsquema(proc.Gerador.ArquivoFormatoXML, "procNFe_v4.00.xsd"), "");
   }

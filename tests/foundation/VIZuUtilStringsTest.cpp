@@ -258,41 +258,43 @@ TFormatSettings SnapshotSob(const char* locale) {
 TEST(FormatoRegional, SnapshotTakesEveryFieldFromTheLocale) {
   // Expected values: glibc's locale data (`locale -k LC_TIME LC_MONETARY
   // LC_NUMERIC`), written in the date and time letters of the record.
-  const TFormatSettings c = SnapshotSob("C");
-  EXPECT_EQ(c.CurrencyString, "");
-  EXPECT_EQ(c.CurrencyFormat, 0);
-  EXPECT_EQ(c.NegCurrFormat, 1);
-  EXPECT_EQ(c.DecimalSeparator, '.');
-  EXPECT_EQ(c.ThousandSeparator, ',');
-  EXPECT_EQ(c.CurrencyDecimals, 2);
-  EXPECT_EQ(c.DateSeparator, '/');
-  EXPECT_EQ(c.ShortDateFormat, "mm/dd/yy");
-  EXPECT_EQ(c.LongDateFormat, "ddd mmm d yyyy");
-  EXPECT_EQ(c.TimeSeparator, ':');
-  EXPECT_EQ(c.TimeAMString, "AM");
-  EXPECT_EQ(c.TimePMString, "PM");
-  EXPECT_EQ(c.ShortTimeFormat, "hh:nn");
-  EXPECT_EQ(c.LongTimeFormat, "hh:nn:ss");
-  EXPECT_EQ(c.ListSeparator, ',');
-  EXPECT_EQ(c.LongMonthNames[8], "September");
-
-  const TFormatSettings br = SnapshotSob("pt_BR.UTF-8");
-  EXPECT_EQ(br.CurrencyString, "R$");
-  EXPECT_EQ(br.CurrencyFormat, 2);  // "R$ 1"
-  EXPECT_EQ(br.NegCurrFormat, 9);   // "-R$ 1"
-  EXPECT_EQ(br.DecimalSeparator, ',');
-  EXPECT_EQ(br.ThousandSeparator, '.');
-  EXPECT_EQ(br.CurrencyDecimals, 2);
-  EXPECT_EQ(br.DateSeparator, '/');
-  EXPECT_EQ(br.ShortDateFormat, "dd/mm/yyyy");
-  EXPECT_EQ(br.LongDateFormat, "ddd dd mmm yyyy");
-  EXPECT_EQ(br.TimeSeparator, ':');
-  EXPECT_EQ(br.TimeAMString, "");
-  EXPECT_EQ(br.TimePMString, "");
-  EXPECT_EQ(br.ShortTimeFormat, "hh:nn");
-  EXPECT_EQ(br.LongTimeFormat, "hh:nn:ss");
-  EXPECT_EQ(br.ListSeparator, ';');
-  EXPECT_EQ(br.LongMonthNames[8], "setembro");
+  struct Caso {
+    const char* locale;
+    const char* moeda;
+    int formatoMoeda;
+    int formatoNegativo;
+    char decimal, milhar;
+    const char* dataCurta;
+    const char* dataLonga;
+    const char* am;
+    char lista;
+    const char* setembro;
+  };
+  const Caso casos[] = {
+      {"C", "", 0, 1, '.', ',', "mm/dd/yy", "ddd mmm d yyyy", "AM", ',', "September"},
+      // "R$ 1" and "-R$ 1".
+      {"pt_BR.UTF-8", "R$", 2, 9, ',', '.', "dd/mm/yyyy", "ddd dd mmm yyyy", "", ';', "setembro"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.locale);
+    const TFormatSettings f = SnapshotSob(c.locale);
+    EXPECT_EQ(f.CurrencyString, c.moeda);
+    EXPECT_EQ(f.CurrencyFormat, c.formatoMoeda);
+    EXPECT_EQ(f.NegCurrFormat, c.formatoNegativo);
+    EXPECT_EQ(f.DecimalSeparator, c.decimal);
+    EXPECT_EQ(f.ThousandSeparator, c.milhar);
+    EXPECT_EQ(f.CurrencyDecimals, 2);
+    EXPECT_EQ(f.DateSeparator, '/');
+    EXPECT_EQ(f.ShortDateFormat, c.dataCurta);
+    EXPECT_EQ(f.LongDateFormat, c.dataLonga);
+    EXPECT_EQ(f.TimeSeparator, ':');
+    EXPECT_EQ(f.TimeAMString, c.am);
+    EXPECT_EQ(f.TimePMString, *c.am ? "PM" : "");
+    EXPECT_EQ(f.ShortTimeFormat, "hh:nn");  // %T expanded
+    EXPECT_EQ(f.LongTimeFormat, "hh:nn:ss");
+    EXPECT_EQ(f.ListSeparator, c.lista);
+    EXPECT_EQ(f.LongMonthNames[8], c.setembro);
+  }
 }
 
 }  // namespace
