@@ -215,9 +215,10 @@ std::string TProcNFe::ProtocoloDaSituacao() {
   // Taken as it stands; an optional element the reply lacks is left out.
   auto opcional = [](std::string_view tag, std::string_view texto) {
     const std::string abre = "<" + std::string(tag) + ">";
-    return Posicao(abre, texto) > 0 && !Aparar(TextoEntreMarcas(texto, abre, "</" + std::string(tag) + ">")).empty()
-               ? RecortarTag(tag, texto)
-               : std::string();
+    const std::string fecha = "</" + std::string(tag) + ">";
+    const bool presente =
+        Posicao(abre, texto) > 0 && !Aparar(TextoEntreMarcas(texto, abre, fecha)).empty();
+    return presente ? RecortarTag(tag, texto) : std::string();
   };
   const bool temRecebimento = !opcional("dhRecbto", bloco).empty();
   std::string r = "<protNFe versao=\"" + EscaparXml(Versao) + "\">";
@@ -225,13 +226,15 @@ std::string TProcNFe::ProtocoloDaSituacao() {
   r += RecortarTag("tpAmb", resposta);
   r += RecortarTag("verAplic", resposta);
   r += RecortarTag("chNFe", resposta);
-  r += RecortarTag("dhRecbto", temRecebimento ? std::string_view(bloco) : std::string_view(resposta));
+  r += RecortarTag("dhRecbto",
+                   temRecebimento ? std::string_view(bloco) : std::string_view(resposta));
   r += RecortarTag("nProt", bloco);
   r += opcional("digVal", resposta);
   r += RecortarTag("cStat", resposta);
   r += RecortarTag("xMotivo", resposta);
   const std::string mensagem = opcional("xMsg", resposta);
-  if (!mensagem.empty() && !opcional("cMsg", resposta).empty()) r += RecortarTag("cMsg", resposta) + mensagem;
+  if (!mensagem.empty() && !opcional("cMsg", resposta).empty())
+    r += RecortarTag("cMsg", resposta) + mensagem;
   r += "</infProt></protNFe>";
   return r;
 }
