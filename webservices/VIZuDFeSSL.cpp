@@ -628,6 +628,7 @@ void TDFeSSL::ValidarCNPJCertificado(std::string_view CNPJDocumento) {
 
 bool TDFeSSL::CertificadoLido() const { return FSSLCryptClass && FSSLCryptClass->CertificadoLido(); }
 std::string TDFeSSL::CertNumeroSerie() { return FSSLCryptClass->CertNumeroSerie(); }
+std::vector<std::string> TDFeSSL::CertCadeiaDER() { return FSSLCryptClass->CertCadeiaDER(); }
 TDateTime TDFeSSL::CertDataVenc() { return FSSLCryptClass->CertDataVenc(); }
 std::string TDFeSSL::CertCertificadora() { return FSSLCryptClass->CertCertificadora(); }
 std::string TDFeSSL::CertIssuerName() { return FSSLCryptClass->CertIssuerName(); }

@@ -125,6 +125,10 @@ class TDFeSSLCryptClass {
 
   // PFX bytes of the loaded certificate (the base: the facade's DadosPFX).
   virtual std::string CertPFXData();
+  // DER bytes of the certificates that came with the loaded one
+  // (intermediates, root), its issuer first: a TLS client presents them
+  // after the certificate. Empty when none came (the base keeps none).
+  virtual std::vector<std::string> CertCadeiaDER() { return {}; }
   virtual void CarregarCertificadoDeArquivoPFX();
   virtual void CarregarCertificadoDeURLPFX();
   virtual void CarregarCertificadoDeDadosPFX();
@@ -322,6 +326,9 @@ class TDFeSSL {
 
   bool CertificadoLido() const;
   std::string CertNumeroSerie();
+  // The loaded certificate's chain in DER, its issuer first (see
+  // TDFeSSLCryptClass::CertCadeiaDER).
+  std::vector<std::string> CertCadeiaDER();
   TDateTime CertDataVenc();
   std::string CertCertificadora();
   std::string CertIssuerName();

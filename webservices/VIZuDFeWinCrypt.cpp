@@ -68,6 +68,7 @@ TDFeWinCrypt::TDFeWinCrypt(TDFeSSL& dfeSSL) : TDFeSSLCryptClass(dfeSSL) {}
 TDFeWinCrypt::~TDFeWinCrypt() {
   FChave.reset();
   FCert.reset();
+  FCadeia.clear();
 }
 
 std::string TDFeWinCrypt::PastaStore() const {
@@ -115,7 +116,7 @@ std::string TDFeWinCrypt::CertPFXData() {
     if (!FpDFeSSL.DadosPFX().empty()) {
       FpPFXData = FpDFeSSL.DadosPFX();
     } else {
-      FpPFXData = dfeopenssl::CriarPFX(FCert.get(), FChave.get(), FpDFeSSL.Senha());
+      FpPFXData = dfeopenssl::CriarPFX(FCert.get(), FChave.get(), FpDFeSSL.Senha(), &FCadeia);
       if (FpPFXData.empty()) {
         throw EVIZuDFeExceptionNoPrivateKey("Certificado não permite Exportar Chave Privada.");
       }
@@ -126,7 +127,7 @@ std::string TDFeWinCrypt::CertPFXData() {
 
 void TDFeWinCrypt::CarregarCertificadoDeDadosPFX() {
   if (FpDFeSSL.StoreLocation == slSmartCard) NaoSuportadoA3();
-  switch (dfeopenssl::LerPFX(FpDFeSSL.DadosPFX(), FpDFeSSL.Senha(), FCert, FChave)) {
+  switch (dfeopenssl::LerPFX(FpDFeSSL.DadosPFX(), FpDFeSSL.Senha(), FCert, FChave, &FCadeia)) {
     case dfeopenssl::TResultadoPFX::Ok:
       return;
     case dfeopenssl::TResultadoPFX::NaoEhPFX:
@@ -156,13 +157,33 @@ void TDFeWinCrypt::CarregarCertificadoDeNumeroSerie() {
   std::vector<fs::path> arquivos = ArquivosDoStore(pasta);
   std::stable_partition(arquivos.begin(), arquivos.end(),
                         [&](const fs::path& p) { return MaiusculasASCII(p.stem().string()) == serie; });
+  const char* kSenhaErrada = "PFXDataToCertContextWinApi: Senha informada está errada";
+  // A file that refuses the password may be the certificate sought: unless
+  // another password of the secrets file shows it to be another one, the
+  // password is reported wrong rather than the certificate missing.
+  bool recusouSenha = false;
   for (const auto& arquivo : arquivos) {
+    const std::string dados = LerArquivo(arquivo);
     dfeopenssl::X509Ptr cert;
     dfeopenssl::ChavePtr chave;
-    auto r = dfeopenssl::LerPFX(LerArquivo(arquivo), senha, cert, chave);
+    dfeopenssl::CadeiaX509 cadeia;
+    auto r = dfeopenssl::LerPFX(dados, senha, cert, chave, &cadeia);
     bool mesmoNome = MaiusculasASCII(arquivo.stem().string()) == serie;
-    if (r == dfeopenssl::TResultadoPFX::SenhaErrada && mesmoNome) {
-      throw EVIZuDFeException("PFXDataToCertContextWinApi: Senha informada está errada");
+    if (r == dfeopenssl::TResultadoPFX::SenhaErrada) {
+      if (mesmoNome) throw EVIZuDFeException(kSenhaErrada);
+      bool deOutro = false;
+      for (const auto& [outraSerie, outraSenha] : senhas) {
+        if (outraSenha == senha) continue;
+        dfeopenssl::X509Ptr outro;
+        dfeopenssl::ChavePtr outraChave;
+        if (dfeopenssl::LerPFX(dados, outraSenha, outro, outraChave) != dfeopenssl::TResultadoPFX::SenhaErrada &&
+            outro) {
+          deOutro = dfeopenssl::NumeroSerie(outro.get()) != serie;
+          break;
+        }
+      }
+      if (!deOutro) recusouSenha = true;
+      continue;
     }
     if (!cert || dfeopenssl::NumeroSerie(cert.get()) != serie) continue;
     if (r == dfeopenssl::TResultadoPFX::SemChavePrivada) {
@@ -171,8 +192,10 @@ void TDFeWinCrypt::CarregarCertificadoDeNumeroSerie() {
     if (r != dfeopenssl::TResultadoPFX::Ok) continue;
     FCert = std::move(cert);
     FChave = std::move(chave);
+    FCadeia = std::move(cadeia);
     return;
   }
+  if (recusouSenha) throw EVIZuDFeException(kSenhaErrada);
   throw EVIZuDFeException("Certificado Série: \"" + serie + "\", não encontrado!");
 }
 
@@ -226,9 +249,15 @@ bool TDFeWinCrypt::ValidarHash(std::string_view dados, TSSLDgst digest, std::str
   }
 }
 
+std::vector<std::string> TDFeWinCrypt::CertCadeiaDER() {
+  GarantirDados();
+  return dfeopenssl::CadeiaEmDER(FCadeia);
+}
+
 void TDFeWinCrypt::DescarregarCertificado() {
   FChave.reset();
   FCert.reset();
+  FCadeia.clear();
   FpPFXData.clear();
   TDFeSSLCryptClass::DescarregarCertificado();
 }
