@@ -216,9 +216,11 @@ using TDFeSSLDialogoCertificado = std::function<int(const TListaCertificados& li
 // Where the certificate store lives. The store is a folder of PKCS#12 files;
 // the password of each file is kept in a user-only secrets file (mode 0600,
 // one "SERIAL=password" line per certificate). Empty values take the
-// defaults: $VIZU_CERT_DIR, else ~/.local/share/vizu/certificados (the
-// StoreName is a subfolder; slLocalMachine adds "maquina/" before it), and
-// $VIZU_CERT_SECRETS, else ~/.config/vizu/certificados.senhas.
+// defaults: $VIZU_CERT_DIR, else "certificados" below the program's root
+// folder (PastaRaiz; the StoreName is a subfolder; slLocalMachine adds
+// "maquina/" before it), and $VIZU_CERT_SECRETS, else
+// ~/.config/vizu/certificados.senhas. The configuration tree's certificate
+// branch sets them.
 struct TDFeSSLRepositorio {
   std::string Pasta;
   std::string ArquivoSenhas;
