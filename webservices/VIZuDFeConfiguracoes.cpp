@@ -500,7 +500,7 @@ void TCertificadosConf::SetNumeroSerie(std::string_view valor) {
   if (valor == FNumeroSerie) return;
   std::string s;
   for (char c : valor) {
-    if (c != ' ') s += c;
+    if (c != ' ' && c != '\t') s += c;
   }
   FNumeroSerie = Aparar(MaiusculasASCII(s));
   if (TDFeSSL* ssl = SSL()) ssl->SetNumeroSerie(FNumeroSerie);
