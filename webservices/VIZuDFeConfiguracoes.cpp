@@ -498,11 +498,7 @@ void TCertificadosConf::SetDadosPFX(std::string_view valor) {
 
 void TCertificadosConf::SetNumeroSerie(std::string_view valor) {
   if (valor == FNumeroSerie) return;
-  std::string s;
-  for (char c : valor) {
-    if (c != ' ' && c != '\t') s += c;
-  }
-  FNumeroSerie = Aparar(MaiusculasASCII(s));
+  FNumeroSerie = NormalizarNumeroSerie(valor);
   if (TDFeSSL* ssl = SSL()) ssl->SetNumeroSerie(FNumeroSerie);
 }
 

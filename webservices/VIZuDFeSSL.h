@@ -61,6 +61,9 @@ std::string EncodeBase64(std::string_view bytes);
 // other character or a bad length.
 bool DecodeBase64(std::string_view texto, std::string& bytes);
 
+// A certificate serial number as kept: blanks and tabs removed, upper-cased.
+std::string NormalizarNumeroSerie(std::string_view valor);
+
 // XmlDeclaraUTF8 of a whole document, looking only at its head (the
 // declaration sits within its first 50 characters).
 bool XmlDeclaraUTF8NoInicio(std::string_view xml);

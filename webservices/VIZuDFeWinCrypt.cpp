@@ -36,14 +36,6 @@ std::string LerArquivo(const fs::path& caminho) {
   return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-std::string NormalizarSerie(std::string_view s) {
-  std::string r;
-  for (char c : s) {
-    if (c != ' ' && c != '\t') r += c;
-  }
-  return MaiusculasASCII(Aparar(r));
-}
-
 // The PKCS#12 files of the folder, in name order (the store's order).
 std::vector<fs::path> ArquivosDoStore(const fs::path& pasta) {
   std::vector<fs::path> r;
@@ -91,7 +83,7 @@ std::string TDFeWinCrypt::ArquivoSenhas() const {
 std::map<std::string, std::string> TDFeWinCrypt::LerSenhas() const {
   std::map<std::string, std::string> senhas;
   for (const auto& [serie, senha] : LerArquivoDeSegredos(ArquivoSenhas(), "Arquivo de senhas dos certificados")) {
-    senhas[NormalizarSerie(serie)] = senha;
+    senhas[NormalizarNumeroSerie(serie)] = senha;
   }
   return senhas;
 }

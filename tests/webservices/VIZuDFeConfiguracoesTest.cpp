@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/VIZuDFeException.h"
+#include "webservices/ConfiguracaoTeste.h"
 #include "webservices/PKITeste.h"
 
 namespace vizu {
@@ -28,28 +29,8 @@ std::string MensagemDe(F&& f) {
   return "<sem exceção>";
 }
 
-// A fiscal-document component as the tree sees it.
-struct TDonoTeste : IVIZuDFeDonoConfiguracoes {
-  TDFeSSL ssl;
-  std::string modelo = "NFCe";
-  TDFeSSL& SSL() override { return ssl; }
-  std::string GetNomeModeloDFe() const override { return modelo; }
-};
-
-// A private root folder and secrets file for each test.
-class Configuracao : public ::testing::Test {
- protected:
-  void SetUp() override {
-    pasta = teste::PastaTemporaria();
-    ::setenv("VIZU_ROOT_DIR", (pasta + "/raiz").c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("VIZU_ROOT_DIR");
-    fs::remove_all(pasta);
-  }
-
-  std::string pasta;
-};
+using teste::TDonoTeste;
+using Configuracao = teste::TesteComRaiz;
 
 TEST_F(Configuracao, PresetsEscolhemAsTresBibliotecasEVoltamDelas) {
   struct Caso {

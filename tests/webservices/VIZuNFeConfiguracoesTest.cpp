@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/VIZuUtilFilesIO.h"
+#include "webservices/ConfiguracaoTeste.h"
 #include "webservices/PKITeste.h"
 #include "webservices/VIZuDFeSegredos.h"
 
@@ -22,27 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TDonoTeste : IVIZuDFeDonoConfiguracoes {
-  TDFeSSL ssl;
-  std::string modelo = "NFCe";
-  TDFeSSL& SSL() override { return ssl; }
-  std::string GetNomeModeloDFe() const override { return modelo; }
-};
-
-class ConfiguracaoNFe : public ::testing::Test {
- protected:
-  void SetUp() override {
-    pasta = teste::PastaTemporaria();
-    ::setenv("VIZU_ROOT_DIR", (pasta + "/raiz").c_str(), 1);
-  }
-  void TearDown() override {
-    DefinirRelogio({});
-    ::unsetenv("VIZU_ROOT_DIR");
-    fs::remove_all(pasta);
-  }
-
-  std::string pasta;
-};
+using teste::TDonoTeste;
+using ConfiguracaoNFe = teste::TesteComRaiz;
 
 TEST_F(ConfiguracaoNFe, SettersAcoplamentosEMinimos) {
   using Conf = TConfiguracoesNFe;
