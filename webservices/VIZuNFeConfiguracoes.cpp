@@ -26,7 +26,8 @@ void TGeralConfNFe::SetIdCSC(std::string_view valor) {
   } catch (const EConversaoInvalida&) {
     numero = 0;
   }
-  FIdCSC = InteiroComZeros(numero, 6);
+  // A negative number is no identifier either: six digits, never "0000-1".
+  FIdCSC = InteiroComZeros(numero < 0 ? 0 : numero, 6);
 }
 
 void TGeralConfNFe::SetCSC(std::string_view valor) {

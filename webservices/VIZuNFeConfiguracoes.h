@@ -22,7 +22,8 @@ class TGeralConfNFe : public TGeralConf {
   int ModeloDFCodigo() const { return FModeloDFCodigo; }  // 55 or 65
   TfscVersaoDF VersaoDF = ve400;
   bool AtualizarXMLCancelado = false;
-  // Six digits; a text that is no number becomes "000000".
+  // Six digits; a text that is no number, or a negative one, becomes
+  // "000000".
   const std::string& IdCSC() const { return FIdCSC; }
   void SetIdCSC(std::string_view valor);
   // The consumer-invoice security code (a secret of the issuer), trimmed.

@@ -74,6 +74,7 @@ TEST_F(ConfiguracaoNFe, SettersAcoplamentosEMinimos) {
       {"IdCSC 1", [](Conf& c) { c.Geral().SetIdCSC("1"); }, idCSC, "000001"},
       {"IdCSC não numérico", [](Conf& c) { c.Geral().SetIdCSC("abc"); }, idCSC, "000000"},
       {"IdCSC com brancos", [](Conf& c) { c.Geral().SetIdCSC(" 42 "); }, idCSC, "000042"},
+      {"IdCSC negativo", [](Conf& c) { c.Geral().SetIdCSC("-1"); }, idCSC, "000000"},
       {"CSC aparado", [](Conf& c) { c.Geral().SetCSC("  ABC123  "); }, [](Conf& c) { return c.Geral().CSC(); },
        "ABC123"},
       {"modelo NFC-e", [](Conf& c) { c.Geral().SetModeloDF(moNFCe); }, modelo, "65"},
@@ -364,6 +365,44 @@ TEST_F(ConfiguracaoNFe, AssignCopiaPelosSettersEAvisaOSSL) {
   EXPECT_EQ(dono.ssl.SSLType, LT_TLSv1_3);
   // The facade keeps the last certificate source given (the URL).
   EXPECT_EQ(dono.ssl.URLPFX(), "https://127.0.0.1/c.pfx");
+}
+
+}  // namespace
+}  // namespace vizu
+
+namespace vizu {
+namespace {
+
+// Any value under any key: read without crashing; only the time zone may
+// refuse its text, and then nothing changes.
+TEST_F(ConfiguracaoNFe, IniComValoresQuaisquer) {
+  TConfiguracoesNFe modelo;
+  modelo.SetArquivoSegredos(pasta + "/segredos");
+  for (const auto& p : TodasAsPropriedades(pasta)) p.mudar(modelo);
+  TMemIniFile gravado;
+  modelo.GravarIni(gravado);
+  const std::string valores[] = {"", "-1", "99999999999999999999", "0x7fffffff", std::string("\xff\x00\x80", 3),
+                                 "   ", "(no arquivo de segredos do usuário)", "=[]", "1e9"};
+  for (const auto& secao : gravado.ReadSections()) {
+    for (const auto& chave : gravado.ReadSection(secao)) {
+      for (const auto& valor : valores) {
+        TMemIniFile ini = gravado;
+        ini.WriteString(secao, chave, valor);
+        TConfiguracoesNFe conf;
+        conf.SetArquivoSegredos(pasta + "/segredos");
+        try {
+          conf.LerIni(ini);
+        } catch (const EVIZuException&) {
+          EXPECT_EQ(chave, "TimeZone.Str") << valor;
+          EXPECT_EQ(conf.WebServices().UF(), "SP");
+        }
+        EXPECT_GE(conf.WebServices().Tentativas(), 1) << chave;
+        EXPECT_GE(conf.WebServices().IntervaloTentativas(), 1000u) << chave;
+        const std::string id = conf.Geral().IdCSC();
+        EXPECT_TRUE(id.empty() || (id.size() == 6 && SomenteDigitos(id) == id)) << chave << "=" << valor;
+      }
+    }
+  }
 }
 
 }  // namespace
