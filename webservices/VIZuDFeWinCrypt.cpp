@@ -2,8 +2,6 @@
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,8 +10,10 @@
 #include <iterator>
 #include <vector>
 
+#include "foundation/VIZuRecursos.h"
 #include "foundation/VIZuUtilFilesIO.h"
 #include "foundation/VIZuUtilStrings.h"
+#include "webservices/VIZuDFeSegredos.h"
 
 namespace vizu {
 
@@ -34,14 +34,6 @@ std::string PastaPessoal() {
 std::string LerArquivo(const fs::path& caminho) {
   std::ifstream f(caminho, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-std::string NormalizarSerie(std::string_view s) {
-  std::string r;
-  for (char c : s) {
-    if (c != ' ' && c != '\t') r += c;
-  }
-  return MaiusculasASCII(Aparar(r));
 }
 
 // The PKCS#12 files of the folder, in name order (the store's order).
@@ -75,7 +67,7 @@ std::string TDFeWinCrypt::PastaStore() const {
   if (FpDFeSSL.StoreLocation == slSmartCard) NaoSuportadoA3();
   std::string raiz = FpDFeSSL.Repositorio.Pasta;
   if (raiz.empty()) raiz = Ambiente("VIZU_CERT_DIR");
-  if (raiz.empty()) raiz = PastaPessoal() + "/.local/share/vizu/certificados";
+  if (raiz.empty()) raiz = PastaRaiz() + "certificados";
   fs::path pasta(raiz);
   if (FpDFeSSL.StoreLocation == slLocalMachine) pasta /= "maquina";
   pasta /= FpDFeSSL.StoreName;
@@ -91,21 +83,8 @@ std::string TDFeWinCrypt::ArquivoSenhas() const {
 
 std::map<std::string, std::string> TDFeWinCrypt::LerSenhas() const {
   std::map<std::string, std::string> senhas;
-  const std::string arquivo = ArquivoSenhas();
-  struct stat st {};
-  if (::stat(arquivo.c_str(), &st) != 0) return senhas;
-  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
-    throw EVIZuDFeException("Arquivo de senhas dos certificados \"" + arquivo +
-                            "\" recusado: deve pertencer ao usuário e ter permissão 0600");
-  }
-  std::ifstream f(arquivo, std::ios::binary);
-  std::string linha;
-  while (std::getline(f, linha)) {
-    if (!linha.empty() && linha.back() == '\r') linha.pop_back();
-    if (linha.empty() || linha[0] == '#') continue;
-    std::size_t igual = linha.find('=');
-    if (igual == std::string::npos) continue;
-    senhas[NormalizarSerie(std::string_view(linha).substr(0, igual))] = linha.substr(igual + 1);
+  for (const auto& [serie, senha] : LerArquivoDeSegredos(ArquivoSenhas(), "Arquivo de senhas dos certificados")) {
+    senhas[NormalizarNumeroSerie(serie)] = senha;
   }
   return senhas;
 }
