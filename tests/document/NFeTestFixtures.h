@@ -56,4 +56,10 @@ int ContarElementos(std::string_view xml, std::string_view tag);
 // The alert lines, one per line.
 std::string Alertas(const TGerador& g);
 
+// The official schema's complaints about the XML text (the schema file of
+// the project's schema folder); "" when it validates.
+std::string ErrosDeEsquema(const std::string& xml, const std::string& esquema);
+// Placeholder signature values: valid Base64, the form the schema asks for.
+void AssinaturaFicticia(TNFe& nfe);
+
 }  // namespace vizu::teste
