@@ -63,6 +63,10 @@ struct TTabelaIni {
   }
 };
 
+inline TTabelaIni Chaves(std::span<const TChaveIni> chaves, std::string_view prefixo = {}) {
+  return {prefixo, chaves};
+}
+
 // ---- Reaching a field by its declared name --------------------------------------------------
 
 // Calls f(field) for the field at the dotted path of the group (names as the

@@ -4,6 +4,7 @@
 // names counts, which key proves an entry present, where a list ends, when
 // a group is read at all, and the defaults taken from the configuration.
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -43,17 +44,33 @@ bool Presente(std::string_view valor) { return !valor.empty() && valor != "FIM";
 
 using TPadroes = std::vector<std::pair<std::string_view, std::string>>;
 
+// The INI document of the text, with an index over it: the format's reads
+// go by name, and a large note has thousands of sections.
 class TLeitor {
  public:
   explicit TLeitor(std::string_view iniOuArquivo) {
-    ini_.SetStrings(SemSecoesRepetidas(LinhasIniDeArquivoOuTexto(iniOuArquivo)));
+    TMemIniFile ini;
+    ini.SetStrings(SemSecoesRepetidas(LinhasIniDeArquivoOuTexto(iniOuArquivo)));
+    std::unordered_map<std::string, std::string>* atual = nullptr;
+    for (const auto& linha : ini.GetStrings()) {
+      if (linha.size() >= 2 && linha.front() == '[' && linha.back() == ']') {
+        atual = &secoes_[MaiusculasASCII(std::string_view(linha).substr(1, linha.size() - 2))];
+        continue;
+      }
+      const std::size_t igual = linha.find('=');
+      if (atual && igual != std::string::npos)
+        atual->try_emplace(MaiusculasASCII(std::string_view(linha).substr(0, igual)), linha.substr(igual + 1));
+    }
   }
 
-  bool Existe(const std::string& secao) const { return ini_.SectionExists(secao); }
+  bool Existe(const std::string& secao) const { return secoes_.count(MaiusculasASCII(secao)) != 0; }
 
   std::optional<std::string> Valor(const std::string& secao, std::string_view chave) const {
-    if (!ini_.ValueExists(secao, chave)) return std::nullopt;
-    return DesescaparValorIni(ini_.ReadString(secao, chave, ""));
+    const auto s = secoes_.find(MaiusculasASCII(secao));
+    if (s == secoes_.end()) return std::nullopt;
+    const auto v = s->second.find(MaiusculasASCII(chave));
+    if (v == s->second.end()) return std::nullopt;
+    return DesescaparValorIni(v->second);
   }
   std::string Ler(const std::string& secao, std::string_view chave, std::string_view padrao) const {
     auto v = Valor(secao, chave);
@@ -143,10 +160,9 @@ class TLeitor {
     });
   }
 
-  TMemIniFile ini_;
+  // Upper-cased section name -> upper-cased key -> value (first occurrence).
+  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> secoes_;
 };
-
-TTabelaIni T(std::span<const TChaveIni> chaves, std::string_view prefixo = {}) { return {prefixo, chaves}; }
 
 // Reads the tax group of an IPI, PIS or COFINS section: the CST when present
 // and, only when it is one of the enumeration's codes, the other keys.
@@ -182,31 +198,31 @@ void LerReferencias(const TLeitor& l, TNFe& nfe) {
       if (tipo.empty()) break;
     }
     TNFrefCollectionItem& ref = *nfe.Ide.NFref.New();
-    if (tipo == "NFE") l.LerTabela(secao, ref, T(kRefNFe));
-    else if (tipo == "NF") l.LerTabela(secao, ref, T(kRefNF, "RefNF."));
-    else if (tipo == "NFP") l.LerTabela(secao, ref, T(kRefNFP, "RefNFP."));
-    else if (tipo == "CTE") l.LerTabela(secao, ref, T(kRefCTe));
-    else if (tipo == "ECF") l.LerTabela(secao, ref, T(kRefECF, "RefECF."));
+    if (tipo == "NFE") l.LerTabela(secao, ref, Chaves(kRefNFe));
+    else if (tipo == "NF") l.LerTabela(secao, ref, Chaves(kRefNF, "RefNF."));
+    else if (tipo == "NFP") l.LerTabela(secao, ref, Chaves(kRefNFP, "RefNFP."));
+    else if (tipo == "CTE") l.LerTabela(secao, ref, Chaves(kRefCTe));
+    else if (tipo == "ECF") l.LerTabela(secao, ref, Chaves(kRefECF, "RefECF."));
   }
 }
 
 void LerPartes(const TLeitor& l, TNFe& nfe) {
   std::string secao = l.Escolher("Emitente", "emit");
-  l.LerTabela(secao, nfe.Emit, T(kEmit));
-  l.LerTabela(secao, nfe.Emit.EnderEmit, T(kEndereco));
+  l.LerTabela(secao, nfe.Emit, Chaves(kEmit));
+  l.LerTabela(secao, nfe.Emit.EnderEmit, Chaves(kEndereco));
   nfe.Ide.cUF = l.LerInteiro(secao, {"cUF"}, SiglaUFParaCodigoIBGE(nfe.Emit.EnderEmit.UF));
   if (nfe.Ide.cMunFG == 0) nfe.Ide.cMunFG = l.LerInteiro(secao, {"cMunFG", "CidadeCod"}, nfe.Emit.EnderEmit.cMun);
 
-  if (!l.Ler("Avulsa", "CNPJ", "").empty()) l.LerTabela("Avulsa", nfe.Avulsa, T(kAvulsa));
+  if (!l.Ler("Avulsa", "CNPJ", "").empty()) l.LerTabela("Avulsa", nfe.Avulsa, Chaves(kAvulsa));
 
   secao = l.Escolher("Destinatario", "dest");
-  l.LerTabela(secao, nfe.Dest, T(kDest));
-  l.LerTabela(secao, nfe.Dest.EnderDest, T(kEndereco));
+  l.LerTabela(secao, nfe.Dest, Chaves(kDest));
+  l.LerTabela(secao, nfe.Dest.EnderDest, Chaves(kEndereco));
 
   auto local = [&](const std::string& sec, TLocalNFe& grupo) {
     TLocalNFe vazio;
-    l.LerTabela(sec, vazio, T(std::span(kLocal).first(1)));
-    if (!vazio.CNPJCPF.empty()) l.LerTabela(sec, grupo, T(kLocal));
+    l.LerTabela(sec, vazio, Chaves(std::span(kLocal).first(1)));
+    if (!vazio.CNPJCPF.empty()) l.LerTabela(sec, grupo, Chaves(kLocal));
   };
   local("Retirada", nfe.Retirada);
   local("Entrega", nfe.Entrega);
@@ -226,19 +242,19 @@ void LerPartes(const TLeitor& l, TNFe& nfe) {
 void LerCombustivel(const TLeitor& l, int i, TComb& comb) {
   const std::string secao = l.Escolher("Combustivel", "comb", {{i, 3}});
   if (!Presente(l.Ler(secao, "cProdANP", "FIM"))) return;
-  l.LerTabela(secao, comb, T(kComb));
+  l.LerTabela(secao, comb, Chaves(kComb));
   for (int j = 1;; ++j) {
     const std::string sec = NomeSecao("origComb", {{i, 3}, {j, 2}});
     if (!Presente(l.Ler(sec, "cUFOrig", "FIM"))) break;
-    l.LerTabela(sec, *comb.origComb.New(), T(kOrigComb));
+    l.LerTabela(sec, *comb.origComb.New(), Chaves(kOrigComb));
   }
-  l.LerTabela(NomeSecao("CIDE", {{i, 3}}), comb, T(kCIDE, "CIDE."));
-  l.LerTabela(NomeSecao("encerrante", {{i, 3}}), comb, T(kEncerrante, "encerrante."));
-  l.LerTabela(NomeSecao("ICMSComb", {{i, 3}}), comb, T(kICMSComb, "ICMS."));
+  l.LerTabela(NomeSecao("CIDE", {{i, 3}}), comb, Chaves(kCIDE, "CIDE."));
+  l.LerTabela(NomeSecao("encerrante", {{i, 3}}), comb, Chaves(kEncerrante, "encerrante."));
+  l.LerTabela(NomeSecao("ICMSComb", {{i, 3}}), comb, Chaves(kICMSComb, "ICMS."));
   std::string sec = NomeSecao("ICMSInter", {{i, 3}});
-  if (Presente(l.Ler(sec, "vBCICMSSTDest", "FIM"))) l.LerTabela(sec, comb, T(kICMSInter, "ICMSInter."));
+  if (Presente(l.Ler(sec, "vBCICMSSTDest", "FIM"))) l.LerTabela(sec, comb, Chaves(kICMSInter, "ICMSInter."));
   sec = NomeSecao("ICMSCons", {{i, 3}});
-  if (Presente(l.Ler(sec, "vBCICMSSTCons", "FIM"))) l.LerTabela(sec, comb, T(kICMSCons, "ICMSCons."));
+  if (Presente(l.Ler(sec, "vBCICMSSTCons", "FIM"))) l.LerTabela(sec, comb, Chaves(kICMSCons, "ICMSCons."));
 }
 
 void LerImpostos(const TLeitor& l, int i, TImposto& imp) {
@@ -246,24 +262,24 @@ void LerImpostos(const TLeitor& l, int i, TImposto& imp) {
   std::string secao = sec("ICMS");
   std::string t = l.Ler(secao, "CST", "FIM");
   if (!Presente(t)) t = l.Ler(secao, "CSOSN", "FIM");
-  if (Presente(t)) l.LerTabela(secao, imp.ICMS, T(kICMS));
+  if (Presente(t)) l.LerTabela(secao, imp.ICMS, Chaves(kICMS));
 
   secao = sec("ICMSUFDest");
-  if (Presente(l.Ler(secao, "vBCUFDest", "FIM"))) l.LerTabela(secao, imp.ICMSUFDest, T(kICMSUFDest));
+  if (Presente(l.Ler(secao, "vBCUFDest", "FIM"))) l.LerTabela(secao, imp.ICMSUFDest, Chaves(kICMSUFDest));
 
-  LerComCST(l, sec("IPI"), imp.IPI, T(kIPI), TextoParaCstIpi);
+  LerComCST(l, sec("IPI"), imp.IPI, Chaves(kIPI), TextoParaCstIpi);
 
   secao = sec("II");
-  if (Presente(l.Ler(secao, "vBC", l.Ler(secao, "ValorBase", "FIM")))) l.LerTabela(secao, imp.II, T(kII));
+  if (Presente(l.Ler(secao, "vBC", l.Ler(secao, "ValorBase", "FIM")))) l.LerTabela(secao, imp.II, Chaves(kII));
 
-  LerComCST(l, sec("PIS"), imp.PIS, T(kPIS), TextoParaCstPis);
-  LerST(l, sec("PISST"), imp.PISST, T(kPISST));
-  LerComCST(l, sec("COFINS"), imp.COFINS, T(kCOFINS), TextoParaCstCofins);
-  LerST(l, sec("COFINSST"), imp.COFINSST, T(kCOFINSST));
+  LerComCST(l, sec("PIS"), imp.PIS, Chaves(kPIS), TextoParaCstPis);
+  LerST(l, sec("PISST"), imp.PISST, Chaves(kPISST));
+  LerComCST(l, sec("COFINS"), imp.COFINS, Chaves(kCOFINS), TextoParaCstCofins);
+  LerST(l, sec("COFINSST"), imp.COFINSST, Chaves(kCOFINSST));
 
   secao = sec("ISSQN");
   t = l.Ler(secao, "ValorBase", l.Ler(secao, "vBC", "FIM"));
-  if (Presente(t) && DecimalDeTextoOuPadrao(t, 0) > 0) l.LerTabela(secao, imp.ISSQN, T(kISSQN));
+  if (Presente(t) && DecimalDeTextoOuPadrao(t, 0) > 0) l.LerTabela(secao, imp.ISSQN, Chaves(kISSQN));
 }
 
 void LerItens(const TLeitor& l, TNFe& nfe) {
@@ -272,7 +288,7 @@ void LerItens(const TLeitor& l, TNFe& nfe) {
     if (l.Ler(secao, "Codigo", l.Ler(secao, "cProd", "FIM")) == "FIM") break;
     TDetCollectionItem& det = *nfe.Det.New();
     det.Prod.nItem = i;
-    l.LerTabela(secao, det, T(kProduto, "Prod."));
+    l.LerTabela(secao, det, Chaves(kProduto, "Prod."));
     TProd& prod = det.Prod;
 
     auto lista = [&](std::string_view base, std::string_view chave, auto& colecao, const TTabelaIni& tabela) {
@@ -282,18 +298,18 @@ void LerItens(const TLeitor& l, TNFe& nfe) {
         l.LerTabela(sec, *colecao.New(), tabela);
       }
     };
-    lista("NVE", "NVE", prod.NVE, T(kNVE));
-    lista("rastro", "nLote", prod.rastro, T(kRastro));
+    lista("NVE", "NVE", prod.NVE, Chaves(kNVE));
+    lista("rastro", "nLote", prod.rastro, Chaves(kRastro));
 
     for (int j = 1;; ++j) {
       const std::string sec = NomeSecao("DI", {{i, 3}, {j, 3}});
       if (l.Ler(sec, "NumeroDI", l.Ler(sec, "nDi", "")).empty()) break;
       TDICollectionItem& di = *prod.DI.New();
-      l.LerTabela(sec, di, T(kDI));
+      l.LerTabela(sec, di, Chaves(kDI));
       for (int k = 1;; ++k) {
         const std::string secAdi = l.Escolher("LADI", "adi", {{i, 3}, {j, 3}, {k, 3}});
         if (!Presente(l.Ler(secAdi, "nAdicao", l.Ler(secAdi, "NumeroAdicao", "FIM")))) break;
-        l.LerTabela(secAdi, *di.adi.New(), T(kAdi), {{"nSeqAdi", std::to_string(k)}});
+        l.LerTabela(secAdi, *di.adi.New(), Chaves(kAdi), {{"nSeqAdi", std::to_string(k)}});
       }
     }
 
@@ -302,43 +318,43 @@ void LerItens(const TLeitor& l, TNFe& nfe) {
       if (!Presente(l.Ler(sec, "nRE", "FIM")) && !Presente(l.Ler(sec, "chNFe", "FIM")) &&
           !Presente(l.Ler(sec, "nDraw", "FIM")))
         break;
-      l.LerTabela(sec, *prod.detExport.New(), T(kDetExport));
+      l.LerTabela(sec, *prod.detExport.New(), Chaves(kDetExport));
     }
 
     secao = NomeSecao("impostoDevol", {{i, 3}});
-    if (Presente(l.Ler(secao, "pDevol", "FIM"))) l.LerTabela(secao, det, T(kImpostoDevol));
+    if (Presente(l.Ler(secao, "pDevol", "FIM"))) l.LerTabela(secao, det, Chaves(kImpostoDevol));
 
     secao = l.Escolher("Veiculo", "veicProd", {{i, 3}});
-    if (Presente(l.Ler(secao, "Chassi", "FIM"))) l.LerTabela(secao, prod.veicProd, T(kVeiculo));
+    if (Presente(l.Ler(secao, "Chassi", "FIM"))) l.LerTabela(secao, prod.veicProd, Chaves(kVeiculo));
 
     for (int j = 1;; ++j) {
       const std::string sec = l.Escolher("Medicamento", "med", {{i, 3}, {j, 3}});
       if (!Presente(l.Ler(sec, "cProdANVISA", "FIM"))) break;
-      l.LerTabela(sec, *prod.med.New(), T(kMed));
+      l.LerTabela(sec, *prod.med.New(), Chaves(kMed));
     }
     for (int j = 1;; ++j) {
       const std::string sec = NomeSecao("Arma", {{i, 3}, {j, 3}});
       if (!Presente(l.Ler(sec, "nSerie", "FIM"))) break;
-      l.LerTabela(sec, *prod.arma.New(), T(kArma));
+      l.LerTabela(sec, *prod.arma.New(), Chaves(kArma));
     }
 
     LerCombustivel(l, i, prod.comb);
     LerImpostos(l, i, det.Imposto);
-    l.LerTabela(NomeSecao("obsContItem", {{i, 3}}), det.obsCont, T(kObsItem));
-    l.LerTabela(NomeSecao("obsFiscoItem", {{i, 3}}), det.obsFisco, T(kObsItem));
+    l.LerTabela(NomeSecao("obsContItem", {{i, 3}}), det.obsCont, Chaves(kObsItem));
+    l.LerTabela(NomeSecao("obsFiscoItem", {{i, 3}}), det.obsFisco, Chaves(kObsItem));
   }
 }
 
 void LerFechamento(const TLeitor& l, TNFe& nfe) {
-  l.LerTabela("Total", nfe.Total.ICMSTot, T(kTotal));
-  l.LerTabela("ISSQNtot", nfe.Total.ISSQNtot, T(kISSQNtot));
-  l.LerTabela("retTrib", nfe.Total.retTrib, T(kRetTrib));
+  l.LerTabela("Total", nfe.Total.ICMSTot, Chaves(kTotal));
+  l.LerTabela("ISSQNtot", nfe.Total.ISSQNtot, Chaves(kISSQNtot));
+  l.LerTabela("retTrib", nfe.Total.retTrib, Chaves(kRetTrib));
 
-  l.LerTabela(l.Escolher("Transportador", "transp"), nfe.Transp, T(kTransp));
+  l.LerTabela(l.Escolher("Transportador", "transp"), nfe.Transp, Chaves(kTransp));
   for (int j = 1;; ++j) {
     const std::string sec = NomeSecao("Reboque", {{j, 3}});
     if (!Presente(l.Ler(sec, "placa", "FIM"))) break;
-    l.LerTabela(sec, *nfe.Transp.Reboque.New(), T(kReboque));
+    l.LerTabela(sec, *nfe.Transp.Reboque.New(), Chaves(kReboque));
   }
 
   for (int i = 1;; ++i) {
@@ -350,66 +366,66 @@ void LerFechamento(const TLeitor& l, TNFe& nfe) {
       vazio = vazio && l.Ler(sec, chave, l.Ler(sec, apelido, "")).empty();
     if (vazio) break;
     TVolCollectionItem& vol = *nfe.Transp.Vol.New();
-    l.LerTabela(sec, vol, T(kVol));
+    l.LerTabela(sec, vol, Chaves(kVol));
     for (int j = 1;; ++j) {
       const std::string secLacre = l.Escolher("lacres", "Lacre", {{i, 3}, {j, 3}});
       if (!Presente(l.Ler(secLacre, "nLacre", "FIM"))) break;
-      l.LerTabela(secLacre, *vol.Lacres.New(), T(kLacre));
+      l.LerTabela(secLacre, *vol.Lacres.New(), Chaves(kLacre));
     }
   }
 
-  l.LerTabela(l.Escolher("Fatura", "fat"), nfe.Cobr.Fat, T(kFat));
+  l.LerTabela(l.Escolher("Fatura", "fat"), nfe.Cobr.Fat, Chaves(kFat));
   for (int i = 1;; ++i) {
     const std::string sec = l.Escolher("Duplicata", "dup", {{i, 3}});
     if (!Presente(l.Ler(sec, "nDup", l.Ler(sec, "Numero", "FIM")))) break;
-    l.LerTabela(sec, *nfe.Cobr.Dup.New(), T(kDup));
+    l.LerTabela(sec, *nfe.Cobr.Dup.New(), Chaves(kDup));
   }
 
   for (int i = 1;; ++i) {
     const std::string sec = NomeSecao("pag", {{i, 3}});
     if (!Presente(l.Ler(sec, "tpag", "FIM"))) break;
-    l.LerTabela(sec, *nfe.pag.New(), T(kPag));
+    l.LerTabela(sec, *nfe.pag.New(), Chaves(kPag));
     const Currency troco = LerMoedaIni(l.Ler(sec, "vTroco", ""), Currency{});
     if (troco > Currency{}) nfe.pag.vTroco = troco;
   }
 
-  l.LerTabela("infIntermed", nfe.infIntermed, T(kInfIntermed));
-  l.LerTabela(l.Escolher("DadosAdicionais", "infAdic"), nfe.InfAdic, T(kInfAdic));
+  l.LerTabela("infIntermed", nfe.infIntermed, Chaves(kInfIntermed));
+  l.LerTabela(l.Escolher("DadosAdicionais", "infAdic"), nfe.InfAdic, Chaves(kInfAdic));
   for (int i = 1;; ++i) {
     const std::string sec = l.Escolher("obsCont", "InfAdic", {{i, 3}});
     if (!Presente(l.Ler(sec, "xCampo", l.Ler(sec, "Campo", "FIM")))) break;
-    l.LerTabela(sec, *nfe.InfAdic.obsCont.New(), T(kObs));
+    l.LerTabela(sec, *nfe.InfAdic.obsCont.New(), Chaves(kObs));
   }
   for (int i = 1;; ++i) {
     const std::string sec = NomeSecao("obsFisco", {{i, 3}});
     if (!Presente(l.Ler(sec, "xCampo", l.Ler(sec, "Campo", "FIM")))) break;
-    l.LerTabela(sec, *nfe.InfAdic.obsFisco.New(), T(kObs));
+    l.LerTabela(sec, *nfe.InfAdic.obsFisco.New(), Chaves(kObs));
   }
   for (int i = 1;; ++i) {
     const std::string sec = NomeSecao("procRef", {{i, 3}});
     if (!Presente(l.Ler(sec, "nProc", "FIM"))) break;
-    l.LerTabela(sec, *nfe.InfAdic.procRef.New(), T(kProcRef));
+    l.LerTabela(sec, *nfe.InfAdic.procRef.New(), Chaves(kProcRef));
   }
 
   if (Presente(l.Ler("exporta", "UFembarq", l.Ler("exporta", "UFSaidaPais", "FIM"))))
-    l.LerTabela("exporta", nfe.exporta, T(kExporta));
+    l.LerTabela("exporta", nfe.exporta, Chaves(kExporta));
   if (!l.Ler("compra", "xNEmp", "").empty() || !l.Ler("compra", "xPed", "").empty() ||
       !l.Ler("compra", "xCont", "").empty())
-    l.LerTabela("compra", nfe.compra, T(kCompra));
+    l.LerTabela("compra", nfe.compra, Chaves(kCompra));
 
-  l.LerTabela("cana", nfe.cana, T(kCana));
+  l.LerTabela("cana", nfe.cana, Chaves(kCana));
   for (int i = 1;; ++i) {
     const std::string sec = NomeSecao("forDia", {{i, 3}});
     if (!Presente(l.Ler(sec, "dia", "FIM"))) break;
-    l.LerTabela(sec, *nfe.cana.fordia.New(), T(kForDia));
+    l.LerTabela(sec, *nfe.cana.fordia.New(), Chaves(kForDia));
   }
   for (int i = 1;; ++i) {
     const std::string sec = NomeSecao("deduc", {{i, 3}});
     if (!Presente(l.Ler(sec, "xDed", "FIM"))) break;
-    l.LerTabela(sec, *nfe.cana.deduc.New(), T(kDeduc));
+    l.LerTabela(sec, *nfe.cana.deduc.New(), Chaves(kDeduc));
   }
 
-  if (l.Existe("infRespTec")) l.LerTabela("infRespTec", nfe.infRespTec, T(kInfRespTec));
+  if (l.Existe("infRespTec")) l.LerTabela("infRespTec", nfe.infRespTec, Chaves(kInfRespTec));
 }
 
 }  // namespace
@@ -420,8 +436,8 @@ void LerNFeIni(TNFe& nfe, std::string_view iniOuArquivo, const TConfiguracaoNFeI
   TNFe copia;
   CopiarCampos(copia, nfe);
 
-  l.LerTabela("infNFe", copia, T(kInfNFe), {{"versao", VersaoDFParaTexto(config.VersaoDF)}});
-  l.LerTabela(l.Escolher("Identificacao", "ide"), copia.Ide, T(kIde),
+  l.LerTabela("infNFe", copia, Chaves(kInfNFe), {{"versao", VersaoDFParaTexto(config.VersaoDF)}});
+  l.LerTabela(l.Escolher("Identificacao", "ide"), copia.Ide, Chaves(kIde),
               {{"tpEmis", std::to_string(config.FormaEmissaoCodigo)},
                {"tpAmb", TipoAmbienteParaTexto(config.Ambiente)}});
   LerReferencias(l, copia);

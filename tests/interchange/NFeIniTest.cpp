@@ -202,17 +202,18 @@ TEST(NFeIniExport, EntriesBeyondTheCounterWidthKeepTheirOwnSection) {
   EXPECT_EQ(ini::NomeSecao("Volume", {{1000, 3}}), "Volume_1000");
   EXPECT_NE(ini::NomeSecao("Lacre", {{100, 3}, {1234, 3}}), ini::NomeSecao("Lacre", {{1001, 3}, {234, 3}}));
 
+  // autXML has the 2-digit counter: its entry 100 is past the width.
   TNFe nfe;
   ComChave(nfe);
-  for (int i = 1; i <= 1001; ++i) nfe.Transp.Vol.New()->qVol = i;
-  for (int i = 1; i <= 100; ++i) nfe.autXML.New()->CNPJCPF = std::to_string(i);
+  for (int i = 1; i <= 101; ++i) nfe.autXML.New()->CNPJCPF = std::to_string(i);
+  const std::string t = Exportar(nfe);
+  EXPECT_TRUE(Contem(t, "[autXML99]\r\nCNPJCPF=99\r\n[autXML_100]\r\nCNPJCPF=100\r\n"));
+  EXPECT_FALSE(Contem(t, "[autXML10]\r\nCNPJCPF=100"));
   TNFe lido;
-  LerNFeIni(lido, Exportar(nfe), kConfig);
-  ASSERT_EQ(lido.Transp.Vol.Count(), 1001);
-  EXPECT_EQ(lido.Transp.Vol.Items(99)->qVol, 100);
-  EXPECT_EQ(lido.Transp.Vol.Items(999)->qVol, 1000);
-  ASSERT_EQ(lido.autXML.Count(), 100);
-  EXPECT_EQ(lido.autXML.Items(99)->CNPJCPF, "100");
+  LerNFeIni(lido, t, kConfig);
+  ASSERT_EQ(lido.autXML.Count(), 101);
+  EXPECT_EQ(lido.autXML.Items(9)->CNPJCPF, "10");
+  EXPECT_EQ(lido.autXML.Items(100)->CNPJCPF, "101");
 }
 
 // ---- import ------------------------------------------------------------------------------
@@ -407,6 +408,41 @@ TEST(NFeIniImport, FileOrTextAndTheLoadersFailures) {
   LerNFeIni(nfe, "[pag001]\ntPag=02\n", kConfig);
   EXPECT_EQ(nfe.pag.Count(), 2);
   EXPECT_EQ(nfe.Ide.natOp, "");
+}
+
+// Text from elsewhere: any bytes either read or end with an exception.
+TEST(NFeIniImport, AnyBytesReadOrFailCleanly) {
+  const std::string entradas[] = {
+      "[Produto001]\ncProd=\xff\xfe" + std::string(1, '\0') + "\x01\n[ICMS001]\nCST=\x80\nvBC=1e999\n",
+      "[Total]\nvNF=99999999999999999999\nvBC=-1e300\n[Identificacao]\nnNF=99999999999\ncNF=0x\n",
+      "[pag001]\ntpag=01\nvTroco=nan\n[Volume001]\nqVol=inf\n",
+      "[[[]]]\n=\n[\n]\n[x]=y\n\\x5B\\x0A=\n",
+  };
+  std::uint32_t semente = 12345;
+  for (int n = 0; n < 200; ++n) {
+    std::string s = "[Produto001]\ncProd=A\n";
+    for (int i = 0; i < 300; ++i) {
+      semente = semente * 1664525u + 1013904223u;
+      const char alfabeto[] = "[]=\n\r;0123456789,.-xX\\ProdutICMSvBCFIM\xc3\xa7\xff";
+      s += alfabeto[(semente >> 16) % (sizeof alfabeto - 1)];
+    }
+    TNFe nfe;
+    try {
+      LerNFeIni(nfe, s, kConfig);
+    } catch (const std::exception&) {
+    }
+  }
+  for (const auto& e : entradas) {
+    TNFe nfe;
+    try {
+      LerNFeIni(nfe, e, kConfig);
+    } catch (const std::exception&) {
+    }
+  }
+  TNFe nfe;
+  LerNFeIni(nfe, entradas[1], kConfig);
+  EXPECT_EQ(nfe.Total.ICMSTot.vNF, Currency{});  // out of range: the default
+  EXPECT_EQ(nfe.Ide.nNF, 0);
 }
 
 }  // namespace
