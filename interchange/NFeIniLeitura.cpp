@@ -219,6 +219,8 @@ void LerPartes(const TLeitor& l, TNFe& nfe) {
   l.LerTabela(secao, nfe.Dest, Chaves(kDest));
   l.LerTabela(secao, nfe.Dest.EnderDest, Chaves(kEndereco));
 
+  // A place is read only when its document number (the table's first key,
+  // read on its own first) is given; otherwise the group is not touched.
   auto local = [&](const std::string& sec, TLocalNFe& grupo) {
     TLocalNFe vazio;
     l.LerTabela(sec, vazio, Chaves(std::span(kLocal).first(1)));
