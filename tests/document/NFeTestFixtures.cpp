@@ -265,4 +265,5 @@ std::string Alertas(const TGerador& g) {
   return s.str();
 }
 
+
 }  // namespace vizu::teste
