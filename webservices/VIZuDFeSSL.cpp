@@ -275,6 +275,8 @@ void TDFeSSLCryptClass::CarregarCertificadoDeURLPFX() {
     FpDFeSSL.SetDadosPFX(corpo);
     DescarregarCertificado();
     CarregarCertificadoDeDadosPFX();
+    // The store back-end reads the data only here.
+    PreencherDadosCertificado();
   } catch (const std::exception&) {
     throw EVIZuDFeException(invalido);
   }
@@ -852,6 +854,9 @@ struct TDFeSendThread::Estado {
     } catch (const std::exception& e) {
       std::lock_guard<std::mutex> guarda(trava);
       exceptMessage = e.what();
+    } catch (...) {
+      std::lock_guard<std::mutex> guarda(trava);
+      exceptMessage = "Erro desconhecido";
     }
     std::lock_guard<std::mutex> guarda(trava);
     terminado = true;

@@ -536,12 +536,20 @@ TEST_F(CertificadoDeURL, CacheVencidoEFalhas) {
     teste::GravarArquivo(cache, teste::LerArquivo(Pki().vencido.pfx));
     std::filesystem::last_write_time(cache, std::filesystem::file_time_type::clock::now() - std::chrono::hours(72));
   };
-  // An expired cache written before today is downloaded again, and replaced.
-  cacheVencido();
-  Apontar(ssl, servidor.URL("/cert.pfx"));
-  ssl.CarregarCertificado();
-  EXPECT_EQ(ssl.CertNumeroSerie(), Pki().cnpj.serie);
-  EXPECT_EQ(teste::LerArquivo(cache), servido);
+  // An expired cache written before today is downloaded again, compared by
+  // CNPJ and replaced, with either crypto back-end.
+  for (TSSLCryptLib lib : {cryOpenSSL, cryWinCrypt}) {
+    cacheVencido();
+    TDFeSSL s;
+    s.SetSSLCryptLib(lib);
+    s.SetSSLHttpLib(httpWinHttp);
+    s.CAFile = Pki().caPem;
+    s.SetSenha(PKITeste::kSenha);
+    Apontar(s, servidor.URL("/cert.pfx"));
+    s.CarregarCertificado();
+    EXPECT_EQ(s.CertNumeroSerie(), Pki().cnpj.serie) << lib;
+    EXPECT_EQ(teste::LerArquivo(cache), servido);
+  }
 
   struct Caso {
     std::string caminho, pfx, mensagem;
