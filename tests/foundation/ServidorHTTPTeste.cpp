@@ -25,19 +25,6 @@ namespace {
 // A stuck client must not hang the test run forever.
 constexpr int kEsperaMs = 15000;
 
-std::string Minusculas(std::string s) {
-  for (auto& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-std::string Aparar(const std::string& s) {
-  auto i = s.find_first_not_of(" \t");
-  if (i == std::string::npos) return {};
-  auto f = s.find_last_not_of(" \t\r\n");
-  return s.substr(i, f - i + 1);
-}
-
 bool EnviarTudo(int fd, const std::string& dados) {
   std::size_t enviado = 0;
   while (enviado < dados.size()) {
@@ -68,20 +55,6 @@ std::string Compactar(const std::string& dados, int windowBits) {
 
 std::string CompactarGzip(const std::string& dados) { return Compactar(dados, 15 + 16); }
 std::string CompactarZlib(const std::string& dados) { return Compactar(dados, 15); }
-
-std::string RequisicaoHTTP::Caminho() const { return Alvo.substr(0, Alvo.find('?')); }
-
-std::string RequisicaoHTTP::Cabecalho(const std::string& nome) const {
-  for (const auto& [n, v] : Cabecalhos)
-    if (Minusculas(n) == Minusculas(nome)) return v;
-  return {};
-}
-
-bool RequisicaoHTTP::TemCabecalho(const std::string& nome) const {
-  for (const auto& [n, v] : Cabecalhos)
-    if (Minusculas(n) == Minusculas(nome)) return true;
-  return false;
-}
 
 RespostaHTTP RespostaHTTP::Texto(std::string corpo, std::string contentType) {
   RespostaHTTP r;
@@ -186,9 +159,8 @@ void ServidorHTTPTeste::Executar() {
 }
 
 void ServidorHTTPTeste::Atender(int fd) {
-  std::string dados;
   char buf[8192];
-  auto ler = [&]() -> bool {
+  auto ler = [&](std::string& dados) -> bool {
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, kEsperaMs) <= 0) return false;
     ssize_t n = ::recv(fd, buf, sizeof buf, 0);
@@ -196,31 +168,8 @@ void ServidorHTTPTeste::Atender(int fd) {
     dados.append(buf, static_cast<std::size_t>(n));
     return true;
   };
-  std::size_t fimCab;
-  while ((fimCab = dados.find("\r\n\r\n")) == std::string::npos)
-    if (!ler()) return;
-
   RequisicaoHTTP req;
-  std::string cab = dados.substr(0, fimCab);
-  std::size_t pos = cab.find("\r\n");
-  std::string linha1 = cab.substr(0, pos);
-  auto e1 = linha1.find(' ');
-  auto e2 = linha1.find(' ', e1 + 1);
-  req.Metodo = linha1.substr(0, e1);
-  req.Alvo = linha1.substr(e1 + 1, e2 - e1 - 1);
-  while (pos != std::string::npos) {
-    std::size_t inicio = pos + 2;
-    pos = cab.find("\r\n", inicio);
-    std::string l = cab.substr(inicio, pos == std::string::npos ? std::string::npos : pos - inicio);
-    auto dp = l.find(':');
-    if (dp != std::string::npos) req.Cabecalhos.emplace_back(l.substr(0, dp), Aparar(l.substr(dp + 1)));
-  }
-  std::size_t tamanho = 0;
-  std::string cl = req.Cabecalho("Content-Length");
-  if (!cl.empty()) tamanho = std::stoul(cl);
-  while (dados.size() < fimCab + 4 + tamanho)
-    if (!ler()) break;
-  req.Corpo = dados.substr(fimCab + 4, tamanho);
+  if (!LerRequisicaoHTTP(ler, req)) return;
 
   {
     std::lock_guard<std::mutex> trava(mutex_);

@@ -12,20 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/RequisicaoHTTPTeste.h"
+
 namespace vizu::teste {
-
-struct RequisicaoHTTP {
-  std::string Metodo;
-  std::string Alvo;  // path and query as sent
-  std::vector<std::pair<std::string, std::string>> Cabecalhos;
-  std::string Corpo;
-
-  // Path without the query.
-  std::string Caminho() const;
-  // The value of a header, the name compared ignoring case; "" when absent.
-  std::string Cabecalho(const std::string& nome) const;
-  bool TemCabecalho(const std::string& nome) const;
-};
 
 struct RespostaHTTP {
   int Status = 200;

@@ -13,6 +13,7 @@
 #include "webservices/PKITeste.h"
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <stdexcept>
 
@@ -22,19 +23,6 @@ namespace {
 
 // A stuck client must not hang the test run.
 constexpr int kEsperaS = 10;
-
-std::string Minusculas(std::string s) {
-  for (auto& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-std::string Aparar(const std::string& s) {
-  auto i = s.find_first_not_of(" \t");
-  if (i == std::string::npos) return {};
-  auto f = s.find_last_not_of(" \t\r\n");
-  return s.substr(i, f - i + 1);
-}
 
 bool EscreverTudo(SSL* ssl, const std::string& dados) {
   std::size_t enviado = 0;
@@ -56,19 +44,10 @@ ServidorTLSTeste::Opcoes OpcoesDaPki(bool exigirCliente) {
   return o;
 }
 
-std::string PedidoTLS::Cabecalho(const std::string& nome) const {
-  for (const auto& [n, v] : Cabecalhos)
-    if (Minusculas(n) == Minusculas(nome)) return v;
-  return {};
-}
-
-int PedidoTLS::Posicao(const std::string& nome) const {
-  for (std::size_t i = 0; i < Cabecalhos.size(); ++i)
-    if (Minusculas(Cabecalhos[i].first) == Minusculas(nome)) return static_cast<int>(i);
-  return -1;
-}
-
 ServidorTLSTeste::ServidorTLSTeste(Opcoes opcoes, Tratador tratador) : tratador_(std::move(tratador)) {
+  // OpenSSL writes to the socket with write(): a client that left must not
+  // end the test program.
+  std::signal(SIGPIPE, SIG_IGN);
   ctx_ = SSL_CTX_new(TLS_server_method());
   if (ctx_ == nullptr || SSL_CTX_use_certificate_chain_file(ctx_, opcoes.certificado.c_str()) != 1 ||
       SSL_CTX_use_PrivateKey_file(ctx_, opcoes.chave.c_str(), SSL_FILETYPE_PEM) != 1) {
@@ -170,23 +149,14 @@ void ServidorTLSTeste::Atender(int fd) {
     X509_free(cert);
   }
 
-  std::string dados;
   char buf[8192];
-  auto ler = [&]() -> bool {
+  auto ler = [&](std::string& dados) -> bool {
     int n = SSL_read(ssl, buf, sizeof buf);
     if (n <= 0) return false;
     dados.append(buf, static_cast<std::size_t>(n));
     return true;
   };
-  std::size_t fimCab;
-  bool completo = true;
-  while ((fimCab = dados.find("\r\n\r\n")) == std::string::npos) {
-    if (!ler()) {
-      completo = false;
-      break;
-    }
-  }
-  if (!completo) {
+  if (!LerRequisicaoHTTP(ler, pedido)) {
     // The client left during the handshake's last steps (a TLS 1.3 server
     // sees a missing client certificate only here).
     ++falhasTLS_;
@@ -194,26 +164,6 @@ void ServidorTLSTeste::Atender(int fd) {
     SSL_free(ssl);
     return;
   }
-  std::string cab = dados.substr(0, fimCab);
-  std::size_t pos = cab.find("\r\n");
-  std::string linha1 = cab.substr(0, pos);
-  auto e1 = linha1.find(' ');
-  auto e2 = linha1.find(' ', e1 + 1);
-  pedido.Metodo = linha1.substr(0, e1);
-  pedido.Alvo = linha1.substr(e1 + 1, e2 - e1 - 1);
-  while (pos != std::string::npos) {
-    std::size_t inicio = pos + 2;
-    pos = cab.find("\r\n", inicio);
-    std::string l = cab.substr(inicio, pos == std::string::npos ? std::string::npos : pos - inicio);
-    auto dp = l.find(':');
-    if (dp != std::string::npos) pedido.Cabecalhos.emplace_back(l.substr(0, dp), Aparar(l.substr(dp + 1)));
-  }
-  std::size_t tamanho = 0;
-  std::string cl = pedido.Cabecalho("Content-Length");
-  if (!cl.empty()) tamanho = std::stoul(cl);
-  while (dados.size() < fimCab + 4 + tamanho)
-    if (!ler()) break;
-  pedido.Corpo = dados.substr(fimCab + 4, tamanho);
   {
     std::lock_guard<std::mutex> trava(mutex_);
     pedidos_.push_back(pedido);

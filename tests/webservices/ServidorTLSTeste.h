@@ -15,20 +15,13 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/RequisicaoHTTPTeste.h"
+
 namespace vizu::teste {
 
-struct PedidoTLS {
-  std::string Metodo;
-  std::string Alvo;
-  // In the order received, names as sent.
-  std::vector<std::pair<std::string, std::string>> Cabecalhos;
-  std::string Corpo;
+struct PedidoTLS : RequisicaoHTTP {
   // One-line subject of the client certificate; "" without one.
   std::string CertificadoCliente;
-
-  std::string Cabecalho(const std::string& nome) const;
-  // Position of the header among the received ones; -1 when absent.
-  int Posicao(const std::string& nome) const;
 };
 
 struct RespostaTLS {
