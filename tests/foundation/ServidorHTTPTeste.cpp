@@ -82,41 +82,20 @@ RespostaHTTP RespostaHTTP::Erro(int status, std::string motivo, std::string corp
 }
 
 ServidorHTTPTeste::ServidorHTTPTeste(Tratador tratador) : tratador_(std::move(tratador)) {
-  escuta_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (escuta_ < 0) throw std::runtime_error("socket");
-  sockaddr_in end{};
-  end.sin_family = AF_INET;
-  end.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  end.sin_port = 0;
-  if (::bind(escuta_, reinterpret_cast<sockaddr*>(&end), sizeof end) != 0 || ::listen(escuta_, 16) != 0) {
-    ::close(escuta_);
-    throw std::runtime_error("bind/listen");
-  }
-  socklen_t tam = sizeof end;
-  ::getsockname(escuta_, reinterpret_cast<sockaddr*>(&end), &tam);
-  porta_ = ntohs(end.sin_port);
-  if (::pipe2(paraParar_, O_CLOEXEC) != 0) {
-    ::close(escuta_);
-    throw std::runtime_error("pipe");
-  }
-  thread_ = std::thread([this] { Executar(); });
+  thread_ = std::thread([this] { escuta_.Laco([this](int fd) { Atender(fd); }); });
 }
 
 ServidorHTTPTeste::~ServidorHTTPTeste() {
-  char b = 'x';
-  (void)!::write(paraParar_[1], &b, 1);
+  escuta_.Parar();
   if (thread_.joinable()) thread_.join();
-  ::close(escuta_);
-  ::close(paraParar_[0]);
-  ::close(paraParar_[1]);
 }
 
 std::string ServidorHTTPTeste::URL(const std::string& caminho) const {
-  return "http://127.0.0.1:" + std::to_string(porta_) + caminho;
+  return "http://127.0.0.1:" + std::to_string(Porta()) + caminho;
 }
 
 std::string ServidorHTTPTeste::URLLocalhost(const std::string& caminho) const {
-  return "http://localhost:" + std::to_string(porta_) + caminho;
+  return "http://localhost:" + std::to_string(Porta()) + caminho;
 }
 
 std::size_t ServidorHTTPTeste::TotalRequisicoes() const {
@@ -140,22 +119,6 @@ std::size_t ServidorHTTPTeste::ContarCaminho(const std::string& caminho) const {
 void ServidorHTTPTeste::ZerarContagem() {
   std::lock_guard<std::mutex> trava(mutex_);
   requisicoes_.clear();
-}
-
-void ServidorHTTPTeste::Executar() {
-  for (;;) {
-    pollfd fds[2] = {{escuta_, POLLIN, 0}, {paraParar_[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[1].revents != 0) return;
-    if ((fds[0].revents & POLLIN) == 0) continue;
-    int fd = ::accept4(escuta_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    Atender(fd);
-    ::close(fd);
-  }
 }
 
 void ServidorHTTPTeste::Atender(int fd) {

@@ -61,38 +61,28 @@ ServidorTLSTeste::ServidorTLSTeste(Opcoes opcoes, Tratador tratador) : tratador_
   if (opcoes.versaoMinima != 0) SSL_CTX_set_min_proto_version(ctx_, opcoes.versaoMinima);
   if (opcoes.versaoMaxima != 0) SSL_CTX_set_max_proto_version(ctx_, opcoes.versaoMaxima);
 
-  escuta_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in end{};
-  end.sin_family = AF_INET;
-  end.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (escuta_ < 0 || ::bind(escuta_, reinterpret_cast<sockaddr*>(&end), sizeof end) != 0 ||
-      ::listen(escuta_, 16) != 0 || ::pipe2(paraParar_, O_CLOEXEC) != 0) {
-    if (escuta_ >= 0) ::close(escuta_);
-    SSL_CTX_free(ctx_);
-    throw std::runtime_error("servidor TLS: socket");
-  }
-  socklen_t tam = sizeof end;
-  ::getsockname(escuta_, reinterpret_cast<sockaddr*>(&end), &tam);
-  porta_ = ntohs(end.sin_port);
-  thread_ = std::thread([this] { Executar(); });
+  thread_ = std::thread([this] {
+    escuta_.Laco([this](int fd) {
+      timeval espera{kEsperaS, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &espera, sizeof espera);
+      ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &espera, sizeof espera);
+      Atender(fd);
+    });
+  });
 }
 
 ServidorTLSTeste::~ServidorTLSTeste() {
-  char b = 'x';
-  (void)!::write(paraParar_[1], &b, 1);
+  escuta_.Parar();
   if (thread_.joinable()) thread_.join();
-  ::close(escuta_);
-  ::close(paraParar_[0]);
-  ::close(paraParar_[1]);
   SSL_CTX_free(ctx_);
 }
 
 std::string ServidorTLSTeste::URL(const std::string& caminho) const {
-  return "https://127.0.0.1:" + std::to_string(porta_) + caminho;
+  return "https://127.0.0.1:" + std::to_string(Porta()) + caminho;
 }
 
 std::string ServidorTLSTeste::URLLocalhost(const std::string& caminho) const {
-  return "https://localhost:" + std::to_string(porta_) + caminho;
+  return "https://localhost:" + std::to_string(Porta()) + caminho;
 }
 
 std::vector<PedidoTLS> ServidorTLSTeste::Pedidos() const {
@@ -110,25 +100,6 @@ bool ServidorTLSTeste::EsperarPedidos(std::size_t n) const {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;
-}
-
-void ServidorTLSTeste::Executar() {
-  for (;;) {
-    pollfd fds[2] = {{escuta_, POLLIN, 0}, {paraParar_[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[1].revents != 0) return;
-    if ((fds[0].revents & POLLIN) == 0) continue;
-    int fd = ::accept4(escuta_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    timeval espera{kEsperaS, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &espera, sizeof espera);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &espera, sizeof espera);
-    Atender(fd);
-    ::close(fd);
-  }
 }
 
 void ServidorTLSTeste::Atender(int fd) {
@@ -173,7 +144,7 @@ void ServidorTLSTeste::Atender(int fd) {
   switch (resp.acao) {
     case RespostaTLS::Acao::Segurar: {
       for (;;) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {paraParar_[0], POLLIN, 0}};
+        pollfd fds[2] = {{fd, POLLIN, 0}, {escuta_.FdParada(), POLLIN, 0}};
         if (::poll(fds, 2, kEsperaS * 1000) <= 0 || fds[1].revents != 0) break;
         if (SSL_read(ssl, buf, sizeof buf) <= 0) {
           ++desistencias_;

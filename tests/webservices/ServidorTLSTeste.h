@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/RequisicaoHTTPTeste.h"
+#include "foundation/LoopbackTeste.h"
 
 namespace vizu::teste {
 
@@ -54,7 +54,7 @@ class ServidorTLSTeste {
   ServidorTLSTeste(const ServidorTLSTeste&) = delete;
   ServidorTLSTeste& operator=(const ServidorTLSTeste&) = delete;
 
-  int Porta() const { return porta_; }
+  int Porta() const { return escuta_.Porta(); }
   std::string URL(const std::string& caminho = "/") const;
   std::string URLLocalhost(const std::string& caminho = "/") const;
 
@@ -67,14 +67,11 @@ class ServidorTLSTeste {
   bool EsperarPedidos(std::size_t n) const;
 
  private:
-  void Executar();
   void Atender(int fd);
 
   Tratador tratador_;
   SSL_CTX* ctx_ = nullptr;
-  int escuta_ = -1;
-  int paraParar_[2] = {-1, -1};
-  int porta_ = 0;
+  EscutaLoopback escuta_;
   std::atomic<int> falhasTLS_{0};
   std::atomic<int> desistencias_{0};
   std::thread thread_;

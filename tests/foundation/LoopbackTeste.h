@@ -1,10 +1,20 @@
-// One HTTP/1.1 request as the loopback test servers read it (the plain
-// server of the download tests and the TLS server of the web-service tests).
+// What the loopback test servers share (the plain server of the download
+// tests and the TLS server of the web-service tests): the listening socket
+// with its accept loop, and the reading of one HTTP/1.1 request.
 // Header-only, so that every test program can use it.
 #pragma once
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,5 +92,62 @@ inline bool LerRequisicaoHTTP(const std::function<bool(std::string&)>& ler, Requ
   req.Corpo = dados.substr(fimCab + 4, tamanho);
   return true;
 }
+
+// A socket listening on 127.0.0.1 at a free port, and the loop that hands
+// each accepted connection to the server until Parar.
+class EscutaLoopback {
+ public:
+  EscutaLoopback() {
+    escuta_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in end{};
+    end.sin_family = AF_INET;
+    end.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (escuta_ < 0 || ::bind(escuta_, reinterpret_cast<sockaddr*>(&end), sizeof end) != 0 ||
+        ::listen(escuta_, 16) != 0 || ::pipe2(parar_, O_CLOEXEC) != 0) {
+      if (escuta_ >= 0) ::close(escuta_);
+      throw std::runtime_error("servidor de teste: socket");
+    }
+    socklen_t tam = sizeof end;
+    ::getsockname(escuta_, reinterpret_cast<sockaddr*>(&end), &tam);
+    porta_ = ntohs(end.sin_port);
+  }
+  ~EscutaLoopback() {
+    ::close(escuta_);
+    ::close(parar_[0]);
+    ::close(parar_[1]);
+  }
+  EscutaLoopback(const EscutaLoopback&) = delete;
+  EscutaLoopback& operator=(const EscutaLoopback&) = delete;
+
+  int Porta() const { return porta_; }
+  // Readable once Parar was called: waits of the server poll it too.
+  int FdParada() const { return parar_[0]; }
+  void Parar() {
+    char b = 'x';
+    (void)!::write(parar_[1], &b, 1);
+  }
+  // Accepts one connection at a time and hands it to `atender`, which
+  // must not close it.
+  void Laco(const std::function<void(int fd)>& atender) {
+    for (;;) {
+      pollfd fds[2] = {{escuta_, POLLIN, 0}, {parar_[0], POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (fds[1].revents != 0) return;
+      if ((fds[0].revents & POLLIN) == 0) continue;
+      int fd = ::accept4(escuta_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      atender(fd);
+      ::close(fd);
+    }
+  }
+
+ private:
+  int escuta_ = -1;
+  int parar_[2] = {-1, -1};
+  int porta_ = 0;
+};
 
 }  // namespace vizu::teste
