@@ -58,6 +58,14 @@ std::string SSLXmlSignLibParaTexto(TSSLXmlSignLib lib) {
   return i < kNomes.size() ? kNomes[i] : std::to_string(i);
 }
 
+std::string NormalizarNumeroSerie(std::string_view valor) {
+  std::string semBrancos;
+  for (char c : valor) {
+    if (c != ' ' && c != '\t') semBrancos += c;
+  }
+  return Aparar(MaiusculasASCII(semBrancos));
+}
+
 std::string SSLTypeParaTexto(TSSLType tipo) {
   static constexpr std::array<const char*, 8> kNomes = {"LT_all",     "LT_SSLv2",   "LT_SSLv3",   "LT_TLSv1",
                                                         "LT_TLSv1_1", "LT_TLSv1_2", "LT_TLSv1_3", "LT_SSHv2"};
@@ -545,11 +553,7 @@ void TDFeSSL::SetURLPFX(std::string_view valor) {
 
 void TDFeSSL::SetNumeroSerie(std::string_view valor) {
   if (valor == FNumeroSerie) return;
-  std::string semBrancos;
-  for (char c : valor) {
-    if (c != ' ' && c != '\t') semBrancos += c;
-  }
-  FNumeroSerie = Aparar(MaiusculasASCII(semBrancos));
+  FNumeroSerie = NormalizarNumeroSerie(valor);
   if (!FNumeroSerie.empty()) {
     FArquivoPFX.clear();
     FDadosPFX.clear();
@@ -745,6 +749,7 @@ void TDFeSSL::ValidarCNPJCertificado(std::string_view CNPJDocumento) {
 
 bool TDFeSSL::CertificadoLido() const { return FSSLCryptClass && FSSLCryptClass->CertificadoLido(); }
 std::string TDFeSSL::CertNumeroSerie() { return FSSLCryptClass->CertNumeroSerie(); }
+std::vector<std::string> TDFeSSL::CertCadeiaDER() { return FSSLCryptClass->CertCadeiaDER(); }
 TDateTime TDFeSSL::CertDataVenc() { return FSSLCryptClass->CertDataVenc(); }
 std::string TDFeSSL::CertCertificadora() { return FSSLCryptClass->CertCertificadora(); }
 std::string TDFeSSL::CertIssuerName() { return FSSLCryptClass->CertIssuerName(); }

@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kVersaoPki = "2";
-
 void Exigir(const std::string& comando) {
   std::string saida;
   if (Executar(comando, &saida) != 0) throw std::runtime_error("falhou: " + comando + "\n" + saida);
@@ -91,6 +89,38 @@ std::string Centavos(long centavos) {
   return b;
 }
 
+// Three levels: the test CA, an intermediate CA under it, and an e-CNPJ
+// under the intermediate, whose PKCS#12 carries both CAs (root first, so
+// that readers must order them).
+CertificadoTeste EmitirComCadeia(const std::string& p, bool gerar) {
+  CertificadoTeste c;
+  c.chave = p + "/cadeia.key";
+  c.pem = p + "/cadeia.pem";
+  c.pfx = p + "/cadeia.pfx";
+  c.serie = "0CADE1A0";
+  if (!gerar) return c;
+  GravarArquivo(p + "/intermediaria.ext",
+                "[v3]\nbasicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n"
+                "subjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid\n");
+  GravarArquivo(p + "/cadeia.ext",
+                "[v3]\nbasicConstraints=CA:FALSE\nkeyUsage=digitalSignature,nonRepudiation,keyEncipherment\n"
+                "extendedKeyUsage=clientAuth,emailProtection\nauthorityKeyIdentifier=keyid\n");
+  Exigir("cd " + p +
+         " && openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out intermediaria.key"
+         " && openssl req -new -key intermediaria.key -out intermediaria.csr"
+         " -subj '/C=BR/O=ICP-Brasil Teste/CN=AC INTERMEDIARIA VIZU TESTE'"
+         " && openssl x509 -req -in intermediaria.csr -CA ca.pem -CAkey ca.key -set_serial 0x1A2B"
+         " -days 1825 -sha256 -out intermediaria.pem -extfile intermediaria.ext -extensions v3"
+         " && cp folha.key cadeia.key && openssl req -new -key cadeia.key -out cadeia.csr"
+         " -subj '/C=BR/O=ICP-Brasil Teste/OU=RFB e-CNPJ A1/CN=EMPRESA CADEIA LTDA:11222333000181'"
+         " && openssl x509 -req -in cadeia.csr -CA intermediaria.pem -CAkey intermediaria.key -set_serial 0x" +
+         c.serie + " -days 730 -sha256 -out cadeia.pem -extfile cadeia.ext -extensions v3"
+         " && cat ca.pem intermediaria.pem > cadeia-cas.pem"
+         " && openssl pkcs12 -export -inkey cadeia.key -in cadeia.pem -certfile cadeia-cas.pem -name cadeia"
+         " -out cadeia.pfx -passout 'pass:" + PKITeste::kSenha + "'");
+  return c;
+}
+
 // Issues with the CA files `ca` (certificate and key, no extension) a
 // certificate for the key of `chave` with the extensions of `ext`.
 void EmitirCom(const std::string& p, const std::string& ca, const std::string& nome, const std::string& assunto,
@@ -108,8 +138,6 @@ CertificadoTeste Arquivos(const std::string& p, const std::string& nome, const s
 
 void MontarPkiHttps(PKITeste& k, const std::string& p, bool gerar) {
   k.servidor = Arquivos(p, "servidor", "5E4F01");
-  k.intermediaria = Arquivos(p, "intermediaria", "1A7E01");
-  k.cadeia = Arquivos(p, "cadeia", "CADE1A01");
   k.outraCaPem = p + "/outraca.pem";
   k.servidorOutraCa = Arquivos(p, "servidoroutra", "07E401");
   k.servidorOutroNome = Arquivos(p, "servidornome", "5E4F02");
@@ -117,12 +145,6 @@ void MontarPkiHttps(PKITeste& k, const std::string& p, bool gerar) {
   const std::string servidor =
       "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1,DNS:localhost\n";
   EmitirCom(p, "ca", "servidor", "/C=BR/O=SEFAZ Teste/CN=127.0.0.1", "5E4F01", servidor);
-  EmitirCom(p, "ca", "intermediaria", "/C=BR/O=ICP-Brasil Teste/CN=AC INTERMEDIARIA TESTE", "1A7E01",
-            "basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n");
-  EmitirCom(p, "intermediaria", "cadeia", "/C=BR/O=ICP-Brasil Teste/CN=EMPRESA CADEIA LTDA:11222333000181",
-            "CADE1A01", "basicConstraints=CA:FALSE\nextendedKeyUsage=clientAuth\n");
-  Exigir("cd " + p + " && openssl pkcs12 -export -inkey cadeia.key -in cadeia.pem -certfile intermediaria.pem "
-         "-name cadeia -out cadeia.pfx -passout 'pass:" + std::string(PKITeste::kSenha) + "'");
   Exigir("cd " + p +
          " && openssl req -x509 -newkey rsa:2048 -nodes -keyout outraca.key -out outraca.pem -days 3650 -sha256 "
          "-subj '/C=BR/O=Outra AC/CN=OUTRA AC TESTE'");
@@ -151,6 +173,8 @@ void MontarPki(PKITeste& k, const std::string& p, bool gerar) {
                      "", true, false, gerar);
   k.legado = Emitir(p, "legado", "/C=BR/O=ICP-Brasil Teste/CN=EMPRESA LEGADA LTDA:11222333000181", "0BADF00D", "",
                     false, true, gerar);
+  k.cadeia = EmitirComCadeia(p, gerar);
+  k.intermediariaPem = p + "/intermediaria.pem";
   MontarPkiHttps(k, p, gerar);
 }
 
@@ -174,13 +198,13 @@ const PKITeste& Pki() {
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0) throw std::runtime_error("trava da PKI de teste: " + p);
     try {
       // A folder made by an older build (without the newer files) is made again.
-      const bool pronta = LerArquivo(p + "/pronta") == kVersaoPki;
+      const bool pronta = fs::exists(p + "/pronta-3");
       if (!pronta) {
         for (const auto& e : fs::directory_iterator(p))
           if (e.path().filename() != ".trava") fs::remove_all(e.path());
       }
       MontarPki(r.pki, p, !pronta);
-      if (!pronta) GravarArquivo(p + "/pronta", kVersaoPki);
+      if (!pronta) GravarArquivo(p + "/pronta-3", "");
     } catch (...) {
       ::close(fd);
       throw;
