@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <openssl/crypto.h>
 #include <openssl/ssl.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -168,15 +169,29 @@ TEST(TDFeHttpOpenSSL, CadeiaDoPFXVaiJuntoComOCertificado) {
   EXPECT_EQ(ssl.Enviar("<a/>", servidor.URL(), ""), "ok");
   EXPECT_NE(servidor.Pedidos().back().CertificadoCliente.find("EMPRESA CADEIA LTDA"), std::string::npos);
 
-  // The same certificate without its chain is refused.
+  // From the certificate store, found by its serial number, too.
   const std::string pasta = teste::PastaTemporaria();
+  std::filesystem::create_directories(pasta + "/store/My");
+  std::filesystem::copy_file(Pki().cadeia.pfx, pasta + "/store/My/cadeia.pfx");
+  teste::GravarArquivo(pasta + "/senhas", Pki().cadeia.serie + "=" + teste::PKITeste::kSenha + "\n");
+  ::chmod((pasta + "/senhas").c_str(), 0600);
+  TDFeSSL loja;
+  loja.SetSSLCryptLib(cryWinCrypt);
+  loja.SetSSLHttpLib(httpWinHttp);
+  loja.Repositorio = {pasta + "/store", pasta + "/senhas"};
+  loja.SetNumeroSerie(Pki().cadeia.serie);
+  loja.CAFile = Pki().caPem;
+  EXPECT_EQ(loja.Enviar("<a/>", servidor.URL(), ""), "ok");
+  ASSERT_EQ(servidor.Pedidos().size(), 2u);
+
+  // The same certificate without its chain is refused.
   ASSERT_EQ(teste::Executar("openssl pkcs12 -export -inkey " + Pki().cadeia.chave + " -in " + Pki().cadeia.pem +
                             " -out " + pasta + "/so.pfx -passout 'pass:" + teste::PKITeste::kSenha + "'"),
             0);
   TDFeSSL semCadeia;
   Configurar(semCadeia, httpWinHttp, pasta + "/so.pfx");
   EXPECT_EQ(MensagemDe([&] { semCadeia.Enviar("<a/>", servidor.URL(), ""); }).rfind("Erro Interno: ", 0), 0u);
-  EXPECT_EQ(servidor.Pedidos().size(), 1u);
+  EXPECT_EQ(servidor.Pedidos().size(), 2u);
   std::filesystem::remove_all(pasta);
 }
 
