@@ -9,6 +9,7 @@
 // server certificate of its own.
 #pragma once
 
+#include <exception>
 #include <string>
 
 namespace vizu::teste {
@@ -35,6 +36,18 @@ struct PKITeste {
   CertificadoTeste servidorOutroNome;  // under caPem, for "outro.nome.teste" only
   static constexpr const char* kSenha = "S3nh@ Teste";
 };
+
+// The message of the exception the call raises; "<sem exceção>" when it
+// raises none.
+template <typename F>
+std::string MensagemDe(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "<sem exceção>";
+}
 
 // Made on first use, removed at program exit.
 const PKITeste& Pki();

@@ -24,15 +24,7 @@ using teste::Pki;
 using teste::RespostaTLS;
 using teste::ServidorTLSTeste;
 
-template <typename F>
-std::string MensagemDe(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "<sem exceção>";
-}
+using teste::MensagemDe;
 
 RespostaTLS Corpo(std::string corpo, int status = 200) {
   RespostaTLS r;

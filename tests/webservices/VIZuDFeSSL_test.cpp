@@ -23,15 +23,7 @@ using teste::PKITeste;
 using teste::RespostaTLS;
 using teste::ServidorTLSTeste;
 
-template <typename F>
-std::string MensagemDe(F&& f) {
-  try {
-    f();
-  } catch (const EVIZuDFeException& e) {
-    return e.what();
-  }
-  return "<sem exceção>";
-}
+using teste::MensagemDe;
 
 TEST(TDadosCertificado, DerivaNomeDocumentoECertificadora) {
   struct Caso {
