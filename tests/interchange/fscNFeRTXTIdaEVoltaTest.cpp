@@ -1,0 +1,144 @@
+// TXT fixtures of every layout version read into the document. The 4.00
+// one is the system's own TXT output of the kitchen-sink document, completed
+// by hand with the records the writer does not fill: read back, it equals
+// the document it was made from (but for what the layout has no place for),
+// and written as XML it validates against the official schema.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "document/NFeEsquema.h"
+#include "document/NFeKitchenSink.h"
+#include "document/NFeTestFixtures.h"
+#include "document/NFeWTrechos.h"
+#include "document/fscNFe.h"
+#include "document/fscNFeW.h"
+#include "foundation/VIZuUtilBase.h"
+#include "foundation/VIZuUtilStrings.h"
+#include "interchange/fscNFeRTXT.h"
+
+namespace vizu {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Fixture(const std::string& nome) {
+  return (fs::path(VIZU_TEST_SOURCE_DIR) / "tests/interchange/fixtures" / nome).string();
+}
+
+std::unique_ptr<TNFe> LerFixture(const std::string& nome) {
+  auto nfe = std::make_unique<TNFe>();
+  TNFeRTXT r(*nfe);
+  EXPECT_TRUE(r.CarregarArquivo(Fixture(nome)));
+  EXPECT_TRUE(r.LerTxt());
+  return nfe;
+}
+
+void ConfigurarKitchenSink(TNFeW& w) {
+  w.IdCSRT = teste::kKitchenSinkIdCSRT;
+  w.CSRT = teste::kKitchenSinkCSRT;
+}
+
+// The kitchen sink with one of its three conveyances (the schema takes one),
+// written once, so that the fields the writer derives are set as the TXT
+// carries them.
+void PreencherOrigem(TNFe& nfe) {
+  teste::PreencherNFeKitchenSink(nfe);
+  nfe.Transp.vagao.clear();
+  nfe.Transp.balsa.clear();
+  teste::GerarNFeW(nfe, ConfigurarKitchenSink);
+}
+
+// A value as the layout writes it, with two decimals.
+Currency DuasCasas(Currency v) { return Currency::Parse(DecimalEmTexto(v.ToDouble(), "0.00", '.')); }
+
+// The document as the 4.00 TXT can carry it: the fields the layout has no
+// place for go back to their defaults, and tax ids, phones and the CFOP of
+// the transport retention take the digits-only form the writer gives them.
+void AjustarAoLeiauteTXT(TNFe& d) {
+  const TNFe vazio;
+  d.Ide.indPag = vazio.Ide.indPag;  // not in the 4.00 B line
+  d.Ide.indIntermed = vazio.Ide.indIntermed;
+  d.infIntermed.Assign(vazio.infIntermed);
+  d.infNFeSupl.Assign(vazio.infNFeSupl);
+  d.signature.Assign(vazio.signature);
+  d.procNFe.Assign(vazio.procNFe);
+  // The technician's token id and hash, which the writer takes from its own
+  // settings, travel in the ZD07 record.
+  d.infRespTec.idCSRT = teste::kKitchenSinkIdCSRT;
+  d.infRespTec.hashCSRT = "yAGAx2W1In+c6eAizLi2pgYsYXE=";
+  d.Emit.CNPJCPF = SomenteDigitos(d.Emit.CNPJCPF);
+  d.Emit.IE = SomenteDigitos(d.Emit.IE);
+  d.Emit.EnderEmit.fone = SomenteDigitos(d.Emit.EnderEmit.fone);
+  d.Dest.IE = SomenteDigitos(d.Dest.IE);
+  d.Entrega.CNPJCPF = SomenteDigitos(d.Entrega.CNPJCPF);
+  for (int i = 0; i < d.autXML.Count(); ++i)
+    d.autXML.Items(i)->CNPJCPF = SomenteDigitos(d.autXML.Items(i)->CNPJCPF);
+  d.Transp.Transporta.IE = SomenteDigitos(d.Transp.Transporta.IE);
+  d.Transp.retTransp.CFOP = SomenteDigitos(d.Transp.retTransp.CFOP);
+  for (int i = 0; i < d.Det.Count(); ++i) {
+    TDetCollectionItem& it = *d.Det.Items(i);
+    it.obsCont.Assign(TobsItem());
+    it.obsFisco.Assign(TobsItem());
+    // A code its record does not carry reads as the code table's value for
+    // the empty text, not as the model's default.
+    // (A service item has no ICMS record at all.)
+    TICMS& icms = it.Imposto.ICMS;
+    bool ok = false;
+    if (it.Imposto.ISSQN.cListServ.empty() && icms.modBC == TICMS().modBC) icms.modBC = TextoParaDeterminacaoBaseIcms(ok, "");
+    if (it.Imposto.ISSQN.cListServ.empty() && icms.modBCST == TICMS().modBCST)
+      icms.modBCST = TextoParaDeterminacaoBaseIcmsST(ok, "");
+    if (it.Imposto.ISSQN.cListServ.empty() && icms.motDesICMS == TICMS().motDesICMS)
+      icms.motDesICMS = TextoParaMotivoDesoneracaoICMS(ok, "");
+    if (it.Imposto.ISSQN.cListServ.empty() && icms.CSOSN == TICMS().CSOSN)
+      icms.CSOSN = TextoParaCSOSNIcms(ok, "");
+    it.Prod.comb.pBio = Currency();
+    for (int k = 0; k < it.Prod.med.Count(); ++k) {  // the 4.00 K line has no batch
+      TmedCollectionItem& m = *it.Prod.med.Items(k);
+      m.nLote.clear();
+      m.qLote = Currency();
+      m.dFab = m.dVal = 0;
+    }
+    it.Imposto.PIS.vPIS = DuasCasas(it.Imposto.PIS.vPIS);
+    it.Imposto.COFINS.vCOFINS = DuasCasas(it.Imposto.COFINS.vCOFINS);
+    it.Prod.comb.origComb.Clear();
+    it.Imposto.PISST.indSomaPISST = TPISST().indSomaPISST;
+    it.Imposto.COFINSST.indSomaCOFINSST = TCOFINSST().indSomaCOFINSST;
+  }
+  TICMSTot& t = d.Total.ICMSTot;
+  t.qBCMono = t.vICMSMono = t.qBCMonoReten = t.vICMSMonoReten = t.qBCMonoRet = t.vICMSMonoRet =
+      Currency();
+  for (int i = 0; i < d.pag.Count(); ++i) d.pag.Items(i)->xPag.clear();
+  for (int i = 0; i < d.InfAdic.procRef.Count(); ++i)
+    d.InfAdic.procRef.Items(i)->tpAto = TprocRefCollectionItem().tpAto;
+}
+
+class NFeRTXTIdaEVolta400 : public ::testing::Test {
+ protected:
+  teste::RelogioKitchenSink relogio_;
+  teste::TFusoDaTabela fuso_;
+};
+
+TEST_F(NFeRTXTIdaEVolta400, KitchenSinkLidoIgualAoDocumentoDeOrigem) {
+  TNFe origem;
+  PreencherOrigem(origem);
+  AjustarAoLeiauteTXT(origem);
+  const auto lido = LerFixture("NFe400KitchenSink.txt");
+  EXPECT_EQ(PrimeiraDiferenca(origem, *lido), "");
+}
+
+TEST_F(NFeRTXTIdaEVolta400, KitchenSinkLidoEscritoEmXmlValidaNoEsquemaOficial) {
+  const auto lido = LerFixture("NFe400KitchenSink.txt");
+  // The TXT carries no signature; placeholder values in the form the
+  // schema asks for.
+  lido->signature.DigestValue = "AAAAAAAAAAAAAAAAAAAAAAAAAAA=";
+  lido->signature.SignatureValue = "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=";
+  lido->signature.X509Certificate = "TUlJQ2VydGlmaWNhZG9EZVRlc3Rl";
+  const auto s = teste::GerarNFeW(*lido, ConfigurarKitchenSink);
+  EXPECT_EQ(teste::ErrosDeEsquema(s.xml, "nfe_v4.00.xsd"), "") << s.xml;
+}
+
+}  // namespace
+}  // namespace vizu
