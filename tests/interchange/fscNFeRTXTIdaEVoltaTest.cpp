@@ -41,25 +41,70 @@ void ConfigurarKitchenSink(TNFeW& w) {
   w.CSRT = teste::kKitchenSinkCSRT;
 }
 
-// The kitchen sink with one of its three conveyances (the schema takes one),
-// written once, so that the fields the writer derives are set as the TXT
-// carries them.
-void PreencherOrigem(TNFe& nfe) {
+// The kitchen sink in the given layout, with one conveyance besides the
+// vehicle (the 4.00 schema takes one of the three; 3.10 writes the wagon in
+// the trailer's line), written once so that the fields the writer derives
+// are set as the TXT carries them.
+void PreencherOrigem(TNFe& nfe, double versao) {
   teste::PreencherNFeKitchenSink(nfe);
-  nfe.Transp.vagao.clear();
+  nfe.infNFe.Versao = versao;
+  if (versao >= 4.00) nfe.Transp.vagao.clear();
   nfe.Transp.balsa.clear();
+  if (versao < 4.00) nfe.Det.Items(4)->Prod.comb.pMixGN = Currency::Parse("12.5");
   teste::GerarNFeW(nfe, ConfigurarKitchenSink);
+}
+
+// What 3.10 lacks of 4.00 in an item.
+void AjustarItemAntes400(TDetCollectionItem& it) {
+  TProd& p = it.Prod;
+  p.indEscala = TProd().indEscala;
+  p.CNPJFab.clear();
+  p.cBenef.clear();
+  p.rastro.Clear();
+  p.comb.descANP.clear();
+  p.comb.pGLP = p.comb.pGNn = p.comb.pGNi = p.comb.vPart = Currency();
+  p.comb.encerrante.Assign(Tencerrante());
+  TICMS& c = it.Imposto.ICMS;
+  for (Currency* v : {&c.pFCP, &c.vFCP, &c.vBCFCP, &c.vBCFCPST, &c.pFCPST, &c.vFCPST, &c.pST,
+                      &c.vICMSSubstituto, &c.vBCFCPSTRet, &c.pFCPSTRet, &c.vFCPSTRet,
+                      &c.pRedBCEfet, &c.vBCEfet, &c.pICMSEfet, &c.vICMSEfet})
+    *v = Currency();
+  it.Imposto.ICMSUFDest.vBCFCPUFDest = Currency();
+}
+
+// What 3.10 lacks of 4.00 in the closing groups.
+void AjustarFechamentoAntes400(TNFe& d) {
+  const TNFe vazio;
+  for (TLocalNFe* l : {static_cast<TLocalNFe*>(&d.Retirada), static_cast<TLocalNFe*>(&d.Entrega)}) {
+    l->xNome.clear();
+    l->CEP = l->cPais = 0;
+    l->xPais.clear();
+    l->fone.clear();
+    l->Email.clear();
+    l->IE.clear();
+  }
+  TICMSTot& t = d.Total.ICMSTot;
+  t.vFCP = t.vFCPST = t.vFCPSTRet = t.vIPIDevol = Currency();
+  d.pag.vTroco = Currency();
+  bool ok = false;
+  for (int i = 0; i < d.pag.Count(); ++i) {
+    TpagCollectionItem& p = *d.pag.Items(i);
+    p.indPag = TpagCollectionItem().indPag;
+    if (p.tBand == TpagCollectionItem().tBand) p.tBand = TextoParaBandeiraCartao(ok, "");
+  }
+  d.infRespTec.Assign(vazio.infRespTec);
 }
 
 // A value as the layout writes it, with two decimals.
 Currency DuasCasas(Currency v) { return Currency::Parse(DecimalEmTexto(v.ToDouble(), "0.00", '.')); }
 
-// The document as the 4.00 TXT can carry it: the fields the layout has no
-// place for go back to their defaults, and tax ids, phones and the CFOP of
-// the transport retention take the digits-only form the writer gives them.
-void AjustarAoLeiauteTXT(TNFe& d) {
+// The document as the TXT of the version can carry it: the fields the
+// layout has no place for go back to their defaults, and tax ids, phones and
+// the CFOP of the transport retention take the digits-only form the writer
+// gives them.
+void AjustarAoLeiauteTXT(TNFe& d, double versao) {
   const TNFe vazio;
-  d.Ide.indPag = vazio.Ide.indPag;  // not in the 4.00 B line
+  if (versao >= 4.00) d.Ide.indPag = vazio.Ide.indPag;  // not in the 4.00 B line
   d.Ide.indIntermed = vazio.Ide.indIntermed;
   d.infIntermed.Assign(vazio.infIntermed);
   d.infNFeSupl.Assign(vazio.infNFeSupl);
@@ -95,12 +140,18 @@ void AjustarAoLeiauteTXT(TNFe& d) {
     if (it.Imposto.ISSQN.cListServ.empty() && icms.CSOSN == TICMS().CSOSN)
       icms.CSOSN = TextoParaCSOSNIcms(ok, "");
     it.Prod.comb.pBio = Currency();
-    for (int k = 0; k < it.Prod.med.Count(); ++k) {  // the 4.00 K line has no batch
+    for (int k = 0; k < it.Prod.med.Count(); ++k) {
       TmedCollectionItem& m = *it.Prod.med.Items(k);
-      m.nLote.clear();
-      m.qLote = Currency();
-      m.dFab = m.dVal = 0;
+      if (versao >= 4.00) {  // the 4.00 K line has no batch, the others no ANVISA code
+        m.nLote.clear();
+        m.qLote = Currency();
+        m.dFab = m.dVal = 0;
+      } else {
+        m.cProdANVISA.clear();
+        m.xMotivoIsencao.clear();
+      }
     }
+    if (versao < 4.00) AjustarItemAntes400(it);
     it.Imposto.PIS.vPIS = DuasCasas(it.Imposto.PIS.vPIS);
     it.Imposto.COFINS.vCOFINS = DuasCasas(it.Imposto.COFINS.vCOFINS);
     it.Prod.comb.origComb.Clear();
@@ -113,23 +164,24 @@ void AjustarAoLeiauteTXT(TNFe& d) {
   for (int i = 0; i < d.pag.Count(); ++i) d.pag.Items(i)->xPag.clear();
   for (int i = 0; i < d.InfAdic.procRef.Count(); ++i)
     d.InfAdic.procRef.Items(i)->tpAto = TprocRefCollectionItem().tpAto;
+  if (versao < 4.00) AjustarFechamentoAntes400(d);
 }
 
-class NFeRTXTIdaEVolta400 : public ::testing::Test {
+class NFeRTXTIdaEVoltaKitchenSink : public ::testing::Test {
  protected:
   teste::RelogioKitchenSink relogio_;
   teste::TFusoDaTabela fuso_;
 };
 
-TEST_F(NFeRTXTIdaEVolta400, KitchenSinkLidoIgualAoDocumentoDeOrigem) {
+TEST_F(NFeRTXTIdaEVoltaKitchenSink, KitchenSinkLidoIgualAoDocumentoDeOrigem) {
   TNFe origem;
-  PreencherOrigem(origem);
-  AjustarAoLeiauteTXT(origem);
+  PreencherOrigem(origem, 4.00);
+  AjustarAoLeiauteTXT(origem, 4.00);
   const auto lido = LerFixture("NFe400KitchenSink.txt");
   EXPECT_EQ(PrimeiraDiferenca(origem, *lido), "");
 }
 
-TEST_F(NFeRTXTIdaEVolta400, KitchenSinkLidoEscritoEmXmlValidaNoEsquemaOficial) {
+TEST_F(NFeRTXTIdaEVoltaKitchenSink, KitchenSinkLidoEscritoEmXmlValidaNoEsquemaOficial) {
   const auto lido = LerFixture("NFe400KitchenSink.txt");
   // The TXT carries no signature; placeholder values in the form the
   // schema asks for.
@@ -138,6 +190,22 @@ TEST_F(NFeRTXTIdaEVolta400, KitchenSinkLidoEscritoEmXmlValidaNoEsquemaOficial) {
   lido->signature.X509Certificate = "TUlJQ2VydGlmaWNhZG9EZVRlc3Rl";
   const auto s = teste::GerarNFeW(*lido, ConfigurarKitchenSink);
   EXPECT_EQ(teste::ErrosDeEsquema(s.xml, "nfe_v4.00.xsd"), "") << s.xml;
+}
+
+// The 3.10 fixture: the writer's 3.10 output of the kitchen sink, completed
+// by hand like the 4.00 one. It exercises what only the older layouts carry:
+// the payment in one YA line with its card, the medicine batch in K, the
+// natural-gas mix in LA, the returned IPI in UA, the wagon in the trailer's
+// line, indPag in B.
+TEST_F(NFeRTXTIdaEVoltaKitchenSink, KitchenSink310LidoIgualAoDocumentoDeOrigem) {
+  TNFe origem;
+  PreencherOrigem(origem, 3.10);
+  AjustarAoLeiauteTXT(origem, 3.10);
+  const auto lido = LerFixture("NFe310KitchenSink.txt");
+  EXPECT_EQ(PrimeiraDiferenca(origem, *lido), "");
+  EXPECT_EQ(lido->Ide.indPag, ipPrazo);
+  EXPECT_EQ(lido->Det.Items(2)->Prod.med.Items(0)->nLote, "L123");
+  EXPECT_EQ(lido->pag.Items(1)->tpIntegra, tiPagIntegrado);
 }
 
 }  // namespace
