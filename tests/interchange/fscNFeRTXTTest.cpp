@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -387,6 +388,43 @@ TEST(NFeRTXT, VersaoDesconhecidaNumaNotaSeguinteEhErro) {
     EXPECT_NE(std::string(e.what()).find("9.99"), std::string::npos);
   }
   EXPECT_TRUE(outras.empty());
+}
+
+// ---- any bytes ---------------------------------------------------------------------------------
+
+// Whatever follows a valid header, the reader either reads it or stops with
+// its own error naming a line; nothing else escapes and nothing crashes.
+TEST(NFeRTXT, BytesQuaisquerNaoDerrubamOLeitor) {
+  std::mt19937 gerador(20231);
+  const std::string alfabeto = "|||||\r\n0123456789.,-ABCDEFGHIJKLMNOPQRSTUVWXYZ \xC2\xA7\xA8&;<>";
+  const ListaDeTextos ids = {"B", "H", "I", "N02", "N10A", "O10", "X11", "X26", "X33", "YA04",
+                             "BA10", "BA13", "I25", "ZC", "K", "LA", "A", "W02", "Y07"};
+  for (int rodada = 0; rodada < 300; ++rodada) {
+    std::string texto = "NOTAFISCAL|1\nA|4.00|NFe1\n";
+    const int linhas = static_cast<int>(gerador() % 30);
+    for (int l = 0; l < linhas; ++l) {
+      texto += gerador() % 4 == 0 ? std::string() : ids[gerador() % ids.size()];
+      const int n = static_cast<int>(gerador() % 60);
+      for (int k = 0; k < n; ++k) texto += alfabeto[gerador() % alfabeto.size()];
+      texto += '\n';
+    }
+    SCOPED_TRACE(texto);
+    std::vector<std::unique_ptr<TNFe>> outras;
+    TNFe nfe;
+    TNFeRTXT r(nfe);
+    r.NovaNota = [&]() -> TNFe& { return *outras.emplace_back(std::make_unique<TNFe>()); };
+    std::size_t inicio = 0;
+    for (std::size_t i = 0; i <= texto.size(); ++i)
+      if (i == texto.size() || texto[i] == '\n') {
+        r.ConteudoArquivo.push_back(texto.substr(inicio, i - inicio));
+        inicio = i + 1;
+      }
+    try {
+      r.LerTxt();
+    } catch (const EErroLeituraTXT& e) {
+      EXPECT_GT(e.Linha, 0);
+    }
+  }
 }
 
 }  // namespace
