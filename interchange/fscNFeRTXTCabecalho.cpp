@@ -8,15 +8,6 @@ namespace vizu::rtxt {
 
 namespace {
 
-using V = TVersaoCampo;
-
-// Rows whose tag is the member's own name.
-#define STR(m) E::template Str<&G::m>(#m)
-#define ESP(m) E::template Esp<&G::m>(#m)
-#define INT(m) E::template Int<&G::m>(#m)
-#define DEC(m) E::template Dec<&G::m>(#m)
-#define DAT(m) E::template Dat<&G::m>(#m)
-
 // ---- identification and references -------------------------------------------------
 
 std::span<const TRegraCampo> CamposIde() {
@@ -32,9 +23,9 @@ std::span<const TRegraCampo> CamposIde() {
       INT(nNF),
       E::Dat<&G::dEmi>("dEmi", V::Antes310),
       E::Dat<&G::dSaiEnt>("dSaiEnt", V::Antes310),
-      E::Hor<&G::hSaiEnt>("hSaiEnt", V::Antes310),
-      E::DatHor<&G::dEmi>("dhEmi", V::Desde310),
-      E::DatHor<&G::dSaiEnt>("dhSaiEnt", V::Desde310),
+      E::Dat<&G::hSaiEnt, tcHor>("hSaiEnt", V::Antes310),
+      E::Dat<&G::dEmi, tcDatHor>("dhEmi", V::Desde310),
+      E::Dat<&G::dSaiEnt, tcDatHor>("dhSaiEnt", V::Desde310),
       E::Cod<&G::tpNF, TextoParaTipoNFe>("tpNF"),
       E::Cod<&G::idDest, TextoParaDestinoOperacao>("idDest"),
       INT(cMunFG),
@@ -47,7 +38,7 @@ std::span<const TRegraCampo> CamposIde() {
       E::Cod<&G::indPres, TextoParaPresencaComprador>("indPres"),
       E::Cod<&G::procEmi, TextoParaProcessoEmissao>("procEmi"),
       STR(verProc),
-      E::DatHor<&G::dhCont>("dhCont"),
+      E::Dat<&G::dhCont, tcDatHor>("dhCont"),
       STR(xJust),
   };
   return t;
@@ -479,12 +470,6 @@ std::span<const TRegraCampo> CamposCSRT() {
   static const TRegraCampo t[] = {INT(idCSRT), STR(hashCSRT)};
   return t;
 }
-
-#undef STR
-#undef ESP
-#undef INT
-#undef DEC
-#undef DAT
 
 // ---- where each record goes ------------------------------------------------------------
 

@@ -7,14 +7,6 @@ namespace vizu::rtxt {
 
 namespace {
 
-using V = TVersaoCampo;
-
-#define STR(m) E::template Str<&G::m>(#m)
-#define ESP(m) E::template Esp<&G::m>(#m)
-#define INT(m) E::template Int<&G::m>(#m)
-#define DEC(m) E::template Dec<&G::m>(#m)
-#define DAT(m) E::template Dat<&G::m>(#m)
-
 // ---- item and product -----------------------------------------------------------------
 
 std::span<const TRegraCampo> CamposItem() {
@@ -453,12 +445,6 @@ std::span<const TRegraCampo> CamposIPIDevol() {
   static const TRegraCampo t[] = {DEC(vIPIDevol)};
   return t;
 }
-
-#undef STR
-#undef ESP
-#undef INT
-#undef DEC
-#undef DAT
 
 // ---- where each record goes ------------------------------------------------------------
 

@@ -127,47 +127,54 @@ void LerCodigo(const TLeituraRegistro& r, void* g, const TRegraCampo& regra) {
   static_cast<G*>(g)->*M = valor;
 }
 
-// Builders of the rows of one group G.
+// Builders of the rows of one group G: Str<&G::m>("tag") and so on; the
+// version limit and "only when filled" are optional.
 template <class G>
 struct Em {
+  template <auto M, TfscTipoCampo K>
+  static constexpr TRegraCampo Campo(std::string_view tag, TVersaoCampo v, bool soPreenchido) {
+    return {tag, K, v, soPreenchido, &LerMembro<G, M, K>};
+  }
   template <auto M>
   static constexpr TRegraCampo Str(std::string_view tag, TVersaoCampo v = TVersaoCampo::Todas,
                                    bool soPreenchido = false) {
-    return {tag, tcStr, v, soPreenchido, &LerMembro<G, M, tcStr>};
+    return Campo<M, tcStr>(tag, v, soPreenchido);
   }
   template <auto M>
   static constexpr TRegraCampo Esp(std::string_view tag, TVersaoCampo v = TVersaoCampo::Todas) {
-    return {tag, tcEsp, v, false, &LerMembro<G, M, tcEsp>};
+    return Campo<M, tcEsp>(tag, v, false);
   }
   template <auto M>
   static constexpr TRegraCampo Int(std::string_view tag, TVersaoCampo v = TVersaoCampo::Todas) {
-    return {tag, tcInt, v, false, &LerMembro<G, M, tcInt>};
+    return Campo<M, tcInt>(tag, v, false);
   }
   // Any decimal kind: they read alike; the member's type decides the
   // precision kept (four decimals, or the whole double).
   template <auto M>
   static constexpr TRegraCampo Dec(std::string_view tag, TVersaoCampo v = TVersaoCampo::Todas,
                                    bool soPreenchido = false) {
-    return {tag, tcDe4, v, soPreenchido, &LerMembro<G, M, tcDe4>};
+    return Campo<M, tcDe4>(tag, v, soPreenchido);
   }
-  template <auto M>
+  // Dates: tcDat, tcDatHor or tcHor.
+  template <auto M, TfscTipoCampo K = tcDat>
   static constexpr TRegraCampo Dat(std::string_view tag, TVersaoCampo v = TVersaoCampo::Todas) {
-    return {tag, tcDat, v, false, &LerMembro<G, M, tcDat>};
-  }
-  template <auto M>
-  static constexpr TRegraCampo DatHor(std::string_view tag,
-                                      TVersaoCampo v = TVersaoCampo::Todas) {
-    return {tag, tcDatHor, v, false, &LerMembro<G, M, tcDatHor>};
-  }
-  template <auto M>
-  static constexpr TRegraCampo Hor(std::string_view tag, TVersaoCampo v = TVersaoCampo::Todas) {
-    return {tag, tcHor, v, false, &LerMembro<G, M, tcHor>};
+    return Campo<M, K>(tag, v, false);
   }
   template <auto M, auto Conversao>
   static constexpr TRegraCampo Cod(std::string_view tag, TVersaoCampo v = TVersaoCampo::Todas) {
     return {tag, tcStr, v, false, &LerCodigo<G, M, Conversao>};
   }
 };
+
+// Rows whose tag is the member's own name, inside a table function that
+// names its group G and its builder E (using G = ...; using E = Em<G>;).
+#define STR(m) E::template Str<&G::m>(#m)
+#define ESP(m) E::template Esp<&G::m>(#m)
+#define INT(m) E::template Int<&G::m>(#m)
+#define DEC(m) E::template Dec<&G::m>(#m)
+#define DAT(m) E::template Dat<&G::m>(#m)
+
+using V = TVersaoCampo;
 
 // The record tables, in the order their records are tried: the
 // identification, references, parties and authorisations, then the items

@@ -1,5 +1,5 @@
-// Helpers of the TXT reader tests: read a few records of one layout version
-// into a fresh document.
+// Helpers of the TXT reader tests: read a few records of one layout version,
+// or a fixture file, into a fresh document.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,6 +26,16 @@ inline std::unique_ptr<TNFe> LerTXT(const std::string& versao, const ListaDeText
   auto nfe = std::make_unique<TNFe>();
   TNFeRTXT r(*nfe);
   r.ConteudoArquivo = Linhas(versao, registros);
+  EXPECT_TRUE(r.LerTxt());
+  return nfe;
+}
+
+// A fresh document read from a file of tests/interchange/fixtures.
+inline std::unique_ptr<TNFe> LerFixture(const std::string& nome) {
+  auto nfe = std::make_unique<TNFe>();
+  TNFeRTXT r(*nfe);
+  EXPECT_TRUE(r.CarregarArquivo(std::string(VIZU_TEST_SOURCE_DIR) +
+                                "/tests/interchange/fixtures/" + nome));
   EXPECT_TRUE(r.LerTxt());
   return nfe;
 }

@@ -5,7 +5,6 @@
 // and written as XML it validates against the official schema.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -17,24 +16,13 @@
 #include "document/fscNFeW.h"
 #include "foundation/VIZuUtilBase.h"
 #include "foundation/VIZuUtilStrings.h"
+#include "interchange/TXTTeste.h"
 #include "interchange/fscNFeRTXT.h"
 
 namespace vizu {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string Fixture(const std::string& nome) {
-  return (fs::path(VIZU_TEST_SOURCE_DIR) / "tests/interchange/fixtures" / nome).string();
-}
-
-std::unique_ptr<TNFe> LerFixture(const std::string& nome) {
-  auto nfe = std::make_unique<TNFe>();
-  TNFeRTXT r(*nfe);
-  EXPECT_TRUE(r.CarregarArquivo(Fixture(nome)));
-  EXPECT_TRUE(r.LerTxt());
-  return nfe;
-}
+using teste::LerFixture;
 
 void ConfigurarKitchenSink(TNFeW& w) {
   w.IdCSRT = teste::kKitchenSinkIdCSRT;

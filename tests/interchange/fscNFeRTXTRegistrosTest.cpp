@@ -3,7 +3,6 @@
 // field, and the edge cases of the header, closing and item records.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -15,17 +14,8 @@
 namespace vizu {
 namespace {
 
-namespace fs = std::filesystem;
+using teste::LerFixture;
 using teste::LerTXT;
-
-std::unique_ptr<TNFe> LerFixture(const std::string& nome) {
-  auto nfe = std::make_unique<TNFe>();
-  TNFeRTXT r(*nfe);
-  EXPECT_TRUE(r.CarregarArquivo(
-      (fs::path(VIZU_TEST_SOURCE_DIR) / "tests/interchange/fixtures" / nome).string()));
-  EXPECT_TRUE(r.LerTxt());
-  return nfe;
-}
 
 Currency C(const char* texto) { return Currency::Parse(texto); }
 
