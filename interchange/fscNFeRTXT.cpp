@@ -344,6 +344,8 @@ bool TNFeRTXT::LerTxt() {
   // A header alone names no version: not a file that can be read.
   if (ConteudoArquivo.size() < 2) return false;
   if (!CarregarLayout(Copiar(ConteudoArquivo[1], 3, 4))) return false;
+  // Every line is prefixed as it is read; the header is not a record.
+  ConteudoArquivo[0] = std::string(kMarcaLinha) + ConteudoArquivo[0] + "|";
 
   // Each note opens with its "A" line; the first is line 2 whatever it holds.
   std::vector<std::size_t> inicios{1};
