@@ -240,14 +240,14 @@ std::string TLeituraRegistro::Texto(TfscTipoCampo tipo, std::string_view tag) co
 std::int64_t TLeituraRegistro::Inteiro(std::string_view tag, int bits) const {
   const std::string v = CampoBruto(leitor_, tag);
   const auto r = LerInteiroTXT(v, bits);
-  if (!r) CodigoInvalido(tag, v);
+  if (!r) CampoInvalido(tag, v);
   return *r;
 }
 
 int TLeituraRegistro::InteiroDeNumero(std::string_view tag) const {
   const std::string v = CampoBruto(leitor_, tag);
   const auto m = Aparar(v).empty() ? std::nullopt : MoedaDeTexto(v);
-  if (!m) CodigoInvalido(tag, v);
+  if (!m) CampoInvalido(tag, v);
   // Whole units, ties to even.
   std::int64_t q = m->Bruto() / Currency::kEscala;
   const std::int64_t resto = m->Bruto() % Currency::kEscala;
@@ -255,14 +255,14 @@ int TLeituraRegistro::InteiroDeNumero(std::string_view tag) const {
   if (dobro > Currency::kEscala || (dobro == Currency::kEscala && q % 2 != 0))
     q += resto < 0 ? -1 : 1;
   if (q > std::numeric_limits<int>::max() || q < std::numeric_limits<int>::min())
-    CodigoInvalido(tag, v);
+    CampoInvalido(tag, v);
   return static_cast<int>(q);
 }
 
 Currency TLeituraRegistro::Moeda(std::string_view tag) const {
   const std::string v = CampoBruto(leitor_, tag);
   const auto r = MoedaDeTexto(v);
-  if (!r) CodigoInvalido(tag, v);
+  if (!r) CampoInvalido(tag, v);
   return *r;
 }
 
@@ -274,7 +274,7 @@ TDateTime TLeituraRegistro::Data(TfscTipoCampo tipo, std::string_view tag) const
   return leitor_.LerCampo(tipo, tag).DataHora();
 }
 
-void TLeituraRegistro::CodigoInvalido(std::string_view tag, std::string_view texto) const {
+void TLeituraRegistro::CampoInvalido(std::string_view tag, std::string_view texto) const {
   leitor_.Falhar("Erro ao ler o campo " + std::string(tag) +
                  ". Conteúdo inválido = " + std::string(texto));
 }
@@ -288,7 +288,7 @@ void TLeituraRegistro::SemPai(std::string_view pai) const {
 
 // ---- TNFeRTXT --------------------------------------------------------------------------
 
-TNFeRTXT::TNFeRTXT(TNFe& AOwner) : NFe(&AOwner), alvo_(&AOwner) {}
+TNFeRTXT::TNFeRTXT(TNFe& AOwner) : NFe(&AOwner) {}
 
 TNFeRTXT::~TNFeRTXT() = default;
 
@@ -378,7 +378,7 @@ void TNFeRTXT::LerNota(TNFe& nota, std::size_t inicio, std::size_t fim) {
   struct TRestaurar {
     TNFeRTXT& r;
     ~TRestaurar() {
-      r.alvo_ = r.NFe;
+      r.alvo_ = nullptr;
       r.linhaAtual_ = 0;
     }
   } restaurar{*this};
@@ -422,8 +422,9 @@ void TNFeRTXT::LerRegistro(const std::string& ARegistro) {
   const auto& indice = IndiceRegistros();
   const auto it = indice.find(ID);
   if (it == indice.end()) return;  // a group line such as "N" or "W"
-  rtxt::TLeituraRegistro leitura(*this, *alvo_);
-  const double versao = alvo_->infNFe.Versao;
+  TNFe& destino = alvo_ != nullptr ? *alvo_ : *NFe;
+  rtxt::TLeituraRegistro leitura(*this, destino);
+  const double versao = destino.infNFe.Versao;
   for (const rtxt::TRegraRegistro* regra : it->second) {
     void* grupo = regra->grupo(leitura);
     if (grupo == nullptr) continue;

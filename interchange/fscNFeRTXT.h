@@ -104,10 +104,12 @@ class TNFeRTXT {
   void LerNota(TNFe& nota, std::size_t inicio, std::size_t fim);
   [[noreturn]] void Falhar(const std::string& mensagem) const;
 
-  TNFe* alvo_;                                       // the document being filled
-  std::string versaoLayout_;                         // version of LayoutArquivoTXT
-  std::unordered_map<std::string, std::size_t> linhaDoId_;  // first layout line of an id
-  int linhaAtual_ = 0;                               // 1-based, 0 outside LerTxt
+  TNFe* alvo_ = nullptr;  // the note being read aside by LerTxt (else NFe)
+  std::string versaoLayout_;  // version of LayoutArquivoTXT
+  // The first layout line of each id of the layout (npos: a group line
+  // without fields).
+  std::unordered_map<std::string, std::size_t> linhaDoId_;
+  int linhaAtual_ = 0;  // 1-based, 0 outside LerTxt
 };
 
 }  // namespace vizu

@@ -44,8 +44,8 @@ class TLeituraRegistro {
   Currency Moeda(std::string_view tag) const;
   double Real(std::string_view tag) const;
   TDateTime Data(TfscTipoCampo tipo, std::string_view tag) const;
-  // Raises the field error for text that is no valid code.
-  [[noreturn]] void CodigoInvalido(std::string_view tag, std::string_view texto) const;
+  // Raises the field error: "Erro ao ler o campo <tag>. Conteúdo inválido = <texto>".
+  [[noreturn]] void CampoInvalido(std::string_view tag, std::string_view texto) const;
 
   // The last entry of a list; a record before the record that creates the
   // entry (its parent) is an error naming both.
@@ -123,7 +123,7 @@ void LerCodigo(const TLeituraRegistro& r, void* g, const TRegraCampo& regra) {
   const std::string texto = r.Texto(tcStr, regra.tag);
   bool ok = false;
   const auto valor = Conversao(ok, texto);
-  if (!ok && !texto.empty()) r.CodigoInvalido(regra.tag, texto);
+  if (!ok && !texto.empty()) r.CampoInvalido(regra.tag, texto);
   static_cast<G*>(g)->*M = valor;
 }
 
