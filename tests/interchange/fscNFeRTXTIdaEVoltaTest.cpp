@@ -1,8 +1,11 @@
-// TXT fixtures of every layout version read into the document. The 4.00
-// one is the system's own TXT output of the kitchen-sink document, completed
-// by hand with the records the writer does not fill: read back, it equals
-// the document it was made from (but for what the layout has no place for),
-// and written as XML it validates against the official schema.
+// TXT fixtures of the 4.00 and 3.10 layouts read into the document. Each is
+// the system's own TXT output of the kitchen-sink document, completed by
+// hand with what the writer leaves out of its TXT (the BA references, GA02,
+// I05a, I05c, LB, LA, LA07, NA, the N10 line of CST 90, xPed, nItemPed and
+// nFCI of the first I line, W04c/e/g, X33, YA09 or the 3.10 YA lines, UA in
+// 3.10, ZA, ZB, ZC, ZD01, ZD07, and the header line). Read back, each equals
+// the document it was made from but for what the layout has no place for;
+// the 4.00 one, written as XML, validates against the official schema.
 #include <gtest/gtest.h>
 
 #include <memory>
