@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "document/NFeEsquema.h"
 #include "document/NFeKitchenSink.h"
 #include "document/NFeTestFixtures.h"
 #include "document/NFeWTrechos.h"
@@ -23,6 +22,7 @@ namespace vizu {
 namespace {
 
 namespace fs = std::filesystem;
+using teste::AssinaturaFicticia;
 using teste::ErrosDeEsquema;
 using teste::GerarNFeW;
 using teste::Trecho;
@@ -92,13 +92,6 @@ TEST(NFeWGerarXml, KitchenSinkTxtGolden) {
 }
 
 // ---- official schema ------------------------------------------------------------------------
-
-// Placeholder signature values: valid Base64, the form the schema asks for.
-void AssinaturaFicticia(TNFe& nfe) {
-  nfe.signature.DigestValue = "AAAAAAAAAAAAAAAAAAAAAAAAAAA=";
-  nfe.signature.SignatureValue = "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=";
-  nfe.signature.X509Certificate = "TUlJQ2VydGlmaWNhZG9EZVRlc3Rl";
-}
 
 // A complete model-55 note that breaks no rule: the minimal document with
 // every group of the closing part of the layout filled as a real sale

@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 
-#include "document/NFeEsquema.h"
 #include "document/NFeKitchenSink.h"
 #include "document/NFeTestFixtures.h"
 #include "document/NFeWTrechos.h"
@@ -174,11 +173,7 @@ TEST_F(NFeRTXTIdaEVoltaKitchenSink, KitchenSinkLidoIgualAoDocumentoDeOrigem) {
 
 TEST_F(NFeRTXTIdaEVoltaKitchenSink, KitchenSinkLidoEscritoEmXmlValidaNoEsquemaOficial) {
   const auto lido = LerFixture("NFe400KitchenSink.txt");
-  // The TXT carries no signature; placeholder values in the form the
-  // schema asks for.
-  lido->signature.DigestValue = "AAAAAAAAAAAAAAAAAAAAAAAAAAA=";
-  lido->signature.SignatureValue = "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=";
-  lido->signature.X509Certificate = "TUlJQ2VydGlmaWNhZG9EZVRlc3Rl";
+  teste::AssinaturaFicticia(*lido);  // the TXT carries no signature
   const auto s = teste::GerarNFeW(*lido, ConfigurarKitchenSink);
   EXPECT_EQ(teste::ErrosDeEsquema(s.xml, "nfe_v4.00.xsd"), "") << s.xml;
 }
