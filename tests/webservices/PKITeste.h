@@ -3,7 +3,9 @@
 // The PKI is made once per test run with the `openssl` command in a
 // temporary folder: a CA, an e-CNPJ (CNPJ in the subject's CN), an e-CPF
 // (CPF only in the ICP-Brasil alternative-name entry), an expired
-// certificate and a PKCS#12 written with the old RC2/3DES ciphers.
+// certificate, a PKCS#12 written with the old RC2/3DES ciphers, the local
+// tax authority's server and signing certificates, and a client certificate
+// from a second, untrusted CA.
 #pragma once
 
 #include <string>
@@ -24,6 +26,10 @@ struct PKITeste {
   CertificadoTeste cpf;      // CPF 12345678909 in 2.16.76.1.3.1
   CertificadoTeste vencido;  // valid 2020-01-01 .. 2021-01-01
   CertificadoTeste legado;   // RC2-40 / 3DES PKCS#12
+  CertificadoTeste servidor;    // TLS server for 127.0.0.1 and localhost
+  CertificadoTeste autoridade;  // the local tax authority's signing certificate
+  std::string outraCaPem;       // a CA nobody here trusts
+  CertificadoTeste estranho;    // client certificate issued by that other CA
   static constexpr const char* kSenha = "S3nh@ Teste";
 };
 
