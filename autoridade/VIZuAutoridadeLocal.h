@@ -68,7 +68,9 @@
 // Faults: http500 answers HTTP 500 with a SOAP Fault; vazio answers HTTP 200
 // with an empty body; atraso holds the reply for atrasoMs (it ends early when
 // the client leaves or the authority stops); prefixos writes every element of
-// the envelope and of the message with a namespace prefix; desconectar reads
+// the envelope and of the message with a namespace prefix (the authority's
+// signatures stay those of the unprefixed text, so they no longer verify;
+// no client step checks them); desconectar reads
 // the whole request and closes the connection without a reply.
 //
 // Records: every request is kept (Registros) and, with a records folder,

@@ -4,12 +4,17 @@
 // as a child process with a watched script folder.
 #include "autoridade/VIZuAutoridadeLocal.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -28,6 +33,35 @@ using autoridade::TServico;
 namespace fs = std::filesystem;
 
 class AutoridadeLocal : public AutoridadeTeste {};
+
+// Raw bytes over TLS with the test e-CNPJ; whatever comes back until the
+// authority closes.
+std::string EnviarBruto(int porta, const std::string& bytes) {
+  // The authority may close while the bytes still go out.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+  SSL_CTX_use_certificate_file(ctx.get(), Pki().cnpj.pem.c_str(), SSL_FILETYPE_PEM);
+  SSL_CTX_use_PrivateKey_file(ctx.get(), Pki().cnpj.chave.c_str(), SSL_FILETYPE_PEM);
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in end{};
+  end.sin_family = AF_INET;
+  end.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  end.sin_port = htons(static_cast<std::uint16_t>(porta));
+  std::string resposta;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&end), sizeof end) == 0) {
+    std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(ctx.get()), SSL_free);
+    SSL_set_fd(ssl.get(), fd);
+    if (SSL_connect(ssl.get()) == 1) {
+      SSL_write(ssl.get(), bytes.data(), static_cast<int>(bytes.size()));
+      ::shutdown(fd, SHUT_WR);
+      char b[4096];
+      int n;
+      while ((n = SSL_read(ssl.get(), b, sizeof b)) > 0) resposta.append(b, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  return resposta;
+}
 
 TEST_F(AutoridadeLocal, SoAceitaClienteComCertificadoDaACConfiavel) {
   struct Caso {
@@ -134,11 +168,27 @@ TEST_F(AutoridadeLocal, CaminhoMetodoEEnvelopeInvalidos) {
       EXPECT_NE(r.corpo.find("soap:Sender"), std::string::npos);
     }
   }
-  // Random bytes after a valid TLS handshake: a 400, and the authority goes on.
+  // Random bytes in the body: a SOAP Fault.
   std::mt19937 gerador(20);
   std::string lixo(4096, '\0');
   for (char& ch : lixo) ch = static_cast<char>(gerador());
-  EXPECT_EQ(Postar(TServico::StatusServico, lixo).status, 500);
+  EXPECT_EQ(Enviar(URL(TServico::StatusServico), lixo).status, 500);
+
+  // Broken HTTP after a valid TLS handshake: 400 or a closed connection,
+  // and the authority goes on serving.
+  const std::string brutos[] = {
+      lixo + "\r\n\r\n",
+      "POST /ws/NfeStatusServico HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nZZ\r\n",
+      "POST /ws/NfeStatusServico HTTP/1.1\r\nContent-Length: -5\r\n\r\n",
+      "POST /ws/NfeStatusServico HTTP/1.1\r\nSem dois pontos\r\n\r\n",
+      "POST /ws/NfeStatusServico HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n",
+      "POST /ws/NfeStatusServico HTTP/1.1\r\n\r\n",
+      std::string(70000, 'A'),
+  };
+  for (const auto& b : brutos) {
+    const std::string r = EnviarBruto(autoridade->Porta(), b);
+    EXPECT_TRUE(r.empty() || r.rfind("HTTP/1.1 4", 0) == 0) << r.substr(0, 80);
+  }
   EXPECT_EQ(Tag(Postar(TServico::StatusServico, ConsStatServ()).corpo, "cStat"), "107");
 }
 
