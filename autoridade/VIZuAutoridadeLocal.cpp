@@ -32,6 +32,7 @@
 #include <thread>
 
 #include "autoridade/VIZuAutoridadeServicos.h"
+#include "foundation/VIZuUtilStrings.h"
 
 namespace vizu::autoridade {
 
@@ -43,19 +44,6 @@ constexpr std::size_t kMaxCabecalhos = 64 * 1024;
 constexpr std::size_t kMaxCorpo = 32 * 1024 * 1024;
 constexpr int kEsperaLeituraSeg = 15;
 
-std::string Minusculas(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return r;
-}
-
-std::string Aparado(std::string_view s) {
-  const auto inicio = s.find_first_not_of(" \t\r\n");
-  if (inicio == std::string_view::npos) return "";
-  const auto fim = s.find_last_not_of(" \t\r\n");
-  return std::string(s.substr(inicio, fim - inicio + 1));
-}
 
 std::string ErroOpenSSL() {
   std::string r;
@@ -164,20 +152,20 @@ TLeitura LerRequisicao(Conexao& c, TRegistro& r) {
     pos = fim + 2;
     const auto dp = h.find(':');
     if (dp == std::string::npos || dp == 0) return TLeitura::Invalida;
-    r.Cabecalhos.emplace_back(Aparado(h.substr(0, dp)), Aparado(h.substr(dp + 1)));
+    r.Cabecalhos.emplace_back(Aparar(h.substr(0, dp)), Aparar(h.substr(dp + 1)));
   }
 
-  if (Minusculas(r.Cabecalho("Expect")) == "100-continue") {
+  if (MinusculasASCII(r.Cabecalho("Expect")) == "100-continue") {
     if (!c.Escrever("HTTP/1.1 100 Continue\r\n\r\n")) return TLeitura::Fechada;
   }
-  const std::string te = Minusculas(r.Cabecalho("Transfer-Encoding"));
+  const std::string te = MinusculasASCII(r.Cabecalho("Transfer-Encoding"));
   if (!te.empty()) {
     if (te != "chunked") return TLeitura::Invalida;
     r.Fragmentado = true;
     for (;;) {
       std::string linhaTamanho;
       if (!c.LerAte("\r\n", 1024, linhaTamanho)) return TLeitura::Invalida;
-      std::string hex = Aparado(linhaTamanho.substr(0, linhaTamanho.find(';')));
+      std::string hex = Aparar(linhaTamanho.substr(0, linhaTamanho.find(';')));
       if (hex.empty() || hex.size() > 8 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
         return TLeitura::Invalida;
       const std::size_t tamanho = std::stoul(hex, nullptr, 16);
@@ -235,9 +223,9 @@ void Gravar(const fs::path& caminho, const std::string& dados) {
 }  // namespace
 
 std::string TRegistro::Cabecalho(std::string_view nome) const {
-  const std::string procurado = Minusculas(nome);
+  const std::string procurado = MinusculasASCII(nome);
   for (const auto& [n, v] : Cabecalhos)
-    if (Minusculas(n) == procurado) return v;
+    if (MinusculasASCII(n) == procurado) return v;
   return "";
 }
 

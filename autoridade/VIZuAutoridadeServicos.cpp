@@ -23,6 +23,7 @@
 
 #include "foundation/VIZuRecursos.h"
 #include "foundation/VIZuUtilFilesIO.h"
+#include "foundation/VIZuUtilStrings.h"
 #include "foundation/VIZuUtilXMLHTML.h"
 #include "foundation/fscConversao.h"
 #include "webservices/VIZuDFeOpenSSL.h"
@@ -41,26 +42,6 @@ constexpr const char* kVerAplic = "VIZU_AUTORIDADE_1.0";
 
 // ---- Text helpers ----------------------------------------------------------------------------
 
-std::string Minusculas(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return r;
-}
-
-std::string Aparado(std::string_view s) {
-  const auto inicio = s.find_first_not_of(" \t\r\n");
-  if (inicio == std::string_view::npos) return "";
-  const auto fim = s.find_last_not_of(" \t\r\n");
-  return std::string(s.substr(inicio, fim - inicio + 1));
-}
-
-std::string SoDigitos(std::string_view s) {
-  std::string r;
-  for (char c : s)
-    if (c >= '0' && c <= '9') r += c;
-  return r;
-}
 
 std::string Digitos(long long valor, int largura) {
   std::string s = std::to_string(valor < 0 ? 0 : valor);
@@ -69,7 +50,7 @@ std::string Digitos(long long valor, int largura) {
 }
 
 int Inteiro(std::string_view s, int padrao = 0) {
-  const std::string d = Aparado(s);
+  const std::string d = Aparar(s);
   if (d.empty() || d.size() > 9 || d.find_first_not_of("0123456789") != std::string::npos) return padrao;
   return std::stoi(d);
 }
@@ -238,7 +219,7 @@ std::string Texto(const xmlNode* n) {
   return r;
 }
 
-std::string TextoFilho(xmlNode* n, std::string_view local) { return Aparado(Texto(Filho(n, local))); }
+std::string TextoFilho(xmlNode* n, std::string_view local) { return Aparar(Texto(Filho(n, local))); }
 
 std::string Atributo(const xmlNode* n, const char* nome) {
   if (n == nullptr) return "";
@@ -343,12 +324,12 @@ std::string ContentTypeSoap(int versaoSoap) {
 
 // The action of a SOAP 1.2 content type ("...; action=\"X\"").
 std::string ActionDoContentType(const std::string& ct) {
-  const std::string m = Minusculas(ct);
+  const std::string m = MinusculasASCII(ct);
   const auto p = m.find("action=");
   if (p == std::string::npos) return "";
   std::string v = ct.substr(p + 7);
   v = v.substr(0, v.find(';'));
-  v = Aparado(v);
+  v = Aparar(v);
   if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
   return v;
 }
@@ -413,7 +394,7 @@ TServico TextoParaServico(std::string_view texto) {
       {"nfedistribuicaodfe", TServico::DistribuicaoDFe},
       {"administrarcscnfce", TServico::AdministrarCSC},
       {"cscnfce", TServico::AdministrarCSC}};
-  auto it = nomes.find(Minusculas(Aparado(texto)));
+  auto it = nomes.find(MinusculasASCII(Aparar(texto)));
   return it == nomes.end() ? TServico::Desconhecido : it->second;
 }
 
@@ -436,12 +417,12 @@ std::map<std::string, std::vector<TServico>> LerTabelaServicos(const std::string
   std::istringstream linhas(texto);
   std::string linha;
   while (std::getline(linhas, linha)) {
-    linha = Aparado(linha);
+    linha = Aparar(linha);
     if (linha.empty() || linha[0] == ';' || linha[0] == '[') continue;
     const auto igual = linha.find('=');
     if (igual == std::string::npos) continue;
-    std::string chave = Aparado(linha.substr(0, igual));
-    const std::string valor = Aparado(linha.substr(igual + 1));
+    std::string chave = Aparar(linha.substr(0, igual));
+    const std::string valor = Aparar(linha.substr(igual + 1));
     // "NfeStatusServico_4.00": the service name before the version.
     const auto sub = chave.rfind('_');
     if (sub != std::string::npos && sub + 1 < chave.size() && std::isdigit(static_cast<unsigned char>(chave[sub + 1])))
@@ -468,7 +449,7 @@ std::vector<std::pair<TServico, TRoteiro>> LerRoteiro(const std::string& texto, 
     throw std::invalid_argument("roteiro, linha " + std::to_string(numero) + ": " + motivo);
   };
   auto inteiro = [&](const std::string& v) {
-    const std::string a = Aparado(v);
+    const std::string a = Aparar(v);
     if (a.empty() || a.size() > 9 || a.find_first_not_of("0123456789") != std::string::npos)
       erro("número inválido \"" + v + "\"");
     return std::stoi(a);
@@ -477,7 +458,7 @@ std::vector<std::pair<TServico, TRoteiro>> LerRoteiro(const std::string& texto, 
     std::vector<std::string> itens;
     std::string item;
     std::istringstream s(v);
-    while (std::getline(s, item, ',')) itens.push_back(Aparado(item));
+    while (std::getline(s, item, ',')) itens.push_back(Aparar(item));
     if (!v.empty() && v.back() == ',') itens.emplace_back();
     return itens;
   };
@@ -494,7 +475,7 @@ std::vector<std::pair<TServico, TRoteiro>> LerRoteiro(const std::string& texto, 
   while (std::getline(linhas, linha)) {
     ++numero;
     if (!linha.empty() && linha.back() == '\r') linha.pop_back();
-    const std::string a = Aparado(linha);
+    const std::string a = Aparar(linha);
     if (a.empty() || a[0] == ';' || a[0] == '#') continue;
     if (a[0] == '[') {
       if (a.back() != ']') erro("seção sem \"]\"");
@@ -506,8 +487,8 @@ std::vector<std::pair<TServico, TRoteiro>> LerRoteiro(const std::string& texto, 
     if (r.empty()) erro("valor fora de uma seção");
     const auto igual = a.find('=');
     if (igual == std::string::npos) erro("linha sem \"=\"");
-    const std::string chave = Minusculas(Aparado(a.substr(0, igual)));
-    const std::string valor = Aparado(a.substr(igual + 1));
+    const std::string chave = MinusculasASCII(Aparar(a.substr(0, igual)));
+    const std::string valor = Aparar(a.substr(igual + 1));
     TRoteiro& t = r.back().second;
     if (chave == "cstat") {
       t.cStat = inteiro(valor);
@@ -516,7 +497,7 @@ std::vector<std::pair<TServico, TRoteiro>> LerRoteiro(const std::string& texto, 
     } else if (chave == "repetir") {
       t.Repeticoes = inteiro(valor);
     } else if (chave == "falha") {
-      const std::string f = Minusculas(valor);
+      const std::string f = MinusculasASCII(valor);
       if (f == "http500") t.Falha = TFalha::Http500;
       else if (f == "vazio") t.Falha = TFalha::CorpoVazio;
       else if (f == "atraso") t.Falha = TFalha::Atraso;
@@ -526,7 +507,7 @@ std::vector<std::pair<TServico, TRoteiro>> LerRoteiro(const std::string& texto, 
     } else if (chave == "atrasoms") {
       t.AtrasoMs = inteiro(valor);
     } else if (chave == "modo") {
-      const std::string m = Minusculas(valor);
+      const std::string m = MinusculasASCII(valor);
       if (m == "assincrono") t.Modo = TModoAutorizacao::Assincrono;
       else if (m == "sincrono") t.Modo = TModoAutorizacao::Sincrono;
       else erro("modo desconhecido \"" + valor + "\"");
@@ -673,7 +654,7 @@ void TServicos::LimparRoteiros() {
 
 void TServicos::AdicionarDocumento(const std::string& cnpjCpf, const std::string& xml, const std::string& schema) {
   std::lock_guard<std::mutex> g(FEstado->trava);
-  FEstado->Documentar(SoDigitos(cnpjCpf), "", xml, schema);
+  FEstado->Documentar(SomenteDigitos(cnpjCpf), "", xml, schema);
 }
 
 std::vector<TServico> TServicos::ServicosDoCaminho(const std::string& caminho) const {
@@ -689,7 +670,7 @@ namespace {
 // True when the certificate of a signature chains to the trusted CAs.
 bool CertificadoConfiavel(xmlNode* assinatura, const std::string& caCertificados, std::string& motivo) {
   xmlNode* cert = Descendente(assinatura, "X509Certificate");
-  dfeopenssl::X509Ptr x509 = dfeopenssl::CertificadoDeBase64(Aparado(Texto(cert)));
+  dfeopenssl::X509Ptr x509 = dfeopenssl::CertificadoDeBase64(Aparar(Texto(cert)));
   if (!x509) {
     motivo = "certificado da assinatura ausente ou ilegível";
     return false;
@@ -792,7 +773,7 @@ TResposta TServicos::Atender(TRegistro& registro, const std::vector<TServico>& s
 
   // The SOAP version and action, from the headers and then the envelope.
   const std::string contentType = registro.Cabecalho("Content-Type");
-  registro.VersaoSoap = Minusculas(contentType).find("text/xml") != std::string::npos ? 11 : 12;
+  registro.VersaoSoap = MinusculasASCII(contentType).find("text/xml") != std::string::npos ? 11 : 12;
   registro.SoapAction =
       registro.VersaoSoap == 11 ? registro.Cabecalho("SOAPAction") : ActionDoContentType(contentType);
   if (registro.SoapAction.size() >= 2 && registro.SoapAction.front() == '"' && registro.SoapAction.back() == '"')
@@ -845,7 +826,7 @@ TResposta TServicos::Atender(TRegistro& registro, const std::vector<TServico>& s
       if (nomeDados.size() > 3 && nomeDados.compare(nomeDados.size() - 3, 3, "Zip") == 0) {
         registro.Zipado = true;
         std::string compactado;
-        if (!DecodeBase64(Aparado(Texto(dados)), compactado) || compactado.empty()) {
+        if (!DecodeBase64(Aparar(Texto(dados)), compactado) || compactado.empty()) {
           erroMensagem = "conteúdo compactado não é Base64";
         } else {
           try {
@@ -931,7 +912,7 @@ TResposta TServicos::Atender(TRegistro& registro, const std::vector<TServico>& s
     const std::string dh = DataHora(agora);
     const std::string tpAmb = [&] {
       std::string t = TextoFilho(raiz, "tpAmb");
-      if (t.empty()) t = Aparado(Texto(Descendente(raiz, "tpAmb")));
+      if (t.empty()) t = Aparar(Texto(Descendente(raiz, "tpAmb")));
       return t.empty() ? std::string("2") : t;
     }();
     const bool valido = registro.SchemaValido;
@@ -965,11 +946,11 @@ TResposta TServicos::Atender(TRegistro& registro, const std::vector<TServico>& s
         for (xmlNode* nfe : Filhos(raiz, "NFe")) {
           xmlNode* inf = Filho(nfe, "infNFe");
           NotaRecebida n;
-          n.chave = SoDigitos(Atributo(inf, "Id"));
-          n.digest = Aparado(Texto(Descendente(Filho(nfe, "Signature"), "DigestValue")));
-          n.cnpjEmit = SoDigitos(Texto(Filho(Filho(inf, "emit"), "CNPJ")) + Texto(Filho(Filho(inf, "emit"), "CPF")));
+          n.chave = SomenteDigitos(Atributo(inf, "Id"));
+          n.digest = Aparar(Texto(Descendente(Filho(nfe, "Signature"), "DigestValue")));
+          n.cnpjEmit = SomenteDigitos(Texto(Filho(Filho(inf, "emit"), "CNPJ")) + Texto(Filho(Filho(inf, "emit"), "CPF")));
           xmlNode* dest = Filho(inf, "dest");
-          n.cnpjDest = SoDigitos(Texto(Filho(dest, "CNPJ")) + Texto(Filho(dest, "CPF")));
+          n.cnpjDest = SomenteDigitos(Texto(Filho(dest, "CNPJ")) + Texto(Filho(dest, "CPF")));
           n.texto = ComoDocumento(nfe);
           n.assinaturaValida = i < registro.Assinaturas.size() && registro.Assinaturas[i].Valida;
           notas.push_back(std::move(n));
@@ -1095,7 +1076,7 @@ TResposta TServicos::Atender(TRegistro& registro, const std::vector<TServico>& s
                   nota->second.dhCancelamento = dh;
                 }
               }
-              st.Documentar(SoDigitos(TextoFilho(inf, "CNPJ") + TextoFilho(inf, "CPF")), chave, proc,
+              st.Documentar(SomenteDigitos(TextoFilho(inf, "CNPJ") + TextoFilho(inf, "CPF")), chave, proc,
                             "procEventoNFe_v1.00.xsd");
             }
             mensagem += ret;
@@ -1168,7 +1149,7 @@ TResposta TServicos::Atender(TRegistro& registro, const std::vector<TServico>& s
         break;
       }
       case TServico::DistribuicaoDFe: {
-        const std::string parte = SoDigitos(TextoFilho(raiz, "CNPJ") + TextoFilho(raiz, "CPF"));
+        const std::string parte = SomenteDigitos(TextoFilho(raiz, "CNPJ") + TextoFilho(raiz, "CPF"));
         std::vector<const Documento*> docs;
         long long maxNSU = 0;
         for (const auto& d : st.documentos) {

@@ -272,6 +272,7 @@ autoridade::TConfiguracao AutoridadeTeste::Configuracao() {
   c.SenhaAssinatura = PKITeste::kSenha;
   c.PastaSchemas = PastaSchemas();
   c.PastaRegistros = pasta + "/registros";
+  c.Relogio = [] { return std::time_t{kAgoraTeste}; };
   return c;
 }
 

@@ -73,6 +73,9 @@ std::string CompactarGzipTeste(const std::string& dados);
 // A table with every service at "/ws/<service>".
 std::string TabelaTeste(const std::string& base = "https://127.0.0.1:1");
 
+// The authority's clock in the fixture: 2024-03-10 15:00:00 UTC.
+constexpr long long kAgoraTeste = 1710082800;
+
 class AutoridadeTeste : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -45,6 +45,7 @@ TEST_F(ServicosAutoridade, StatusDoServicoPadraoERoteirizado) {
   EXPECT_EQ(Tag(r.corpo, "cStat"), "107");
   EXPECT_EQ(Tag(r.corpo, "cUF"), "35");
   EXPECT_EQ(Tag(r.corpo, "tpAmb"), "2");
+  EXPECT_EQ(Tag(r.corpo, "dhRecbto"), "2024-03-10T12:00:00-03:00");  // the injected clock, Brasília time
 
   TRoteiro paralisado;
   paralisado.cStat = 108;
@@ -95,7 +96,7 @@ TEST_F(ServicosAutoridade, LoteAssincronoReciboEmProcessamentoEDepoisUmProtocolo
   EXPECT_EQ(Tag(protocolos[0], "chNFe"), ChaveNota(1));
   EXPECT_EQ(Tag(protocolos[0], "cStat"), "100");
   EXPECT_EQ(Tag(protocolos[0], "digVal"), DigestDe(nota1));
-  EXPECT_TRUE(std::regex_match(Tag(protocolos[0], "nProt"), std::regex("135[0-9]{12}")));
+  EXPECT_TRUE(std::regex_match(Tag(protocolos[0], "nProt"), std::regex("13524[0-9]{10}")));
   EXPECT_EQ(Tag(protocolos[1], "chNFe"), ChaveNota(2));
   EXPECT_EQ(Tag(protocolos[1], "cStat"), "539");
   EXPECT_EQ(Tag(protocolos[1], "digVal"), "AAAAAAAAAAAAAAAAAAAAAAAAAAA=");
@@ -231,7 +232,7 @@ TEST_F(ServicosAutoridade, ConsultaProtocoloEventosECancelamento) {
   ASSERT_EQ(respostas.size(), 2u);
   EXPECT_EQ(Tag(respostas[0], "cStat"), "135");
   EXPECT_EQ(Tag(respostas[0], "chNFe"), chave);
-  EXPECT_TRUE(std::regex_match(Tag(respostas[0], "nProt"), std::regex("135[0-9]{12}")));
+  EXPECT_TRUE(std::regex_match(Tag(respostas[0], "nProt"), std::regex("13524[0-9]{10}")));
   EXPECT_EQ(Tag(respostas[1], "cStat"), "573");
   std::string saida;
   EXPECT_TRUE(AssinaturaConfere(Elemento(Mensagem(r), "retEvento"), "infEvento", &saida)) << saida;
