@@ -410,11 +410,10 @@ class TAutoridadeLocal::Impl {
   bool Conversar(SSL* ssl, int fd) {
     Conexao c(ssl);
     TRegistro r;
-    if (X509* cert = SSL_get1_peer_certificate(ssl)) {
+    if (std::unique_ptr<X509, decltype(&X509_free)> cert(SSL_get1_peer_certificate(ssl), X509_free); cert) {
       char nome[512];
-      X509_NAME_oneline(X509_get_subject_name(cert), nome, sizeof nome);
+      X509_NAME_oneline(X509_get_subject_name(cert.get()), nome, sizeof nome);
       r.CertificadoCliente = nome;
-      X509_free(cert);
     }
     const TLeitura leitura = LerRequisicao(c, r);
     if (leitura == TLeitura::Fechada) return false;

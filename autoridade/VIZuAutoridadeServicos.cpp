@@ -156,6 +156,13 @@ struct LiberarDoc {
   void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
 };
 using DocPtr = std::unique_ptr<xmlDoc, LiberarDoc>;
+struct LiberarTexto {
+  void operator()(xmlChar* t) const { xmlFree(t); }
+};
+using TextoPtr = std::unique_ptr<xmlChar, LiberarTexto>;
+struct LiberarBuffer {
+  void operator()(xmlBuffer* b) const { xmlBufferFree(b); }
+};
 
 const char* C(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
 
@@ -213,20 +220,16 @@ xmlNode* ElementoNFe(xmlNode* n) {
 
 std::string Texto(const xmlNode* n) {
   if (n == nullptr) return "";
-  xmlChar* t = xmlNodeGetContent(n);
-  std::string r = t ? C(t) : "";
-  xmlFree(t);
-  return r;
+  TextoPtr t(xmlNodeGetContent(n));
+  return t ? C(t.get()) : "";
 }
 
 std::string TextoFilho(xmlNode* n, std::string_view local) { return Aparar(Texto(Filho(n, local))); }
 
 std::string Atributo(const xmlNode* n, const char* nome) {
   if (n == nullptr) return "";
-  xmlChar* v = xmlGetProp(n, reinterpret_cast<const xmlChar*>(nome));
-  std::string r = v ? C(v) : "";
-  xmlFree(v);
-  return r;
+  TextoPtr v(xmlGetProp(n, reinterpret_cast<const xmlChar*>(nome)));
+  return v ? C(v.get()) : "";
 }
 
 // The element as a document of its own: the namespaces it uses from its
@@ -237,20 +240,17 @@ std::string ComoDocumento(xmlNode* n) {
   xmlNode* copia = xmlDocCopyNode(n, doc.get(), 1);
   if (copia == nullptr) return "";
   xmlDocSetRootElement(doc.get(), copia);
-  xmlBuffer* buf = xmlBufferCreate();
-  xmlNodeDump(buf, doc.get(), copia, 0, 0);
-  std::string r(C(xmlBufferContent(buf)), static_cast<std::size_t>(xmlBufferLength(buf)));
-  xmlBufferFree(buf);
-  return r;
+  std::unique_ptr<xmlBuffer, LiberarBuffer> buf(xmlBufferCreate());
+  xmlNodeDump(buf.get(), doc.get(), copia, 0, 0);
+  return std::string(C(xmlBufferContent(buf.get())), static_cast<std::size_t>(xmlBufferLength(buf.get())));
 }
 
 std::string Serializar(xmlDoc* doc) {
   xmlChar* mem = nullptr;
   int tam = 0;
   xmlDocDumpMemoryEnc(doc, &mem, &tam, "UTF-8");
-  std::string r(mem ? C(mem) : "", static_cast<std::size_t>(tam));
-  xmlFree(mem);
-  return r;
+  TextoPtr dono(mem);
+  return std::string(mem ? C(mem) : "", static_cast<std::size_t>(tam));
 }
 
 // Every element of a namespace gets a prefix of its own; the default
@@ -282,10 +282,9 @@ void PorPrefixos(xmlDoc* doc) {
       xmlNs** ref = &no->nsDef;
       while (*ref != nullptr) {
         if ((*ref)->prefix == nullptr) {
-          xmlNs* morto = *ref;
+          std::unique_ptr<xmlNs, decltype(&xmlFreeNs)> morto(*ref, xmlFreeNs);
           *ref = morto->next;
           morto->next = nullptr;
-          xmlFreeNs(morto);
         } else {
           ref = &(*ref)->next;
         }
@@ -1235,7 +1234,7 @@ TResposta TServicos::Atender(TRegistro& registro, const std::vector<TServico>& s
       // The envelope's prefix changes as well.
       xmlNode* r = xmlDocGetRootElement(doc.get());
       if (r->ns != nullptr) {
-        xmlFree(const_cast<xmlChar*>(r->ns->prefix));
+        TextoPtr antigo(const_cast<xmlChar*>(r->ns->prefix));
         r->ns->prefix = xmlStrdup(reinterpret_cast<const xmlChar*>("env"));
       }
       PorPrefixos(doc.get());
