@@ -17,7 +17,10 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <atomic>
 #include <random>
+#include <set>
+#include <thread>
 
 #include "autoridade/AutoridadeTeste.h"
 #include "webservices/PKITeste.h"
@@ -274,6 +277,31 @@ TEST_F(AutoridadeLocal, CorpoLiteralRoteirizadoVoltaComoEstaEMaiorAtrasoTerminaA
   autoridade->Parar();
   cliente.join();
   EXPECT_EQ(autoridade->Registros().back().StatusHttp, 0);
+}
+
+TEST_F(AutoridadeLocal, ClientesSimultaneos) {
+  // One slow client does not hold up the others.
+  TRoteiro atraso;
+  atraso.Falha = TFalha::Atraso;
+  atraso.AtrasoMs = 600000;
+  autoridade->Roteirizar(TServico::StatusServico, atraso);
+  OpcoesEnvio curto;
+  curto.tempoLimiteMs = 800;
+  std::thread lento([&] { Postar(TServico::StatusServico, ConsStatServ(), curto); });
+  usleep(100000);
+  std::vector<std::thread> clientes;
+  std::atomic<int> respostas{0};
+  for (int i = 0; i < 8; ++i) {
+    clientes.emplace_back([&] {
+      if (Tag(Postar(TServico::ConsultaCadastro, ConsCad()).corpo, "cStat") == "111") ++respostas;
+    });
+  }
+  for (auto& c : clientes) c.join();
+  EXPECT_EQ(respostas.load(), 8);
+  lento.join();
+  std::set<int> numeros;
+  for (const auto& r : autoridade->Registros()) numeros.insert(r.Numero);
+  EXPECT_EQ(numeros.size(), 9u);
 }
 
 TEST_F(AutoridadeLocal, RegistrosEmArquivo) {

@@ -298,6 +298,19 @@ TEST_F(ServicosAutoridade, InutilizacaoCadastroDistribuicaoECSC) {
   // Past the last NSU there is nothing new.
   EXPECT_EQ(Tag(Postar(TServico::DistribuicaoDFe, DistDFeInt("11444777000161", Tag(r.corpo, "ultNSU"))).corpo, "cStat"),
             "137");
+  // By key and by NSU; a document the test adds goes to its party.
+  const std::string porChave = std::string("<distDFeInt xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\">") +
+                               "<tpAmb>2</tpAmb><cUFAutor>35</cUFAutor><CNPJ>11222333000181</CNPJ><consChNFe><chNFe>" +
+                               ChaveNota(8) + "</chNFe></consChNFe></distDFeInt>";
+  EXPECT_EQ(Tags(Postar(TServico::DistribuicaoDFe, porChave).corpo, "docZip").size(), 1u);
+  autoridade->AdicionarDocumentoDistribuicao("11.444.777/0001-61", "<resNFe/>", "resNFe_v1.01.xsd");
+  const std::string umNSU = std::string("<distDFeInt xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\">") +
+                            "<tpAmb>2</tpAmb><cUFAutor>35</cUFAutor><CNPJ>11444777000161</CNPJ><consNSU><NSU>" +
+                            "000000000000003</NSU></consNSU></distDFeInt>";
+  const RespostaEnvio nsu = Postar(TServico::DistribuicaoDFe, umNSU);
+  ASSERT_EQ(Tags(nsu.corpo, "docZip").size(), 1u);
+  EXPECT_NE(nsu.corpo.find("NSU=\"000000000000003\" schema=\"resNFe_v1.01.xsd\""), std::string::npos);
+
 
   // CSC: a new code, the list, its revocation, and a code it never issued.
   r = Postar(TServico::AdministrarCSC, AdmCscNFCe(2));
