@@ -299,6 +299,8 @@ TEST_F(AutoridadeLocal, ClientesSimultaneos) {
   for (auto& c : clientes) c.join();
   EXPECT_EQ(respostas.load(), 8);
   lento.join();
+  // The slow one is recorded once the authority sees its client gone.
+  for (int i = 0; i < 500 && autoridade->TotalRegistros() < 9; ++i) usleep(10000);
   std::set<int> numeros;
   for (const auto& r : autoridade->Registros()) numeros.insert(r.Numero);
   EXPECT_EQ(numeros.size(), 9u);
