@@ -3,9 +3,9 @@
 // The PKI is made once per test run with the `openssl` command in a
 // temporary folder: a CA, an e-CNPJ (CNPJ in the subject's CN), an e-CPF
 // (CPF only in the ICP-Brasil alternative-name entry), an expired
-// certificate, a PKCS#12 written with the old RC2/3DES ciphers, the local
-// tax authority's server and signing certificates, and a client certificate
-// from a second, untrusted CA.
+// certificate, a PKCS#12 written with the old RC2/3DES ciphers, an e-CNPJ
+// under an intermediate CA, the local tax authority's server and signing
+// certificates, and a client certificate from a second, untrusted CA.
 #pragma once
 
 #include <string>
@@ -30,6 +30,8 @@ struct PKITeste {
   CertificadoTeste autoridade;  // the local tax authority's signing certificate
   std::string outraCaPem;       // a CA nobody here trusts
   CertificadoTeste estranho;    // client certificate issued by that other CA
+  CertificadoTeste cadeia;   // under an intermediate CA; its PKCS#12 carries both CAs
+  std::string intermediariaPem;
   static constexpr const char* kSenha = "S3nh@ Teste";
 };
 
