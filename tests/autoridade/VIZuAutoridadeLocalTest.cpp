@@ -196,29 +196,29 @@ TEST_F(AutoridadeLocal, CaminhoMetodoEEnvelopeInvalidos) {
 }
 
 TEST_F(AutoridadeLocal, FalhasRoteirizadas) {
+  // Each fault scripted for one status request.
+  auto postarCom = [&](TFalha falha, const OpcoesEnvio& o = {}) {
+    TRoteiro roteiro;
+    roteiro.Falha = falha;
+    roteiro.AtrasoMs = 600000;
+    autoridade->Roteirizar(TServico::StatusServico, roteiro);
+    return Postar(TServico::StatusServico, ConsStatServ(), o);
+  };
+
   // http500: a SOAP Fault with status 500.
-  TRoteiro r500;
-  r500.Falha = TFalha::Http500;
-  autoridade->Roteirizar(TServico::StatusServico, r500);
-  RespostaEnvio r = Postar(TServico::StatusServico, ConsStatServ());
+  RespostaEnvio r = postarCom(TFalha::Http500);
   EXPECT_EQ(r.status, 500);
   EXPECT_NE(r.corpo.find("<soap:Fault>"), std::string::npos);
   EXPECT_NE(r.corpo.find("soap:Receiver"), std::string::npos);
 
   // vazio: status 200, nothing in the body.
-  TRoteiro vazio;
-  vazio.Falha = TFalha::CorpoVazio;
-  autoridade->Roteirizar(TServico::StatusServico, vazio);
-  r = Postar(TServico::StatusServico, ConsStatServ());
+  r = postarCom(TFalha::CorpoVazio);
   EXPECT_EQ(r.erroCurl, 0);
   EXPECT_EQ(r.status, 200);
   EXPECT_TRUE(r.corpo.empty());
 
   // desconectar: the request is read whole, then the connection goes.
-  TRoteiro queda;
-  queda.Falha = TFalha::Desconectar;
-  autoridade->Roteirizar(TServico::StatusServico, queda);
-  r = Postar(TServico::StatusServico, ConsStatServ());
+  r = postarCom(TFalha::Desconectar);
   EXPECT_NE(r.erroCurl, 0);
   EXPECT_EQ(r.status, 0);
   auto reg = autoridade->Registros().back();
@@ -228,24 +228,17 @@ TEST_F(AutoridadeLocal, FalhasRoteirizadas) {
 
   // atraso: the client's time-out comes first; the authority lets go when it
   // leaves instead of waiting out the delay.
-  TRoteiro atraso;
-  atraso.Falha = TFalha::Atraso;
-  atraso.AtrasoMs = 600000;
-  autoridade->Roteirizar(TServico::StatusServico, atraso);
   OpcoesEnvio curto;
   curto.tempoLimiteMs = 300;
   const std::size_t antes = autoridade->TotalRegistros();
-  r = Postar(TServico::StatusServico, ConsStatServ(), curto);
+  r = postarCom(TFalha::Atraso, curto);
   EXPECT_EQ(r.erroCurl, 28);  // CURLE_OPERATION_TIMEDOUT
   for (int i = 0; i < 500 && autoridade->TotalRegistros() == antes; ++i) usleep(10000);
   EXPECT_EQ(autoridade->Registros().back().Falha, TFalha::Atraso);
   EXPECT_EQ(autoridade->Registros().back().StatusHttp, 0);
 
   // prefixos: every element prefixed, no default namespace left.
-  TRoteiro prefixos;
-  prefixos.Falha = TFalha::Prefixos;
-  autoridade->Roteirizar(TServico::StatusServico, prefixos);
-  r = Postar(TServico::StatusServico, ConsStatServ());
+  r = postarCom(TFalha::Prefixos);
   EXPECT_NE(r.corpo.find("<env:Envelope"), std::string::npos);
   EXPECT_NE(r.corpo.find("<nfe:retConsStatServ"), std::string::npos);
   EXPECT_NE(r.corpo.find("<nfe:cStat>107</nfe:cStat>"), std::string::npos);
