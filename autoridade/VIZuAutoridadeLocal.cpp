@@ -445,15 +445,19 @@ class TAutoridadeLocal::Impl {
       }
     }
 
-    bool entregar = resposta.Falha != TFalha::Desconectar;
-    if (entregar && resposta.Falha == TFalha::Atraso) entregar = Esperar(fd, resposta.AtrasoMs);
-    // The record is in place before the reply leaves, so a test that has
-    // its reply finds the record; a reply that then fails to go is noted.
+    // The record is in place before the reply leaves (or is held), so a test
+    // that has its reply, or waits for a held one, finds the record; a reply
+    // that then does not go is noted.
+    const bool entregar = resposta.Falha != TFalha::Desconectar;
     const int numero = r.Numero;
     r.StatusHttp = entregar ? resposta.StatusHttp : 0;
     r.Resposta = entregar ? resposta.Corpo : "";
     Registrar(std::move(r));
     if (!entregar) return false;
+    if (resposta.Falha == TFalha::Atraso && !Esperar(fd, resposta.AtrasoMs)) {
+      NaoEntregue(numero);
+      return false;
+    }
     const std::string cabecalho = "HTTP/1.1 " + std::to_string(resposta.StatusHttp) + " " +
                                   Motivo(resposta.StatusHttp) + "\r\nContent-Type: " + resposta.ContentType +
                                   "\r\nContent-Length: " + std::to_string(resposta.Corpo.size()) +

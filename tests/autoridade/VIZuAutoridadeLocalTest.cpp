@@ -233,7 +233,10 @@ TEST_F(AutoridadeLocal, FalhasRoteirizadas) {
   const std::size_t antes = autoridade->TotalRegistros();
   r = postarCom(TFalha::Atraso, curto);
   EXPECT_EQ(r.erroCurl, 28);  // CURLE_OPERATION_TIMEDOUT
-  for (int i = 0; i < 500 && autoridade->TotalRegistros() == antes; ++i) usleep(10000);
+  // Recorded on arrival; marked undelivered once the client has gone.
+  for (int i = 0; i < 500 && (autoridade->TotalRegistros() == antes || autoridade->Registros().back().StatusHttp != 0);
+       ++i)
+    usleep(10000);
   EXPECT_EQ(autoridade->Registros().back().Falha, TFalha::Atraso);
   EXPECT_EQ(autoridade->Registros().back().StatusHttp, 0);
 
@@ -266,7 +269,9 @@ TEST_F(AutoridadeLocal, CorpoLiteralRoteirizadoVoltaComoEstaEMaiorAtrasoTerminaA
   atraso.AtrasoMs = 600000;
   autoridade->Roteirizar(TServico::StatusServico, atraso);
   std::thread cliente([&] { Postar(TServico::StatusServico, ConsStatServ()); });
-  usleep(200000);
+  // The held request is recorded on arrival.
+  for (int i = 0; i < 1000 && autoridade->TotalRegistros() < 2; ++i) usleep(10000);
+  ASSERT_EQ(autoridade->TotalRegistros(), 2u);
   autoridade->Parar();
   cliente.join();
   EXPECT_EQ(autoridade->Registros().back().StatusHttp, 0);
@@ -278,10 +283,8 @@ TEST_F(AutoridadeLocal, ClientesSimultaneos) {
   atraso.Falha = TFalha::Atraso;
   atraso.AtrasoMs = 600000;
   autoridade->Roteirizar(TServico::StatusServico, atraso);
-  OpcoesEnvio curto;
-  curto.tempoLimiteMs = 800;
-  std::thread lento([&] { Postar(TServico::StatusServico, ConsStatServ(), curto); });
-  usleep(100000);
+  std::thread lento([&] { Postar(TServico::StatusServico, ConsStatServ()); });
+  for (int i = 0; i < 1000 && autoridade->TotalRegistros() == 0; ++i) usleep(10000);
   std::vector<std::thread> clientes;
   std::atomic<int> respostas{0};
   for (int i = 0; i < 8; ++i) {
@@ -291,9 +294,8 @@ TEST_F(AutoridadeLocal, ClientesSimultaneos) {
   }
   for (auto& c : clientes) c.join();
   EXPECT_EQ(respostas.load(), 8);
+  autoridade->Parar();  // which ends the held reply
   lento.join();
-  // The slow one is recorded once the authority sees its client gone.
-  for (int i = 0; i < 500 && autoridade->TotalRegistros() < 9; ++i) usleep(10000);
   std::set<int> numeros;
   for (const auto& r : autoridade->Registros()) numeros.insert(r.Numero);
   EXPECT_EQ(numeros.size(), 9u);
