@@ -1,11 +1,9 @@
 #include "foundation/VIZuSocket.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 
+#include "foundation/VIZuCurl.h"
 #include "foundation/VIZuUtilXMLHTML.h"
 
 namespace vizu {
@@ -15,19 +13,6 @@ namespace {
 constexpr const char* kCRLF = "\r\n";
 // Redirects followed before the reply in hand is taken as final.
 constexpr int kMaxRedirecionamentos = 11;
-
-void GarantirCurlGlobal() {
-  static std::once_flag flag;
-  std::call_once(flag, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct CurlEasyDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct CurlSlistDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-using CurlSlistPtr = std::unique_ptr<curl_slist, CurlSlistDeleter>;
 
 std::string SemQuebraFinal(std::string_view s) {
   while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
@@ -220,7 +205,7 @@ std::string OcultarSegredosDaURL(std::string_view url) {
 // ---- Transport --------------------------------------------------------------------------
 
 struct TVIZuHTTPSend::Impl {
-  std::unique_ptr<CURL, CurlEasyDeleter> curl;
+  curl::EasyPtr curl;
   char erro[CURL_ERROR_SIZE] = {};
   ListaDeTextos cabecalhosResposta;
   std::string corpo;
@@ -254,7 +239,7 @@ struct TVIZuHTTPSend::Impl {
 };
 
 TVIZuHTTPSend::TVIZuHTTPSend() : impl_(std::make_unique<Impl>()) {
-  GarantirCurlGlobal();
+  curl::GarantirGlobal();
   impl_->curl.reset(curl_easy_init());
 }
 
@@ -331,14 +316,8 @@ bool TVIZuHTTPSend::HTTPMethod(std::string_view metodo, std::string_view url) {
     curl_easy_setopt(c, CURLOPT_RANGE, range.c_str());
   }
 
-  CurlSlistPtr lista;
-  auto acrescentar = [&lista](const std::string& linha) {
-    curl_slist* nova = curl_slist_append(lista.get(), linha.c_str());
-    if (nova != nullptr) {
-      (void)lista.release();
-      lista.reset(nova);
-    }
-  };
+  curl::SlistPtr lista;
+  auto acrescentar = [&lista](const std::string& linha) { curl::Acrescentar(lista, linha); };
   bool temExpect = false;
   for (const auto& h : Headers) {
     std::string linha = SemQuebraFinal(h);
