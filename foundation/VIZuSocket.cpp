@@ -168,6 +168,23 @@ std::string TextoDasLinhas(const ListaDeTextos& linhas) {
   return r;
 }
 
+std::string CodificarPercentual(std::string_view bytes, std::string_view livres) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string r;
+  for (unsigned char b : bytes) {
+    bool livre = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+                 livres.find(static_cast<char>(b)) != std::string_view::npos;
+    if (livre) {
+      r += static_cast<char>(b);
+    } else {
+      r += '%';
+      r += kHex[b >> 4];
+      r += kHex[b & 0x0F];
+    }
+  }
+  return r;
+}
+
 std::string OcultarSegredosDaURL(std::string_view url) {
   std::string r(url);
   // user:password@ in the authority.
@@ -499,21 +516,7 @@ std::string TVIZuHTTP::GetHeaderValue(std::string_view AHeader) const {
 }
 
 std::string TVIZuHTTP::AjustaParam(std::string_view AParam) {
-  static const char* kHex = "0123456789ABCDEF";
-  AnsiString bytes = TextoParaAnsi(Aparar(AParam));
-  std::string r;
-  for (unsigned char b : bytes) {
-    bool livre = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
-                 std::string_view("!$'()*,-._~").find(static_cast<char>(b)) != std::string_view::npos;
-    if (livre) {
-      r += static_cast<char>(b);
-    } else {
-      r += '%';
-      r += kHex[b >> 4];
-      r += kHex[b & 0x0F];
-    }
-  }
-  return r;
+  return CodificarPercentual(TextoParaAnsi(Aparar(AParam)), "!$'()*,-._~");
 }
 
 void TVIZuHTTP::LerConfiguracoesProxy() {

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "foundation/VIZuCurl.h"
+#include "foundation/VIZuSocket.h"
 #include "foundation/VIZuUtilFilesIO.h"
 #include "foundation/VIZuUtilXMLHTML.h"
 
@@ -178,19 +179,7 @@ std::string ParametroMime(std::string_view nome, std::string_view valor) {
     }
     return std::string(nome) + "=\"" + q + "\"";
   }
-  static const char* kHex = "0123456789ABCDEF";
-  std::string r = std::string(nome) + "*=utf-8''";
-  for (unsigned char b : valor) {
-    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
-        std::string_view("!#$&+-.^_`|~").find(static_cast<char>(b)) != std::string_view::npos) {
-      r += static_cast<char>(b);
-    } else {
-      r += '%';
-      r += kHex[b >> 4];
-      r += kHex[b & 0x0F];
-    }
-  }
-  return r;
+  return std::string(nome) + "*=utf-8''" + CodificarPercentual(valor, "!#$&+-.^_`|~");
 }
 
 std::string NovaFronteira() {

@@ -78,17 +78,7 @@ void TRespostaStatusPagamento::Ler() {
 
 void TRespostaVerificarStatusValidador::Clear() {
   TRespostaVFPe::Clear();
-  CodigoAutorizacao.clear();
-  Bin.clear();
-  DonoCartao.clear();
-  DataExpiracao.clear();
-  InstituicaoFinanceira.clear();
-  Parcelas = 0;
-  UltimosQuatroDigitos = 0;
-  CodigoPagamento.clear();
-  ValorPagamento = 0;
-  IDFila = 0;
-  Tipo.clear();
+  static_cast<TDadosPagamentoCartao&>(*this) = TDadosPagamentoCartao();
   Retorno.clear();
 }
 

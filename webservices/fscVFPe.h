@@ -45,8 +45,9 @@ class TEnviarPagamento : public TRequisicaoVFPe {
   void SetAsXMLString(std::string_view texto);
 };
 
-class TStatusPagamento : public TRequisicaoVFPe {
- public:
+// The card payment's data: reported by the point of sale and answered by
+// the validator.
+struct TDadosPagamentoCartao {
   std::string CodigoAutorizacao;
   std::string Bin;
   std::string DonoCartao;
@@ -58,7 +59,10 @@ class TStatusPagamento : public TRequisicaoVFPe {
   std::int32_t IDFila = 0;
   std::string Tipo;
   std::int32_t UltimosQuatroDigitos = 0;
+};
 
+class TStatusPagamento : public TRequisicaoVFPe, public TDadosPagamentoCartao {
+ public:
   void Clear();
   std::string AsXMLString() const override;
 };
@@ -128,19 +132,8 @@ class TRespostaStatusPagamento : public TRespostaVFPe {
   void Ler() override;
 };
 
-class TRespostaVerificarStatusValidador : public TRespostaVFPe {
+class TRespostaVerificarStatusValidador : public TRespostaVFPe, public TDadosPagamentoCartao {
  public:
-  std::string CodigoAutorizacao;
-  std::string Bin;
-  std::string DonoCartao;
-  std::string DataExpiracao;
-  std::string InstituicaoFinanceira;
-  std::int32_t Parcelas = 0;
-  std::int32_t UltimosQuatroDigitos = 0;
-  std::string CodigoPagamento;
-  double ValorPagamento = 0;
-  std::int32_t IDFila = 0;
-  std::string Tipo;
   std::string Retorno;
   void Clear() override;
 

@@ -175,7 +175,11 @@ TEST_F(MailTest, CabecalhosCodificadosEListas) {
   m.ReadingConfirmation = true;
   m.DeliveryConfirmation = true;
   m.Priority = MP_high;
+  teste::GravarArquivo(pasta + "/Relação de notas \"março\".txt", "x");
+  m.AddAttachment(pasta + "/Relação de notas \"março\".txt", "", adAttachment);
   json e = Montar(m);
+  EXPECT_EQ(e["partes"].back()["arquivo"], "Relação de notas \"março\".txt");
+  EXPECT_EQ(e["partes"].back()["descricao"], "Relação de notas \"março\".txt");
   EXPECT_TRUE(e["defeitos"].empty()) << e.dump();
   EXPECT_EQ(e["cabecalhos"]["Subject"], m.Subject);
   ASSERT_EQ(e["to"].size(), 4u) << e.dump();
