@@ -160,6 +160,7 @@ TEST_F(IntegradorTest, TempoLimiteEReescritaDoComandoNaoApanhado) {
     EXPECT_GE(segundos, c.esperaSegundos);
     EXPECT_LT(segundos, c.esperaSegundos + 0.5);
     EXPECT_TRUE(Arquivos("in").empty());
+    EXPECT_EQ(Arquivos(""), (std::vector<std::string>{"in", "out"}));  // no backup folder set: no copies
     // The first name, then one new name every 5 s with the time as a suffix.
     EXPECT_TRUE(nomes.count("metodo-x-7.xml"));
     EXPECT_TRUE(nomes.count("metodo-x-7-100005.xml"));

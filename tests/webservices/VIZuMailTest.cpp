@@ -473,6 +473,11 @@ TEST_F(MailTest, EnvioEmSegundoPlanoUsaUmaCopia) {
     EXPECT_FALSE(throwIt);
     ++falhas;
   };
+  std::atomic<int> sincronizadas{0};
+  DefinirSincronizadorEmail([&](const std::function<void()>& chamada) {
+    ++sincronizadas;
+    chamada();
+  });
   m.Send();
   EXPECT_EQ(m.Attachments().Count(), 1);  // the caller's object keeps its content
   m.Send();                                // the second session is refused at RCPT
@@ -480,6 +485,8 @@ TEST_F(MailTest, EnvioEmSegundoPlanoUsaUmaCopia) {
   EXPECT_EQ(feitos, 1);
   EXPECT_EQ(falhas, 1);
   EXPECT_EQ(srv.Mensagens().size(), 1u);
+  EXPECT_EQ(sincronizadas, 2);  // the two events with handlers
+  DefinirSincronizadorEmail({});
   EXPECT_THROW(SendMailInThread(nullptr), EVIZuMailException);
 }
 
