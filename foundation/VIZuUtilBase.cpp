@@ -354,8 +354,46 @@ std::string DecimalFormatadoPorMascara(int indiceMascara, double valor) {
   return DecimalFormatadoBr(valor, m);
 }
 
+namespace {
+
+// Decimals of a mask "0", "0.0", "0.00", ...; -1 for any other mask.
+int CasasDaMascaraFixa(std::string_view m) {
+  if (m.empty() || m[0] != '0') return -1;
+  if (m.size() == 1) return 0;
+  if (m[1] != '.' || m.size() == 2) return -1;
+  for (std::size_t i = 2; i < m.size(); ++i)
+    if (m[i] != '0') return -1;
+  return static_cast<int>(m.size() - 2);
+}
+
+// What FormatarPorMascara gives for such a mask, without reading the mask:
+// the sign (not for a value that rounds to zero), at least one integer digit,
+// and with decimals the decimal character and exactly `casas` digits.
+std::string FormatarCasasFixas(double valor, int casas, char decimal) {
+  if (std::isnan(valor)) return "NAN";
+  if (std::isinf(valor)) return valor < 0 ? "-INF" : "INF";
+  std::string inteiro, fracao;
+  Arredondar(DigitosDe(valor), casas, inteiro, fracao);
+  const bool zero = inteiro.find_first_not_of('0') == std::string::npos &&
+                    fracao.find_first_not_of('0') == std::string::npos;
+  std::string r;
+  r.reserve(inteiro.size() + fracao.size() + 3);
+  if (valor < 0 && !zero) r += '-';
+  if (inteiro.empty()) r += '0';
+  r += inteiro;
+  if (casas > 0 && !fracao.empty()) {
+    r += decimal;
+    r += fracao;
+  }
+  return r;
+}
+
+}  // namespace
+
 std::string DecimalEmTexto(double valor, std::string_view mascara, char decimal) {
   if (mascara.empty()) return FormatoGeral(valor, decimal);
+  // The writer's masks take the short way.
+  if (const int casas = CasasDaMascaraFixa(mascara); casas >= 0) return FormatarCasasFixas(valor, casas, decimal);
   return FormatarPorMascara(valor, mascara, decimal, 0);
 }
 
