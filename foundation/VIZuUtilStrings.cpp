@@ -768,7 +768,10 @@ TFormatSettings& FormatoRegional() { return Estado().atual; }
 namespace detalhe {
 
 void CapturarFormatoRegional() {
+  // Taken once: notes built on other threads read the snapshot without a
+  // lock, so a second start-up call leaves it as it is.
   auto& e = Estado();
+  if (e.inicial) return;
   TFormatSettings sistema = LerLocaleDoSistema();
   e.inicial = std::make_unique<TFormatSettings>(sistema);
   e.atual = sistema;

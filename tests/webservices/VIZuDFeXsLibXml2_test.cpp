@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "webservices/PKITeste.h"
@@ -302,6 +303,93 @@ TEST_F(AssinadorLibXml2, SchemaCompiladoEhReaproveitadoAteOArquivoMudar) {
   std::filesystem::last_write_time(xsd, data + std::chrono::seconds(10));
   EXPECT_FALSE(ssl.Validar("<b>1</b>", xsd, msg));
   EXPECT_EQ(msg.rfind("Erro: Schema inválido", 0), 0u) << msg;
+}
+
+TEST_F(AssinadorLibXml2, AssinarEValidarDaOQueAsDuasOperacoesDao) {
+  const std::string nfe = teste::PastaSchemas() + "/nfe_v4.00.xsd";
+  struct Caso {
+    std::string nome, xml, schema;
+  };
+  std::string invalida = teste::NFeDeTeste(2);
+  invalida.replace(invalida.find("<cUF>35</cUF>"), 13, "<cUF>99</cUF>");
+  const std::vector<Caso> casos = {
+      {"valida", teste::NFeDeTeste(3), nfe},
+      {"invalida", invalida, nfe},
+      {"sem declaracao", teste::EventoCancelamentoDeTeste(), teste::PastaSchemas() + "/eventoCancNFe_v1.00.xsd"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const std::string docElement = c.nome == "sem declaracao" ? "evento" : "NFe";
+    const std::string infElement = c.nome == "sem declaracao" ? "infEvento" : "infNFe";
+    std::string msgSeparada, msgJunta;
+    const std::string separado = ssl.Assinar(c.xml, docElement, infElement);
+    const bool validoSeparado = ssl.Validar(separado, c.schema, msgSeparada);
+    bool validoJunto = !validoSeparado;
+    const std::string junto = ssl.AssinarEValidar(c.xml, docElement, infElement, c.schema, validoJunto, msgJunta);
+    EXPECT_EQ(junto, separado);
+    EXPECT_EQ(validoJunto, validoSeparado);
+    EXPECT_EQ(msgJunta, msgSeparada);
+    EXPECT_EQ(validoJunto, c.nome != "invalida") << msgJunta;
+  }
+  // A hook that hands back a text of its own: that text is validated.
+  ssl.AntesDeAssinar = [](std::string& xml, const std::string&, const std::string&, const std::string&,
+                          const std::string&, const std::string&) { xml = "<a/>"; };
+  bool valido = true;
+  std::string msg;
+  EXPECT_EQ(ssl.AssinarEValidar(teste::NFeDeTeste(1), "NFe", "infNFe", nfe, valido, msg), "<a/>");
+  EXPECT_FALSE(valido);
+  EXPECT_FALSE(msg.empty());
+  ssl.AntesDeAssinar = nullptr;
+  // A missing schema file fails as Validar does.
+  EXPECT_THROW(ssl.AssinarEValidar(teste::NFeDeTeste(1), "NFe", "infNFe", pasta + "/nao.xsd", valido, msg),
+               EVIZuDFeException);
+}
+
+TEST_F(AssinadorLibXml2, ThreadsComFachadasPropriasDaoOsMesmosBytes) {
+  // Signing and validating on separate objects in parallel threads shares
+  // only the compiled schema: every text equals the one-thread text.
+  const std::string schema = teste::PastaSchemas() + "/nfe_v4.00.xsd";
+  std::vector<std::string> notas, referencia;
+  for (int i = 1; i <= 8; ++i) {
+    notas.push_back(teste::NFeDeTeste(i));
+    referencia.push_back(ssl.Assinar(notas.back(), "NFe", "infNFe"));
+  }
+  std::vector<std::string> saidas(notas.size());
+  std::vector<int> validas(notas.size(), 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      TDFeSSL propria;
+      propria.SetSSLCryptLib(cryOpenSSL);
+      propria.SetSSLXmlSignLib(xsLibXml2);
+      propria.SetArquivoPFX(Pki().cnpj.pfx);
+      propria.SetSenha(PKITeste::kSenha);
+      for (std::size_t i = t; i < notas.size(); i += 4) {
+        bool valido = false;
+        std::string msg;
+        saidas[i] = propria.AssinarEValidar(notas[i], "NFe", "infNFe", schema, valido, msg);
+        validas[i] = valido ? 1 : 0;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(saidas, referencia);
+  EXPECT_EQ(validas, std::vector<int>(notas.size(), 1));
+}
+
+TEST_F(AssinadorLibXml2, NamespacesEAtributosXmlHerdadosEntramNoSignedInfo) {
+  // SignedInfo is canonicalised on its own: the prefixed namespaces and the
+  // xml:lang declared above the signature must still be in its canonical
+  // form, or xmlsec1 (which canonicalises it inside the document) refuses.
+  const std::string xml =
+      "<lote xmlns:ext=\"urn:ext\" xml:lang=\"pt\"><ext:meta>1</ext:meta>"
+      "<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" xmlns:z=\"urn:z\" xml:space=\"preserve\">"
+      "<infInut Id=\"ID1\"><xJust>texto</xJust></infInut></inutNFe></lote>";
+  const std::string assinado = ssl.Assinar(xml, "inutNFe", "infInut");
+  std::string saida;
+  EXPECT_TRUE(XmlSecAceita(assinado, "infInut", &saida)) << saida;
+  std::string msg;
+  EXPECT_TRUE(ssl.VerificarAssinatura(assinado, msg, "infInut")) << msg;
 }
 
 }  // namespace
