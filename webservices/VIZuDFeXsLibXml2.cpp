@@ -7,6 +7,7 @@
 #include <libxml/xmlsave.h>
 #include <libxml/xmlschemas.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -240,10 +241,188 @@ std::string ExecutarC14N(xmlDocPtr doc, xmlC14NIsVisibleCallback visivel, void* 
   return bytes;
 }
 
+// Canonical XML 1.0 without comments of an element's subtree, written
+// straight from the tree in one walk (libxml2's own canonicaliser visits
+// the whole document and allocates per node). It covers what signed
+// documents hold: elements, attributes, namespaces, text and CDATA. For
+// anything else (entity references, processing instructions, relative
+// namespace names, xml:* attributes inherited from above the element) it
+// declines and libxml2 does the work.
+class TCanonico {
+ public:
+  bool Escrever(xmlNodePtr apice, xmlNodePtr excluir, std::string& saida) {
+    for (xmlNodePtr a = apice->parent; a != nullptr && a->type == XML_ELEMENT_NODE; a = a->parent) {
+      for (xmlAttrPtr at = a->properties; at != nullptr; at = at->next) {
+        if (at->ns != nullptr && xmlStrEqual(at->ns->href, XML_XML_NAMESPACE)) return false;
+      }
+    }
+    FSaida = &saida;
+    FExcluir = excluir;
+    FEscopo.clear();
+    // The apex declares every namespace in scope, as the node set of a
+    // subtree carries them all.
+    std::vector<xmlNsPtr> declarar;
+    if (xmlNsPtr* lista = xmlGetNsList(apice->doc, apice)) {
+      for (xmlNsPtr* ns = lista; *ns != nullptr; ++ns) declarar.push_back(*ns);
+      xmlFree(lista);
+    }
+    return Elemento(apice, declarar, true);
+  }
+
+ private:
+  struct TVinculo {
+    const xmlChar* prefixo;  // null: the default namespace
+    const xmlChar* href;
+  };
+
+  const xmlChar* Vinculado(const xmlChar* prefixo) const {
+    for (auto it = FEscopo.rbegin(); it != FEscopo.rend(); ++it) {
+      if (xmlStrEqual(it->prefixo, prefixo)) return it->href;
+    }
+    return nullptr;
+  }
+
+  static bool Relativo(const xmlChar* href) {
+    return href != nullptr && href[0] != 0 && std::strchr(C(href), ':') == nullptr;
+  }
+
+  void Texto(const xmlChar* t, bool atributo) {
+    std::string& s = *FSaida;
+    for (const xmlChar* p = t; p != nullptr && *p != 0; ++p) {
+      switch (*p) {
+        case '&': s += "&amp;"; break;
+        case '<': s += "&lt;"; break;
+        case '>':
+          if (atributo)
+            s += '>';
+          else
+            s += "&gt;";
+          break;
+        case '"':
+          if (atributo)
+            s += "&quot;";
+          else
+            s += '"';
+          break;
+        case '\t':
+          if (atributo)
+            s += "&#x9;";
+          else
+            s += '\t';
+          break;
+        case '\n':
+          if (atributo)
+            s += "&#xA;";
+          else
+            s += '\n';
+          break;
+        case '\r': s += "&#xD;"; break;
+        default: s += static_cast<char>(*p);
+      }
+    }
+  }
+
+  void Nome(const xmlNs* ns, const xmlChar* nome) {
+    if (ns != nullptr && ns->prefix != nullptr) {
+      *FSaida += C(ns->prefix);
+      *FSaida += ':';
+    }
+    *FSaida += C(nome);
+  }
+
+  // `candidatos`: the namespace declarations to consider on this element.
+  bool Elemento(xmlNodePtr no, const std::vector<xmlNsPtr>& candidatos, bool apice) {
+    const std::size_t escopo = FEscopo.size();
+    std::vector<TVinculo> novos;
+    for (xmlNsPtr ns : candidatos) {
+      if (ns->type != XML_NAMESPACE_DECL) return false;
+      if (Relativo(ns->href)) return false;
+      if (ns->prefix != nullptr && xmlStrEqual(ns->prefix, BAD_CAST "xml")) continue;
+      const bool vazio = ns->href == nullptr || ns->href[0] == 0;
+      const xmlChar* atual = Vinculado(ns->prefix);
+      if (apice) {
+        if (vazio) continue;
+      } else if (vazio ? (atual == nullptr || atual[0] == 0) : (atual != nullptr && xmlStrEqual(atual, ns->href))) {
+        continue;
+      }
+      if (vazio && ns->prefix != nullptr) return false;  // a prefix undeclared (XML 1.1)
+      novos.push_back({ns->prefix, ns->href});
+    }
+    std::sort(novos.begin(), novos.end(), [](const TVinculo& a, const TVinculo& b) {
+      if (a.prefixo == nullptr || b.prefixo == nullptr) return a.prefixo == nullptr && b.prefixo != nullptr;
+      return xmlStrcmp(a.prefixo, b.prefixo) < 0;
+    });
+    std::vector<xmlAttrPtr> atributos;
+    for (xmlAttrPtr at = no->properties; at != nullptr; at = at->next) {
+      for (xmlNodePtr f = at->children; f != nullptr; f = f->next) {
+        if (f->type != XML_TEXT_NODE) return false;
+      }
+      atributos.push_back(at);
+    }
+    std::sort(atributos.begin(), atributos.end(), [](xmlAttrPtr a, xmlAttrPtr b) {
+      const xmlChar* na = a->ns != nullptr ? a->ns->href : BAD_CAST "";
+      const xmlChar* nb = b->ns != nullptr ? b->ns->href : BAD_CAST "";
+      const int c = xmlStrcmp(na, nb);
+      return c != 0 ? c < 0 : xmlStrcmp(a->name, b->name) < 0;
+    });
+
+    std::string& s = *FSaida;
+    s += '<';
+    Nome(no->ns, no->name);
+    for (const TVinculo& v : novos) {
+      s += " xmlns";
+      if (v.prefixo != nullptr) {
+        s += ':';
+        s += C(v.prefixo);
+      }
+      s += "=\"";
+      Texto(v.href, true);
+      s += '"';
+      FEscopo.push_back(v);
+    }
+    for (xmlAttrPtr at : atributos) {
+      s += ' ';
+      Nome(at->ns, at->name);
+      s += "=\"";
+      for (xmlNodePtr f = at->children; f != nullptr; f = f->next) Texto(f->content, true);
+      s += '"';
+    }
+    s += '>';
+    for (xmlNodePtr f = no->children; f != nullptr; f = f->next) {
+      if (f == FExcluir) continue;
+      switch (f->type) {
+        case XML_ELEMENT_NODE: {
+          std::vector<xmlNsPtr> proprios;
+          for (xmlNsPtr ns = f->nsDef; ns != nullptr; ns = ns->next) proprios.push_back(ns);
+          if (!Elemento(f, proprios, false)) return false;
+          break;
+        }
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE: Texto(f->content, false); break;
+        case XML_COMMENT_NODE: break;
+        default: return false;
+      }
+    }
+    s += "</";
+    Nome(no->ns, no->name);
+    s += '>';
+    FEscopo.resize(escopo);
+    return true;
+  }
+
+  std::string* FSaida = nullptr;
+  xmlNodePtr FExcluir = nullptr;
+  std::vector<TVinculo> FEscopo;
+};
+
 // Canonical XML 1.0 without comments of the element's subtree as a node set
 // of the document (so the namespaces in scope are carried), or of the whole
 // document; the excluded subtree is left out (enveloped signature).
 std::string Canonicalizar(xmlDocPtr doc, xmlNodePtr elemento, xmlNodePtr excluir) {
+  if (elemento != nullptr) {
+    std::string bytes;
+    if (TCanonico().Escrever(elemento, excluir, bytes)) return bytes;
+  }
   if (elemento == nullptr && excluir == nullptr) return ExecutarC14N(doc, nullptr, nullptr);
   Subconjunto s{elemento, excluir};
   return ExecutarC14N(doc, NoVisivel, &s);
@@ -255,6 +434,10 @@ std::string Canonicalizar(xmlDocPtr doc, xmlNodePtr elemento, xmlNodePtr excluir
 // carries the xml:* attributes it inherits, which is what the canonical form
 // of a subtree renders on its apex.
 std::string CanonicalizarIsolado(xmlNodePtr elemento) {
+  {
+    std::string bytes;
+    if (TCanonico().Escrever(elemento, nullptr, bytes)) return bytes;
+  }
   DocPtr isolado(xmlNewDoc(X("1.0")));
   if (!isolado) throw EVIZuDFeException("Erro ao aplicar transformação C14N");
   xmlNodePtr copia = xmlDocCopyNode(elemento, isolado.get(), 1);

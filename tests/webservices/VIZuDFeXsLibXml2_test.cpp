@@ -377,19 +377,32 @@ TEST_F(AssinadorLibXml2, ThreadsComFachadasPropriasDaoOsMesmosBytes) {
   EXPECT_EQ(validas, std::vector<int>(notas.size(), 1));
 }
 
-TEST_F(AssinadorLibXml2, NamespacesEAtributosXmlHerdadosEntramNoSignedInfo) {
-  // SignedInfo is canonicalised on its own: the prefixed namespaces and the
-  // xml:lang declared above the signature must still be in its canonical
-  // form, or xmlsec1 (which canonicalises it inside the document) refuses.
-  const std::string xml =
-      "<lote xmlns:ext=\"urn:ext\" xml:lang=\"pt\"><ext:meta>1</ext:meta>"
-      "<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" xmlns:z=\"urn:z\" xml:space=\"preserve\">"
-      "<infInut Id=\"ID1\"><xJust>texto</xJust></infInut></inutNFe></lote>";
-  const std::string assinado = ssl.Assinar(xml, "inutNFe", "infInut");
-  std::string saida;
-  EXPECT_TRUE(XmlSecAceita(assinado, "infInut", &saida)) << saida;
-  std::string msg;
-  EXPECT_TRUE(ssl.VerificarAssinatura(assinado, msg, "infInut")) << msg;
+TEST_F(AssinadorLibXml2, FormaCanonicaConfereComXmlSecEmDocumentosVariados) {
+  // The canonical form is written by our own walk of the tree; xmlsec1
+  // computes it with libxml2's canonicaliser. Each document exercises one
+  // rule: inherited and redeclared namespaces, an undeclared default,
+  // attribute order by namespace, escaping in text and attributes, CDATA,
+  // comments, empty elements, and what falls back to libxml2 (processing
+  // instructions, xml:* attributes above the signed element).
+  const std::string nfe = "http://www.portalfiscal.inf.br/nfe";
+  const std::vector<std::string> documentos = {
+      "<lote xmlns:ext=\"urn:ext\" xml:lang=\"pt\"><ext:meta>1</ext:meta><inutNFe xmlns=\"" + nfe +
+          "\" xmlns:z=\"urn:z\" xml:space=\"preserve\"><infInut Id=\"ID1\"><xJust>texto</xJust></infInut>"
+          "</inutNFe></lote>",
+      "<inutNFe xmlns=\"" + nfe + "\" xmlns:a=\"urn:a\"><infInut Id=\"ID1\" xmlns:a=\"urn:a\" xmlns:b=\"urn:b\">"
+          "<a:x b:k=\"2\" a:k=\"1\" z=\"0\" b=\"&lt;&amp;&quot;&#9;&#10;&#13;&gt;\"/><y xmlns=\"\"><w xmlns=\"\">"
+          "</w><v xmlns=\"urn:v\"><u xmlns=\"\"/></v></y><xJust>a &amp; b &lt; c &gt; d \" e &#13;\r\nf</xJust>"
+          "<c><![CDATA[<cdata> & ]]></c><!-- fora --><e></e><e/>\u00c7\u00e3o \u20ac</infInut></inutNFe>",
+      "<inutNFe xmlns=\"" + nfe + "\"><infInut Id=\"ID1\"><xJust>pi</xJust><?alvo dados?></infInut></inutNFe>",
+  };
+  for (const auto& xml : documentos) {
+    SCOPED_TRACE(xml);
+    const std::string assinado = ssl.Assinar(xml, "inutNFe", "infInut");
+    std::string saida;
+    EXPECT_TRUE(XmlSecAceita(assinado, "infInut", &saida)) << saida;
+    std::string msg;
+    EXPECT_TRUE(ssl.VerificarAssinatura(assinado, msg, "infInut")) << msg;
+  }
 }
 
 }  // namespace
