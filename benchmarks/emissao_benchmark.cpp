@@ -355,7 +355,7 @@ int main(int argc, char** argv) {
     }));
     t[5].push_back(Segundos([&] { Parse(assinada990); }));
     t[6].push_back(Segundos([&] { ssl->Assinar(escrita990, "NFe", "infNFe"); }));
-    if (r < 5) t[7].push_back(Segundos([&] { Executar(comandoXmlsec); }) / copiasXmlsec);
+    t[7].push_back(Segundos([&] { Executar(comandoXmlsec); }) / copiasXmlsec);
   }
 
   const Linha linhas[] = {
