@@ -590,7 +590,10 @@ TAssinado AssinarDocumento(TDFeSSL& ssl, const std::string& ConteudoXML, const s
   std::string xml = declaraUTF8 ? ConteudoXML : kDeclaracaoUTF8 + RetirarDeclaracaoXml(ConteudoXML);
   // The signed text carries no line break: they are taken out before the
   // digest, never after, so the output is exactly the signed content.
-  if (xml.find_first_of("\r\n") != std::string::npos) xml = TrocarQuebrasDeLinha(xml, "");
+  // (Two scans for one character each: find_first_of tests every byte
+  // against the set one by one.)
+  if (xml.find('\n') != std::string::npos || xml.find('\r') != std::string::npos)
+    xml = TrocarQuebrasDeLinha(xml, "");
 
   CapturaDeErros erros;
   DocPtr doc = Interpretar(xml, kOpcoesParserCompacto);
