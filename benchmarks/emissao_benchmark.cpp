@@ -29,6 +29,7 @@
 #include "document/fscNFe.h"
 #include "document/fscNFeR.h"
 #include "document/fscNFeW.h"
+#include "document/NFeTestFixtures.h"
 #include "foundation/VIZuInicializacao.h"
 #include "foundation/VIZuRecursos.h"
 #include "foundation/fscTimeZone.h"
@@ -41,116 +42,39 @@ namespace {
 
 // ---- The notes ------------------------------------------------------------------------------
 
-void AdicionarItem(vizu::TNFe& nfe, int n) {
-  vizu::TDetCollectionItem& det = *nfe.Det.New();
-  vizu::TProd& prod = det.Prod;
-  const std::string num = std::to_string(n);
-  prod.nItem = n;
-  prod.cProd = "P" + num;
-  prod.cEAN = "7891000100103";
-  // Accents, blanks and characters to escape, as real descriptions have.
-  prod.xProd = "CAMISETA  DE ALGODÃO Nº " + num + " - AÇÃO & PROMOÇÃO <ÚTIL>";
-  prod.NCM = "61091000";
-  prod.CFOP = "5102";
-  prod.uCom = "UN";
-  prod.qCom = 1 + n % 7;
-  prod.vUnCom = 10.1234567 + n;
-  prod.vProd = vizu::Currency::FromDouble(prod.qCom.ToDouble() * prod.vUnCom);
-  prod.cEANTrib = "7891000100103";
-  prod.uTrib = "UN";
-  prod.qTrib = prod.qCom;
-  prod.vUnTrib = prod.vUnCom;
-  prod.IndTot = vizu::itSomaTotalNFe;
-  prod.xPed = "PEDIDO " + num;
-  prod.nItemPed = num;
-
-  vizu::TICMS& icms = det.Imposto.ICMS;
-  icms.orig = vizu::oeNacional;
-  icms.CST = vizu::cst00;
-  icms.modBC = vizu::dbiValorOperacao;
-  icms.vBC = prod.vProd;
-  icms.pICMS = 18;
-  icms.vICMS = vizu::Currency::FromDouble(prod.vProd.ToDouble() * 0.18);
-  det.Imposto.PIS.CST = vizu::pis01;
-  det.Imposto.PIS.vBC = prod.vProd;
-  det.Imposto.PIS.pPIS = vizu::Currency::Parse("1.65");
-  det.Imposto.PIS.vPIS = vizu::Currency::FromDouble(prod.vProd.ToDouble() * 0.0165);
-  det.Imposto.COFINS.CST = vizu::cof01;
-  det.Imposto.COFINS.vBC = prod.vProd;
-  det.Imposto.COFINS.pCOFINS = vizu::Currency::Parse("7.60");
-  det.Imposto.COFINS.vCOFINS = vizu::Currency::FromDouble(prod.vProd.ToDouble() * 0.076);
-  det.infAdProd = "Informação adicional do item " + num + "; lote único";
-}
-
-// The model of note number `numero` with `itens` items.
+// The tests' minimal note with `itens` items whose texts carry accents,
+// blanks and characters to escape, as real descriptions do.
 void Preencher(vizu::TNFe& nfe, int itens, int numero) {
-  nfe.infNFe.Versao = 4.00;
-  vizu::TIde& ide = nfe.Ide;
-  ide.cUF = 35;
-  ide.cNF = 12345678;
-  ide.natOp = "VENDA DE MERCADORIA";
-  ide.modelo = 55;
-  ide.serie = 1;
-  ide.nNF = numero;
-  ide.dEmi = vizu::EncodeDateTime(2023, 9, 16, 14, 5, 9);
-  ide.tpNF = vizu::tnSaida;
-  ide.idDest = vizu::doInterna;
-  ide.cMunFG = 3550308;
-  ide.tpImp = vizu::tiRetrato;
-  ide.tpEmis = vizu::teNormal;
-  ide.tpAmb = vizu::taHomologacao;
-  ide.finNFe = vizu::fnNormal;
-  ide.indFinal = vizu::cfConsumidorFinal;
-  ide.indPres = vizu::pcPresencial;
-  ide.indIntermed = vizu::iiSemOperacao;
-  ide.procEmi = vizu::peAplicativoContribuinte;
-  ide.verProc = "VIZu 1.0";
-
-  vizu::TEmit& emit = nfe.Emit;
-  emit.CNPJCPF = "11.222.333/0001-81";
-  emit.xNome = "EMPRESA EMITENTE LTDA";
-  emit.xFant = "EMITENTE";
-  emit.EnderEmit.xLgr = "RUA DAS FLORES";
-  emit.EnderEmit.nro = "100";
-  emit.EnderEmit.xBairro = "CENTRO";
-  emit.EnderEmit.cMun = 3550308;
-  emit.EnderEmit.xMun = "SÃO PAULO";
-  emit.EnderEmit.UF = "SP";
-  emit.EnderEmit.CEP = 1001000;
-  emit.EnderEmit.fone = "(11) 3333-4444";
-  emit.IE = "110.042.490.114";
-  emit.CRT = vizu::crtRegimeNormal;
-
-  vizu::TDest& dest = nfe.Dest;
-  dest.CNPJCPF = "123.456.789-09";
-  dest.xNome = "JOSÉ DA SILVA";
-  dest.EnderDest.xLgr = "AVENIDA PAULISTA";
-  dest.EnderDest.nro = "1000";
-  dest.EnderDest.xBairro = "BELA VISTA";
-  dest.EnderDest.cMun = 3550308;
-  dest.EnderDest.xMun = "SÃO PAULO";
-  dest.EnderDest.UF = "SP";
-  dest.EnderDest.CEP = 1310100;
-  dest.indIEDest = vizu::inNaoContribuinte;
-
+  vizu::teste::PreencherNFeMinima(nfe);
+  nfe.Det.Clear();
+  nfe.Ide.nNF = numero;
+  nfe.Ide.tpAmb = vizu::taHomologacao;
+  nfe.Emit.EnderEmit.xMun = "SÃO PAULO";
+  nfe.Dest.xNome = "JOSÉ DA SILVA";
   vizu::Currency total;
   for (int i = 1; i <= itens; ++i) {
-    AdicionarItem(nfe, i);
-    total += nfe.Det[i - 1]->Prod.vProd;
+    vizu::TDetCollectionItem& det = vizu::teste::AdicionarItem(nfe, i);
+    const std::string num = std::to_string(i);
+    vizu::TProd& prod = det.Prod;
+    prod.cProd = "P" + num;
+    prod.xProd = "CAMISETA  DE ALGODÃO Nº " + num + " - AÇÃO & PROMOÇÃO <ÚTIL>";
+    prod.qCom = prod.qTrib = 1 + i % 7;
+    prod.vUnCom = prod.vUnTrib = 10.1234567 + i;
+    prod.vProd = vizu::Currency::FromDouble(prod.qCom.ToDouble() * prod.vUnCom);
+    prod.xPed = "PEDIDO " + num;
+    prod.nItemPed = num;
+    det.Imposto.ICMS.vBC = det.Imposto.PIS.vBC = det.Imposto.COFINS.vBC = prod.vProd;
+    det.Imposto.ICMS.vICMS = vizu::Currency::FromDouble(prod.vProd.ToDouble() * 0.18);
+    det.Imposto.PIS.vPIS = vizu::Currency::FromDouble(prod.vProd.ToDouble() * 0.0165);
+    det.Imposto.COFINS.vCOFINS = vizu::Currency::FromDouble(prod.vProd.ToDouble() * 0.076);
+    det.infAdProd = "Informação adicional do item " + num + "; lote único";
+    total += prod.vProd;
   }
   vizu::TICMSTot& tot = nfe.Total.ICMSTot;
-  tot.vBC = total;
-  tot.vProd = total;
-  tot.vNF = total;
-  nfe.Transp.modFrete = vizu::mfSemFrete;
-  vizu::TpagCollectionItem* pag = nfe.pag.New();
-  pag->tPag = vizu::fpDinheiro;
-  pag->vPag = total;
+  tot.vBC = tot.vProd = tot.vNF = total;
+  tot.vICMS = tot.vPIS = tot.vCOFINS = vizu::Currency();
+  nfe.pag[0]->vPag = total;
   nfe.InfAdic.infCpl = "Documento emitido em homologação; sem valor fiscal";
-  nfe.infRespTec.CNPJ = "11222333000181";
-  nfe.infRespTec.xContato = "SUPORTE";
-  nfe.infRespTec.email = "suporte@example.com";
-  nfe.infRespTec.fone = "1133334444";
 }
 
 std::string Escrever(int itens, int numero) {

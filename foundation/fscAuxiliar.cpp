@@ -152,18 +152,12 @@ void AcrescentarTextoXml(std::string& destino, bool retirarEspacos, std::string_
     const std::size_t de = i;
     const char32_t c = ProximoCodigo(texto, i);
     unsigned char b;
-    const bool temByte = CodigoParaCp1252(c, b);
-    if (!temByte) b = '?';
+    if (!CodigoParaCp1252(c, b)) b = '?';
     if (retirarAcentos) {
       b = static_cast<unsigned char>(LetraSemAcento(static_cast<char>(b)));
       if (!(b == 8 || b == 10 || b == 13 || (b >= 32 && b <= 126))) b = ' ';
     }
     switch (b) {
-      case '&': destino += "&amp;"; break;
-      case '<': destino += "&lt;"; break;
-      case '>': destino += "&gt;"; break;
-      case '"': destino += "&quot;"; break;
-      case '\'': destino += "&#39;"; break;
       case ' ':
         if (!retirarEspacos || destino.size() == inicio || destino.back() != ' ') destino += ' ';
         break;
@@ -174,7 +168,7 @@ void AcrescentarTextoXml(std::string& destino, bool retirarEspacos, std::string_
         break;
       default:
         if (b < 0x80)
-          destino += static_cast<char>(b);
+          AcrescentarEscapado(destino, static_cast<char>(b));
         else
           destino.append(texto, de, i - de);  // a character of Windows-1252 stays as written
     }
