@@ -259,15 +259,18 @@ int main(int argc, char** argv) {
                                     "/cert.pem --id-attr:Id http://www.portalfiscal.inf.br/nfe:infNFe" +
                                     listaXmlsec + " > /dev/null";
 
-  const int lote20 = 50;  // 20-item notes per timing
+  const int lote20 = 50;  // 20-item notes per round
   std::vector<double> t[8];
-  for (int r = 0; r < rodadas; ++r) {
-    t[0].push_back(Segundos([&] {
-      for (int i = 0; i < lote20; ++i) Emitir(*ssl, amb.schema, 20, 1);
-    }) / lote20);
-    t[1].push_back(Segundos([&] {
-      for (int i = 0; i < lote20; ++i) piso.AssinarEValidar(assinada20);
-    }) / lote20);
+  for (int r = -1; r < rodadas; ++r) {  // round -1 only warms up
+    // Our emission and the floor take turns note by note, so that neither
+    // side runs in a calmer moment of the machine than the other.
+    double nossa = 0, base = 0;
+    for (int i = 0; i < lote20; ++i) {
+      nossa += Segundos([&] { Emitir(*ssl, amb.schema, 20, 1); });
+      base += Segundos([&] { piso.AssinarEValidar(assinada20); });
+    }
+    t[0].push_back(nossa / lote20);
+    t[1].push_back(base / lote20);
     t[2].push_back(Segundos([&] { Escrever(990, 1); }));
     t[3].push_back(Segundos([&] { Parse(escrita990); }));
     t[4].push_back(Segundos([&] {
@@ -280,6 +283,8 @@ int main(int argc, char** argv) {
     t[5].push_back(Segundos([&] { Parse(assinada990); }));
     t[6].push_back(Segundos([&] { ssl->Assinar(escrita990, "NFe", "infNFe"); }));
     t[7].push_back(Segundos([&] { Executar(comandoXmlsec); }) / copiasXmlsec);
+    if (r < 0)
+      for (auto& v : t) v.clear();
   }
 
   const Linha linhas[] = {

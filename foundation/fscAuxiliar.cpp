@@ -148,7 +148,17 @@ void AcrescentarTextoXml(std::string& destino, bool retirarEspacos, std::string_
   const std::size_t inicio = destino.size();
   destino.reserve(inicio + texto.size() + 8);
   bool quebras = false;
+  // Letters, digits and the punctuation that needs no entity go through
+  // unchanged whatever the options.
+  auto simples = [](unsigned char c) { return c >= 0x28 && c <= 0x7E && c != '<' && c != '>'; };
   for (std::size_t i = 0; i < texto.size();) {
+    if (simples(static_cast<unsigned char>(texto[i]))) {
+      std::size_t fim = i + 1;
+      while (fim < texto.size() && simples(static_cast<unsigned char>(texto[fim]))) ++fim;
+      destino.append(texto, i, fim - i);
+      i = fim;
+      continue;
+    }
     const std::size_t de = i;
     const char32_t c = ProximoCodigo(texto, i);
     unsigned char b;

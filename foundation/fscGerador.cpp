@@ -38,6 +38,40 @@ void CompletarComZeros(std::string& texto, int largura) {
   texto.insert(depois, static_cast<std::size_t>(largura - tamanho), '0');
 }
 
+// A currency value with `casas` decimals as DecimalEmTexto writes the
+// value's double: below 10^15 ten-thousandths the double's 15 significant
+// digits are the currency's own, so the integer gives the same digits
+// without the trip through floating point. False above that.
+bool MoedaComCasas(std::int64_t bruto, int casas, char decimal, std::string& texto) {
+  constexpr std::uint64_t kLimite = 1000000000000000ULL;
+  const bool negativo = bruto < 0;
+  const std::uint64_t a = negativo ? 0 - static_cast<std::uint64_t>(bruto) : static_cast<std::uint64_t>(bruto);
+  if (a >= kLimite || casas < 0 || casas > 10) return false;
+  // The value in units of 10^-min(casas, 4), rounded half up; the further
+  // decimals are zeros.
+  const int exatas = casas < 4 ? casas : 4;
+  std::uint64_t q = 1;
+  for (int k = exatas; k < 4; ++k) q *= 10;
+  const std::uint64_t escalado = a / q + ((a % q) * 2 >= q ? 1 : 0);
+  char buf[48];
+  char* fim = buf + sizeof buf;
+  char* p = fim;
+  for (int k = exatas; k < casas; ++k) *--p = '0';
+  std::uint64_t resto = escalado;
+  for (int k = 0; k < exatas; ++k) {
+    *--p = static_cast<char>('0' + resto % 10);
+    resto /= 10;
+  }
+  if (casas > 0) *--p = decimal;
+  do {
+    *--p = static_cast<char>('0' + resto % 10);
+    resto /= 10;
+  } while (resto != 0);
+  if (negativo && escalado != 0) *--p = '-';
+  texto.assign(p, static_cast<std::size_t>(fim - p));
+  return true;
+}
+
 // The text without the blanks and control characters at its ends (as
 // Aparar), as a view.
 std::string_view ApararVista(std::string_view s) {
@@ -385,7 +419,12 @@ void TGerador::wCampo(TfscTipoCampo Tipo, std::string_view ID, std::string_view 
         ++max;
       }
       double v = 0;
-      if (valor.LerDecimal(v) && std::isfinite(v)) {
+      if (valor.tipo_ == TValorCampo::TTipo::Moeda &&
+          MoedaComCasas(valor.moeda_.Bruto(), casas, Opcoes.DecimalChar, texto)) {
+        // Below, v is read only as zero or not, and as the double itself
+        // when integral values drop their decimals.
+        v = Opcoes.SuprimirDecimais ? valor.moeda_.ToDouble() : (valor.moeda_.Bruto() == 0 ? 0 : 1);
+      } else if (valor.LerDecimal(v) && std::isfinite(v)) {
         texto = DecimalEmTexto(v, MascaraDecimais(casas, false), Opcoes.DecimalChar);
       } else {
         texto = "0.00";
