@@ -122,7 +122,9 @@ struct LiberarDoc {
 using Doc = std::unique_ptr<xmlDoc, LiberarDoc>;
 
 Doc Parse(const std::string& xml) {
-  return Doc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, XML_PARSE_NONET));
+  // The parser at its quickest: short texts kept inside their nodes.
+  return Doc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
+                           XML_PARSE_NONET | XML_PARSE_COMPACT));
 }
 
 std::string C14N(xmlDoc* doc) {
@@ -298,11 +300,11 @@ int main(int argc, char** argv) {
               assinada20.size(), assinada990.size());
   std::printf("%-44s %10s %10s  %-34s %7s %7s  %s\n", "stage", "ours ms", "floor ms", "floor", "ratio", "target",
               "");
-  bool todasAsMetas = true;
+  std::string perdidas;
   for (const Linha& l : linhas) {
     const double razao = l.nossa / l.piso;
     const bool ok = razao <= l.meta;
-    todasAsMetas = todasAsMetas && ok;
+    if (!ok) perdidas += std::string(perdidas.empty() ? "" : "; ") + l.etapa;
     std::printf("%-44s %10.3f %10.3f  %-34s %6.2fx %6.2fx  %s\n", l.etapa, 1000 * l.nossa, 1000 * l.piso,
                 l.nomePiso, razao, l.meta, ok ? "ok" : "MISSED");
   }
@@ -341,6 +343,7 @@ int main(int argc, char** argv) {
   xmlSchemaFree(piso.schema);
   fs::remove_all(amb.pasta);
   vizu::FinalizarFundacao();
-  std::printf("\n%s\n", todasAsMetas && iguais ? "all targets met, all outputs identical" : "SOME CHECK FAILED");
+  std::printf("\n%s; %s\n", perdidas.empty() ? "all targets met" : ("targets missed: " + perdidas).c_str(),
+              iguais ? "all outputs identical" : "SOME OUTPUT DIFFERS");
   return iguais ? 0 : 1;
 }
