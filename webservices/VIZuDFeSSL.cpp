@@ -48,6 +48,14 @@ std::string SSLXmlSignLibParaTexto(TSSLXmlSignLib lib) {
   return i < kNomes.size() ? kNomes[i] : std::to_string(i);
 }
 
+std::string NormalizarNumeroSerie(std::string_view valor) {
+  std::string semBrancos;
+  for (char c : valor) {
+    if (c != ' ' && c != '\t') semBrancos += c;
+  }
+  return Aparar(MaiusculasASCII(semBrancos));
+}
+
 std::string EncodeBase64(std::string_view bytes) {
   if (bytes.empty()) return "";
   std::string r(4 * ((bytes.size() + 2) / 3) + 1, '\0');
@@ -439,11 +447,7 @@ void TDFeSSL::SetURLPFX(std::string_view valor) {
 
 void TDFeSSL::SetNumeroSerie(std::string_view valor) {
   if (valor == FNumeroSerie) return;
-  std::string semBrancos;
-  for (char c : valor) {
-    if (c != ' ' && c != '\t') semBrancos += c;
-  }
-  FNumeroSerie = Aparar(MaiusculasASCII(semBrancos));
+  FNumeroSerie = NormalizarNumeroSerie(valor);
   if (!FNumeroSerie.empty()) {
     FArquivoPFX.clear();
     FDadosPFX.clear();
@@ -680,6 +684,7 @@ void TDFeSSL::ValidarCNPJCertificado(std::string_view CNPJDocumento) {
 
 bool TDFeSSL::CertificadoLido() const { return FSSLCryptClass && FSSLCryptClass->CertificadoLido(); }
 std::string TDFeSSL::CertNumeroSerie() { return FSSLCryptClass->CertNumeroSerie(); }
+std::vector<std::string> TDFeSSL::CertCadeiaDER() { return FSSLCryptClass->CertCadeiaDER(); }
 TDateTime TDFeSSL::CertDataVenc() { return FSSLCryptClass->CertDataVenc(); }
 std::string TDFeSSL::CertCertificadora() { return FSSLCryptClass->CertCertificadora(); }
 std::string TDFeSSL::CertIssuerName() { return FSSLCryptClass->CertIssuerName(); }

@@ -61,6 +61,9 @@ std::string EncodeBase64(std::string_view bytes);
 // other character or a bad length.
 bool DecodeBase64(std::string_view texto, std::string& bytes);
 
+// A certificate serial number as kept: blanks and tabs removed, upper-cased.
+std::string NormalizarNumeroSerie(std::string_view valor);
+
 // XmlDeclaraUTF8 of a whole document, looking only at its head (the
 // declaration sits within its first 50 characters).
 bool XmlDeclaraUTF8NoInicio(std::string_view xml);
@@ -125,6 +128,10 @@ class TDFeSSLCryptClass {
 
   // PFX bytes of the loaded certificate (the base: the facade's DadosPFX).
   virtual std::string CertPFXData();
+  // DER bytes of the certificates that came with the loaded one
+  // (intermediates, root), its issuer first: a TLS client presents them
+  // after the certificate. Empty when none came (the base keeps none).
+  virtual std::vector<std::string> CertCadeiaDER() { return {}; }
   virtual void CarregarCertificadoDeArquivoPFX();
   virtual void CarregarCertificadoDeURLPFX();
   virtual void CarregarCertificadoDeDadosPFX();
@@ -223,9 +230,11 @@ using TDFeSSLDialogoCertificado = std::function<int(const TListaCertificados& li
 // Where the certificate store lives. The store is a folder of PKCS#12 files;
 // the password of each file is kept in a user-only secrets file (mode 0600,
 // one "SERIAL=password" line per certificate). Empty values take the
-// defaults: $VIZU_CERT_DIR, else ~/.local/share/vizu/certificados (the
-// StoreName is a subfolder; slLocalMachine adds "maquina/" before it), and
-// $VIZU_CERT_SECRETS, else ~/.config/vizu/certificados.senhas.
+// defaults: $VIZU_CERT_DIR, else "certificados" below the program's root
+// folder (PastaRaiz; the StoreName is a subfolder; slLocalMachine adds
+// "maquina/" before it), and $VIZU_CERT_SECRETS, else
+// ~/.config/vizu/certificados.senhas. The configuration tree's certificate
+// branch sets them.
 struct TDFeSSLRepositorio {
   std::string Pasta;
   std::string ArquivoSenhas;
@@ -337,6 +346,9 @@ class TDFeSSL {
 
   bool CertificadoLido() const;
   std::string CertNumeroSerie();
+  // The loaded certificate's chain in DER, its issuer first (see
+  // TDFeSSLCryptClass::CertCadeiaDER).
+  std::vector<std::string> CertCadeiaDER();
   TDateTime CertDataVenc();
   std::string CertCertificadora();
   std::string CertIssuerName();

@@ -89,6 +89,38 @@ std::string Centavos(long centavos) {
   return b;
 }
 
+// Three levels: the test CA, an intermediate CA under it, and an e-CNPJ
+// under the intermediate, whose PKCS#12 carries both CAs (root first, so
+// that readers must order them).
+CertificadoTeste EmitirComCadeia(const std::string& p, bool gerar) {
+  CertificadoTeste c;
+  c.chave = p + "/cadeia.key";
+  c.pem = p + "/cadeia.pem";
+  c.pfx = p + "/cadeia.pfx";
+  c.serie = "0CADE1A0";
+  if (!gerar) return c;
+  GravarArquivo(p + "/intermediaria.ext",
+                "[v3]\nbasicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n"
+                "subjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid\n");
+  GravarArquivo(p + "/cadeia.ext",
+                "[v3]\nbasicConstraints=CA:FALSE\nkeyUsage=digitalSignature,nonRepudiation,keyEncipherment\n"
+                "extendedKeyUsage=clientAuth,emailProtection\nauthorityKeyIdentifier=keyid\n");
+  Exigir("cd " + p +
+         " && openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out intermediaria.key"
+         " && openssl req -new -key intermediaria.key -out intermediaria.csr"
+         " -subj '/C=BR/O=ICP-Brasil Teste/CN=AC INTERMEDIARIA VIZU TESTE'"
+         " && openssl x509 -req -in intermediaria.csr -CA ca.pem -CAkey ca.key -set_serial 0x1A2B"
+         " -days 1825 -sha256 -out intermediaria.pem -extfile intermediaria.ext -extensions v3"
+         " && cp folha.key cadeia.key && openssl req -new -key cadeia.key -out cadeia.csr"
+         " -subj '/C=BR/O=ICP-Brasil Teste/OU=RFB e-CNPJ A1/CN=EMPRESA CADEIA LTDA:11222333000181'"
+         " && openssl x509 -req -in cadeia.csr -CA intermediaria.pem -CAkey intermediaria.key -set_serial 0x" +
+         c.serie + " -days 730 -sha256 -out cadeia.pem -extfile cadeia.ext -extensions v3"
+         " && cat ca.pem intermediaria.pem > cadeia-cas.pem"
+         " && openssl pkcs12 -export -inkey cadeia.key -in cadeia.pem -certfile cadeia-cas.pem -name cadeia"
+         " -out cadeia.pfx -passout 'pass:" + PKITeste::kSenha + "'");
+  return c;
+}
+
 // Fills the PKI description for folder p; with gerar, also creates the files.
 void MontarPki(PKITeste& k, const std::string& p, bool gerar) {
   k.pasta = p;
@@ -109,6 +141,8 @@ void MontarPki(PKITeste& k, const std::string& p, bool gerar) {
                      "", true, false, gerar);
   k.legado = Emitir(p, "legado", "/C=BR/O=ICP-Brasil Teste/CN=EMPRESA LEGADA LTDA:11222333000181", "0BADF00D", "",
                     false, true, gerar);
+  k.cadeia = EmitirComCadeia(p, gerar);
+  k.intermediariaPem = p + "/intermediaria.pem";
 }
 
 }  // namespace
@@ -130,13 +164,13 @@ const PKITeste& Pki() {
     int fd = ::open((p + "/.trava").c_str(), O_CREAT | O_RDWR, 0600);
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0) throw std::runtime_error("trava da PKI de teste: " + p);
     try {
-      const bool pronta = fs::exists(p + "/pronta");
+      const bool pronta = fs::exists(p + "/pronta-2");
       if (!pronta) {
         for (const auto& e : fs::directory_iterator(p))
           if (e.path().filename() != ".trava") fs::remove_all(e.path());
       }
       MontarPki(r.pki, p, !pronta);
-      if (!pronta) GravarArquivo(p + "/pronta", "");
+      if (!pronta) GravarArquivo(p + "/pronta-2", "");
     } catch (...) {
       ::close(fd);
       throw;

@@ -3,7 +3,8 @@
 // The PKI is made once per test run with the `openssl` command in a
 // temporary folder: a CA, an e-CNPJ (CNPJ in the subject's CN), an e-CPF
 // (CPF only in the ICP-Brasil alternative-name entry), an expired
-// certificate and a PKCS#12 written with the old RC2/3DES ciphers.
+// certificate, a PKCS#12 written with the old RC2/3DES ciphers and an
+// e-CNPJ under an intermediate CA.
 #pragma once
 
 #include <string>
@@ -24,6 +25,8 @@ struct PKITeste {
   CertificadoTeste cpf;      // CPF 12345678909 in 2.16.76.1.3.1
   CertificadoTeste vencido;  // valid 2020-01-01 .. 2021-01-01
   CertificadoTeste legado;   // RC2-40 / 3DES PKCS#12
+  CertificadoTeste cadeia;   // under an intermediate CA; its PKCS#12 carries both CAs
+  std::string intermediariaPem;
   static constexpr const char* kSenha = "S3nh@ Teste";
 };
 
