@@ -121,6 +121,38 @@ CertificadoTeste EmitirComCadeia(const std::string& p, bool gerar) {
   return c;
 }
 
+// Issues with the CA files `ca` (certificate and key, no extension) a
+// certificate for the key of `chave` with the extensions of `ext`.
+void EmitirCom(const std::string& p, const std::string& ca, const std::string& nome, const std::string& assunto,
+               const std::string& serie, const std::string& ext) {
+  GravarArquivo(p + "/" + nome + ".ext", "[v3]\n" + ext);
+  Exigir("cd " + p + " && cp folha.key " + nome + ".key && openssl req -new -key " + nome + ".key -out " + nome +
+         ".csr -subj '" + assunto + "' && openssl x509 -req -in " + nome + ".csr -CA " + ca + ".pem -CAkey " + ca +
+         ".key -set_serial 0x" + serie + " -days 730 -sha256 -out " + nome + ".pem -extfile " + nome +
+         ".ext -extensions v3");
+}
+
+CertificadoTeste Arquivos(const std::string& p, const std::string& nome, const std::string& serie) {
+  return {p + "/" + nome + ".pfx", p + "/" + nome + ".pem", p + "/" + nome + ".key", serie};
+}
+
+void MontarPkiHttps(PKITeste& k, const std::string& p, bool gerar) {
+  k.servidor = Arquivos(p, "servidor", "5E4F01");
+  k.outraCaPem = p + "/outraca.pem";
+  k.servidorOutraCa = Arquivos(p, "servidoroutra", "07E401");
+  k.servidorOutroNome = Arquivos(p, "servidornome", "5E4F02");
+  if (!gerar) return;
+  const std::string servidor =
+      "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1,DNS:localhost\n";
+  EmitirCom(p, "ca", "servidor", "/C=BR/O=SEFAZ Teste/CN=127.0.0.1", "5E4F01", servidor);
+  Exigir("cd " + p +
+         " && openssl req -x509 -newkey rsa:2048 -nodes -keyout outraca.key -out outraca.pem -days 3650 -sha256 "
+         "-subj '/C=BR/O=Outra AC/CN=OUTRA AC TESTE'");
+  EmitirCom(p, "outraca", "servidoroutra", "/C=BR/O=Outra/CN=127.0.0.1", "07E401", servidor);
+  EmitirCom(p, "ca", "servidornome", "/C=BR/O=SEFAZ Teste/CN=outro.nome.teste", "5E4F02",
+            "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=DNS:outro.nome.teste\n");
+}
+
 // Fills the PKI description for folder p; with gerar, also creates the files.
 void MontarPki(PKITeste& k, const std::string& p, bool gerar) {
   k.pasta = p;
@@ -143,6 +175,7 @@ void MontarPki(PKITeste& k, const std::string& p, bool gerar) {
                     false, true, gerar);
   k.cadeia = EmitirComCadeia(p, gerar);
   k.intermediariaPem = p + "/intermediaria.pem";
+  MontarPkiHttps(k, p, gerar);
 }
 
 }  // namespace
@@ -164,13 +197,14 @@ const PKITeste& Pki() {
     int fd = ::open((p + "/.trava").c_str(), O_CREAT | O_RDWR, 0600);
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0) throw std::runtime_error("trava da PKI de teste: " + p);
     try {
-      const bool pronta = fs::exists(p + "/pronta-2");
+      // A folder made by an older build (without the newer files) is made again.
+      const bool pronta = fs::exists(p + "/pronta-3");
       if (!pronta) {
         for (const auto& e : fs::directory_iterator(p))
           if (e.path().filename() != ".trava") fs::remove_all(e.path());
       }
       MontarPki(r.pki, p, !pronta);
-      if (!pronta) GravarArquivo(p + "/pronta-2", "");
+      if (!pronta) GravarArquivo(p + "/pronta-3", "");
     } catch (...) {
       ::close(fd);
       throw;

@@ -4,9 +4,12 @@
 // temporary folder: a CA, an e-CNPJ (CNPJ in the subject's CN), an e-CPF
 // (CPF only in the ICP-Brasil alternative-name entry), an expired
 // certificate, a PKCS#12 written with the old RC2/3DES ciphers and an
-// e-CNPJ under an intermediate CA.
+// e-CNPJ under an intermediate CA; for the HTTPS tests a server certificate
+// for 127.0.0.1 and localhost, one for another name, and a second CA with a
+// server certificate of its own.
 #pragma once
 
+#include <exception>
 #include <string>
 
 namespace vizu::teste {
@@ -27,8 +30,24 @@ struct PKITeste {
   CertificadoTeste legado;   // RC2-40 / 3DES PKCS#12
   CertificadoTeste cadeia;   // under an intermediate CA; its PKCS#12 carries both CAs
   std::string intermediariaPem;
+  CertificadoTeste servidor;           // 127.0.0.1 and localhost, under caPem
+  std::string outraCaPem;              // a CA the clients do not trust
+  CertificadoTeste servidorOutraCa;    // 127.0.0.1 under outraCaPem
+  CertificadoTeste servidorOutroNome;  // under caPem, for "outro.nome.teste" only
   static constexpr const char* kSenha = "S3nh@ Teste";
 };
+
+// The message of the exception the call raises; "<sem exceção>" when it
+// raises none.
+template <typename F>
+std::string MensagemDe(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "<sem exceção>";
+}
 
 // Made on first use, removed at program exit.
 const PKITeste& Pki();

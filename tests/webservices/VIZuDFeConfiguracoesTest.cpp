@@ -19,16 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-template <typename F>
-std::string MensagemDe(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "<sem exceção>";
-}
-
+using teste::MensagemDe;
 using teste::TDonoTeste;
 using Configuracao = teste::TesteComRaiz;
 
