@@ -2,6 +2,7 @@
 // services container.
 #include "webservices/VIZuNFeWebServices.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -22,6 +23,28 @@ std::string VersaoComDuasCasas(double versao) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, versao, std::chars_format::fixed, 2);
   return std::string(buf, r.ptr);
+}
+
+// The XML with the namespace prefixes of its element names dropped
+// ("<ns2:cStat>" reads "<cStat>"), as some servers write every element; one
+// pass over the text.
+std::string SemPrefixos(std::string_view xml) {
+  std::string r;
+  r.reserve(xml.size());
+  for (std::size_t i = 0; i < xml.size(); ++i) {
+    r += xml[i];
+    if (xml[i] != '<') continue;
+    std::size_t j = i + 1;
+    if (j < xml.size() && xml[j] == '/') r += xml[j++];
+    std::size_t k = j;
+    while (k < xml.size() && (std::isalnum(static_cast<unsigned char>(xml[k])) || xml[k] == '_' || xml[k] == '-' ||
+                              xml[k] == '.')) {
+      ++k;
+    }
+    if (k > j && k < xml.size() && xml[k] == ':') j = k + 1;
+    i = j - 1;
+  }
+  return r;
 }
 
 }  // namespace
@@ -131,7 +154,8 @@ bool TNFeStatusServico::TratarResposta() {
   ExigirResposta();
 
   TRetConsStatServ ret;
-  ret.Leitor.Arquivo = ConverterEntidadesXml(FRetWS, TDirecaoEntidades::Decodificar, TCodificacaoOrigem::UTF8);
+  ret.Leitor.Arquivo =
+      ConverterEntidadesXml(SemPrefixos(FRetWS), TDirecaoEntidades::Decodificar, TCodificacaoOrigem::UTF8);
   ret.LerXml();
 
   Fversao = ret.versao;
