@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kVersaoPki = "4: cadeia, servidor, autoridade, outra-ca, servidores https";
+
 void Exigir(const std::string& comando) {
   std::string saida;
   if (Executar(comando, &saida) != 0) throw std::runtime_error("falhou: " + comando + "\n" + saida);
@@ -37,7 +39,8 @@ struct PastaPKI {
 
 CertificadoTeste Emitir(const std::string& p, const std::string& nome, const std::string& assunto,
                         const std::string& serie, const std::string& extensoes, bool vencido, bool legado,
-                        bool gerar) {
+                        bool gerar, const std::string& ac = "ca",
+                        const std::string& usos = "clientAuth,emailProtection") {
   CertificadoTeste c;
   c.chave = p + "/" + nome + ".key";
   c.pem = p + "/" + nome + ".pem";
@@ -46,8 +49,7 @@ CertificadoTeste Emitir(const std::string& p, const std::string& nome, const std
   if (!gerar) return c;
   GravarArquivo(p + "/" + nome + ".ext",
                 "[v3]\nbasicConstraints=CA:FALSE\nkeyUsage=digitalSignature,nonRepudiation,keyEncipherment\n"
-                "extendedKeyUsage=clientAuth,emailProtection\n" +
-                    extensoes);
+                "extendedKeyUsage=" + usos + "\n" + extensoes);
   // One key pair serves every holder: key generation is the slow part.
   Exigir("cd " + p + " && cp folha.key " + nome + ".key && openssl req -new -key " + nome + ".key -out " + nome +
          ".csr -subj '" + assunto + "'");
@@ -62,11 +64,12 @@ CertificadoTeste Emitir(const std::string& p, const std::string& nome, const std
            ".csr -out " + nome + ".pem -notext -startdate 20200101000000Z -enddate 20210101000000Z -extfile " +
            nome + ".ext -extensions v3");
   } else {
-    Exigir("cd " + p + " && openssl x509 -req -in " + nome + ".csr -CA ca.pem -CAkey ca.key -set_serial 0x" +
+    Exigir("cd " + p + " && openssl x509 -req -in " + nome + ".csr -CA " + ac + ".pem -CAkey " + ac +
+           ".key -set_serial 0x" +
            serie + " -days 730 -sha256 -out " + nome + ".pem -extfile " + nome + ".ext -extensions v3");
   }
   Exigir("cd " + p + " && openssl pkcs12 -export " + std::string(legado ? "-legacy " : "") + "-inkey " + nome +
-         ".key -in " + nome + ".pem -certfile ca.pem -name '" + nome + "' -out " + nome + ".pfx -passout 'pass:" +
+         ".key -in " + nome + ".pem -certfile " + ac + ".pem -name '" + nome + "' -out " + nome + ".pfx -passout 'pass:" +
          PKITeste::kSenha + "'");
   return c;
 }
@@ -137,18 +140,12 @@ CertificadoTeste Arquivos(const std::string& p, const std::string& nome, const s
 }
 
 void MontarPkiHttps(PKITeste& k, const std::string& p, bool gerar) {
-  k.servidor = Arquivos(p, "servidor", "5E4F01");
-  k.outraCaPem = p + "/outraca.pem";
   k.servidorOutraCa = Arquivos(p, "servidoroutra", "07E401");
   k.servidorOutroNome = Arquivos(p, "servidornome", "5E4F02");
   if (!gerar) return;
   const std::string servidor =
       "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1,DNS:localhost\n";
-  EmitirCom(p, "ca", "servidor", "/C=BR/O=SEFAZ Teste/CN=127.0.0.1", "5E4F01", servidor);
-  Exigir("cd " + p +
-         " && openssl req -x509 -newkey rsa:2048 -nodes -keyout outraca.key -out outraca.pem -days 3650 -sha256 "
-         "-subj '/C=BR/O=Outra AC/CN=OUTRA AC TESTE'");
-  EmitirCom(p, "outraca", "servidoroutra", "/C=BR/O=Outra/CN=127.0.0.1", "07E401", servidor);
+  EmitirCom(p, "outra-ca", "servidoroutra", "/C=BR/O=Outra/CN=127.0.0.1", "07E401", servidor);
   EmitirCom(p, "ca", "servidornome", "/C=BR/O=SEFAZ Teste/CN=outro.nome.teste", "5E4F02",
             "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=DNS:outro.nome.teste\n");
 }
@@ -173,6 +170,21 @@ void MontarPki(PKITeste& k, const std::string& p, bool gerar) {
                      "", true, false, gerar);
   k.legado = Emitir(p, "legado", "/C=BR/O=ICP-Brasil Teste/CN=EMPRESA LEGADA LTDA:11222333000181", "0BADF00D", "",
                     false, true, gerar);
+  k.servidor = Emitir(p, "servidor", "/C=BR/O=ICP-Brasil Teste/CN=127.0.0.1", "5E7F1D0A",
+                      "subjectAltName=IP:127.0.0.1,DNS:localhost\n", false, false, gerar, "ca", "serverAuth");
+  k.autoridade = Emitir(p, "autoridade",
+                        "/C=BR/O=ICP-Brasil Teste/OU=RFB e-CNPJ A1/CN=SECRETARIA DA FAZENDA TESTE:46377222000129",
+                        "5EFA2000", "", false, false, gerar);
+  // A second CA that the local authority does not trust, with a client
+  // certificate of its own.
+  k.outraCaPem = p + "/outra-ca.pem";
+  if (gerar) {
+    Exigir("cd " + p +
+           " && openssl req -x509 -newkey rsa:2048 -nodes -keyout outra-ca.key -out outra-ca.pem -days 3650 "
+           "-sha256 -subj '/C=BR/O=Outra AC/CN=AC ESTRANHA TESTE'");
+  }
+  k.estranho = Emitir(p, "estranho", "/C=BR/O=Outra AC/CN=EMPRESA ESTRANHA LTDA:11222333000181", "0E57A000", "", false,
+                      false, gerar, "outra-ca");
   k.cadeia = EmitirComCadeia(p, gerar);
   k.intermediariaPem = p + "/intermediaria.pem";
   MontarPkiHttps(k, p, gerar);
@@ -197,14 +209,15 @@ const PKITeste& Pki() {
     int fd = ::open((p + "/.trava").c_str(), O_CREAT | O_RDWR, 0600);
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0) throw std::runtime_error("trava da PKI de teste: " + p);
     try {
-      // A folder made by an older build (without the newer files) is made again.
-      const bool pronta = fs::exists(p + "/pronta-3");
+      // The marker names the PKI's make-up, so a folder left by an older
+      // build with fewer certificates is made again.
+      const bool pronta = LerArquivo(p + "/pronta") == kVersaoPki;
       if (!pronta) {
         for (const auto& e : fs::directory_iterator(p))
           if (e.path().filename() != ".trava") fs::remove_all(e.path());
       }
       MontarPki(r.pki, p, !pronta);
-      if (!pronta) GravarArquivo(p + "/pronta-3", "");
+      if (!pronta) GravarArquivo(p + "/pronta", kVersaoPki);
     } catch (...) {
       ::close(fd);
       throw;

@@ -3,10 +3,11 @@
 // The PKI is made once per test run with the `openssl` command in a
 // temporary folder: a CA, an e-CNPJ (CNPJ in the subject's CN), an e-CPF
 // (CPF only in the ICP-Brasil alternative-name entry), an expired
-// certificate, a PKCS#12 written with the old RC2/3DES ciphers and an
-// e-CNPJ under an intermediate CA; for the HTTPS tests a server certificate
-// for 127.0.0.1 and localhost, one for another name, and a second CA with a
-// server certificate of its own.
+// certificate, a PKCS#12 written with the old RC2/3DES ciphers, an e-CNPJ
+// under an intermediate CA, the local tax authority's server and signing
+// certificates, a client certificate from a second, untrusted CA; for the
+// HTTPS tests also a server certificate from that other CA and one for
+// another name.
 #pragma once
 
 #include <exception>
@@ -28,10 +29,12 @@ struct PKITeste {
   CertificadoTeste cpf;      // CPF 12345678909 in 2.16.76.1.3.1
   CertificadoTeste vencido;  // valid 2020-01-01 .. 2021-01-01
   CertificadoTeste legado;   // RC2-40 / 3DES PKCS#12
+  CertificadoTeste servidor;    // TLS server for 127.0.0.1 and localhost
+  CertificadoTeste autoridade;  // the local tax authority's signing certificate
+  std::string outraCaPem;       // a CA nobody here trusts
+  CertificadoTeste estranho;    // client certificate issued by that other CA
   CertificadoTeste cadeia;   // under an intermediate CA; its PKCS#12 carries both CAs
   std::string intermediariaPem;
-  CertificadoTeste servidor;           // 127.0.0.1 and localhost, under caPem
-  std::string outraCaPem;              // a CA the clients do not trust
   CertificadoTeste servidorOutraCa;    // 127.0.0.1 under outraCaPem
   CertificadoTeste servidorOutroNome;  // under caPem, for "outro.nome.teste" only
   static constexpr const char* kSenha = "S3nh@ Teste";
