@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/VIZuUtilStrings.h"
+#include "foundation/fscTimeZone.h"
 #include "webservices/ConfiguracaoTeste.h"
 #include "webservices/PKITeste.h"
 
@@ -58,6 +59,12 @@ class TextosNFCe : public teste::TesteComRaiz {
     nfe.Configuracoes().WebServices().SetParams(linhas);
     nfe.Configuracoes().Geral().SetIdCSC("1");
     nfe.Configuracoes().Geral().SetCSC(kCSC);
+    // The state's offset from the built-in table, whatever the machine's zone.
+    FusoHorarioGlobal().SetModoDeteccao(tzFSC);
+  }
+  void TearDown() override {
+    FusoHorarioGlobal().SetModoDeteccao(tzSistema);
+    TesteComRaiz::TearDown();
   }
   TVIZuNFe nfe;
 };
