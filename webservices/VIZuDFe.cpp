@@ -24,13 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// "0.00" with "." whatever the locale.
-std::string VersaoComDuasCasas(double versao) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, versao, std::chars_format::fixed, 2);
-  return std::string(buf, r.ptr);
-}
-
 std::string EntreAspas(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 // Writes the bytes to a temporary file beside the target and renames it over
@@ -62,6 +55,12 @@ void GravarArquivoInteiro(const fs::path& destino, std::string_view conteudo) {
 }
 
 }  // namespace
+
+std::string VersaoComDuasCasas(double versao) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, versao, std::chars_format::fixed, 2);
+  return std::string(buf, r.ptr);
+}
 
 TVIZuDFe::TVIZuDFe(TVIZuComponent* AOwner) : TVIZuComponent(AOwner) {
   Inicializar([](TVIZuDFe& dono) { return std::make_unique<TConfiguracoes>(&dono); });
@@ -260,18 +259,16 @@ void TVIZuDFe::LerServicoDeParams(const std::string& ModeloDFe, const std::strin
 double TVIZuDFe::LerVersaoDeParams(const std::string& ModeloDFe, const std::string& UF,
                                    TfscTipoAmbiente TipoAmbiente, const std::string& NomeServico,
                                    double VersaoBase) {
-  double versao = VersaoBase;
   std::string url;
-  LerServicoDeParams(ModeloDFe, UF, TipoAmbiente, NomeServico, versao, url);
-  return versao;
+  LerServicoDeParams(ModeloDFe, UF, TipoAmbiente, NomeServico, VersaoBase, url);
+  return VersaoBase;
 }
 
 std::string TVIZuDFe::LerURLDeParams(const std::string& ModeloDFe, const std::string& UF,
                                      TfscTipoAmbiente TipoAmbiente, const std::string& NomeServico,
                                      double VersaoBase) {
-  double versao = VersaoBase;
   std::string url;
-  LerServicoDeParams(ModeloDFe, UF, TipoAmbiente, NomeServico, versao, url);
+  LerServicoDeParams(ModeloDFe, UF, TipoAmbiente, NomeServico, VersaoBase, url);
   return url;
 }
 

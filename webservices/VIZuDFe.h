@@ -46,6 +46,9 @@ class EVIZuDFeFalhaTratada : public EVIZuDFeException {
   using EVIZuDFeException::EVIZuDFeException;
 };
 
+// A service or schema version as "0.00" with "." whatever the locale.
+std::string VersaoComDuasCasas(double versao);
+
 class TVIZuDFe : public TVIZuComponent,
                  public IVIZuDFeDonoConfiguracoes,
                  public IVIZuDFeConfiguracaoLeitura {

@@ -3,7 +3,6 @@
 #include "webservices/VIZuNFeWebServices.h"
 
 #include <cctype>
-#include <charconv>
 #include <cmath>
 
 #include "foundation/VIZuDFeException.h"
@@ -18,12 +17,6 @@
 namespace vizu {
 
 namespace {
-
-std::string VersaoComDuasCasas(double versao) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, versao, std::chars_format::fixed, 2);
-  return std::string(buf, r.ptr);
-}
 
 // The XML with the namespace prefixes of its element names dropped
 // ("<ns2:cStat>" reads "<cStat>"), as some servers write every element; one
