@@ -98,8 +98,18 @@ class ServicoNFe : public teste::TesteComRaiz {
 };
 
 TEST_F(ServicoNFe, StatusEmOperacaoEnvelopeArquivosEStatus) {
+  std::vector<std::string> log, exibidas;
+  nfe->OnGerarLog = [&](const std::string& linha, bool&) { log.push_back(linha); };
+  nfe->ExibirMensagem = [&](const std::string& texto) { exibidas.push_back(texto); };
+  nfe->Configuracoes().WebServices().Visualizar = true;
   TNFeStatusServico& s = nfe->WebServices().StatusServico();
   ASSERT_TRUE(s.Executar());
+  const std::string textoDeLog =
+      "Versão Layout: 4.00 \r\nAmbiente: 2\r\nVersão Aplicativo: SP_NFE_PL009_V4 \r\nStatus Código: 107\r\n"
+      "Status Descrição: Serviço em Operação\r\nUF: SP\r\nRecebimento: 10/03/2024 12:00:05\r\nTempo Médio: 1\r\n"
+      "Retorno: \r\nObservação: \r\n";
+  EXPECT_EQ(log, (std::vector<std::string>{"Inicio TNFeStatusServico", textoDeLog}));
+  EXPECT_EQ(exibidas, (std::vector<std::string>{textoDeLog}));
 
   const std::string corpo =
       "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb><cUF>35</cUF>"
