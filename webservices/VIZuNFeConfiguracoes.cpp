@@ -5,7 +5,12 @@
 #include "foundation/VIZuRecursos.h"
 #include "foundation/VIZuUtilBase.h"
 
+#include <mutex>
+
 namespace vizu {
+
+// The built-in service-address table (generated from resources/ by the build).
+std::string_view TextoServicosNFeEmbutido();
 
 namespace {
 constexpr TSecaoIni kSessao = TSecaoIni::Sessao;
@@ -132,6 +137,8 @@ TConfiguracoesNFe::TConfiguracoesNFe(IVIZuDFeDonoConfiguracoes* dono) : TConfigu
   CriarRamos();
   SetSessaoIni("NFe");
   WebServices().ResourceName = "VIZuNFeServicos";
+  static std::once_flag registrada;
+  std::call_once(registrada, [] { RegistrarRecursoDeTexto("VIZuNFeServicos", std::string(TextoServicosNFeEmbutido())); });
 }
 
 std::unique_ptr<TGeralConf> TConfiguracoesNFe::CriarGeralConf() { return std::make_unique<TGeralConfNFe>(*this); }

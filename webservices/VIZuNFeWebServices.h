@@ -1,0 +1,133 @@
+// The NF-e services on the call template: the NF-e service base (address by
+// layout, no SOAP header from layout 4.00 on, the component's status, the
+// TLS setting restored after each call), the service-status query, the raw
+// send of a caller-given XML, and the container that holds one object of
+// each service for the NF-e component.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "webservices/VIZuDFeWebService.h"
+#include "webservices/VIZuNFe.h"
+
+namespace vizu {
+
+class TNFeWebService : public TDFeWebService {
+ public:
+  explicit TNFeWebService(TVIZuNFe* AOwner);
+  std::string NomeClasse() const override { return "TNFeWebService"; }
+
+  void Clear() override;
+
+  TStatusVIZuNFe Status() const { return FPStatus; }
+  TLayOut Layout() const { return FPLayout; }
+  // The key's model (characters 21-22); the configured one for a blank key
+  // or another text.
+  TfscModeloDF ModeloPorChave(const std::string& AChave) const;
+
+ protected:
+  void PrepararServico() override;
+  void DefinirURL() override;
+  std::string GerarVersaoDadosSoap() override;
+  void EncerrarServico() override;
+
+  TVIZuNFe* NFeOwner() const { return FPNFeOwner; }
+  TConfiguracoesNFe& ConfiguracoesNFe() const { return *FPConfiguracoesNFe; }
+
+  TSSLType FPOldSSLType = LT_TLSv1_2;
+  std::string FPOldHeaderElement;
+  TStatusVIZuNFe FPStatus = stIdle;
+  TLayOut FPLayout = LayNfeStatusServico;
+
+ private:
+  TVIZuNFe* FPNFeOwner;
+  TConfiguracoesNFe* FPConfiguracoesNFe;
+};
+
+// Whether the authority's service is running (status 107).
+class TNFeStatusServico : public TNFeWebService {
+ public:
+  // The host of the shared SVRS authorizer, whose receipt times may come an
+  // hour off.
+  static constexpr std::string_view kHostSVRS = "svrs.rs.gov.br";
+
+  explicit TNFeStatusServico(TVIZuNFe* AOwner);
+  std::string NomeClasse() const override { return "TNFeStatusServico"; }
+  void Clear() override;
+
+  const std::string& versao() const { return Fversao; }
+  TfscTipoAmbiente tpAmb() const { return FtpAmb; }
+  const std::string& verAplic() const { return FverAplic; }
+  int cStat() const { return FcStat; }
+  const std::string& xMotivo() const { return FxMotivo; }
+  int cUF() const { return FcUF; }
+  TDateTime dhRecbto() const { return FdhRecbto; }
+  int TMed() const { return FTMed; }
+  TDateTime dhRetorno() const { return FdhRetorno; }
+  const std::string& xObs() const { return FxObs; }
+
+ protected:
+  void DefinirServicoEAction() override;
+  void DefinirDadosMsg() override;
+  bool TratarResposta() override;
+  std::string TextoDeLog() override;
+  std::string TextoDeErro(const std::exception& E) override;
+
+ private:
+  std::string Fversao;
+  TfscTipoAmbiente FtpAmb = taHomologacao;
+  std::string FverAplic;
+  int FcStat = 0;
+  std::string FxMotivo;
+  int FcUF = 0;
+  TDateTime FdhRecbto = 0;
+  int FTMed = 0;
+  TDateTime FdhRetorno = 0;
+  std::string FxObs;
+};
+
+// Sends a caller-given XML to a caller-given address (no table lookup, no
+// request or reply files); true when a reply body arrived.
+class TNFeEnvioWebService : public TNFeWebService {
+ public:
+  explicit TNFeEnvioWebService(TVIZuNFe* AOwner);
+  std::string NomeClasse() const override { return "TNFeEnvioWebService"; }
+  void Clear() override;
+
+  std::string XMLEnvio;
+  std::string URLEnvio;
+  std::string SoapActionEnvio;
+  const std::string& Versao() const { return FVersao; }
+
+ protected:
+  void DefinirURL() override;
+  void DefinirServicoEAction() override;
+  void DefinirDadosMsg() override;
+  std::string GerarVersaoDadosSoap() override;
+  bool TratarResposta() override;
+  std::string TextoDeErro(const std::exception& E) override;
+
+ private:
+  std::string FVersao;
+};
+
+// One object of each NF-e service, for the NF-e component.
+class TWebServices {
+ public:
+  explicit TWebServices(TVIZuNFe* AOwner);
+  ~TWebServices();
+  TWebServices(const TWebServices&) = delete;
+  TWebServices& operator=(const TWebServices&) = delete;
+
+  TVIZuNFe* VIZuNFe() const { return FVIZuNFe; }
+  TNFeStatusServico& StatusServico() const { return *FStatusServico; }
+  TNFeEnvioWebService& EnvioWebService() const { return *FEnvioWebService; }
+
+ private:
+  TVIZuNFe* FVIZuNFe;
+  std::unique_ptr<TNFeStatusServico> FStatusServico;
+  std::unique_ptr<TNFeEnvioWebService> FEnvioWebService;
+};
+
+}  // namespace vizu
