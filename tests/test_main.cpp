@@ -1,10 +1,20 @@
 #include <clocale>
+#include <cstdlib>
+#include <ctime>
 
 #include <gtest/gtest.h>
 
 #include "foundation/VIZuInicializacao.h"
 
 int main(int argc, char** argv) {
+  // CTest passes only the locale (its property list cannot carry more than one
+  // variable through test discovery): the time zone is pinned here, and the
+  // test PKI is shared by every test process of the build.
+  ::setenv("TZ", "America/Sao_Paulo", 1);
+  ::tzset();
+#ifdef VIZU_TEST_PKI_DIR_PADRAO
+  ::setenv("VIZU_TEST_PKI_DIR", VIZU_TEST_PKI_DIR_PADRAO, 0);
+#endif
   // Adopt the locale of the environment (C or pt_BR in CTest) so that any
   // hidden dependence on it shows up as a failing test.
   std::setlocale(LC_ALL, "");
