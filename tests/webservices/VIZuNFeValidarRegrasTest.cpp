@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "document/fscNFe.h"
 #include "document/fscNFeW.h"
 #include "foundation/VIZuDFeUtil.h"
+#include "foundation/fscAuxiliar.h"
 #include "webservices/VIZuNFeConfiguracoes.h"
 #include "webservices/VIZuNFeValidarRegras.h"
 
@@ -697,6 +700,9 @@ const std::vector<CasoRegra>& Casos() {
   return casos;
 }
 
+// Test names and failure messages name the case, not its bytes.
+void PrintTo(const CasoRegra& caso, std::ostream* os) { *os << caso.codigo << " " << caso.caso; }
+
 std::string Nome(const ::testing::TestParamInfo<CasoRegra>& info) {
   std::string nome = std::to_string(info.param.codigo) + (info.param.nfce ? "_NFCe_" : "_");
   for (const char c : std::string(info.param.caso)) nome += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -923,8 +929,11 @@ TEST_F(RegrasNFe, AHoraEhADoEstadoConfigurado) {
   NotaValida(nfe, false);
   teste::TFusoDaTabela fuso;  // the shared setting is put back afterwards
   // Two hours west of the computer's zone the note is issued in the future.
+  const int oeste = -MinutosDoFusoLocal(Agora()) + 120;
+  const std::string zona = (oeste > 0 ? "-" : "+") + NumeroComDigitos(std::abs(oeste) / 60, 2) + ":" +
+                           NumeroComDigitos(std::abs(oeste) % 60, 2);
   conf.WebServices().TimeZoneConf.SetModoDeteccao(tzManual);
-  conf.WebServices().TimeZoneConf.SetTimeZoneStr("-05:00");
+  conf.WebServices().TimeZoneConf.SetTimeZoneStr(zona);
   const TParametrosRegrasNFe p = ParametrosRegrasNFe(conf);
   EXPECT_NEAR(p.Agora, Agora() - 2.0 / 24, 1e-6);
   EXPECT_EQ(Codigos(ErrosRegrasdeNegocios(nfe, p)), std::vector<int>{703});
