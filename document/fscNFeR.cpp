@@ -82,11 +82,15 @@ std::string TextoParaLeitura(std::string_view s) {
       copiarAte("]]>");
       continue;
     }
-    if (resto.starts_with("<!--")) {
-      copiarAte("-->");
+    // Comments and processing instructions are no part of the content:
+    // they go, so that neither a value nor a tag search sees them.
+    if (resto.starts_with("<!--") || resto.starts_with("<?")) {
+      const std::string_view fim = resto[1] == '!' ? "-->" : "?>";
+      const std::size_t k = s.find(fim, i + 2);
+      i = k == std::string_view::npos ? n : k + fim.size();
       continue;
     }
-    if (resto.starts_with("<?") || resto.starts_with("<!")) {
+    if (resto.starts_with("<!")) {
       copiarAte(">");
       continue;
     }
