@@ -237,7 +237,7 @@ std::string FormatarPorMascara(double valor, std::string_view mascara, char deci
     if (agrupar && milhar && restantes > 0 && restantes % 3 == 0) r += milhar;
   };
   int ph = 0, phDec = 0;
-  bool pontoEscrito = false;
+  bool pontoEscrito = false, expoenteEscrito = false;
   char aspas = 0;
   for (std::size_t i = 0; i < secao.size(); ++i) {
     char c = secao[i];
@@ -250,6 +250,9 @@ std::string FormatarPorMascara(double valor, std::string_view mascara, char deci
     }
     if (c == '"' || c == '\'') {
       aspas = c;
+    } else if (expoenteEscrito && (c == '0' || c == '#' || c == '.' || c == ',')) {
+      // After the exponent nothing is a placeholder any more (the analysis
+      // above counted none there): such characters write nothing.
     } else if ((c == '0' || c == '#') && !pontoEscrito) {
       int direita = phInteiros - 1 - ph;  // digits to the right among placeholders
       if (ph == 0) {
@@ -281,6 +284,7 @@ std::string FormatarPorMascara(double valor, std::string_view mascara, char deci
       if (static_cast<int>(e.size()) < digitosExp) e.insert(0, digitosExp - e.size(), '0');
       r += e;
       i += 1 + static_cast<std::size_t>(digitosExp);
+      expoenteEscrito = true;
     } else {
       r += c;
     }

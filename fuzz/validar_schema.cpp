@@ -1,0 +1,24 @@
+// Schema validation of any text against the NF-e schema: a verdict and a
+// message, never a crash.
+#include <string>
+
+#include "foundation/VIZuRecursos.h"
+#include "fuzz/FuzzComum.h"
+#include "webservices/VIZuDFeSSL.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
+  using namespace vizu;
+  static const std::string schema = PastaSchemasNFePadrao() + "/nfe_v4.00.xsd";
+  static TDFeSSL* ssl = [] {
+    auto* s = new TDFeSSL;
+    s->SetSSLCryptLib(cryOpenSSL);
+    s->SetSSLXmlSignLib(xsLibXml2);
+    return s;
+  }();
+  std::string erro;
+  try {
+    ssl->Validar(std::string(fuzz::Texto(dados, tamanho)), schema, erro);
+  } catch (const std::exception&) {
+  }
+  return 0;
+}
