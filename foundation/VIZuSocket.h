@@ -26,6 +26,10 @@ class EVIZuHTTPError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Default cap of a reply body: far above any reply or table the system
+// downloads, far below what would exhaust memory.
+constexpr std::size_t kTamanhoMaximoRespostaHTTP = std::size_t{256} << 20;
+
 // The transport. HTTPS always verifies the server's certificate and name.
 class TVIZuHTTPSend {
  public:
@@ -69,6 +73,9 @@ class TVIZuHTTPSend {
   std::string CAPath;
   // Refuse TLS versions below 1.2.
   bool TLS12Minimo = false;
+  // Most bytes of a reply body: a longer body stops the transfer, and the
+  // request fails (HTTPMethod false, SockLastErrorDesc says why).
+  std::size_t TamanhoMaximoResposta = kTamanhoMaximoRespostaHTTP;
 
   // Empties the request: header lines, body and range.
   void Clear();

@@ -19,6 +19,8 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <unordered_map>
 #include <system_error>
 
 #include "foundation/VIZuUtilBase.h"
@@ -419,19 +421,18 @@ void TMemIniFile::Clear() { secoes_.clear(); }
 
 void TMemIniFile::SetStrings(const ListaDeTextos& linhas) {
   std::vector<Secao> novas;
+  // A section named again goes on where it was: found by its upper-case
+  // name, so that loading stays linear in the number of lines.
+  std::unordered_map<std::string, std::size_t> indices;
   Secao* atual = nullptr;
   for (const auto& bruta : linhas) {
     std::string s = Aparar(bruta);
     if (s.empty() || s[0] == ';') continue;
     if (s.front() == '[' && s.back() == ']') {
       std::string nome = Aparar(std::string_view(s).substr(1, s.size() - 2));
-      atual = nullptr;
-      for (auto& sec : novas)
-        if (IgualSemCaixa(sec.nome, nome)) atual = &sec;
-      if (!atual) {
-        novas.push_back(Secao{nome, {}});
-        atual = &novas.back();
-      }
+      const auto [it, nova] = indices.try_emplace(MaiusculasASCII(nome), novas.size());
+      if (nova) novas.push_back(Secao{nome, {}});
+      atual = &novas[it->second];
       continue;
     }
     if (!atual) continue;  // lines before the first section belong to none

@@ -346,6 +346,32 @@ std::shared_ptr<xmlSchema> SchemaDoArquivo(const std::string& arquivo, CapturaDe
   return schema;
 }
 
+// Signing refuses what verification would reject: the reference must name
+// one element only (an identifier held by two elements does not verify),
+// and the signature found for the signed element must be the one just
+// added (a signature placed elsewhere would be looked for in vain).
+void RecusarAssinaturaQueNaoConfere(xmlNodePtr raiz, xmlNodePtr assinatura, const std::string& nomeInf,
+                                    const std::string& id, const char* atributoId, const std::string& nomeSig,
+                                    const char* nsSig) {
+  if (!id.empty()) {
+    int encontrados = 0;
+    std::vector<xmlNodePtr> pendentes{raiz};
+    while (!pendentes.empty()) {
+      xmlNodePtr n = pendentes.back();
+      pendentes.pop_back();
+      if (TemAtributo(n, atributoId) && Atributo(n, atributoId) == id) ++encontrados;
+      for (xmlNodePtr f = n->children; f != nullptr; f = f->next)
+        if (f->type == XML_ELEMENT_NODE) pendentes.push_back(f);
+    }
+    if (encontrados != 1)
+      throw EVIZuDFeException("Erro: o identificador \"" + id + "\" de \"" + nomeInf +
+                              "\" está em mais de um elemento; a assinatura não poderia ser verificada");
+  }
+  if (EncontrarAssinatura(raiz, Encontrar(raiz, nomeInf), nomeSig, nsSig) != assinatura)
+    throw EVIZuDFeException("Erro: a assinatura não ficaria junto de \"" + nomeInf +
+                            "\" e não poderia ser verificada");
+}
+
 }  // namespace
 
 // ---- Signer ------------------------------------------------------------------------------------
@@ -432,6 +458,8 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML, const
     if (Corresponde(adicionado, nomeSig, nsSig.c_str())) assinatura = adicionado;
   }
   if (assinatura == nullptr) throw EVIZuDFeException("Erro: Falha ao localizar o nó de Assinatura");
+  RecusarAssinaturaQueNaoConfere(raiz, assinatura, nomeInf, id, IdAttr.empty() ? "Id" : IdAttr.c_str(), nomeSig,
+                                 nsSig.c_str());
 
   xmlNodePtr digestValue = Encontrar(assinatura, "DigestValue", nsSig.c_str());
   if (digestValue == nullptr) throw EVIZuDFeException("Node DigestValue não encontrado");

@@ -69,6 +69,11 @@ TEST(DecimalFormatadoBr, FormatsWithBrazilianSeparators) {
       {0.000123, "0.0E-00", "1,2E-04"},
       {999.999, ",0.00", "1.000,00"},
       {1e15, ",0", "1.000.000.000.000.000"},
+      // Placeholders after the exponent (a mask from the settings) are no
+      // placeholders: they write nothing, and nothing is read past the digits.
+      {1234.5, "0.00E+00#0", "1,23E+03"},
+      {1234.5, "0.0E+00 0.0 kg", "1,2E+03  kg"},
+      {-0.5, "#E-0##,0", "-5E-1"},
   };
   for (const auto& c : casos) EXPECT_EQ(DecimalFormatadoBr(c.valor, c.mascara), c.esperado) << c.valor << " " << c.mascara;
 }
