@@ -6,12 +6,14 @@
 // product, a batch, ICMS, IPI, PIS, COFINS and additional information), one
 // of about 2 MB, one with 990 items and 5000 volumes, and one with a comment
 // and a processing instruction after every tag. Prints the medians of
-// interleaved rounds, the ratio to libxml2 and the time per MB: the reading
-// is linear when the time per MB stays flat across the documents.
+// interleaved rounds (processor time of the thread, so that other work on
+// the machine does not blur the figures), the ratio to libxml2 and the time
+// per MB: the reading is linear when the time per MB stays flat across the
+// documents.
 #include <libxml/parser.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -110,19 +112,26 @@ struct Medida {
   double libxml2;
 };
 
+// Processor time of the calling thread in milliseconds: both sides run on
+// one thread, and a busy machine then slows neither side's figure.
+double TempoDeCPU() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // Our reading and a plain libxml2 parse of the same bytes, in interleaved
 // rounds; the medians in milliseconds.
 Medida Medir(const std::string& xml, int itens, int volumes, int rodadas) {
-  using Relogio = std::chrono::steady_clock;
   std::vector<double> nosso, libxml2;
   for (int r = 0; r < rodadas; ++r) {
     {
       vizu::TNFe nfe;
       vizu::TNFeR leitor(nfe);
       leitor.Leitor.Arquivo = xml;
-      const auto inicio = Relogio::now();
+      const double inicio = TempoDeCPU();
       leitor.LerXml();
-      nosso.push_back(std::chrono::duration<double, std::milli>(Relogio::now() - inicio).count());
+      nosso.push_back(TempoDeCPU() - inicio);
       if (nfe.Det.Count() != itens || nfe.Transp.Vol.Count() != volumes) {
         std::fprintf(stderr, "leitura errada: %d itens de %d, %d volumes de %d\n", nfe.Det.Count(), itens,
                      nfe.Transp.Vol.Count(), volumes);
@@ -130,10 +139,10 @@ Medida Medir(const std::string& xml, int itens, int volumes, int rodadas) {
       }
     }
     {
-      const auto inicio = Relogio::now();
+      const double inicio = TempoDeCPU();
       xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
                                     XML_PARSE_NONET | XML_PARSE_HUGE);
-      libxml2.push_back(std::chrono::duration<double, std::milli>(Relogio::now() - inicio).count());
+      libxml2.push_back(TempoDeCPU() - inicio);
       if (doc == nullptr) {
         std::fprintf(stderr, "libxml2 não leu o documento\n");
         std::exit(1);

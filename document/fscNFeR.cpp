@@ -195,6 +195,10 @@ bool TNFeR::LerXml() {
 
   FAspas = nfer::Buscar(Leitor.Arquivo, "versao=\"") != std::string::npos ? '"' : '\'';
   LerAtributosInfNFe();
+  // The items are read on their own; the groups around them are looked for
+  // in the text without them (none of those groups belongs inside an item),
+  // so that each search covers the part of the note it can be in.
+  const std::string itens = RecortarItens();
 
   LerIde();
   LerEmit();
@@ -203,7 +207,7 @@ bool TNFeR::LerXml() {
   LerLocais();
   LerAutXML();
 
-  LerDet();
+  LerDet(itens);
 
   LerTotal();
   LerTransp();
