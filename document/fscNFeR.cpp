@@ -179,8 +179,9 @@ bool TNFeR::Extrai(int nivel, std::string_view grupo, int item) {
   // looked for in is absent: that is told by one search, without the copies
   // and searches of rExtrai, and leaves the reader as rExtrai would (the
   // level keeps its text, the current group is empty).
+  // A later item is looked for only after the one before was found.
   const std::string& fonte = nivel == 1 ? Leitor.Arquivo : Leitor.Nivel(nivel - 1);
-  if (nfer::Buscar(fonte, "</" + std::string(grupo)) == std::string::npos) {
+  if (item == 1 && nfer::Buscar(fonte, "</" + std::string(grupo)) == std::string::npos) {
     Leitor.Grupo.clear();
     return false;
   }
