@@ -3,9 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "fuzz/Certificado.h"
 #include "fuzz/FuzzComum.h"
-#include "webservices/VIZuDFeSSL.h"
+#include "fuzz/Seguranca.h"
 
 namespace {
 
@@ -16,9 +15,7 @@ constexpr const char* kPares[][2] = {{"NFe", "infNFe"}, {"evento", "infEvento"},
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
   using namespace vizu;
   static TDFeSSL* ssl = [] {
-    auto* s = new TDFeSSL;
-    s->SetSSLCryptLib(cryOpenSSL);
-    s->SetSSLXmlSignLib(xsLibXml2);
+    TDFeSSL* s = &fuzz::Facade();
     s->SetDadosPFX(fuzz::PfxDeTeste());
     s->SetSenha(fuzz::kSenhaCertificado);
     return s;

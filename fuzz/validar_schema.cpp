@@ -4,17 +4,12 @@
 
 #include "foundation/VIZuRecursos.h"
 #include "fuzz/FuzzComum.h"
-#include "webservices/VIZuDFeSSL.h"
+#include "fuzz/Seguranca.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
   using namespace vizu;
   static const std::string schema = PastaSchemasNFePadrao() + "/nfe_v4.00.xsd";
-  static TDFeSSL* ssl = [] {
-    auto* s = new TDFeSSL;
-    s->SetSSLCryptLib(cryOpenSSL);
-    s->SetSSLXmlSignLib(xsLibXml2);
-    return s;
-  }();
+  TDFeSSL* ssl = &fuzz::Facade();
   std::string erro;
   try {
     ssl->Validar(std::string(fuzz::Texto(dados, tamanho)), schema, erro);

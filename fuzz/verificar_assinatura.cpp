@@ -3,16 +3,11 @@
 #include <string>
 
 #include "fuzz/FuzzComum.h"
-#include "webservices/VIZuDFeSSL.h"
+#include "fuzz/Seguranca.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
   using namespace vizu;
-  static TDFeSSL* ssl = [] {
-    auto* s = new TDFeSSL;
-    s->SetSSLCryptLib(cryOpenSSL);
-    s->SetSSLXmlSignLib(xsLibXml2);
-    return s;
-  }();
+  TDFeSSL* ssl = &fuzz::Facade();
   std::string erro;
   try {
     ssl->VerificarAssinatura(std::string(fuzz::Texto(dados, tamanho)), erro, "infNFe");

@@ -1,5 +1,6 @@
-// A throw-away signing certificate for the fuzz targets: an RSA key and a
-// self-signed e-CNPJ certificate made in memory, as PKCS#12 bytes.
+// The security facade as the fuzz targets use it (OpenSSL and libxml2), and
+// a throw-away signing certificate: an RSA key and a self-signed e-CNPJ
+// certificate made in memory, as PKCS#12 bytes.
 #pragma once
 
 #include <openssl/evp.h>
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+
+#include "webservices/VIZuDFeSSL.h"
 
 namespace vizu::fuzz {
 
@@ -38,6 +41,17 @@ inline std::string PfxDeTeste() {
   std::string r(reinterpret_cast<const char*>(der), static_cast<std::size_t>(n));
   OPENSSL_free(der);
   return r;
+}
+
+// One facade for the whole run (never freed: libFuzzer ends the process).
+inline TDFeSSL& Facade() {
+  static TDFeSSL* ssl = [] {
+    auto* s = new TDFeSSL;
+    s->SetSSLCryptLib(cryOpenSSL);
+    s->SetSSLXmlSignLib(xsLibXml2);
+    return s;
+  }();
+  return *ssl;
 }
 
 }  // namespace vizu::fuzz
