@@ -415,14 +415,21 @@ AnsiString DecodificarEscapesHex(std::string_view texto) {
   std::size_t p = s.find("\\x");
   while (p != std::string::npos) {
     if (p + 3 < s.size() && ValorHex(s[p + 2]) >= 0 && ValorHex(s[p + 3]) >= 0) {
-      std::string escape = s.substr(p, 4);
-      char byte = static_cast<char>(ValorHex(s[p + 2]) * 16 + ValorHex(s[p + 3]));
-      // Every occurrence of this escape in the whole text.
-      std::size_t q = 0;
-      while ((q = s.find(escape, q)) != std::string::npos) {
-        s.replace(q, 4, 1, byte);
-        ++q;
+      const std::string escape = s.substr(p, 4);
+      const char byte = static_cast<char>(ValorHex(s[p + 2]) * 16 + ValorHex(s[p + 3]));
+      // Every occurrence of this escape in the whole text, in one pass that
+      // builds the new text (replacing each in place made a text with many
+      // escapes quadratic).
+      AnsiString novo;
+      novo.reserve(s.size());
+      std::size_t de = 0;
+      for (std::size_t q = s.find(escape); q != std::string::npos; q = s.find(escape, q + 4)) {
+        novo.append(s, de, q - de);
+        novo += byte;
+        de = q + 4;
       }
+      novo.append(s, de, std::string::npos);
+      s = std::move(novo);
       p = s.find("\\x", p + 1);
     } else {
       p = s.find("\\x", p + 4);

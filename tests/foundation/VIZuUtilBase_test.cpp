@@ -148,6 +148,15 @@ TEST(DecodificarEscapesHex, DecodesValidEscapesOnly) {
       {"ção", "\xe7\xe3o"},    // the result is Windows-1252
   };
   for (const auto& c : casos) EXPECT_EQ(DecodificarEscapesHex(c.texto), c.esperado) << c.texto;
+
+  // A text of many escapes (an INI file of many lines) decodes in one pass
+  // per kind of escape.
+  std::string muitos, esperado;
+  for (int i = 0; i < 50000; ++i) {
+    muitos += i % 2 ? "k\\x41\n" : "k\\x62\\x4\n";
+    esperado += i % 2 ? "kA\n" : "kb\\x4\n";
+  }
+  EXPECT_TRUE(DecodificarEscapesHex(muitos) == esperado);
 }
 
 class Exportador : public TPropriedadesPublicadas {
