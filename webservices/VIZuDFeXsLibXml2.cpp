@@ -346,6 +346,8 @@ std::shared_ptr<xmlSchema> SchemaDoArquivo(const std::string& arquivo, CapturaDe
   return schema;
 }
 
+constexpr const char* kErroCaractereNulo = "Erro: o XML contém o caractere nulo, que um XML não admite";
+
 // Signing refuses what verification would reject: the reference must name
 // one element only (an identifier held by two elements does not verify),
 // and the signature found for the signed element must be the one just
@@ -405,6 +407,10 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML, const
   std::string nomeSig = SignatureNode;
   std::string nsSig = SelectionNamespaces;
   NormalizarNoAssinatura(nomeSig, nsSig);
+
+  // The parser stops at a null character: what follows it would be neither
+  // signed nor seen, yet kept in the text.
+  if (ConteudoXML.find('\0') != std::string::npos) throw EVIZuDFeException(kErroCaractereNulo);
 
   const bool declaraUTF8 = XmlDeclaraUTF8NoInicio(ConteudoXML);
   std::string xml = declaraUTF8 ? ConteudoXML : kDeclaracaoUTF8 + RetirarDeclaracaoXml(ConteudoXML);
@@ -585,6 +591,10 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const std::string& ConteudoXML, 
     }
   } descarregar{FpDFeSSL};
 
+  if (ConteudoXML.find('\0') != std::string::npos) {
+    MsgErro = kErroCaractereNulo;
+    return false;
+  }
   CapturaDeErros erros;
   DocPtr doc = Interpretar(ConteudoXML);
   if (!doc) {

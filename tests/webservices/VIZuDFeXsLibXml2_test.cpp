@@ -138,6 +138,24 @@ TEST_F(AssinadorLibXml2, AssinaturaQueNaoConfeririaEhRecusada) {
   }
 }
 
+TEST_F(AssinadorLibXml2, CaractereNuloEhRecusado) {
+  // The parser stops at a null character: whatever follows it was neither
+  // signed nor verified, yet stayed in the text for the readers to see.
+  const std::string mensagem = "Erro: o XML contém o caractere nulo, que um XML não admite";
+  const std::string cauda = std::string(1, '\0') + "<protNFe><nProt>falso</nProt></protNFe></NFe>";
+  try {
+    ssl.Assinar(teste::NFeDeTeste(1) + cauda, "NFe", "infNFe");
+    ADD_FAILURE() << "assinou";
+  } catch (const EVIZuDFeException& e) {
+    EXPECT_EQ(e.what(), mensagem);
+  }
+  const std::string assinado = ssl.Assinar(teste::NFeDeTeste(1), "NFe", "infNFe");
+  std::string msg;
+  ASSERT_TRUE(ssl.VerificarAssinatura(assinado, msg, "infNFe")) << msg;
+  EXPECT_FALSE(ssl.VerificarAssinatura(assinado + cauda, msg, "infNFe"));
+  EXPECT_EQ(msg, mensagem);
+}
+
 TEST_F(AssinadorLibXml2, DigestsSha256ESha512TambemConferemComXmlSec) {
   for (TSSLDgst dgst : {dgstSHA256, dgstSHA512}) {
     SCOPED_TRACE(SSLDgstParaTexto(dgst));
