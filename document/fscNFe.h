@@ -184,6 +184,12 @@ class TIde : public TObjetoNFe<TIde> {
   TDateTime dEmi{};
   TDateTime dSaiEnt{};
   TDateTime hSaiEnt{};
+  // UTC offsets ("-03:00") that dhEmi, dhSaiEnt and dhCont were read with,
+  // written back with them; empty for a note composed in code, which takes
+  // the offset of its state.
+  std::string dEmiFuso;
+  std::string dSaiEntFuso;
+  std::string dhContFuso;
   TfscTipoNFe tpNF{};
   TfscDestinoOperacao idDest{};
   int cMunFG = 0;
@@ -214,6 +220,9 @@ class TIde : public TObjetoNFe<TIde> {
     VIZU_CAMPO(dEmi);
     VIZU_CAMPO(dSaiEnt);
     VIZU_CAMPO(hSaiEnt);
+    VIZU_CAMPO(dEmiFuso);
+    VIZU_CAMPO(dSaiEntFuso);
+    VIZU_CAMPO(dhContFuso);
     VIZU_CAMPO(tpNF);
     VIZU_CAMPO(idDest);
     VIZU_CAMPO(cMunFG);

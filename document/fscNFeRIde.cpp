@@ -6,8 +6,11 @@
 #include "document/fscNFeR.h"
 #include "document/fscNFeRComum.h"
 #include "foundation/VIZuDFeException.h"
+#include "foundation/VIZuDFeUtil.h"
 #include "foundation/VIZuUtilBase.h"
 #include "foundation/VIZuUtilStrings.h"
+#include "foundation/fscAuxiliar.h"
+#include "foundation/fscTimeZone.h"
 
 namespace vizu {
 
@@ -48,10 +51,12 @@ void TNFeR::LerIde() {
   const double versao = NFe.infNFe.Versao;
 
   ide.cUF = Int("cUF");
-  // A zero code is kept as -2 so that the access key gets eight zeros when
-  // the document is written again, instead of a new random code.
+  // A read note keeps its key when written again: an absent code is the
+  // one of the key read, and a zero code stays zeros instead of becoming a
+  // new random code.
   ide.cNF = Int("cNF");
-  if (ide.cNF == 0) ide.cNF = -2;
+  if (ide.cNF == 0) ide.cNF = CodigoNumericoDaChave(NFe.infNFe.ID);
+  if (ide.cNF <= 0) ide.cNF = kCodigoNumericoLidoZero;
   ide.natOp = Str("natOp");
   ide.indPag = Enum(TextoParaIndicadorPagamento, "indPag");
   ide.modelo = Int("mod");
@@ -61,9 +66,14 @@ void TNFeR::LerIde() {
     ide.dEmi = Data(tcDat, "dEmi");
     ide.dSaiEnt = Data(tcDat, "dSaiEnt");
     ide.hSaiEnt = Data(tcHor, "hSaiEnt");
+    ide.dEmiFuso.clear();
+    ide.dSaiEntFuso.clear();
   } else {
+    // The clock time is kept as read, and the offset beside it.
     ide.dEmi = Data(tcDatHor, "dhEmi");
+    ide.dEmiFuso = FusoDoTexto(Esp("dhEmi"));
     ide.dSaiEnt = Data(tcDatHor, "dhSaiEnt");
+    ide.dSaiEntFuso = FusoDoTexto(Esp("dhSaiEnt"));
   }
   ide.tpNF = Enum(TextoParaTipoNFe, "tpNF");
   if (versao >= 3) ide.idDest = Enum(TextoParaDestinoOperacao, "idDest");
@@ -81,6 +91,7 @@ void TNFeR::LerIde() {
   ide.procEmi = Enum(TextoParaProcessoEmissao, "procEmi");
   ide.verProc = Str("verProc");
   ide.dhCont = Data(tcDatHor, "dhCont");
+  ide.dhContFuso = FusoDoTexto(Esp("dhCont"));
   ide.xJust = Str("xJust");
 
   LerNFref();

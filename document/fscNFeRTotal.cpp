@@ -8,6 +8,7 @@
 #include "document/fscNFeRComum.h"
 #include "foundation/VIZuUtilStrings.h"
 #include "foundation/fscConversaoNFe.h"
+#include "foundation/fscTimeZone.h"
 
 namespace vizu {
 
@@ -277,6 +278,7 @@ void TNFeR::LerProtNFe() {
   p.verAplic = Str("verAplic");
   p.chNFe = Str("chNFe");
   p.dhRecbto = Data(tcDatHor, "dhRecbto");
+  p.dhRecbtoFuso = FusoDoTexto(Esp("dhRecbto"));
   p.nProt = Str("nProt");
   p.digVal = Str("digVal");
   p.cStat = Int("cStat");

@@ -45,7 +45,9 @@ bool TNFeW::GerarXml() {
                                NFe.Ide.nNF, tpEmis, NFe.Ide.cNF, NFe.Ide.modelo, -1);
   NFe.infNFe.ID = "NFe" + ChaveNFe;
   NFe.Ide.cDV = DigitoDaChave(NFe.infNFe.ID);
-  NFe.Ide.cNF = CodigoNumericoDaChave(NFe.infNFe.ID);
+  // A code read as zeros stays marked as such, so that the next run keeps
+  // the key too instead of drawing a code.
+  if (NFe.Ide.cNF != kCodigoNumericoLidoZero) NFe.Ide.cNF = CodigoNumericoDaChave(NFe.infNFe.ID);
 
   Gerador.LayoutArquivoTXT.clear();
   if (Opcoes.GerarTXTSimultaneamente) {
@@ -143,10 +145,12 @@ void TNFeW::GerarAssinatura() {
 
 void TNFeW::GerarProtocolo() {
   const TProcNFe& proc = NFe.procNFe;
-  // The receipt time carries the state's offset from 3.10 on.
-  const std::string dhRecbto = static_cast<double>(NFe.infNFe.Versao) >= 3.10
-                                   ? DataHoraComFusoDaUF(NFe.Ide.cUF, proc.dhRecbto)
-                                   : DataHoraISO(proc.dhRecbto);
+  // The receipt time carries an offset from 3.10 on: the one it was read
+  // with, else the state's.
+  const std::string dhRecbto =
+      static_cast<double>(NFe.infNFe.Versao) >= 3.10
+          ? DataHoraComFusoLido(NFe.Ide.cUF, proc.dhRecbto, proc.dhRecbtoFuso)
+          : DataHoraISO(proc.dhRecbto);
   // The values come from a reply of the tax authority: they are escaped so
   // that none of them can break the envelope.
   std::string t = "<protNFe " + NFe.infNFe.VersaoStr() + ">";
@@ -159,7 +163,8 @@ void TNFeW::GerarProtocolo() {
   t += "<digVal>" + EscaparXml(proc.digVal) + "</digVal>";
   t += "<cStat>" + std::to_string(proc.cStat) + "</cStat>";
   t += "<xMotivo>" + EscaparXml(proc.xMotivo) + "</xMotivo>";
-  if (proc.cMsg > 0 || !proc.xMsg.empty()) {
+  // The message goes only with its text: the schema takes no empty one.
+  if (!proc.xMsg.empty()) {
     t += "<cMsg>" + std::to_string(proc.cMsg) + "</cMsg>";
     t += "<xMsg>" + EscaparXml(proc.xMsg) + "</xMsg>";
   }

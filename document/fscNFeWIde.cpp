@@ -12,7 +12,15 @@ namespace vizu {
 
 namespace {
 constexpr const char* kConteudoInvalido = "Conteúdo inválido";
+
+// Numbers that the model keeps as text are written as integers; text that
+// is not a number would silently become zeros, so it is reported.
+void AlertarSeNaoNumerico(TGerador& gerador, const char* id, const char* tag,
+                          const char* descricao, const std::string& valor) {
+  const std::string texto = Aparar(valor);
+  if (!texto.empty() && !EhNumerico(texto)) gerador.wAlerta(id, tag, descricao, kConteudoInvalido);
 }
+}  // namespace
 
 void TNFeW::GerarIde() {
   TIde& ide = NFe.Ide;
@@ -42,11 +50,11 @@ void TNFeW::GerarIde() {
       Gerador.wCampo(tcHor, "B10a", "hSaiEnt", 8, 8, 0, TValorCampo::DeDataHora(ide.hSaiEnt),
                      "Hora de saída ou entrada da mercadoria/produto");
   } else {
-    Gerador.wCampo(tcStr, "B09", "dhEmi", 25, 25, 1, DataHoraComFusoDaUF(ide.cUF, ide.dEmi),
-                   "Data de emissão");
+    Gerador.wCampo(tcStr, "B09", "dhEmi", 25, 25, 1,
+                   DataHoraComFusoLido(ide.cUF, ide.dEmi, ide.dEmiFuso), "Data de emissão");
     if (ide.modelo == 55 && ide.dSaiEnt != 0)
       Gerador.wCampo(tcStr, "B10", "dhSaiEnt", 25, 25, 0,
-                     DataHoraComFusoDaUF(ide.cUF, ide.dSaiEnt),
+                     DataHoraComFusoLido(ide.cUF, ide.dSaiEnt, ide.dSaiEntFuso),
                      "Data de saída ou entrada da mercadoria/produto");
   }
   Gerador.wCampo(tcStr, "B11", "tpNF", 1, 1, 1, TipoNFeParaTexto(ide.tpNF),
@@ -87,7 +95,8 @@ void TNFeW::GerarIde() {
       Gerador.wCampo(tcStr, "B28", "dhCont", 19, 19, 1, DataHoraISO(ide.dhCont),
                      "Data e Hora de entrada em contingencia");
     else
-      Gerador.wCampo(tcStr, "B28", "dhCont", 25, 25, 1, DataHoraComFusoDaUF(ide.cUF, ide.dhCont),
+      Gerador.wCampo(tcStr, "B28", "dhCont", 25, 25, 1,
+                     DataHoraComFusoLido(ide.cUF, ide.dhCont, ide.dhContFuso),
                      "Data e Hora de entrada em contingencia");
     Gerador.wCampo(tcStr, "B29", "xJust", 1, 256, 1, ide.xJust,
                    "Justificativa de entrada em contingencia");
@@ -156,6 +165,7 @@ void TNFeW::GerarRefNFP(int i) {
   Gerador.wCampoCNPJCPF("B20d", "B20e", ref.CNPJCPF, true, true);
   Gerador.wCampo(tcStr, "B20f", "IE", 1, 14, 1, ref.IE, "Inscrição Estadual");
   Gerador.wCampo(tcInt, "B20f", "mod", 2, 2, 1, ref.modelo, "Modelo");
+  AlertarSeNaoNumerico(Gerador, "B20f", "mod", "Modelo", ref.modelo);
   Gerador.wCampo(tcInt, "B20g", "serie", 1, 3, 1, ref.serie, "Série do Documento Fiscal");
   Gerador.wCampo(tcInt, "B20h", "nNF", 1, 9, 1, ref.nNF, "Número do Documento Fiscal");
   Gerador.wGrupo("/refNFP");
@@ -172,10 +182,12 @@ void TNFeW::GerarRefECF(int i) {
   const TRefECF& ref = NFe.Ide.NFref.Items(i)->RefECF;
   Gerador.wGrupo("refECF", "B20j");
   Gerador.wCampo(tcStr, "B20k", "mod", 2, 2, 1, ECFModRefParaTexto(ref.modelo), "Modelo");
-  Gerador.wCampo(tcInt, "B20l", "nECF", 3, 3, 1, ref.nECF,
-                 "Número de ordem seqüencial do ECF");
-  Gerador.wCampo(tcInt, "B20m", "nCOO", 6, 6, 1, ref.nCOO,
-                 "Número do Contador de Ordem de Operação - COO");
+  const char* descricaoECF = "Número de ordem seqüencial do ECF";
+  const char* descricaoCOO = "Número do Contador de Ordem de Operação - COO";
+  Gerador.wCampo(tcInt, "B20l", "nECF", 3, 3, 1, ref.nECF, descricaoECF);
+  AlertarSeNaoNumerico(Gerador, "B20l", "nECF", descricaoECF, ref.nECF);
+  Gerador.wCampo(tcInt, "B20m", "nCOO", 6, 6, 1, ref.nCOO, descricaoCOO);
+  AlertarSeNaoNumerico(Gerador, "B20m", "nCOO", descricaoCOO, ref.nCOO);
   Gerador.wGrupo("/refECF");
 }
 

@@ -1,5 +1,6 @@
 #include "document/fscProcNFe.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -115,10 +116,15 @@ std::string TProcNFe::ComporProtocolo() const {
   std::string uf = Copiar(verAplic, 1, 2);
   if (uf == "SV") uf = CodigoIBGEParaSiglaUF(InteiroOuZero(Copiar(chNFe, 1, 2)));
 
-  // Layouts from 3.10 on carry the offset of the state that authorised.
-  const std::string dataHora = Versao >= "3.10"
-                                   ? DataHoraISOComFuso(FusoHorarioDaUF(uf, dhRecbto), dhRecbto)
-                                   : DataHoraISO(dhRecbto);
+  // Layouts from 3.10 on carry an offset: the one the receipt time was read
+  // with, else the one of the state that authorised.
+  std::string dataHora;
+  if (Versao < "3.10")
+    dataHora = DataHoraISO(dhRecbto);
+  else if (!dhRecbtoFuso.empty())
+    dataHora = DataHoraISOComFuso(dhRecbtoFuso, dhRecbto);
+  else
+    dataHora = DataHoraISOComFuso(FusoHorarioDaUF(uf, dhRecbto), dhRecbto);
 
   const std::string id = Posicao("ID", nProt) > 0 ? nProt : "ID" + nProt;
   std::string r = "<protNFe versao=\"" + EscaparXml(Versao) + "\">";
@@ -127,14 +133,36 @@ std::string TProcNFe::ComporProtocolo() const {
   r += Elemento("verAplic", EscaparXml(verAplic));
   r += Elemento("chNFe", EscaparXml(chNFe));
   r += Elemento("dhRecbto", EscaparXml(dataHora));
-  r += Elemento("nProt", EscaparXml(nProt));
-  r += Elemento("digVal", EscaparXml(digVal));
+  // Optional elements that would be empty are left out: the schema takes
+  // no empty protocol number and no message without text.
+  if (!nProt.empty()) r += Elemento("nProt", EscaparXml(nProt));
+  if (!digVal.empty()) r += Elemento("digVal", EscaparXml(digVal));
   r += Elemento("cStat", std::to_string(cStat));
   r += Elemento("xMotivo", EscaparXml(xMotivo));
-  r += Elemento("cMsg", std::to_string(cMsg));
-  r += Elemento("xMsg", EscaparXml(xMsg));
+  if (!xMsg.empty()) {
+    r += Elemento("cMsg", std::to_string(cMsg));
+    r += Elemento("xMsg", EscaparXml(xMsg));
+  }
   r += "</infProt></protNFe>";
   return r;
+}
+
+std::string TProcNFe::ProtNFeDaChave(TLeitor& leitor, int& outros) {
+  const std::string chave = Aparar(chNFe);
+  outros = 0;
+  for (int i = 1;; ++i) {
+    std::string elemento = leitor.rExtrai(1, "protNFe", "", i);
+    if (elemento.empty()) return "";
+    // Only the protocol of this very document may join it: a reply to a
+    // batch carries the protocols of other notes too.
+    const std::string chaveDoElemento = Aparar(leitor.rCampo(tcStr, "chNFe").Texto());
+    const std::string protocoloDoElemento = Aparar(leitor.rCampo(tcStr, "nProt").Texto());
+    if (!chave.empty() && chaveDoElemento == chave && !protocoloDoElemento.empty()) {
+      nProt = protocoloDoElemento;
+      return elemento;
+    }
+    ++outros;
+  }
 }
 
 std::string TProcNFe::ProtocoloDoRecibo() {
@@ -144,24 +172,13 @@ std::string TProcNFe::ProtocoloDoRecibo() {
   }
   TLeitor leitor;
   leitor.CarregarArquivo(PathRetConsReciNFe);
-  const std::string chave = Aparar(chNFe);
-  bool algum = false;
-  for (int i = 1;; ++i) {
-    std::string elemento = leitor.rExtrai(1, "protNFe", "", i);
-    if (elemento.empty()) break;
-    algum = true;
-    // Only the protocol of this very document may join it: a reply to a
-    // batch carries the protocols of other notes too.
-    const std::string chaveDoElemento = Aparar(leitor.rCampo(tcStr, "chNFe").Texto());
-    const std::string protocoloDoElemento = Aparar(leitor.rCampo(tcStr, "nProt").Texto());
-    if (!chave.empty() && chaveDoElemento == chave && !protocoloDoElemento.empty()) {
-      nProt = protocoloDoElemento;
-      Gerador.ListaDeAlertas.clear();
-      return elemento;
-    }
-    Gerador.wAlerta("XR01", "PROTOCOLO/NFe", "Numero do protocolo", "Nenhum valor informado");
+  int outros = 0;
+  std::string elemento = ProtNFeDaChave(leitor, outros);
+  if (!elemento.empty()) {
+    Gerador.ListaDeAlertas.clear();
+    return elemento;
   }
-  if (!algum)
+  for (int i = 0; i < std::max(outros, 1); ++i)
     Gerador.wAlerta("XR01", "PROTOCOLO/NFe", "Numero do protocolo", "Nenhum valor informado");
   return "";
 }
@@ -171,33 +188,53 @@ std::string TProcNFe::ProtocoloDaSituacao() {
     Gerador.wAlerta("XR06", "SITUAÇÃO", "SITUAÇÃO", "Arquivo não encontrado");
     return "";
   }
-  const std::string resposta = LerArquivoTexto(PathRetConsSitNFe);
+  TLeitor leitor;
+  leitor.CarregarArquivo(PathRetConsSitNFe);
+  const std::string& resposta = leitor.Arquivo;
 
-  // The reply must be about this document.
+  // The reply carries the note's own authorisation protocol (from layout
+  // 2.00 on; a cancelled note of 4.00 has it too, beside the cancellation
+  // event), which joins the note as the authority wrote it.
+  int outros = 0;
+  std::string protocolo = ProtNFeDaChave(leitor, outros);
+  if (!protocolo.empty()) return protocolo;
+
+  // Old layouts: a cancelled note may come with the cancellation's infCanc
+  // only; the protocol is then composed from it.
+  const std::string status = Aparar(TextoEntreMarcas(resposta, "<cStat>", "</cStat>"));
+  const bool cancelada = status == "101" || status == "151" || status == "155";
+  const std::string bloco = cancelada ? TextoEntreMarcas(resposta, "<infCanc", "</infCanc>") : "";
+  const std::string numero = Aparar(TextoEntreMarcas(bloco, "<nProt>", "</nProt>"));
   const std::string chaveDaResposta = Aparar(TextoEntreMarcas(resposta, "<chNFe>", "</chNFe>"));
-  if (chaveDaResposta.empty() || chaveDaResposta != Aparar(chNFe)) {
+  if (numero.empty() || chaveDaResposta.empty() || chaveDaResposta != Aparar(chNFe)) {
     Gerador.wAlerta("XR01", "PROTOCOLO/NFe", "Numero do protocolo", "Nenhum valor informado");
     return "";
   }
+  nProt = numero;
 
-  const std::string status = Aparar(TextoEntreMarcas(resposta, "<cStat>", "</cStat>"));
-  const bool cancelada = status == "101" || status == "151" || status == "155";
-  const std::string bloco = cancelada ? TextoEntreMarcas(resposta, "<infCanc", "</infCanc>")
-                                      : TextoEntreMarcas(resposta, "<infProt", "</infProt>");
-  const std::string numero = TextoEntreMarcas(bloco, "<nProt>", "</nProt>");
-
+  // Taken as it stands; an optional element the reply lacks is left out.
+  auto opcional = [](std::string_view tag, std::string_view texto) {
+    const std::string abre = "<" + std::string(tag) + ">";
+    const std::string fecha = "</" + std::string(tag) + ">";
+    const bool presente =
+        Posicao(abre, texto) > 0 && !Aparar(TextoEntreMarcas(texto, abre, fecha)).empty();
+    return presente ? RecortarTag(tag, texto) : std::string();
+  };
+  const bool temRecebimento = !opcional("dhRecbto", bloco).empty();
   std::string r = "<protNFe versao=\"" + EscaparXml(Versao) + "\">";
   r += "<infProt Id=\"ID" + AspasEscapadas(numero) + "\">";
   r += RecortarTag("tpAmb", resposta);
   r += RecortarTag("verAplic", resposta);
   r += RecortarTag("chNFe", resposta);
-  r += RecortarTag("dhRecbto", bloco);
+  r += RecortarTag("dhRecbto",
+                   temRecebimento ? std::string_view(bloco) : std::string_view(resposta));
   r += RecortarTag("nProt", bloco);
-  r += RecortarTag("digVal", resposta);
+  r += opcional("digVal", resposta);
   r += RecortarTag("cStat", resposta);
   r += RecortarTag("xMotivo", resposta);
-  r += RecortarTag("cMsg", resposta);
-  r += RecortarTag("xMsg", resposta);
+  const std::string mensagem = opcional("xMsg", resposta);
+  if (!mensagem.empty() && !opcional("cMsg", resposta).empty())
+    r += RecortarTag("cMsg", resposta) + mensagem;
   r += "</infProt></protNFe>";
   return r;
 }

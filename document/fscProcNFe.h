@@ -8,6 +8,7 @@
 #include "foundation/VIZuUtilDateTime.h"
 #include "foundation/fscConversao.h"
 #include "foundation/fscGerador.h"
+#include "foundation/fscLeitor.h"
 
 namespace vizu {
 
@@ -27,6 +28,9 @@ class TProcNFe : public TObjetoNFe<TProcNFe> {
   std::string verAplic;
   std::string chNFe;
   TDateTime dhRecbto{};
+  // UTC offset dhRecbto was read with ("-03:00"); empty for a time set in
+  // code, which takes the offset of the authorising state.
+  std::string dhRecbtoFuso;
   std::string nProt;
   std::string digVal;
   int cStat = 0;
@@ -53,6 +57,7 @@ class TProcNFe : public TObjetoNFe<TProcNFe> {
     VIZU_CAMPO(verAplic);
     VIZU_CAMPO(chNFe);
     VIZU_CAMPO(dhRecbto);
+    VIZU_CAMPO(dhRecbtoFuso);
     VIZU_CAMPO(nProt);
     VIZU_CAMPO(digVal);
     VIZU_CAMPO(cStat);
@@ -66,6 +71,9 @@ class TProcNFe : public TObjetoNFe<TProcNFe> {
 
  private:
   std::string ComporProtocolo() const;
+  // The reply's protNFe of the note's key with a protocol number (nProt is
+  // set from it); "" when there is none. `outros` counts the others.
+  std::string ProtNFeDaChave(TLeitor& leitor, int& outros);
   std::string ProtocoloDoRecibo();
   std::string ProtocoloDaSituacao();
 };

@@ -30,4 +30,10 @@ class EVIZuDFeExceptionNoPrivateKey : public EVIZuDFeException {
   using EVIZuDFeException::EVIZuDFeException;
 };
 
+// A failure of the NF-e component (and of the NF-e INI export).
+class EVIZuNFeException : public EVIZuDFeException {
+ public:
+  using EVIZuDFeException::EVIZuDFeException;
+};
+
 }  // namespace vizu

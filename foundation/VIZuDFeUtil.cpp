@@ -96,12 +96,16 @@ int CodigoNumericoAleatorio(std::int64_t numero, int digitos) {
 std::string ComporChaveAcesso(int cUF, std::string_view cnpjCpf, int serie, TDateTime dataEmissao,
                               int numero, int tipoEmissao, int codigoNumerico, int modelo,
                               int digitoExtra) {
-  // Any code of 0 or below stands for "draw one": a negative code must not
-  // end up as the forbidden 00000000. With an extra digit the code has 7
-  // digits, and is drawn with 7 so that it is checked against the 7-digit
-  // forbidden codes.
+  // Any other code of 0 or below stands for "draw one": a negative code
+  // must not end up as the forbidden 00000000. A note read with that code
+  // keeps it, and so its key. With an extra digit the code has 7 digits,
+  // and is drawn with 7 so that it is checked against the 7-digit forbidden
+  // codes.
   const int digitosCodigo = digitoExtra == -1 ? 8 : 7;
-  if (codigoNumerico <= 0) codigoNumerico = CodigoNumericoAleatorio(numero, digitosCodigo);
+  if (codigoNumerico == kCodigoNumericoLidoZero)
+    codigoNumerico = 0;
+  else if (codigoNumerico <= 0)
+    codigoNumerico = CodigoNumericoAleatorio(numero, digitosCodigo);
 
   int ano, mes, dia;
   DecodeDate(DataHoraNaUF(cUF, dataEmissao), ano, mes, dia);

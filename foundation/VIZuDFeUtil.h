@@ -22,8 +22,13 @@ namespace vizu {
 // digits (left-filled with zeros to 14), model (2), series (3), number (9),
 // emission type (1), the numeric code (8; or the extra digit followed by 7)
 // and the modulo-11 check digit. A numeric code of 0 or below is drawn at
-// random (CodigoNumericoAleatorio); digitoExtra -1 means none. The caller
-// reads a drawn code back from the key (CodigoNumericoDaChave).
+// random (CodigoNumericoAleatorio), but for kCodigoNumericoLidoZero, which
+// gives zeros; digitoExtra -1 means none. The caller reads a drawn code back
+// from the key (CodigoNumericoDaChave).
+// Numeric code of a note read from a file whose code is 00000000: its key
+// is composed again with that code, never with a new one.
+inline constexpr int kCodigoNumericoLidoZero = -2;
+
 std::string ComporChaveAcesso(int cUF, std::string_view cnpjCpf, int serie, TDateTime dataEmissao,
                               int numero, int tipoEmissao, int codigoNumerico, int modelo,
                               int digitoExtra = -1);

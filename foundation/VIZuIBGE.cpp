@@ -469,7 +469,7 @@ TVIZuIBGE::TVIZuIBGE(TVIZuComponent* AOwner)
       fListaUFs(std::make_unique<TVIZuIBGEUFs>(this)),
       fListaCidades(std::make_unique<TVIZuIBGECidades>(this)),
       fCidades(std::make_unique<TVIZuIBGECidades>(this)) {
-  HTTPSend().TLS12Minimo = true;
+  HTTPSend().TLSMinimo = TVersaoTLS::TLS1_2;
 }
 
 TVIZuIBGE::~TVIZuIBGE() = default;

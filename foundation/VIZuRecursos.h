@@ -1,5 +1,6 @@
 // Folders of the data files the project carries with it (the official NF-e
-// schemas), found without looking outside the project.
+// schemas), found without looking outside the project, and the root folder
+// below which the program keeps the files it writes.
 #pragma once
 
 #include <string>
@@ -9,5 +10,11 @@ namespace vizu {
 // The project's own copy of the official NF-e schemas. The environment
 // variable VIZU_SCHEMAS_DIR replaces it (a newer package, an installed copy).
 std::string PastaSchemasNFePadrao();
+
+// The root of the program's own files (saved documents, settings files,
+// the certificate store), ending in "/": $VIZU_ROOT_DIR, else
+// $XDG_DATA_HOME/vizu, else ~/.local/share/vizu. Fixed folders of the
+// original Windows program live below it under their own names.
+std::string PastaRaiz();
 
 }  // namespace vizu

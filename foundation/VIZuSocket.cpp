@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -23,6 +25,9 @@ void GarantirCurlGlobal() {
 
 struct CurlEasyDeleter {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct CurlMultiDeleter {
+  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
 };
 struct CurlSlistDeleter {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
@@ -219,7 +224,30 @@ std::string OcultarSegredosDaURL(std::string_view url) {
 
 // ---- Transport --------------------------------------------------------------------------
 
+namespace {
+
+long VersaoCurl(TVersaoTLS v, bool maxima) {
+  switch (v) {
+    case TVersaoTLS::TLS1_0:
+      return maxima ? static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_0) : static_cast<long>(CURL_SSLVERSION_TLSv1_0);
+    case TVersaoTLS::TLS1_1:
+      return maxima ? static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_1) : static_cast<long>(CURL_SSLVERSION_TLSv1_1);
+    case TVersaoTLS::TLS1_2:
+      return maxima ? static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2) : static_cast<long>(CURL_SSLVERSION_TLSv1_2);
+    case TVersaoTLS::TLS1_3:
+      return maxima ? static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3) : static_cast<long>(CURL_SSLVERSION_TLSv1_3);
+    default:
+      return maxima ? static_cast<long>(CURL_SSLVERSION_MAX_DEFAULT) : static_cast<long>(CURL_SSLVERSION_DEFAULT);
+  }
+}
+
+}  // namespace
+
 struct TVIZuHTTPSend::Impl {
+  // The request runs in a multi handle so that another thread can wake it
+  // up and end it at once (curl_multi_wakeup is thread-safe).
+  std::unique_ptr<CURLM, CurlMultiDeleter> multi;
+  std::atomic<bool> abortado{false};
   std::unique_ptr<CURL, CurlEasyDeleter> curl;
   char erro[CURL_ERROR_SIZE] = {};
   ListaDeTextos cabecalhosResposta;
@@ -229,6 +257,45 @@ struct TVIZuHTTPSend::Impl {
 
   std::size_t limiteCorpo = kTamanhoMaximoRespostaHTTP;
   bool corpoAcimaDoLimite = false;
+
+  // Runs the request on the multi handle until it ends or is aborted. An
+  // abort is consumed here: it ends this request (or, set while no request
+  // ran, this one before it starts) and no later one.
+  CURLcode Executar(CURL* c) {
+    CURLM* m = multi.get();
+    if (curl_multi_add_handle(m, c) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode rc = CURLE_OK;
+    for (;;) {
+      if (abortado.load()) {
+        rc = CURLE_ABORTED_BY_CALLBACK;
+        std::snprintf(erro, sizeof erro, "%s", "Requisição abortada");
+        break;
+      }
+      int ativos = 0;
+      if (curl_multi_perform(m, &ativos) != CURLM_OK) {
+        rc = CURLE_FAILED_INIT;
+        break;
+      }
+      bool fim = false;
+      int restantes = 0;
+      while (CURLMsg* msg = curl_multi_info_read(m, &restantes)) {
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == c) {
+          rc = msg->data.result;
+          fim = true;
+        }
+      }
+      if (fim) break;
+      if (curl_multi_poll(m, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+        rc = CURLE_FAILED_INIT;
+        break;
+      }
+    }
+    // Leaves the connection cache; an unfinished transfer closes its
+    // connection.
+    curl_multi_remove_handle(m, c);
+    abortado = false;
+    return rc;
+  }
 
   static size_t AoReceberCorpo(char* dados, size_t tam, size_t n, void* ud) {
     auto* self = static_cast<Impl*>(ud);
@@ -264,6 +331,12 @@ struct TVIZuHTTPSend::Impl {
 TVIZuHTTPSend::TVIZuHTTPSend() : impl_(std::make_unique<Impl>()) {
   GarantirCurlGlobal();
   impl_->curl.reset(curl_easy_init());
+  impl_->multi.reset(curl_multi_init());
+}
+
+void TVIZuHTTPSend::Abortar() {
+  impl_->abortado = true;
+  if (impl_->multi) curl_multi_wakeup(impl_->multi.get());
 }
 
 TVIZuHTTPSend::~TVIZuHTTPSend() = default;
@@ -291,7 +364,7 @@ bool TVIZuHTTPSend::HTTPMethod(std::string_view metodo, std::string_view url) {
   SockLastErrorDesc.clear();
 
   CURL* c = im.curl.get();
-  if (c == nullptr) {
+  if (c == nullptr || im.multi == nullptr) {
     SockLastError = CURLE_FAILED_INIT;
     SockLastErrorDesc = curl_easy_strerror(CURLE_FAILED_INIT);
     return false;
@@ -319,7 +392,13 @@ bool TVIZuHTTPSend::HTTPMethod(std::string_view metodo, std::string_view url) {
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!CAFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, CAFile.c_str());
   if (!CAPath.empty()) curl_easy_setopt(c, CURLOPT_CAPATH, CAPath.c_str());
-  if (TLS12Minimo) curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  curl_easy_setopt(c, CURLOPT_SSLVERSION, VersaoCurl(TLSMinimo, false) | VersaoCurl(TLSMaximo, true));
+  if (!CertificadoPFX.empty()) {
+    curl_blob pfx{const_cast<char*>(CertificadoPFX.data()), CertificadoPFX.size(), CURL_BLOB_COPY};
+    curl_easy_setopt(c, CURLOPT_SSLCERT_BLOB, &pfx);
+    curl_easy_setopt(c, CURLOPT_SSLCERTTYPE, "P12");
+    curl_easy_setopt(c, CURLOPT_KEYPASSWD, SenhaPFX.c_str());
+  }
 
   std::string proxy;
   if (!Aparar(ProxyHost).empty()) {
@@ -330,6 +409,8 @@ bool TVIZuHTTPSend::HTTPMethod(std::string_view metodo, std::string_view url) {
   }
   // An empty proxy text also keeps libcurl from reading proxy variables.
   curl_easy_setopt(c, CURLOPT_PROXY, proxy.c_str());
+  // The caller's header lines go to the server only, never to the proxy.
+  curl_easy_setopt(c, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
 
   if (Timeout > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(Timeout));
   if (ConnectTimeout > 0) curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout));
@@ -372,10 +453,11 @@ bool TVIZuHTTPSend::HTTPMethod(std::string_view metodo, std::string_view url) {
     }
   }
 
-  CURLcode rc = curl_easy_perform(c);
+  CURLcode rc = im.Executar(c);
   // The options point to locals of this call.
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+  curl_easy_setopt(c, CURLOPT_SSLCERT_BLOB, nullptr);
 
   Headers = std::move(im.cabecalhosResposta);
   Response = std::move(im.corpo);
@@ -384,12 +466,18 @@ bool TVIZuHTTPSend::HTTPMethod(std::string_view metodo, std::string_view url) {
   if (im.corpoAcimaDoLimite) {
     // Half a body is no reply: none is kept.
     Response.clear();
+    ResultCode = 0;
+    ResultString.clear();
     SockLastError = static_cast<int>(CURLE_WRITE_ERROR);
     SockLastErrorDesc =
         "Resposta HTTP maior que o limite de " + std::to_string(TamanhoMaximoResposta) + " bytes";
     return false;
   }
   if (rc != CURLE_OK) {
+    if (ResultCode >= 200 && ResultCode <= 299) {
+      ResultCode = 0;
+      ResultString.clear();
+    }
     SockLastError = static_cast<int>(rc);
     SockLastErrorDesc = im.erro[0] != '\0' ? std::string(im.erro) : std::string(curl_easy_strerror(rc));
     return false;

@@ -26,6 +26,8 @@ class EVIZuHTTPError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// TLS protocol versions a request may use.
+enum class TVersaoTLS : std::uint8_t { Padrao, TLS1_0, TLS1_1, TLS1_2, TLS1_3 };
 // Default cap of a reply body: far above any reply or table the system
 // downloads, far below what would exhaust memory.
 constexpr std::size_t kTamanhoMaximoRespostaHTTP = std::size_t{256} << 20;
@@ -47,7 +49,9 @@ class TVIZuHTTPSend {
   std::int64_t RangeStart = 0;
   std::int64_t RangeEnd = 0;
 
-  // The last reply: raw body bytes (never decompressed here), status.
+  // The last reply: raw body bytes (never decompressed here), status. When
+  // the exchange failed after a 2xx status line (body cut short, abort,
+  // time-out) the status is 0: a failure never reads as success.
   std::string Response;
   int ResultCode = 0;
   std::string ResultString;
@@ -71,8 +75,14 @@ class TVIZuHTTPSend {
   // a hashed folder; both empty: the system's store.
   std::string CAFile;
   std::string CAPath;
-  // Refuse TLS versions below 1.2.
-  bool TLS12Minimo = false;
+  // Lowest and highest TLS version accepted; Padrao leaves libcurl's own
+  // limit at that end.
+  TVersaoTLS TLSMinimo = TVersaoTLS::Padrao;
+  TVersaoTLS TLSMaximo = TVersaoTLS::Padrao;
+  // Client certificate for HTTPS: PKCS#12 bytes (every certificate of the
+  // chain they hold is presented) and their password; empty: none.
+  std::string CertificadoPFX;
+  std::string SenhaPFX;
   // Most bytes of a reply body: a longer body stops the transfer, and the
   // request fails (HTTPMethod false, SockLastErrorDesc says why).
   std::size_t TamanhoMaximoResposta = kTamanhoMaximoRespostaHTTP;
@@ -83,6 +93,10 @@ class TVIZuHTTPSend {
   // reply was received (whatever its status); false when the transport
   // failed, with SockLastError and SockLastErrorDesc set.
   bool HTTPMethod(std::string_view metodo, std::string_view url);
+  // Safe from any thread: ends the request in progress at once (or, when
+  // none is running, the next one) with SockLastError
+  // CURLE_ABORTED_BY_CALLBACK.
+  void Abortar();
 
  private:
   struct Impl;

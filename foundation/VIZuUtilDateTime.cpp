@@ -542,6 +542,53 @@ TDateTime DataHoraDeTexto(std::string_view texto, std::string_view formato) {
   return r;
 }
 
+TDateTime DataHoraDeTextoFixo(std::string_view texto) {
+  const std::string s = RemoverFusoDoTexto(Aparar(texto));
+  if (s.empty() || s == "0") return 0;
+  // Runs of digits and the separators between them.
+  std::vector<int> numeros;
+  std::vector<std::size_t> larguras;
+  std::string separadores;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t inicio = i;
+    int valor = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && i - inicio < 9) valor = valor * 10 + (s[i++] - '0');
+    if (i == inicio) ErroData(texto);
+    numeros.push_back(valor);
+    larguras.push_back(i - inicio);
+    if (i < s.size()) separadores.push_back(s[i++]);
+  }
+  auto sep = [&](std::size_t k) { return k < separadores.size() ? separadores[k] : '\0'; };
+  const bool dataSep = (sep(0) == '-' || sep(0) == '/' || sep(0) == '.') && sep(1) == sep(0);
+  if (numeros.size() < 3 || !dataSep) ErroData(texto);
+  int ano, mes, dia;
+  if (larguras[0] == 4) {
+    ano = numeros[0], mes = numeros[1], dia = numeros[2];
+  } else if (larguras[2] == 4) {
+    dia = numeros[0], mes = numeros[1], ano = numeros[2];
+  } else {
+    ErroData(texto);
+  }
+  int hora = 0, minuto = 0, segundo = 0;
+  const std::size_t nHora = numeros.size() - 3;
+  if (nHora > 0) {
+    // Fractions of a second, after a "." or ",", are dropped.
+    const bool fracao = nHora == 4 && (sep(5) == '.' || sep(5) == ',');
+    if ((sep(2) != 'T' && sep(2) != ' ') || nHora < 2 || (nHora > 3 && !fracao) || sep(3) != ':' ||
+        (nHora >= 3 && sep(4) != ':'))
+      ErroData(texto);
+    hora = numeros[3];
+    minuto = numeros[4];
+    if (nHora >= 3) segundo = numeros[5];
+  } else if (separadores.size() > 2) {
+    ErroData(texto);
+  }
+  TDateTime r = 0;
+  if (!TryEncodeDateTime(ano, mes, dia, hora, minuto, segundo, 0, r)) ErroData(texto);
+  return r;
+}
+
 TDateTime DataHoraDeTextoOuPadrao(std::string_view texto, std::string_view formato, TDateTime padrao) {
   if (texto.empty()) return padrao;
   try {

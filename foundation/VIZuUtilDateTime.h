@@ -83,6 +83,12 @@ TDateTime DataHoraDeTexto(std::string_view texto, std::string_view formato = "")
 // The default when the text is empty or does not read ("0" gives 0).
 TDateTime DataHoraDeTextoOuPadrao(std::string_view texto, std::string_view formato = "",
                                   TDateTime padrao = 0);
+// Reads a date-time whatever the regional settings: "yyyy-mm-dd" or
+// "dd/mm/yyyy" ("-" and "." also separate the day-first form), optionally
+// followed by "T" or a blank and "hh:nn" or "hh:nn:ss" (fractions of a
+// second and a trailing zone designator are ignored, no shift). "" and "0"
+// give 0. Throws EConversaoInvalida on text that does not read.
+TDateTime DataHoraDeTextoFixo(std::string_view texto);
 // "yyyymmddhhnnss" (trimmed; missing parts read 0); 0 on any error.
 TDateTime DataHoraDeTextoCompacto(std::string_view texto);
 // Replaces "." "-" "/" by the date separator and ":" by the time separator

@@ -607,6 +607,10 @@ bool PodeSerNomeDeArquivo(std::string_view texto) {
 }
 
 void CarregarIniDeArquivoOuTexto(std::string_view arquivoOuTexto, TMemIniFile& ini) {
+  ini.SetStrings(LinhasIniDeArquivoOuTexto(arquivoOuTexto));
+}
+
+ListaDeTextos LinhasIniDeArquivoOuTexto(std::string_view arquivoOuTexto) {
   ListaDeTextos linhas;
   if (EhTextoIni(arquivoOuTexto)) {
     linhas = DividirLinhas(AnsiParaTexto(DecodificarEscapesHex(arquivoOuTexto)));
@@ -619,7 +623,7 @@ void CarregarIniDeArquivoOuTexto(std::string_view arquivoOuTexto, TMemIniFile& i
       throw std::runtime_error(TextoNativo("Arquivo: " + nome + " não encontrado."));
     linhas = DividirLinhas(LerArquivoTexto(nome));
   }
-  ini.SetStrings(linhas);
+  return linhas;
 }
 
 // ---- Libraries, errors, bytes ------------------------------------------------------------

@@ -150,6 +150,9 @@ class TMemIniFile {
 // Throws std::runtime_error "String INI informada não é válida." or
 // "Arquivo: <name> não encontrado."; the object is unchanged then.
 void CarregarIniDeArquivoOuTexto(std::string_view arquivoOuTexto, TMemIniFile& ini);
+// The lines CarregarIniDeArquivoOuTexto hands to the object, with the same
+// failures.
+ListaDeTextos LinhasIniDeArquivoOuTexto(std::string_view arquivoOuTexto);
 // Contains "[", "]" and "=".
 bool EhTextoIni(std::string_view texto);
 // Contains "<" and ">".

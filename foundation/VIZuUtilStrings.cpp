@@ -1,6 +1,7 @@
 #include "foundation/VIZuUtilStrings.h"
 
 #include <algorithm>
+#include <climits>
 #include <clocale>
 #include <cstring>
 #include <langinfo.h>
@@ -550,11 +551,14 @@ void CarregarListaComAspas(std::string_view s, ListaDeTextos& lista, char32_t as
 
 AnsiString RemoverTextos(std::string_view s, const std::vector<AnsiString>& textos) {
   if (s.empty() || textos.empty()) return AnsiString(s);
+  // Shortest first, equal lengths in list order; then walked from the end,
+  // so that among entries of one length the last listed goes first.
   std::vector<AnsiString> ordem = textos;
   std::stable_sort(ordem.begin(), ordem.end(),
-                   [](const AnsiString& a, const AnsiString& b) { return a.size() > b.size(); });
+                   [](const AnsiString& a, const AnsiString& b) { return a.size() < b.size(); });
   AnsiString r(s);
-  for (const AnsiString& t : ordem) {
+  for (auto i = ordem.rbegin(); i != ordem.rend(); ++i) {
+    const AnsiString& t = *i;
     if (t.empty()) continue;
     std::size_t k = r.find(t);
     while (k != AnsiString::npos) {
@@ -628,36 +632,84 @@ struct LocaleLiberar {
 };
 
 // Converts a strftime date or time pattern into the day/month/year letters
-// of the format record ("%d/%m/%Y" -> "dd/mm/yyyy").
-std::string PadraoParaFormato(const char* p) {
+// of the format record ("%d/%m/%Y" -> "dd/mm/yyyy"). Composite specifiers
+// (%T, %R, %D, %F, %r) are expanded. With soData, time specifiers and the
+// separators that follow them are left out, so that the date part of a
+// date-and-time pattern remains.
+std::string PadraoParaFormato(const char* p, bool soData = false, const char* ampm = "") {
   std::string r;
+  bool pulando = false;  // inside a left-out time part
   for (; p && *p; ++p) {
     if (*p != '%') {
+      if (pulando && *p != ' ') continue;
+      pulando = false;
       r.push_back(*p);
       continue;
     }
     ++p;
+    while (*p == '-' || *p == '_' || *p == '0' || *p == '^' || *p == '#') ++p;  // glibc flags
     if (*p == 'E' || *p == 'O') ++p;
+    const char* composto = nullptr;
+    switch (*p) {
+      case 'T': composto = "%H:%M:%S"; break;
+      case 'R': composto = "%H:%M"; break;
+      case 'D': composto = "%m/%d/%y"; break;
+      case 'F': composto = "%Y-%m-%d"; break;
+      case 'r': composto = *ampm ? ampm : "%I:%M:%S %p"; break;
+      default: break;
+    }
+    if (composto) {
+      r += PadraoParaFormato(composto, soData, "");
+      if (soData && (*p == 'T' || *p == 'R' || *p == 'r')) pulando = true;
+      continue;
+    }
+    const bool hora = *p == 'H' || *p == 'I' || *p == 'k' || *p == 'l' || *p == 'M' ||
+                      *p == 'S' || *p == 'p' || *p == 'P' || *p == 'Z' || *p == 'z';
+    if (soData && hora) {
+      pulando = true;
+      continue;
+    }
     switch (*p) {
       case 'd': r += "dd"; break;
       case 'e': r += "d"; break;
       case 'm': r += "mm"; break;
       case 'Y': r += "yyyy"; break;
       case 'y': r += "yy"; break;
-      case 'H': r += "hh"; break;
-      case 'I': r += "hh"; break;
+      case 'H': case 'k': r += "hh"; break;
+      case 'I': case 'l': r += "hh"; break;
       case 'M': r += "nn"; break;
       case 'S': r += "ss"; break;
-      case 'p': r += "ampm"; break;
+      case 'p': case 'P': r += "ampm"; break;
       case 'B': r += "mmmm"; break;
-      case 'b': r += "mmm"; break;
+      case 'b': case 'h': r += "mmm"; break;
       case 'A': r += "dddd"; break;
       case 'a': r += "ddd"; break;
+      case '%': r += "%"; break;
       case '\0': return r;
       default: break;
     }
   }
+  if (soData) {
+    // Blanks left by the time part that was taken out.
+    std::string limpo;
+    for (char c : r)
+      if (c != ' ' || (!limpo.empty() && limpo.back() != ' ')) limpo.push_back(c);
+    r = Aparar(limpo);
+  }
   return r;
+}
+
+// Windows' negative-currency pattern index (0 "($1)" .. 15 "(1 $)") for the
+// locale's placement of symbol, blank and sign.
+std::uint8_t FormatoMoedaNegativa(bool simboloAntes, bool espaco, int posicaoSinal) {
+  static constexpr std::uint8_t kAntes[5] = {0, 1, 3, 1, 2};
+  static constexpr std::uint8_t kAntesEspaco[5] = {14, 9, 11, 9, 12};
+  static constexpr std::uint8_t kDepois[5] = {4, 5, 7, 6, 7};
+  static constexpr std::uint8_t kDepoisEspaco[5] = {15, 8, 10, 13, 10};
+  if (posicaoSinal < 0 || posicaoSinal > 4) posicaoSinal = 1;
+  const auto i = static_cast<std::size_t>(posicaoSinal);
+  if (simboloAntes) return espaco ? kAntesEspaco[i] : kAntes[i];
+  return espaco ? kDepoisEspaco[i] : kDepois[i];
 }
 
 char PrimeiroSeparador(const std::string& formato, char padrao) {
@@ -679,18 +731,28 @@ TFormatSettings LerLocaleDoSistema() {
   std::string mil = txt(THOUSEP);
   f.DecimalSeparator = dec.size() == 1 ? dec[0] : '.';
   f.ThousandSeparator = mil.size() == 1 ? mil[0] : (f.DecimalSeparator == ',' ? '.' : ',');
+  // A value the locale leaves unset reads CHAR_MAX (-1 where char is signed).
+  auto numero = [&](nl_item item) {
+    const char* v = nl_langinfo_l(item, l);
+    const int n = v ? static_cast<signed char>(*v) : -1;
+    return n == CHAR_MAX ? -1 : n;
+  };
   std::string moeda = txt(CRNCYSTR);  // "-R$" (before), "+$" (after), ".": replaces radix
-  if (!moeda.empty()) {
-    char pos = moeda[0];
-    f.CurrencyString = moeda.substr(1);
-    f.CurrencyFormat = pos == '+' ? 3 : 2;
-  } else {
-    f.CurrencyString = "";
-  }
-  f.ShortDateFormat = PadraoParaFormato(nl_langinfo_l(D_FMT, l));
+  f.CurrencyString = moeda.empty() ? "" : moeda.substr(1);
+  const bool antes = numero(P_CS_PRECEDES) != 0;
+  const bool espaco = numero(P_SEP_BY_SPACE) == 1;
+  f.CurrencyFormat = antes ? (espaco ? 2 : 0) : (espaco ? 3 : 1);
+  f.NegCurrFormat = FormatoMoedaNegativa(numero(N_CS_PRECEDES) != 0, numero(N_SEP_BY_SPACE) == 1,
+                                         numero(N_SIGN_POSN));
+  const int casas = numero(FRAC_DIGITS);
+  f.CurrencyDecimals = static_cast<std::uint8_t>(casas >= 0 && casas <= 9 ? casas : 2);
+  const std::string ampm = txt(T_FMT_AMPM);
+  f.ShortDateFormat = PadraoParaFormato(nl_langinfo_l(D_FMT, l), false, ampm.c_str());
   f.DateSeparator = PrimeiroSeparador(f.ShortDateFormat, '/');
-  f.LongDateFormat = f.ShortDateFormat;
-  f.LongTimeFormat = PadraoParaFormato(nl_langinfo_l(T_FMT, l));
+  // The long date is the date part of the locale's date-and-time pattern.
+  f.LongDateFormat = PadraoParaFormato(nl_langinfo_l(D_T_FMT, l), true, ampm.c_str());
+  if (f.LongDateFormat.empty()) f.LongDateFormat = f.ShortDateFormat;
+  f.LongTimeFormat = PadraoParaFormato(nl_langinfo_l(T_FMT, l), false, ampm.c_str());
   f.TimeSeparator = PrimeiroSeparador(f.LongTimeFormat, ':');
   f.ShortTimeFormat = TrocarTexto(f.LongTimeFormat, std::string(1, f.TimeSeparator) + "ss", "");
   f.TimeAMString = txt(AM_STR);

@@ -211,7 +211,8 @@ bool TValorCampo::LerDecimal(double& resultado) const {
 bool TValorCampo::LerDataHora(TDateTime& resultado) const {
   if (tipo_ == TTipo::Texto) {
     try {
-      resultado = DataHoraDeTexto(Aparar(texto_));
+      // Documents must not change with the machine's regional settings.
+      resultado = DataHoraDeTextoFixo(texto_);
       return true;
     } catch (const std::exception&) {
       return false;

@@ -198,6 +198,19 @@ std::string DataHoraComFusoDaUF(int codigoUF, TDateTime dataHora) {
   return DataHoraComFusoDaSiglaUF(CodigoIBGEParaSiglaUF(codigoUF), dataHora);
 }
 
+std::string DataHoraComFusoLido(int codigoUF, TDateTime dataHora, std::string_view fusoLido) {
+  if (fusoLido.empty()) return DataHoraComFusoDaUF(codigoUF, dataHora);
+  return DataHoraISOComFuso(fusoLido, dataHora);
+}
+
+std::string FusoDoTexto(std::string_view texto) {
+  const std::string t = Aparar(texto);
+  if (!t.empty() && (t.back() == 'Z' || t.back() == 'z')) return "+00:00";
+  if (t.size() < 6) return "";
+  const std::string fuso = t.substr(t.size() - 6);
+  return EhDesignadorDeFuso(fuso) ? fuso : "";
+}
+
 TDateTime DataHoraNaSiglaUF(std::string_view /*uf*/, TDateTime dataHora) { return dataHora; }
 
 TDateTime DataHoraNaUF(int /*codigoUF*/, TDateTime dataHora) { return dataHora; }

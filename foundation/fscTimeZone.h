@@ -79,6 +79,13 @@ std::string DataHoraISOComFuso(std::string_view fuso, TDateTime dataHora);
 // invalid code counts as the empty UF).
 std::string DataHoraComFusoDaSiglaUF(std::string_view uf, TDateTime dataHora);
 std::string DataHoraComFusoDaUF(int codigoUF, TDateTime dataHora);
+// With the offset a date-time was read with, when there is one; else as
+// DataHoraComFusoDaUF. A document read from a file is written again naming
+// the same instants, whatever zone or season it came from.
+std::string DataHoraComFusoLido(int codigoUF, TDateTime dataHora, std::string_view fusoLido);
+// The UTC offset at the end of a date-time text as "+hh:mm" / "-hh:mm"
+// ("Z" gives "+00:00"); "" when the text names none.
+std::string FusoDoTexto(std::string_view texto);
 // The date-time in the UF: unchanged.
 TDateTime DataHoraNaSiglaUF(std::string_view uf, TDateTime dataHora);
 TDateTime DataHoraNaUF(int codigoUF, TDateTime dataHora);

@@ -7,6 +7,7 @@
 #include <openssl/provider.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -29,6 +30,9 @@ struct LiberarPKCS12 {
 };
 struct LiberarBio {
   void operator()(BIO* p) const { BIO_free(p); }
+};
+struct LiberarPilhaX509 {
+  void operator()(STACK_OF(X509)* p) const { sk_X509_free(p); }
 };
 struct LiberarNomesGerais {
   void operator()(GENERAL_NAMES* p) const { GENERAL_NAMES_free(p); }
@@ -140,9 +144,35 @@ const EVP_MD* Digest(TSSLDgst dgst) {
   return cache[i];
 }
 
-TResultadoPFX LerPFX(std::string_view dados, const std::string& senha, X509Ptr& certificado, ChavePtr& chave) {
+namespace {
+
+// Takes the stack's certificates (the stack is freed) and orders them from
+// the certificate's issuer up; those off the path follow in file order.
+CadeiaX509 OrdenarCadeia(X509* certificado, STACK_OF(X509)* outros) {
+  CadeiaX509 resto;
+  while (X509* c = outros ? sk_X509_shift(outros) : nullptr) resto.emplace_back(c);
+  sk_X509_free(outros);
+  CadeiaX509 r;
+  X509* atual = certificado;
+  while (atual != nullptr && !resto.empty()) {
+    auto emissor = std::find_if(resto.begin(), resto.end(),
+                                [&](const X509Ptr& c) { return X509_check_issued(c.get(), atual) == X509_V_OK; });
+    if (emissor == resto.end()) break;
+    r.push_back(std::move(*emissor));
+    resto.erase(emissor);
+    atual = r.back().get();
+  }
+  for (auto& c : resto) r.push_back(std::move(c));
+  return r;
+}
+
+}  // namespace
+
+TResultadoPFX LerPFX(std::string_view dados, const std::string& senha, X509Ptr& certificado, ChavePtr& chave,
+                     CadeiaX509* cadeiaLida) {
   certificado.reset();
   chave.reset();
+  if (cadeiaLida) cadeiaLida->clear();
   GarantirProvedorLegado();
   const auto* p = reinterpret_cast<const unsigned char*>(dados.data());
   std::unique_ptr<PKCS12, LiberarPKCS12> pfx(d2i_PKCS12(nullptr, &p, static_cast<long>(dados.size())));
@@ -165,9 +195,10 @@ TResultadoPFX LerPFX(std::string_view dados, const std::string& senha, X509Ptr& 
   X509* c = nullptr;
   STACK_OF(X509)* cadeia = nullptr;
   int ok = PKCS12_parse(pfx.get(), s, &k, &c, &cadeia);
-  sk_X509_pop_free(cadeia, X509_free);
   chave.reset(k);
   certificado.reset(c);
+  CadeiaX509 ordenada = OrdenarCadeia(c, cadeia);
+  if (cadeiaLida && ok == 1) *cadeiaLida = std::move(ordenada);
   ERR_clear_error();
   if (ok != 1) return TResultadoPFX::SenhaErrada;
   if (!certificado) return TResultadoPFX::NaoEhPFX;
@@ -175,9 +206,15 @@ TResultadoPFX LerPFX(std::string_view dados, const std::string& senha, X509Ptr& 
   return TResultadoPFX::Ok;
 }
 
-std::string CriarPFX(X509* certificado, EVP_PKEY* chave, const std::string& senha) {
+std::string CriarPFX(X509* certificado, EVP_PKEY* chave, const std::string& senha, const CadeiaX509* cadeia) {
+  std::unique_ptr<STACK_OF(X509), LiberarPilhaX509> outros(sk_X509_new_null());
+  if (!outros) return "";
+  // The stack only borrows the certificates.
+  if (cadeia)
+    for (const auto& c : *cadeia)
+      if (!sk_X509_push(outros.get(), c.get())) return "";
   std::unique_ptr<PKCS12, LiberarPKCS12> pfx(
-      PKCS12_create(senha.c_str(), nullptr, chave, certificado, nullptr, 0, 0, 0, 0, 0));
+      PKCS12_create(senha.c_str(), nullptr, chave, certificado, outros.get(), 0, 0, 0, 0, 0));
   if (!pfx) {
     ERR_clear_error();
     return "";
@@ -187,6 +224,18 @@ std::string CriarPFX(X509* certificado, EVP_PKEY* chave, const std::string& senh
   if (n <= 0) return "";
   std::string r(reinterpret_cast<char*>(bytes), static_cast<std::size_t>(n));
   OPENSSL_free(bytes);
+  return r;
+}
+
+std::vector<std::string> CadeiaEmDER(const CadeiaX509& cadeia) {
+  std::vector<std::string> r;
+  for (const auto& c : cadeia) {
+    unsigned char* bytes = nullptr;
+    const int n = i2d_X509(c.get(), &bytes);
+    if (n <= 0) continue;
+    r.emplace_back(reinterpret_cast<char*>(bytes), static_cast<std::size_t>(n));
+    OPENSSL_free(bytes);
+  }
   return r;
 }
 
@@ -306,14 +355,17 @@ TDFeOpenSSL::TDFeOpenSSL(TDFeSSL& dfeSSL) : TDFeSSLCryptClass(dfeSSL) { TDFeOpen
 TDFeOpenSSL::~TDFeOpenSSL() {
   FPrivKey.reset();
   FCert.reset();
+  FCadeia.clear();
 }
 
 void TDFeOpenSSL::CarregarCertificadoDeDadosPFX() {
   FPrivKey.reset();
   FCert.reset();
-  if (dfeopenssl::LerPFX(FpDFeSSL.DadosPFX(), FpDFeSSL.Senha(), FCert, FPrivKey) != dfeopenssl::TResultadoPFX::Ok) {
+  if (dfeopenssl::LerPFX(FpDFeSSL.DadosPFX(), FpDFeSSL.Senha(), FCert, FPrivKey, &FCadeia) !=
+      dfeopenssl::TResultadoPFX::Ok) {
     FPrivKey.reset();
     FCert.reset();
+    FCadeia.clear();
     throw EVIZuDFeException("Erro ao ler informações do Certificado.\r\nProvavelmente a senha está errada");
   }
   dfeopenssl::PreencherDados(FCert.get(), FpDadosCertificado);
@@ -380,9 +432,15 @@ bool TDFeOpenSSL::ValidarHash(std::string_view dados, TSSLDgst digest, std::stri
   return dfeopenssl::ConferirHash(dados, md, assinado ? FCert.get() : nullptr, hash);
 }
 
+std::vector<std::string> TDFeOpenSSL::CertCadeiaDER() {
+  GarantirDados();
+  return dfeopenssl::CadeiaEmDER(FCadeia);
+}
+
 void TDFeOpenSSL::DescarregarCertificado() {
   FPrivKey.reset();
   FCert.reset();
+  FCadeia.clear();
   TDFeSSLCryptClass::DescarregarCertificado();
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "webservices/VIZuDFeSSL.h"
 
@@ -23,6 +24,9 @@ struct LiberarChave {
 };
 using X509Ptr = std::unique_ptr<X509, LiberarX509>;
 using ChavePtr = std::unique_ptr<EVP_PKEY, LiberarChave>;
+// The certificates that come with a certificate in its PKCS#12 file
+// (intermediates and root), the certificate's issuer first.
+using CadeiaX509 = std::vector<X509Ptr>;
 
 // The digest algorithm of the enumeration, fetched once per process; null
 // when the library does not offer it.
@@ -31,10 +35,17 @@ const EVP_MD* Digest(TSSLDgst dgst);
 enum class TResultadoPFX { Ok, NaoEhPFX, SenhaErrada, SemChavePrivada };
 
 // Reads PKCS#12 bytes. Old ciphers (RC2, 3DES of older exports) are read
-// through OpenSSL's legacy provider, loaded on first need.
-TResultadoPFX LerPFX(std::string_view dados, const std::string& senha, X509Ptr& certificado, ChavePtr& chave);
-// PKCS#12 bytes of a certificate and its key, protected by the password.
-std::string CriarPFX(X509* certificado, EVP_PKEY* chave, const std::string& senha);
+// through OpenSSL's legacy provider, loaded on first need. With `cadeia`,
+// the file's other certificates are kept there, ordered from the
+// certificate's issuer up.
+TResultadoPFX LerPFX(std::string_view dados, const std::string& senha, X509Ptr& certificado, ChavePtr& chave,
+                     CadeiaX509* cadeia = nullptr);
+// PKCS#12 bytes of a certificate, its key and its chain, protected by the
+// password.
+std::string CriarPFX(X509* certificado, EVP_PKEY* chave, const std::string& senha,
+                     const CadeiaX509* cadeia = nullptr);
+// DER bytes of each certificate of the chain, in its order.
+std::vector<std::string> CadeiaEmDER(const CadeiaX509& cadeia);
 
 // Serial number as upper-case hexadecimal, most significant byte first.
 std::string NumeroSerie(const X509* certificado);
@@ -72,12 +83,17 @@ class TDFeOpenSSL : public TDFeSSLCryptClass {
   std::string OpenSSLVersion();
   bool OpenSSLOldVersion();
   X509* Certificado() const { return FCert.get(); }
+  // The other certificates of the loaded PKCS#12 (owned here), the
+  // certificate's issuer first.
+  const dfeopenssl::CadeiaX509& Cadeia() const { return FCadeia; }
+  std::vector<std::string> CertCadeiaDER() override;
 
  private:
   const EVP_MD* DigestPorNome(TSSLDgst digest) const;
 
   dfeopenssl::ChavePtr FPrivKey;
   dfeopenssl::X509Ptr FCert;
+  dfeopenssl::CadeiaX509 FCadeia;
   std::string FVersion;
   bool FOldVersion = false;
 };

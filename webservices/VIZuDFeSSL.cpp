@@ -2,16 +2,26 @@
 
 #include <openssl/evp.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
+#include "foundation/VIZuSocket.h"
 #include "foundation/VIZuUtilBase.h"
 #include "foundation/VIZuUtilFilesIO.h"
 #include "foundation/VIZuUtilXMLHTML.h"
 #include "foundation/VIZuValidador.h"
+#include "webservices/VIZuDFeHttpOpenSSL.h"
 #include "webservices/VIZuDFeOpenSSL.h"
 #include "webservices/VIZuDFeWinCrypt.h"
 #include "webservices/VIZuDFeXsLibXml2.h"
@@ -45,6 +55,21 @@ std::string SSLXmlSignLibParaTexto(TSSLXmlSignLib lib) {
   static constexpr std::array<const char*, 5> kNomes = {"xsNone", "xsXmlSec", "xsMsXml", "xsMsXmlCapicom",
                                                         "xsLibXml2"};
   auto i = static_cast<std::size_t>(lib);
+  return i < kNomes.size() ? kNomes[i] : std::to_string(i);
+}
+
+std::string NormalizarNumeroSerie(std::string_view valor) {
+  std::string semBrancos;
+  for (char c : valor) {
+    if (c != ' ' && c != '\t') semBrancos += c;
+  }
+  return Aparar(MaiusculasASCII(semBrancos));
+}
+
+std::string SSLTypeParaTexto(TSSLType tipo) {
+  static constexpr std::array<const char*, 8> kNomes = {"LT_all",     "LT_SSLv2",   "LT_SSLv3",   "LT_TLSv1",
+                                                        "LT_TLSv1_1", "LT_TLSv1_2", "LT_TLSv1_3", "LT_SSHv2"};
+  auto i = static_cast<std::size_t>(tipo);
   return i < kNomes.size() ? kNomes[i] : std::to_string(i);
 }
 
@@ -172,7 +197,104 @@ void TDFeSSLCryptClass::CarregarCertificadoDeArquivoPFX() {
   CarregarCertificadoDeDadosPFX();
 }
 
-void TDFeSSLCryptClass::CarregarCertificadoDeURLPFX() { NaoImplementado("CarregarCertificadoDeURLPFX"); }
+namespace {
+
+// Writes the bytes as the file's new content, readable by the user only
+// from the first byte on; the old file is replaced in one step.
+void GravarSomenteUsuario(const std::string& caminho, const std::string& dados) {
+  std::filesystem::path destino(caminho);
+  std::error_code ec;
+  if (destino.has_parent_path()) std::filesystem::create_directories(destino.parent_path(), ec);
+  std::string temporario = caminho + ".XXXXXX";
+  int fd = ::mkstemp(temporario.data());
+  if (fd < 0) throw EVIZuDFeException("Erro ao gravar o certificado em: " + caminho);
+  ::fchmod(fd, S_IRUSR | S_IWUSR);
+  std::size_t escrito = 0;
+  while (escrito < dados.size()) {
+    ssize_t n = ::write(fd, dados.data() + escrito, dados.size() - escrito);
+    if (n <= 0) break;
+    escrito += static_cast<std::size_t>(n);
+  }
+  bool ok = escrito == dados.size() && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!ok || std::rename(temporario.c_str(), caminho.c_str()) != 0) {
+    ::unlink(temporario.c_str());
+    throw EVIZuDFeException("Erro ao gravar o certificado em: " + caminho);
+  }
+}
+
+std::string Formatar(const char* modelo, std::int64_t numero, std::string_view texto) {
+  std::string r = modelo;
+  auto d = r.find("%d");
+  if (d != std::string::npos) r.replace(d, 2, std::to_string(numero));
+  auto t = r.find("%s");
+  if (t != std::string::npos) r.replace(t, 2, texto);
+  return r;
+}
+
+}  // namespace
+
+void TDFeSSLCryptClass::CarregarCertificadoDeURLPFX() {
+  const std::string cache = FpDFeSSL.ArquivoPFX();
+  const std::string url = FpDFeSSL.URLPFX();
+  const std::string urlVisivel = OcultarSegredosDaURL(url);
+  // The file holds the private key: it only travels over a verified TLS
+  // connection.
+  if (!IgualSemCaixa(std::string_view(url).substr(0, 8), "https://")) {
+    throw EVIZuDFeException("Certificado de " + urlVisivel + " recusado: o download exige HTTPS");
+  }
+
+  std::string cnpjAtual;
+  std::error_code ec;
+  if (!cache.empty() && std::filesystem::is_regular_file(cache, ec)) {
+    CarregarCertificadoDeArquivoPFX();
+    PreencherDadosCertificado();
+    cnpjAtual = FpDadosCertificado.CNPJ;
+    const bool valido = std::floor(FpDadosCertificado.DataVenc) - std::floor(Date()) > 15;
+    bool gravadoHoje = false;
+    struct stat st {};
+    if (::stat(cache.c_str(), &st) == 0) {
+      std::tm local{};
+      localtime_r(&st.st_mtime, &local);
+      TDateTime dia = 0;
+      gravadoHoje = TryEncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, 0, 0, 0, 0, dia) &&
+                    dia >= Date();
+    }
+    if (valido || gravadoHoje) return;
+  }
+
+  std::string corpo;
+  std::int32_t status = 0;
+  const bool usarCertificado = FpDFeSSL.UseCertificateHTTP;
+  FpDFeSSL.UseCertificateHTTP = false;
+  try {
+    corpo = FpDFeSSL.HTTPGet(url);
+    status = FpDFeSSL.HTTPResultCode();
+  } catch (...) {
+    FpDFeSSL.UseCertificateHTTP = usarCertificado;
+    throw;
+  }
+  FpDFeSSL.UseCertificateHTTP = usarCertificado;
+
+  if (status < 200 || status > 202) throw EVIZuDFeException(Formatar("Http erro %d, baixando Certificado de %s", status, urlVisivel));
+  const std::string invalido = Formatar("Certificado obtido de %s é inválido", 0, urlVisivel);
+  if (corpo.empty()) throw EVIZuDFeException(invalido);
+  try {
+    FpDFeSSL.SetDadosPFX(corpo);
+    DescarregarCertificado();
+    CarregarCertificadoDeDadosPFX();
+    // The store back-end reads the data only here.
+    PreencherDadosCertificado();
+  } catch (const std::exception&) {
+    throw EVIZuDFeException(invalido);
+  }
+  if (!cnpjAtual.empty() && FpDadosCertificado.CNPJ != cnpjAtual) {
+    throw EVIZuDFeException(Formatar("CNPJ do Certificado obtido de %s é diferente do CNPJ atual", 0, urlVisivel));
+  }
+  // A file that opens without a password would hold the private key in
+  // clear: it is not kept on disk.
+  if (!cache.empty() && !FpDFeSSL.Senha().empty()) GravarSomenteUsuario(cache, corpo);
+}
 
 void TDFeSSLCryptClass::CarregarCertificadoDeDadosPFX() { NaoImplementado("CarregarCertificadoDeDadosPFX"); }
 
@@ -319,6 +441,7 @@ void TDFeSSL::Clear() {
   FSSLCryptClass = std::make_unique<TDFeSSLCryptClass>(*this);
   FSSLCryptLib = cryNone;
   FSSLHttpLib = httpNone;
+  FSSLHttpClass = std::make_unique<TDFeSSLHttpClass>(*this);
   FSSLXmlSignClass = std::make_unique<TDFeSSLXmlSignClass>(*this);
   FSSLXmlSignLib = xsNone;
 
@@ -330,6 +453,8 @@ void TDFeSSL::Clear() {
   StoreLocation = slCurrentUser;
   StoreName = "My";
   UseCertificateHTTP = true;
+  CAFile.clear();
+  CAPath.clear();
 }
 
 void TDFeSSL::ConfigurarParaEmissao(std::string_view tipoCertificado) {
@@ -428,11 +553,7 @@ void TDFeSSL::SetURLPFX(std::string_view valor) {
 
 void TDFeSSL::SetNumeroSerie(std::string_view valor) {
   if (valor == FNumeroSerie) return;
-  std::string semBrancos;
-  for (char c : valor) {
-    if (c != ' ' && c != '\t') semBrancos += c;
-  }
-  FNumeroSerie = Aparar(MaiusculasASCII(semBrancos));
+  FNumeroSerie = NormalizarNumeroSerie(valor);
   if (!FNumeroSerie.empty()) {
     FArquivoPFX.clear();
     FDadosPFX.clear();
@@ -628,6 +749,7 @@ void TDFeSSL::ValidarCNPJCertificado(std::string_view CNPJDocumento) {
 
 bool TDFeSSL::CertificadoLido() const { return FSSLCryptClass && FSSLCryptClass->CertificadoLido(); }
 std::string TDFeSSL::CertNumeroSerie() { return FSSLCryptClass->CertNumeroSerie(); }
+std::vector<std::string> TDFeSSL::CertCadeiaDER() { return FSSLCryptClass->CertCadeiaDER(); }
 TDateTime TDFeSSL::CertDataVenc() { return FSSLCryptClass->CertDataVenc(); }
 std::string TDFeSSL::CertCertificadora() { return FSSLCryptClass->CertCertificadora(); }
 std::string TDFeSSL::CertIssuerName() { return FSSLCryptClass->CertIssuerName(); }
@@ -637,5 +759,237 @@ std::string TDFeSSL::CertCNPJ() { return FSSLCryptClass->CertCNPJ(); }
 TSSLTipoCertificado TDFeSSL::CertTipo() { return FSSLCryptClass->CertTipo(); }
 TDadosCertificado& TDFeSSL::DadosCertificado() { return FSSLCryptClass->DadosCertificado(); }
 TListaCertificados& TDFeSSL::ListaCertificados() { return FSSLCryptClass->ListaCertificados(); }
+
+// ---- HTTP transport base --------------------------------------------------------------------
+
+TDFeSSLHttpClass::TDFeSSLHttpClass(TDFeSSL& dfeSSL) : FpDFeSSL(&dfeSSL) { Clear(); }
+
+std::unique_ptr<TDFeSSLHttpClass> TDFeSSLHttpClass::NovaInstancia() const {
+  return std::make_unique<TDFeSSLHttpClass>(*FpDFeSSL);
+}
+
+void TDFeSSLHttpClass::PrepararRequisicao() {
+  DataResp.clear();
+  HTTPResultCode = 0;
+  InternalErrorCode = 0;
+}
+
+void TDFeSSLHttpClass::Execute() { PrepararRequisicao(); }
+
+void TDFeSSLHttpClass::Clear() {
+  DataReq.clear();
+  DataResp.clear();
+  HeaderReq.Clear();
+  HeaderResp.Clear();
+  HTTPResultCode = 0;
+  InternalErrorCode = 0;
+  URL.clear();
+  Method.clear();
+  SoapAction.clear();
+  MimeType.clear();
+}
+
+void TDFeSSLHttpClass::HTTPMethod(std::string_view AMethod, std::string_view AURL) {
+  Method = std::string(AMethod);
+  URL = std::string(AURL);
+  Execute();
+}
+
+std::string TDFeSSLHttpClass::Enviar(const std::string& ConteudoXML, const std::string& AURL,
+                                     const std::string& ASoapAction, const std::string& AMimeType,
+                                     const std::string& AAuthorizationHeader, bool AValidateReturnCode) {
+  DataReq.clear();
+  std::string metodo = "GET";
+  if (!ConteudoXML.empty()) {
+    metodo = "POST";
+    DataReq = ConteudoXML;
+  }
+  HeaderReq.Clear();
+  if (!AAuthorizationHeader.empty()) HeaderReq.AddHeader("Authorization", AAuthorizationHeader);
+  SoapAction = ASoapAction;
+  MimeType = AMimeType;
+  std::string resultado;
+  bool falhou = false;
+  try {
+    HTTPMethod(metodo, AURL);
+    resultado = DataResp;
+    falhou = AValidateReturnCode && (HTTPResultCode < 200 || HTTPResultCode > 202);
+  } catch (const std::exception&) {
+    // The transport's own text reaches the message through LastErrorDesc.
+    falhou = true;
+  }
+  if (falhou) {
+    throw EVIZuDFeException("Erro Interno: " + std::to_string(InternalErrorCode) +
+                            "\r\nErro HTTP: " + std::to_string(HTTPResultCode) +
+                            "\r\nURL: " + OcultarSegredosDaURL(AURL) + "\r\n" + LastErrorDesc() + "\r\n" + DataResp);
+  }
+  return resultado;
+}
+
+void TDFeSSLHttpClass::FixarParametros(TParametrosHttp parametros) {
+  FParametrosFixos = std::move(parametros);
+  FpDFeSSL = nullptr;
+}
+
+TParametrosHttp TDFeSSLHttpClass::Parametros() {
+  if (FParametrosFixos) return *FParametrosFixos;
+  return FpDFeSSL->ParametrosHttp();
+}
+
+// ---- Send thread ----------------------------------------------------------------------------
+
+struct TDFeSendThread::Estado {
+  std::unique_ptr<TDFeSSLHttpClass> transporte;
+  std::shared_ptr<std::mutex> travaEnvio;
+  std::string conteudo, url, soapAction, mimeType;
+
+  mutable std::mutex trava;  // guards the three results below
+  std::string response;
+  std::string exceptMessage;
+  bool terminado = false;
+  std::atomic<bool> abandonado{false};
+
+  void Executar() {
+    try {
+      std::lock_guard<std::mutex> envio(*travaEnvio);
+      // Status codes are always validated and no Authorization travels.
+      std::string r = transporte->Enviar(conteudo, url, soapAction, mimeType, "", true);
+      std::lock_guard<std::mutex> guarda(trava);
+      response = std::move(r);
+    } catch (const std::exception& e) {
+      std::lock_guard<std::mutex> guarda(trava);
+      exceptMessage = e.what();
+    } catch (...) {
+      std::lock_guard<std::mutex> guarda(trava);
+      exceptMessage = "Erro desconhecido";
+    }
+    std::lock_guard<std::mutex> guarda(trava);
+    terminado = true;
+  }
+};
+
+TDFeSendThread::TDFeSendThread(TDFeSSL* ADFeSSL, const std::string& AConteudoXML, const std::string& AURL,
+                               const std::string& ASoapAction, const std::string& AMimeType) {
+  if (ADFeSSL == nullptr || AConteudoXML.empty() || AURL.empty()) {
+    throw EVIZuDFeException("TDFeSendThread, parâmetros inválidos");
+  }
+  FEstado = std::make_shared<Estado>();
+  FEstado->transporte = ADFeSSL->SSLHttpClass().NovaInstancia();
+  // The worker never reads the facade: it may be gone before the worker ends.
+  FEstado->transporte->FixarParametros(ADFeSSL->ParametrosHttp());
+  FEstado->travaEnvio = ADFeSSL->HttpSendCriticalSection();
+  FEstado->conteudo = AConteudoXML;
+  FEstado->url = AURL;
+  FEstado->soapAction = ASoapAction;
+  FEstado->mimeType = AMimeType;
+  FThread = std::thread([estado = FEstado] { estado->Executar(); });
+}
+
+TDFeSendThread::~TDFeSendThread() {
+  if (!FThread.joinable()) return;
+  if (FEstado->abandonado) {
+    FThread.detach();
+  } else {
+    FThread.join();
+  }
+}
+
+bool TDFeSendThread::Done() const {
+  std::lock_guard<std::mutex> guarda(FEstado->trava);
+  return FEstado->terminado || !FEstado->response.empty() || !FEstado->exceptMessage.empty();
+}
+
+std::string TDFeSendThread::Response() const {
+  std::lock_guard<std::mutex> guarda(FEstado->trava);
+  return FEstado->response;
+}
+
+std::string TDFeSendThread::ExceptMessage() const {
+  std::lock_guard<std::mutex> guarda(FEstado->trava);
+  return FEstado->exceptMessage;
+}
+
+void TDFeSendThread::Abort() {
+  FEstado->abandonado = true;
+  FEstado->transporte->Abortar();
+}
+
+// ---- Facade: HTTP ---------------------------------------------------------------------------
+
+void TDFeSSL::SetSSLHttpLib(TSSLHttpLib valor) {
+  if (valor == FSSLHttpLib && FSSLHttpClass) return;
+  FSSLHttpClass.reset();
+  FSSLHttpLib = valor;
+  if (valor == httpNone) {
+    FSSLHttpClass = std::make_unique<TDFeSSLHttpClass>(*this);
+  } else {
+    FSSLHttpClass = std::make_unique<TDFeHttpOpenSSL>(*this);
+  }
+}
+
+TParametrosHttp TDFeSSL::ParametrosHttp() {
+  TParametrosHttp p;
+  p.ProxyHost = ProxyHost;
+  p.ProxyPort = ProxyPort;
+  p.ProxyUser = ProxyUser;
+  p.ProxyPass = ProxyPass;
+  p.TimeOut = TimeOut;
+  p.SSLType = SSLType;
+  p.SSLHttpLib = FSSLHttpLib;
+  p.CAFile = CAFile;
+  p.CAPath = CAPath;
+  if (UseCertificateHTTP) {
+    CarregarCertificadoSeNecessario();
+    // The PKCS#12 bytes carry the chain along with the certificate.
+    p.CertificadoPFX = FSSLCryptClass->CertPFXData();
+    p.SenhaPFX = Senha();
+  }
+  return p;
+}
+
+std::string TDFeSSL::Enviar(const std::string& ConteudoXML, const std::string& AURL, const std::string& ASoapAction,
+                            const std::string& AMimeType, const std::string& AAuthorizationHeader,
+                            bool AValidateReturnCode) {
+  if (UseCertificateHTTP) CarregarCertificadoSeNecessario();
+  const std::string mime = AMimeType.empty() ? std::string("application/soap+xml; charset=utf-8") : AMimeType;
+
+  if (!TimeOutPorThread) {
+    std::lock_guard<std::mutex> envio(*FHttpSendCriticalSection);
+    return FSSLHttpClass->Enviar(ConteudoXML, AURL, ASoapAction, mime, AAuthorizationHeader, AValidateReturnCode);
+  }
+
+  const auto limite = Agora() + std::chrono::seconds(TimeOut / 1000);
+  TDFeSendThread envio(this, ConteudoXML, AURL, ASoapAction, mime);
+  while (!envio.Done() && !(Agora() > limite)) {
+    if (Dormir) {
+      Dormir(std::chrono::milliseconds(50));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  std::string resultado = envio.Response();
+  const std::string erro = envio.ExceptMessage();
+  if (!envio.Done()) envio.Abort();
+  if (!erro.empty()) throw EVIZuDFeException("Erro na thread de envio: " + erro);
+  if (resultado.empty()) throw EVIZuDFeException("Timeout - Não foi possível obter a resposta do servidor");
+  return resultado;
+}
+
+void TDFeSSL::HTTPMethod(const std::string& AMethod, const std::string& AURL) {
+  FSSLHttpClass->HTTPMethod(AMethod, AURL);
+}
+
+std::string TDFeSSL::HTTPGet(const std::string& AURL) {
+  FSSLHttpClass->Clear();
+  FSSLHttpClass->HTTPMethod("GET", AURL);
+  return FSSLHttpClass->DataResp;
+}
+
+std::string TDFeSSL::HTTPPost(const std::string& ADataToSend, const std::string& AURL) {
+  FSSLHttpClass->Clear();
+  FSSLHttpClass->DataReq = ADataToSend;
+  FSSLHttpClass->HTTPMethod("POST", AURL);
+  return FSSLHttpClass->DataResp;
+}
 
 }  // namespace vizu

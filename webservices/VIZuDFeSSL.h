@@ -1,22 +1,28 @@
 // Security facade of the fiscal-document component.
 //
 // TDFeSSL is the one object through which the component reaches
-// certificates, digests, XML signatures and XML-schema validation. It does
-// no cryptography or XML work itself: it owns one crypto back-end and one
-// XML signer, chosen by the library settings, and forwards to them.
+// certificates, digests, XML signatures, XML-schema validation and HTTPS. It
+// does no cryptography, HTTP or XML work itself: it owns one crypto
+// back-end, one HTTP transport and one XML signer, chosen by the library
+// settings, and forwards to them.
 //
 // XML texts handed to and returned by the facade and its signers are UTF-8
 // bytes in a std::string.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <istream>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include "foundation/VIZuBase.h"
 #include "foundation/VIZuUtilDateTime.h"
 #include "foundation/VIZuUtilStrings.h"
 #include "foundation/VIZuDFeException.h"
@@ -54,12 +60,16 @@ enum TSSLType : std::uint8_t {
 // Value names, as messages show them ("dgstSHA256").
 std::string SSLDgstParaTexto(TSSLDgst dgst);
 std::string SSLXmlSignLibParaTexto(TSSLXmlSignLib lib);
+std::string SSLTypeParaTexto(TSSLType tipo);
 
 // Standard Base64 (RFC 4648 alphabet, "=" padding, one line).
 std::string EncodeBase64(std::string_view bytes);
 // Decodes standard Base64, ignoring blanks and line breaks; false on any
 // other character or a bad length.
 bool DecodeBase64(std::string_view texto, std::string& bytes);
+
+// A certificate serial number as kept: blanks and tabs removed, upper-cased.
+std::string NormalizarNumeroSerie(std::string_view valor);
 
 // XmlDeclaraUTF8 of a whole document, looking only at its head (the
 // declaration sits within its first 50 characters).
@@ -125,6 +135,10 @@ class TDFeSSLCryptClass {
 
   // PFX bytes of the loaded certificate (the base: the facade's DadosPFX).
   virtual std::string CertPFXData();
+  // DER bytes of the certificates that came with the loaded one
+  // (intermediates, root), its issuer first: a TLS client presents them
+  // after the certificate. Empty when none came (the base keeps none).
+  virtual std::vector<std::string> CertCadeiaDER() { return {}; }
   virtual void CarregarCertificadoDeArquivoPFX();
   virtual void CarregarCertificadoDeURLPFX();
   virtual void CarregarCertificadoDeDadosPFX();
@@ -202,6 +216,100 @@ class TDFeSSLXmlSignClass {
   TDFeSSL& FpDFeSSL;
 };
 
+// ---- HTTP transport -------------------------------------------------------------------------
+
+// What a transport reads of the facade for one request.
+struct TParametrosHttp {
+  std::string ProxyHost, ProxyPort, ProxyUser, ProxyPass;
+  std::int32_t TimeOut = 0;
+  TSSLType SSLType = LT_TLSv1_2;
+  TSSLHttpLib SSLHttpLib = httpNone;
+  // Client certificate as PKCS#12 bytes and their password; empty: none.
+  std::string CertificadoPFX;
+  std::string SenhaPFX;
+  // Certificate authorities that verify the server; empty: the system's.
+  std::string CAFile, CAPath;
+};
+
+// Base of the HTTP transports. The bare base (choice httpNone) sends
+// nothing: Execute only prepares, so a send ends with HTTP status 0.
+class TDFeSSLHttpClass {
+ public:
+  explicit TDFeSSLHttpClass(TDFeSSL& dfeSSL);
+  virtual ~TDFeSSLHttpClass() = default;
+  TDFeSSLHttpClass(const TDFeSSLHttpClass&) = delete;
+  TDFeSSLHttpClass& operator=(const TDFeSSLHttpClass&) = delete;
+
+  virtual std::string NomeClasse() const { return "TDFeSSLHttpClass"; }
+  // A new transport of the same class on the same facade.
+  virtual std::unique_ptr<TDFeSSLHttpClass> NovaInstancia() const;
+
+  // Before every request: reply and codes emptied.
+  virtual void PrepararRequisicao();
+  virtual std::string LastErrorDesc() const { return ""; }
+  virtual void Execute();
+  // Safe from another thread while Execute runs.
+  virtual void Abortar() {}
+
+  // Request and reply emptied, codes 0, URL, method, SOAP action and MIME
+  // type empty.
+  void Clear();
+  void HTTPMethod(std::string_view AMethod, std::string_view AURL);
+  // POST of the content (GET when it is empty); the reply body. Every
+  // failure, and with AValidateReturnCode a status outside 200..202, raises
+  // one EVIZuDFeException with the codes, the URL, LastErrorDesc and the
+  // reply received so far.
+  std::string Enviar(const std::string& ConteudoXML, const std::string& AURL, const std::string& ASoapAction,
+                     const std::string& AMimeType, const std::string& AAuthorizationHeader = "",
+                     bool AValidateReturnCode = true);
+
+  // From now on the transport reads these settings instead of the facade's,
+  // and never touches the facade again (a worker thread may outlive it).
+  void FixarParametros(TParametrosHttp parametros);
+
+  std::string DataReq;
+  std::string DataResp;
+  THttpHeader HeaderReq;
+  THttpHeader HeaderResp;
+  std::string URL, Method, MimeType, SoapAction;
+  std::int32_t HTTPResultCode = 0;
+  std::int32_t InternalErrorCode = 0;
+
+ protected:
+  // The settings of the current request.
+  TParametrosHttp Parametros();
+
+  TDFeSSL* FpDFeSSL;
+  std::optional<TParametrosHttp> FParametrosFixos;
+};
+
+// One send on a worker thread of its own, with a transport of its own. The
+// waiting caller polls Done; an abandoned (aborted) worker ends on its own
+// and keeps the facade's lock only until its transport returns.
+class TDFeSendThread {
+ public:
+  // Raises "TDFeSendThread, parâmetros inválidos" without a facade, content
+  // or URL. The worker starts at once.
+  TDFeSendThread(TDFeSSL* ADFeSSL, const std::string& AConteudoXML, const std::string& AURL,
+                 const std::string& ASoapAction, const std::string& AMimeType);
+  // Waits for a worker that was not aborted.
+  ~TDFeSendThread();
+  TDFeSendThread(const TDFeSendThread&) = delete;
+  TDFeSendThread& operator=(const TDFeSendThread&) = delete;
+
+  bool Done() const;
+  std::string Response() const;
+  std::string ExceptMessage() const;
+  // Ends the send in progress (or the one about to start); the worker then
+  // frees itself.
+  void Abort();
+
+ private:
+  struct Estado;
+  std::shared_ptr<Estado> FEstado;
+  std::thread FThread;
+};
+
 // ---- Facade -------------------------------------------------------------------------------
 
 using TDFeSSLAntesDeAssinar =
@@ -216,9 +324,11 @@ using TDFeSSLDialogoCertificado = std::function<int(const TListaCertificados& li
 // Where the certificate store lives. The store is a folder of PKCS#12 files;
 // the password of each file is kept in a user-only secrets file (mode 0600,
 // one "SERIAL=password" line per certificate). Empty values take the
-// defaults: $VIZU_CERT_DIR, else ~/.local/share/vizu/certificados (the
-// StoreName is a subfolder; slLocalMachine adds "maquina/" before it), and
-// $VIZU_CERT_SECRETS, else ~/.config/vizu/certificados.senhas.
+// defaults: $VIZU_CERT_DIR, else "certificados" below the program's root
+// folder (PastaRaiz; the StoreName is a subfolder; slLocalMachine adds
+// "maquina/" before it), and $VIZU_CERT_SECRETS, else
+// ~/.config/vizu/certificados.senhas. The configuration tree's certificate
+// branch sets them.
 struct TDFeSSLRepositorio {
   std::string Pasta;
   std::string ArquivoSenhas;
@@ -242,15 +352,16 @@ class TDFeSSL {
   // ---- Library choices (a refused choice leaves the previous one) ----
   TSSLCryptLib SSLCryptLib() const { return FSSLCryptLib; }
   void SetSSLCryptLib(TSSLCryptLib valor);
-  // The transport choice is kept for the transports; no transport is built
-  // here yet.
+  // Every choice but httpNone builds the one HTTPS transport (libcurl);
+  // httpNone the bare base.
   TSSLHttpLib SSLHttpLib() const { return FSSLHttpLib; }
-  void SetSSLHttpLib(TSSLHttpLib valor) { FSSLHttpLib = valor; }
+  void SetSSLHttpLib(TSSLHttpLib valor);
   TSSLXmlSignLib SSLXmlSignLib() const { return FSSLXmlSignLib; }
   void SetSSLXmlSignLib(TSSLXmlSignLib valor);
 
   TDFeSSLCryptClass& SSLCryptClass() { return *FSSLCryptClass; }
   TDFeSSLXmlSignClass& SSLXmlSignClass() { return *FSSLXmlSignClass; }
+  TDFeSSLHttpClass& SSLHttpClass() { return *FSSLHttpClass; }
 
   // ---- Certificate sources ----
   const std::string& ArquivoPFX() const { return FArquivoPFX; }
@@ -277,9 +388,37 @@ class TDFeSSL {
   bool TimeOutPorThread = false;
   std::string NameSpaceURI;
   bool UseCertificateHTTP = true;
+  // Certificate authorities that verify the servers: a bundle file and/or a
+  // hashed folder; both empty: the system's store. The server's certificate
+  // and name are always verified.
+  std::string CAFile, CAPath;
   TDFeSSLAntesDeAssinar AntesDeAssinar;
   TDFeSSLRepositorio Repositorio;
   TDFeSSLDialogoCertificado DialogoCertificado;
+
+  // Clock and sleep of the wait for the send thread (tests replace them).
+  std::function<std::chrono::steady_clock::time_point()> Agora = [] { return std::chrono::steady_clock::now(); };
+  std::function<void(std::chrono::milliseconds)> Dormir;
+
+  // ---- HTTP ----
+  // One exchange under the send lock (or on a send thread with
+  // TimeOutPorThread); the reply body. An empty MIME type is the SOAP 1.2
+  // one.
+  std::string Enviar(const std::string& ConteudoXML, const std::string& AURL, const std::string& ASoapAction,
+                     const std::string& AMimeType = "", const std::string& AAuthorizationHeader = "",
+                     bool AValidateReturnCode = true);
+  // Plain requests through the transport, outside the lock, status not
+  // checked.
+  void HTTPMethod(const std::string& AMethod, const std::string& AURL);
+  std::string HTTPGet(const std::string& AURL);
+  std::string HTTPPost(const std::string& ADataToSend, const std::string& AURL);
+  std::int32_t HTTPResultCode() const { return FSSLHttpClass->HTTPResultCode; }
+  std::int32_t InternalErrorCode() const { return FSSLHttpClass->InternalErrorCode; }
+  // What the transports read for one request; with UseCertificateHTTP the
+  // certificate is loaded when needed.
+  TParametrosHttp ParametrosHttp();
+  // The lock that serialises sends; shared with the send threads.
+  const std::shared_ptr<std::mutex>& HttpSendCriticalSection() const { return FHttpSendCriticalSection; }
 
   // ---- XML ----
   std::string Assinar(const std::string& ConteudoXML, const std::string& docElement,
@@ -322,6 +461,9 @@ class TDFeSSL {
 
   bool CertificadoLido() const;
   std::string CertNumeroSerie();
+  // The loaded certificate's chain in DER, its issuer first (see
+  // TDFeSSLCryptClass::CertCadeiaDER).
+  std::vector<std::string> CertCadeiaDER();
   TDateTime CertDataVenc();
   std::string CertCertificadora();
   std::string CertIssuerName();
@@ -344,6 +486,8 @@ class TDFeSSL {
   std::unique_ptr<TDFeSSLCryptClass> FSSLCryptClass;
   TSSLCryptLib FSSLCryptLib = cryNone;
   TSSLHttpLib FSSLHttpLib = httpNone;
+  std::unique_ptr<TDFeSSLHttpClass> FSSLHttpClass;
+  std::shared_ptr<std::mutex> FHttpSendCriticalSection = std::make_shared<std::mutex>();
   std::unique_ptr<TDFeSSLXmlSignClass> FSSLXmlSignClass;
   TSSLXmlSignLib FSSLXmlSignLib = xsNone;
 };

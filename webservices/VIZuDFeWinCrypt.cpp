@@ -2,8 +2,6 @@
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,8 +10,10 @@
 #include <iterator>
 #include <vector>
 
+#include "foundation/VIZuRecursos.h"
 #include "foundation/VIZuUtilFilesIO.h"
 #include "foundation/VIZuUtilStrings.h"
+#include "webservices/VIZuDFeSegredos.h"
 
 namespace vizu {
 
@@ -34,14 +34,6 @@ std::string PastaPessoal() {
 std::string LerArquivo(const fs::path& caminho) {
   std::ifstream f(caminho, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-std::string NormalizarSerie(std::string_view s) {
-  std::string r;
-  for (char c : s) {
-    if (c != ' ' && c != '\t') r += c;
-  }
-  return MaiusculasASCII(Aparar(r));
 }
 
 // The PKCS#12 files of the folder, in name order (the store's order).
@@ -68,13 +60,14 @@ TDFeWinCrypt::TDFeWinCrypt(TDFeSSL& dfeSSL) : TDFeSSLCryptClass(dfeSSL) {}
 TDFeWinCrypt::~TDFeWinCrypt() {
   FChave.reset();
   FCert.reset();
+  FCadeia.clear();
 }
 
 std::string TDFeWinCrypt::PastaStore() const {
   if (FpDFeSSL.StoreLocation == slSmartCard) NaoSuportadoA3();
   std::string raiz = FpDFeSSL.Repositorio.Pasta;
   if (raiz.empty()) raiz = Ambiente("VIZU_CERT_DIR");
-  if (raiz.empty()) raiz = PastaPessoal() + "/.local/share/vizu/certificados";
+  if (raiz.empty()) raiz = PastaRaiz() + "certificados";
   fs::path pasta(raiz);
   if (FpDFeSSL.StoreLocation == slLocalMachine) pasta /= "maquina";
   pasta /= FpDFeSSL.StoreName;
@@ -90,21 +83,8 @@ std::string TDFeWinCrypt::ArquivoSenhas() const {
 
 std::map<std::string, std::string> TDFeWinCrypt::LerSenhas() const {
   std::map<std::string, std::string> senhas;
-  const std::string arquivo = ArquivoSenhas();
-  struct stat st {};
-  if (::stat(arquivo.c_str(), &st) != 0) return senhas;
-  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
-    throw EVIZuDFeException("Arquivo de senhas dos certificados \"" + arquivo +
-                            "\" recusado: deve pertencer ao usuário e ter permissão 0600");
-  }
-  std::ifstream f(arquivo, std::ios::binary);
-  std::string linha;
-  while (std::getline(f, linha)) {
-    if (!linha.empty() && linha.back() == '\r') linha.pop_back();
-    if (linha.empty() || linha[0] == '#') continue;
-    std::size_t igual = linha.find('=');
-    if (igual == std::string::npos) continue;
-    senhas[NormalizarSerie(std::string_view(linha).substr(0, igual))] = linha.substr(igual + 1);
+  for (const auto& [serie, senha] : LerArquivoDeSegredos(ArquivoSenhas(), "Arquivo de senhas dos certificados")) {
+    senhas[NormalizarNumeroSerie(serie)] = senha;
   }
   return senhas;
 }
@@ -115,7 +95,7 @@ std::string TDFeWinCrypt::CertPFXData() {
     if (!FpDFeSSL.DadosPFX().empty()) {
       FpPFXData = FpDFeSSL.DadosPFX();
     } else {
-      FpPFXData = dfeopenssl::CriarPFX(FCert.get(), FChave.get(), FpDFeSSL.Senha());
+      FpPFXData = dfeopenssl::CriarPFX(FCert.get(), FChave.get(), FpDFeSSL.Senha(), &FCadeia);
       if (FpPFXData.empty()) {
         throw EVIZuDFeExceptionNoPrivateKey("Certificado não permite Exportar Chave Privada.");
       }
@@ -126,7 +106,7 @@ std::string TDFeWinCrypt::CertPFXData() {
 
 void TDFeWinCrypt::CarregarCertificadoDeDadosPFX() {
   if (FpDFeSSL.StoreLocation == slSmartCard) NaoSuportadoA3();
-  switch (dfeopenssl::LerPFX(FpDFeSSL.DadosPFX(), FpDFeSSL.Senha(), FCert, FChave)) {
+  switch (dfeopenssl::LerPFX(FpDFeSSL.DadosPFX(), FpDFeSSL.Senha(), FCert, FChave, &FCadeia)) {
     case dfeopenssl::TResultadoPFX::Ok:
       return;
     case dfeopenssl::TResultadoPFX::NaoEhPFX:
@@ -156,13 +136,33 @@ void TDFeWinCrypt::CarregarCertificadoDeNumeroSerie() {
   std::vector<fs::path> arquivos = ArquivosDoStore(pasta);
   std::stable_partition(arquivos.begin(), arquivos.end(),
                         [&](const fs::path& p) { return MaiusculasASCII(p.stem().string()) == serie; });
+  const char* kSenhaErrada = "PFXDataToCertContextWinApi: Senha informada está errada";
+  // A file that refuses the password may be the certificate sought: unless
+  // another password of the secrets file shows it to be another one, the
+  // password is reported wrong rather than the certificate missing.
+  bool recusouSenha = false;
   for (const auto& arquivo : arquivos) {
+    const std::string dados = LerArquivo(arquivo);
     dfeopenssl::X509Ptr cert;
     dfeopenssl::ChavePtr chave;
-    auto r = dfeopenssl::LerPFX(LerArquivo(arquivo), senha, cert, chave);
+    dfeopenssl::CadeiaX509 cadeia;
+    auto r = dfeopenssl::LerPFX(dados, senha, cert, chave, &cadeia);
     bool mesmoNome = MaiusculasASCII(arquivo.stem().string()) == serie;
-    if (r == dfeopenssl::TResultadoPFX::SenhaErrada && mesmoNome) {
-      throw EVIZuDFeException("PFXDataToCertContextWinApi: Senha informada está errada");
+    if (r == dfeopenssl::TResultadoPFX::SenhaErrada) {
+      if (mesmoNome) throw EVIZuDFeException(kSenhaErrada);
+      bool deOutro = false;
+      for (const auto& [outraSerie, outraSenha] : senhas) {
+        if (outraSenha == senha) continue;
+        dfeopenssl::X509Ptr outro;
+        dfeopenssl::ChavePtr outraChave;
+        if (dfeopenssl::LerPFX(dados, outraSenha, outro, outraChave) != dfeopenssl::TResultadoPFX::SenhaErrada &&
+            outro) {
+          deOutro = dfeopenssl::NumeroSerie(outro.get()) != serie;
+          break;
+        }
+      }
+      if (!deOutro) recusouSenha = true;
+      continue;
     }
     if (!cert || dfeopenssl::NumeroSerie(cert.get()) != serie) continue;
     if (r == dfeopenssl::TResultadoPFX::SemChavePrivada) {
@@ -171,8 +171,10 @@ void TDFeWinCrypt::CarregarCertificadoDeNumeroSerie() {
     if (r != dfeopenssl::TResultadoPFX::Ok) continue;
     FCert = std::move(cert);
     FChave = std::move(chave);
+    FCadeia = std::move(cadeia);
     return;
   }
+  if (recusouSenha) throw EVIZuDFeException(kSenhaErrada);
   throw EVIZuDFeException("Certificado Série: \"" + serie + "\", não encontrado!");
 }
 
@@ -226,9 +228,15 @@ bool TDFeWinCrypt::ValidarHash(std::string_view dados, TSSLDgst digest, std::str
   }
 }
 
+std::vector<std::string> TDFeWinCrypt::CertCadeiaDER() {
+  GarantirDados();
+  return dfeopenssl::CadeiaEmDER(FCadeia);
+}
+
 void TDFeWinCrypt::DescarregarCertificado() {
   FChave.reset();
   FCert.reset();
+  FCadeia.clear();
   FpPFXData.clear();
   TDFeSSLCryptClass::DescarregarCertificado();
 }

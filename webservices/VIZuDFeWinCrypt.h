@@ -36,6 +36,10 @@ class TDFeWinCrypt : public TDFeSSLCryptClass {
   bool CarregarCertificadoPublico(std::string_view derBase64) override;
 
   X509* Certificado() const { return FCert.get(); }
+  // The other certificates of the loaded PKCS#12 (owned here), the
+  // certificate's issuer first.
+  const dfeopenssl::CadeiaX509& Cadeia() const { return FCadeia; }
+  std::vector<std::string> CertCadeiaDER() override;
 
   // The store folder and the secrets file in force for the facade's
   // settings.
@@ -50,6 +54,7 @@ class TDFeWinCrypt : public TDFeSSLCryptClass {
 
   dfeopenssl::ChavePtr FChave;
   dfeopenssl::X509Ptr FCert;
+  dfeopenssl::CadeiaX509 FCadeia;
   std::string FpPFXData;
 };
 

@@ -53,6 +53,11 @@ std::string Elemento(std::string_view xml, std::string_view tag);
 std::string SemElementos(std::string xml, std::initializer_list<std::string_view> tags);
 // Number of start or empty-element tags `tag` in the XML.
 int ContarElementos(std::string_view xml, std::string_view tag);
+// The official schema's complaints about the XML text ("" when it
+// validates); the schema is named by its file in the project's copy.
+std::string ErrosDeEsquema(const std::string& xml, const std::string& esquema);
+// Placeholder signature values: valid Base64, the form the schema asks for.
+void AssinaturaFicticia(TNFe& nfe);
 // The alert lines, one per line.
 std::string Alertas(const TGerador& g);
 

@@ -59,6 +59,57 @@ TEST_P(TNFeRIdaEVolta, KitchenSinkEscritoLidoEEscritoDeNovoDaOMesmoXml) {
 INSTANTIATE_TEST_SUITE_P(Identacao, TNFeRIdaEVolta, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Identado" : "EmUmaLinha"; });
 
+// Replaces the one occurrence of `de` (which must occur) by `para`.
+void TrocarUma(std::string& xml, const std::string& de, const std::string& para) {
+  const std::size_t k = xml.find(de);
+  ASSERT_NE(k, std::string::npos) << de;
+  ASSERT_EQ(xml.find(de, k + 1), std::string::npos) << de;
+  xml.replace(k, de.size(), para);
+}
+
+// Modulo-11 check digit of the first 43 digits of a key, weights 2..9 from
+// the right.
+char DigitoDaChaveTeste(const std::string& chave43) {
+  int soma = 0, peso = 2;
+  for (auto i = chave43.rbegin(); i != chave43.rend(); ++i) {
+    soma += (*i - '0') * peso;
+    peso = peso == 9 ? 2 : peso + 1;
+  }
+  const int resto = soma % 11;
+  return static_cast<char>('0' + (resto < 2 ? 0 : 11 - resto));
+}
+
+// A note as other issuers send it: numeric code 00000000 and date-times
+// named in zones other than the issuer state's. Read and written again, it
+// keeps its key and names the same instants.
+TEST(TNFeRIdaEVoltaModelo, NotaLidaMantemChaveEFusos) {
+  teste::RelogioKitchenSink relogio;
+  teste::TFusoDaTabela fuso;
+  TNFe original;
+  teste::PreencherNFeKitchenSink(original);
+  // Without the technical-responsible token: its hash covers the key.
+  std::string xml = GerarNFeW(original).xml;
+  const std::string chave = original.infNFe.ID.substr(3);
+  ASSERT_EQ(chave.size(), 44u);
+  const std::string base = chave.substr(0, 35) + "00000000";
+  const std::string chaveZero = base + DigitoDaChaveTeste(base);
+  for (std::size_t k; (k = xml.find(chave)) != std::string::npos;) xml.replace(k, 44, chaveZero);
+  TrocarUma(xml, "<cNF>" + chave.substr(35, 8) + "</cNF>", "<cNF>00000000</cNF>");
+  TrocarUma(xml, std::string("<cDV>") + chave.back() + "</cDV>",
+            std::string("<cDV>") + chaveZero.back() + "</cDV>");
+  TrocarUma(xml, "T14:05:09-03:00</dhEmi>", "T14:05:09-02:00</dhEmi>");
+  TrocarUma(xml, "T08:30:00-03:00</dhSaiEnt>", "T08:30:00-04:00</dhSaiEnt>");
+  TrocarUma(xml, "T13:00:00-03:00</dhCont>", "T13:00:00-02:00</dhCont>");
+  TrocarUma(xml, "T14:06:10-03:00</dhRecbto>", "T14:06:10-04:00</dhRecbto>");
+
+  TNFe lido;
+  LerTexto(lido, xml);
+  EXPECT_EQ(GerarNFeW(lido).xml, xml);
+  EXPECT_EQ(lido.infNFe.ID, "NFe" + chaveZero);
+  // Written twice, still the same: no new code is drawn on the way.
+  EXPECT_EQ(GerarNFeW(lido).xml, xml);
+}
+
 TEST(TNFeRIdaEVoltaModelo, KitchenSinkLidoDevolveOsGruposEscritos) {
   teste::RelogioKitchenSink relogio;
   teste::TFusoDaTabela fuso;

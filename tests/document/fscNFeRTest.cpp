@@ -11,8 +11,10 @@
 #include "document/fscNFe.h"
 #include "fscNFeRTestXml.h"
 #include "foundation/VIZuDFeException.h"
+#include "foundation/VIZuDFeUtil.h"
 #include "foundation/VIZuUtilBase.h"
 #include "foundation/VIZuUtilDateTime.h"
+#include "foundation/fscAuxiliar.h"
 
 namespace vizu {
 namespace {
@@ -121,15 +123,36 @@ TEST(TNFeRIde, DatasPorVersao) {
   }
 }
 
-TEST(TNFeRIde, CodigoNumericoZeroOuAusenteViraMenosDois) {
+TEST(TNFeRIde, CodigoNumericoLidoMantemAChave) {
+  // Zero, or absent from a key whose code is zero: kept as zeros, never
+  // drawn again.
+  const std::string chaveZero = "35230911222333000181550010000000011000000000";
   for (const std::string& cnf : {std::string(), std::string("<cNF>00000000</cNF>")}) {
     TNFe nfe;
-    Ler(nfe, DocNFe("<ide><cUF>35</cUF>" + cnf + "</ide>"));
-    EXPECT_EQ(nfe.Ide.cNF, -2) << cnf;
+    Ler(nfe, "<NFe><infNFe Id=\"NFe" + chaveZero + "\" versao=\"4.00\"><ide><cUF>35</cUF>" + cnf +
+                 "</ide></infNFe></NFe>");
+    EXPECT_EQ(nfe.Ide.cNF, kCodigoNumericoLidoZero) << cnf;
   }
+  // Absent: the code of the key read.
+  TNFe semCodigo;
+  Ler(semCodigo, DocNFe("<ide><cUF>35</cUF></ide>"));
+  EXPECT_EQ(semCodigo.Ide.cNF, CodigoNumericoDaChave(kChave));
   TNFe nfe;
   Ler(nfe, DocNFe("<ide><cNF>00001234</cNF></ide>"));
   EXPECT_EQ(nfe.Ide.cNF, 1234);
+}
+
+TEST(TNFeRIde, OffsetsDasDatasLidos) {
+  TNFe nfe;
+  Ler(nfe, DocNFe("<ide><dhEmi>2023-09-16T10:20:30-02:00</dhEmi><dhSaiEnt>2023-09-17T01:02:03-04:00"
+                  "</dhSaiEnt><dhCont>2023-09-16T09:00:00Z</dhCont></ide>"));
+  EXPECT_DOUBLE_EQ(nfe.Ide.dEmi, EncodeDateTime(2023, 9, 16, 10, 20, 30, 0));
+  EXPECT_EQ(nfe.Ide.dEmiFuso, "-02:00");
+  EXPECT_EQ(nfe.Ide.dSaiEntFuso, "-04:00");
+  EXPECT_EQ(nfe.Ide.dhContFuso, "+00:00");
+  TNFe semFuso;
+  Ler(semFuso, DocNFe("<ide><dhEmi>2023-09-16T10:20:30</dhEmi></ide>"));
+  EXPECT_EQ(semFuso.Ide.dEmiFuso, "");
 }
 
 TEST(TNFeRIde, CamposPorVersao) {

@@ -2,11 +2,7 @@
 // TXT and alert files; a clean document against the official schema; the
 // records of the TXT layout that no writer group fills.
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
-#include <libxml/xmlschemas.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/VIZuRecursos.h"
 #include "document/NFeKitchenSink.h"
 #include "document/NFeTestFixtures.h"
 #include "document/NFeWTrechos.h"
@@ -27,6 +22,8 @@ namespace vizu {
 namespace {
 
 namespace fs = std::filesystem;
+using teste::AssinaturaFicticia;
+using teste::ErrosDeEsquema;
 using teste::GerarNFeW;
 using teste::Trecho;
 
@@ -95,57 +92,6 @@ TEST(NFeWGerarXml, KitchenSinkTxtGolden) {
 }
 
 // ---- official schema ------------------------------------------------------------------------
-
-struct LiberarParserEsquema {
-  void operator()(xmlSchemaParserCtxt* p) const { xmlSchemaFreeParserCtxt(p); }
-};
-struct LiberarEsquema {
-  void operator()(xmlSchema* p) const { xmlSchemaFree(p); }
-};
-struct LiberarValidacao {
-  void operator()(xmlSchemaValidCtxt* p) const { xmlSchemaFreeValidCtxt(p); }
-};
-struct LiberarDocumento {
-  void operator()(xmlDoc* p) const { xmlFreeDoc(p); }
-};
-
-void ColetarErro(void* contexto, const char* formato, ...) {
-  char linha[1024];
-  va_list args;
-  va_start(args, formato);
-  std::vsnprintf(linha, sizeof linha, formato, args);
-  va_end(args);
-  *static_cast<std::string*>(contexto) += linha;
-}
-
-// The schema's complaints about the XML text; "" when it validates.
-std::string ErrosDeEsquema(const std::string& xml, const std::string& esquema) {
-  const std::string caminho = vizu::PastaSchemasNFePadrao() + "/" + esquema;
-  std::string erros;
-  std::unique_ptr<xmlSchemaParserCtxt, LiberarParserEsquema> parser(
-      xmlSchemaNewParserCtxt(caminho.c_str()));
-  if (!parser) return "schema parser not created";
-  xmlSchemaSetParserErrors(parser.get(), ColetarErro, ColetarErro, &erros);
-  std::unique_ptr<xmlSchema, LiberarEsquema> schema(xmlSchemaParse(parser.get()));
-  if (!schema) return "schema not loaded: " + erros;
-  std::unique_ptr<xmlSchemaValidCtxt, LiberarValidacao> validacao(
-      xmlSchemaNewValidCtxt(schema.get()));
-  xmlSchemaSetValidErrors(validacao.get(), ColetarErro, ColetarErro, &erros);
-  std::unique_ptr<xmlDoc, LiberarDocumento> doc(
-      xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "nfe.xml", "UTF-8",
-                    XML_PARSE_NONET));
-  if (!doc) return "not well-formed";
-  const int r = xmlSchemaValidateDoc(validacao.get(), doc.get());
-  if (r != 0 && erros.empty()) return "invalid";
-  return r == 0 ? std::string() : erros;
-}
-
-// Placeholder signature values: valid Base64, the form the schema asks for.
-void AssinaturaFicticia(TNFe& nfe) {
-  nfe.signature.DigestValue = "AAAAAAAAAAAAAAAAAAAAAAAAAAA=";
-  nfe.signature.SignatureValue = "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=";
-  nfe.signature.X509Certificate = "TUlJQ2VydGlmaWNhZG9EZVRlc3Rl";
-}
 
 // A complete model-55 note that breaks no rule: the minimal document with
 // every group of the closing part of the layout filled as a real sale

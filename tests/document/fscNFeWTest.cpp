@@ -347,6 +347,26 @@ TEST_F(TNFeWTeste, DocumentoReferenciadoComAlertasDoModeloPeriodoEChave) {
             "TAG:<ide><NFref><refNF> ID:B18/mod(Modelo) - Modelo de documento inválido.\n");
 }
 
+TEST_F(TNFeWTeste, DocumentoReferenciadoComNumeroEmTextoNaoNumerico) {
+  TNFrefCollectionItem* r = nfe_.Ide.NFref.New();
+  r->RefNFP.cUF = 35;
+  r->RefNFP.AAMM = "2308";
+  r->RefNFP.CNPJCPF = "12345678909";
+  r->RefNFP.IE = "ISENTO";
+  r->RefNFP.modelo = "4A";
+  r->RefNFP.nNF = 15;
+  r->RefECF.modelo = ECFModRef2D;
+  r->RefECF.nECF = "X7";
+  r->RefECF.nCOO = "12 34";
+  Gerar();
+  EXPECT_EQ(AlertasGerados(),
+            "TAG:<ide><NFref><refNFP> ID:B20f/mod(Modelo) - Conteúdo inválido.\n"
+            "TAG:<ide><NFref><refECF> ID:B20l/nECF(Número de ordem seqüencial do ECF) - "
+            "Conteúdo inválido.\n"
+            "TAG:<ide><NFref><refECF> ID:B20m/nCOO(Número do Contador de Ordem de Operação - "
+            "COO) - Conteúdo inválido.\n");
+}
+
 TEST_F(TNFeWTeste, MaisDe999DocumentosReferenciados) {
   for (int i = 0; i < 1000; ++i)
     nfe_.Ide.NFref.New()->refNFe = "35230911222333000181550010000001231123456788";
@@ -763,6 +783,16 @@ TEST_F(TNFeWTeste, ProtocoloDeAutorizacao) {
                      "<xMsg>Aviso &lt;importante&gt; &amp; &quot;urgente&quot;</xMsg></infProt>"),
             std::string::npos)
       << xml;
+  // A code without text is left out: the schema takes no empty message.
+  p.xMsg.clear();
+  xml = Gerar();
+  EXPECT_NE(xml.find("<xMotivo>Rejeicao: &lt;b&gt;</xMotivo></infProt>"), std::string::npos) << xml;
+
+  // A receipt time read from a reply keeps the offset it was read with.
+  p.dhRecbtoFuso = "-04:00";
+  xml = Gerar();
+  EXPECT_NE(xml.find("<dhRecbto>2023-09-16T14:06:00-04:00</dhRecbto>"), std::string::npos);
+  p.dhRecbtoFuso.clear();
 
   // Before 3.10 the receipt time has no offset.
   PreencherNFeMinima(nfe_, 2.00);

@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include <unistd.h>
 
+#include "document/NFeTestFixtures.h"
+#include "document/NFeWTrechos.h"
 #include "foundation/VIZuUtilDateTime.h"
 #include "foundation/fscTimeZone.h"
 
@@ -159,11 +162,48 @@ TEST_F(TProcNFeTeste, ProtocoloCompostoDosCampos) {
       "<dhRecbto>2023-09-16T10:20:30-03:00</dhRecbto><nProt>135230000000001</nProt>"
       "<digVal>abc=</digVal><cStat>100</cStat>"
       "<xMotivo>Autorizado o uso &amp; &lt;teste&gt; &quot;ok&quot;</xMotivo>"
-      "<cMsg>0</cMsg><xMsg></xMsg></infProt></protNFe>";
+      "</infProt></protNFe>";
   EXPECT_TRUE(proc_.GerarXML()) << Alertas(proc_.Gerador);
   EXPECT_EQ(kChave, proc_.chNFe);
   EXPECT_EQ(protocolo, proc_.XML_prot);
   EXPECT_EQ(Envelope(ElementoNFe(kChave), protocolo), proc_.Gerador.ArquivoFormatoXML);
+}
+
+TEST_F(TProcNFeTeste, ProtocoloCompostoDeixaDeForaOpcionaisVazios) {
+  struct Caso {
+    std::string nProt;
+    std::string digVal;
+    int cMsg;
+    std::string xMsg;
+    std::string esperado;  // from nProt through xMotivo's successor
+  };
+  const Caso casos[] = {
+      {"135", "", 0, "", "<nProt>135</nProt><cStat>100</cStat><xMotivo>ok</xMotivo></infProt>"},
+      {"135", "d=", 7, "", "<nProt>135</nProt><digVal>d=</digVal><cStat>100</cStat>"
+                           "<xMotivo>ok</xMotivo></infProt>"},
+      {"135", "", 0, "aviso", "<cStat>100</cStat><xMotivo>ok</xMotivo><cMsg>0</cMsg>"
+                              "<xMsg>aviso</xMsg></infProt>"},
+      {"", "", 12, "aviso", "</dhRecbto><cStat>100</cStat><xMotivo>ok</xMotivo><cMsg>12</cMsg>"
+                            "<xMsg>aviso</xMsg></infProt>"},
+  };
+  for (const auto& c : casos) {
+    TProcNFe proc;
+    proc.Versao = "4.00";
+    proc.PathNFe = Gravar("nfe.xml", ElementoNFe(kChave));
+    proc.verAplic = "SP";
+    proc.dhRecbto = EncodeDateTime(2023, 9, 16, 10, 20, 30, 0);
+    proc.nProt = c.nProt;
+    proc.digVal = c.digVal;
+    proc.cStat = 100;
+    proc.xMotivo = "ok";
+    proc.cMsg = c.cMsg;
+    proc.xMsg = c.xMsg;
+    EXPECT_TRUE(proc.GerarXML()) << Alertas(proc.Gerador);
+    EXPECT_NE(std::string::npos, proc.XML_prot.find(c.esperado)) << proc.XML_prot;
+    for (const char* vazio : {"<nProt></nProt>", "<digVal></digVal>", "<xMsg></xMsg>"})
+      EXPECT_EQ(std::string::npos, proc.XML_prot.find(vazio)) << proc.XML_prot;
+    EXPECT_EQ(c.xMsg.empty(), proc.XML_prot.find("<cMsg>") == std::string::npos);
+  }
 }
 
 TEST_F(TProcNFeTeste, ProtocoloCompostoIdEFuso) {
@@ -272,61 +312,180 @@ TEST_F(TProcNFeTeste, ReciboComFechamentosEstranhosNaoInventaProtocolos) {
   EXPECT_EQ(1, QuantidadeDeAlertas(proc.Gerador)) << Alertas(proc.Gerador).substr(0, 300);
 }
 
-std::string RespostaSituacao(const std::string& chave, const std::string& cStat) {
-  return "<retConsSitNFe versao=\"4.00\" xmlns=\"" + kNs +
-         "\"><tpAmb>2</tpAmb><verAplic>SP_NFE_PL_009_V4</verAplic><cStat>" + cStat +
-         "</cStat><xMotivo>Situacao</xMotivo><cUF>35</cUF>"
-         "<dhRecbto>2023-09-20T09:00:00-03:00</dhRecbto><chNFe>" + chave +
-         "</chNFe><protNFe versao=\"4.00\"><infProt Id=\"ID135230000000042\"><tpAmb>2</tpAmb>"
-         "<verAplic>SP_NFE_PL_009_V4</verAplic><chNFe>" + chave +
+// The note's own authorisation protocol as the authority writes it.
+std::string ProtNFeAutorizacao(const std::string& chave) {
+  return "<protNFe versao=\"4.00\"><infProt Id=\"ID135230000000042\"><tpAmb>2</tpAmb>"
+         "<verAplic>SP_NFE_PL009_V4</verAplic><chNFe>" + chave +
          "</chNFe><dhRecbto>2023-09-16T10:20:35-03:00</dhRecbto><nProt>135230000000042</nProt>"
-         "<digVal>abc=</digVal><cStat>100</cStat><xMotivo>Autorizado</xMotivo></infProt>"
-         "</protNFe><retCancNFe versao=\"4.00\"><infCanc Id=\"ID135230000000099\">"
-         "<tpAmb>2</tpAmb><dhRecbto>2023-09-17T08:00:00-03:00</dhRecbto>"
-         "<nProt>135230000000099</nProt></infCanc></retCancNFe></retConsSitNFe>";
+         "<digVal>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</digVal><cStat>100</cStat>"
+         "<xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe>";
 }
 
-TEST_F(TProcNFeTeste, SituacaoAutorizadaECancelada) {
+// The cancellation event with its registration, as a 4.00 situation reply
+// carries it.
+std::string ProcEventoCancelamento(const std::string& chave) {
+  return "<procEventoNFe versao=\"1.00\"><evento versao=\"1.00\"><infEvento Id=\"ID110111" + chave +
+         "01\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>12345678000190</CNPJ><chNFe>" + chave +
+         "</chNFe><dhEvento>2023-09-17T07:59:00-03:00</dhEvento><tpEvento>110111</tpEvento>"
+         "<nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\">"
+         "<descEvento>Cancelamento</descEvento><nProt>135230000000042</nProt>"
+         "<xJust>Desistencia do comprador</xJust></detEvento></infEvento></evento>"
+         "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>SP_EVENTOS_PL_100</verAplic>"
+         "<cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>Evento registrado e vinculado a NF-e</xMotivo>"
+         "<chNFe>" + chave + "</chNFe><tpEvento>110111</tpEvento><xEvento>Cancelamento registrado"
+         "</xEvento><nSeqEvento>1</nSeqEvento><dhRegEvento>2023-09-17T08:00:00-03:00</dhRegEvento>"
+         "<nProt>135230000000099</nProt></infEvento></retEvento></procEventoNFe>";
+}
+
+// A situation reply of layout 4.00: the reply's own fields, then the groups.
+std::string RespostaSituacao(const std::string& chave, const std::string& cStat,
+                             const std::string& grupos) {
+  return "<retConsSitNFe versao=\"4.00\" xmlns=\"" + kNs +
+         "\"><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic><cStat>" + cStat +
+         "</cStat><xMotivo>Situacao</xMotivo><cUF>35</cUF>"
+         "<dhRecbto>2023-09-20T09:00:00-03:00</dhRecbto><chNFe>" + chave + "</chNFe>" + grupos +
+         "</retConsSitNFe>";
+}
+
+// The cancellation as old layouts gave it, without the note's protocol.
+std::string RetCancNFe(const std::string& dhRecbto) {
+  return "<retCancNFe versao=\"2.00\"><infCanc Id=\"ID135230000000099\"><tpAmb>2</tpAmb>"
+         "<verAplic>SP_NFE_PL_006</verAplic><cStat>101</cStat><xMotivo>Cancelamento homologado"
+         "</xMotivo><cUF>35</cUF>" + dhRecbto + "<nProt>135230000000099</nProt></infCanc></retCancNFe>";
+}
+
+TEST_F(TProcNFeTeste, SituacaoJuntaOProtocoloDaPropriaNota) {
+  // Authorised, and cancelled by event (101, 151, 155): the note's own
+  // protNFe, as the authority wrote it, whatever comes after it.
+  const std::pair<const char*, std::string> casos[] = {
+      {"100", ""},
+      {"101", ProcEventoCancelamento(kChave)},
+      {"151", ProcEventoCancelamento(kChave)},
+      {"155", ProcEventoCancelamento(kChave)},
+  };
+  for (const auto& [cStat, eventos] : casos) {
+    TProcNFe proc;
+    proc.Versao = "4.00";
+    proc.PathNFe = Gravar("nfe.xml", ElementoNFe(kChave));
+    proc.PathRetConsSitNFe = Gravar(
+        "sit.xml", RespostaSituacao(kChave, cStat, ProtNFeAutorizacao(kChave) + eventos));
+    EXPECT_TRUE(proc.GerarXML()) << cStat << Alertas(proc.Gerador);
+    EXPECT_EQ(ProtNFeAutorizacao(kChave), proc.XML_prot) << cStat;
+    EXPECT_EQ("135230000000042", proc.nProt);
+    EXPECT_EQ(Envelope(ElementoNFe(kChave), ProtNFeAutorizacao(kChave)),
+              proc.Gerador.ArquivoFormatoXML);
+  }
+}
+
+TEST_F(TProcNFeTeste, SituacaoAntigaSoComInfCanc) {
   struct Caso {
-    std::string cStat;
-    std::string nProt;
-    std::string dhRecbto;
+    const char* nome;
+    std::string dhRecbto;  // in infCanc, optional there
+    std::string esperado;  // the receipt time taken
   };
   const Caso casos[] = {
-      {"100", "135230000000042", "2023-09-16T10:20:35-03:00"},
-      {"101", "135230000000099", "2023-09-17T08:00:00-03:00"},
-      {"155", "135230000000099", "2023-09-17T08:00:00-03:00"},
+      {"com recebimento", "<dhRecbto>2023-09-17T08:00:00-03:00</dhRecbto>",
+       "2023-09-17T08:00:00-03:00"},
+      {"sem recebimento", "", "2023-09-20T09:00:00-03:00"},
   };
   for (const auto& c : casos) {
     TProcNFe proc;
     proc.Versao = "4.00";
     proc.PathNFe = Gravar("nfe.xml", ElementoNFe(kChave));
-    proc.PathRetConsSitNFe = Gravar("sit.xml", RespostaSituacao(kChave, c.cStat));
+    proc.PathRetConsSitNFe =
+        Gravar("sit.xml", RespostaSituacao(kChave, "101", RetCancNFe(c.dhRecbto)));
     const std::string protocolo =
-        "<protNFe versao=\"4.00\"><infProt Id=\"ID" + c.nProt + "\"><tpAmb>2</tpAmb>"
-        "<verAplic>SP_NFE_PL_009_V4</verAplic><chNFe>" + kChave + "</chNFe><dhRecbto>" +
-        c.dhRecbto + "</dhRecbto><nProt>" + c.nProt + "</nProt><digVal>abc=</digVal><cStat>" +
-        c.cStat + "</cStat><xMotivo>Situacao</xMotivo><cMsg></cMsg><xMsg></xMsg>"
-        "</infProt></protNFe>";
-    EXPECT_TRUE(proc.GerarXML()) << c.cStat << Alertas(proc.Gerador);
-    EXPECT_EQ(protocolo, proc.XML_prot) << c.cStat;
+        "<protNFe versao=\"4.00\"><infProt Id=\"ID135230000000099\"><tpAmb>2</tpAmb>"
+        "<verAplic>SP_NFE_PL009_V4</verAplic><chNFe>" + kChave + "</chNFe><dhRecbto>" +
+        c.esperado + "</dhRecbto><nProt>135230000000099</nProt><cStat>101</cStat>"
+        "<xMotivo>Situacao</xMotivo></infProt></protNFe>";
+    EXPECT_TRUE(proc.GerarXML()) << c.nome << Alertas(proc.Gerador);
+    EXPECT_EQ(protocolo, proc.XML_prot) << c.nome;
     EXPECT_EQ(Envelope(ElementoNFe(kChave), protocolo), proc.Gerador.ArquivoFormatoXML);
   }
 }
 
-TEST_F(TProcNFeTeste, SituacaoDeOutraNotaNaoSeJunta) {
-  proc_.PathNFe = Gravar("nfe.xml", ElementoNFe(kChave));
-  proc_.PathRetConsSitNFe = Gravar("sit.xml", RespostaSituacao(kOutraChave, "100"));
-  EXPECT_FALSE(proc_.GerarXML());
-  EXPECT_EQ("", proc_.XML_prot);
-  EXPECT_EQ("", proc_.Gerador.ArquivoFormatoXML);
+TEST_F(TProcNFeTeste, SituacaoSemProtocoloDaChaveNaoGeraNada) {
+  struct Caso {
+    const char* nome;
+    std::string resposta;
+  };
+  const Caso casos[] = {
+      {"cancelada so com o evento", RespostaSituacao(kChave, "101", ProcEventoCancelamento(kChave))},
+      {"protocolo de outra nota",
+       RespostaSituacao(kChave, "100", ProtNFeAutorizacao(kOutraChave))},
+      {"resposta de outra nota",
+       RespostaSituacao(kOutraChave, "101", ProtNFeAutorizacao(kOutraChave) + RetCancNFe(""))},
+      {"rejeicao sem protocolo", RespostaSituacao(kChave, "217", "")},
+  };
+  for (const auto& c : casos) {
+    TProcNFe proc;
+    proc.Versao = "4.00";
+    proc.PathNFe = Gravar("nfe.xml", ElementoNFe(kChave));
+    proc.PathRetConsSitNFe = Gravar("sit.xml", c.resposta);
+    proc.Gerador.ArquivoFormatoXML = "anterior";
+    EXPECT_FALSE(proc.GerarXML()) << c.nome;
+    EXPECT_EQ(1, QuantidadeDeAlertas(proc.Gerador)) << c.nome;
+    EXPECT_NE(std::string::npos,
+              Alertas(proc.Gerador)
+                  .find("ID:XR01/PROTOCOLO/NFe(Numero do protocolo) - Nenhum valor informado."))
+        << c.nome;
+    EXPECT_EQ("", proc.XML_prot) << c.nome;
+    EXPECT_EQ("", proc.Gerador.ArquivoFormatoXML) << c.nome;
+  }
+}
+
+// Envelopes built from a real note of the writer, against the official
+// schema of the authorised document.
+TEST_F(TProcNFeTeste, EnvelopesValidamNoEsquemaOficial) {
+  teste::TFusoDaTabela fuso;
+  TNFe nfe;
+  teste::PreencherNFeMinima(nfe, 4.00);
+  teste::AssinaturaFicticia(nfe);
+  const teste::TSaidaNFeW escrita = teste::GerarNFeW(nfe);
+  ASSERT_TRUE(escrita.ok);
+  const std::string chave = nfe.infNFe.ID.substr(3);
+  const std::string arquivoNFe = Gravar("nfe.xml", escrita.xml);
+
+  const std::string sit400 =
+      RespostaSituacao(chave, "101", ProtNFeAutorizacao(chave) + ProcEventoCancelamento(chave));
+  const std::string sitAntiga = RespostaSituacao(chave, "101", RetCancNFe(""));
+  struct Caso {
+    const char* nome;
+    const std::string* resposta;  // null: composed from the fields
+  };
+  const Caso casos[] = {
+      {"situacao 4.00 de nota cancelada", &sit400},
+      {"situacao antiga so com infCanc", &sitAntiga},
+      {"composto dos campos, sem mensagem", nullptr},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TProcNFe proc;
+    proc.Versao = "4.00";
+    proc.PathNFe = arquivoNFe;
+    if (c.resposta) {
+      proc.PathRetConsSitNFe = Gravar("sit.xml", *c.resposta);
+    } else {
+      proc.tpAmb = taHomologacao;
+      proc.verAplic = "SP_NFE_PL009_V4";
+      proc.dhRecbto = EncodeDateTime(2023, 9, 16, 10, 20, 30, 0);
+      proc.nProt = "135230000000001";
+      proc.digVal = "AAAAAAAAAAAAAAAAAAAAAAAAAAA=";
+      proc.cStat = 100;
+      proc.xMotivo = "Autorizado o uso da NF-e";
+    }
+    ASSERT_TRUE(proc.GerarXML()) << Alertas(proc.Gerador);
+    EXPECT_EQ(teste::ErrosDeEsquema(proc.Gerador.ArquivoFormatoXML, "procNFe_v4.00.xsd"), "");
+  }
 }
 
 TEST_F(TProcNFeTeste, AsDuasRespostasNaoGeramProtocolo) {
   proc_.PathNFe = Gravar("nfe.xml", ElementoNFe(kChave));
   proc_.PathRetConsReciNFe =
       Gravar("ret.xml", "<r>" + ProtocoloRecibo(kChave, "135230000000002") + "</r>");
-  proc_.PathRetConsSitNFe = Gravar("sit.xml", RespostaSituacao(kChave, "100"));
+  proc_.PathRetConsSitNFe =
+      Gravar("sit.xml", RespostaSituacao(kChave, "100", ProtNFeAutorizacao(kChave)));
   EXPECT_FALSE(proc_.GerarXML());
   EXPECT_EQ(0, QuantidadeDeAlertas(proc_.Gerador));
   EXPECT_EQ("", proc_.XML_prot);

@@ -25,19 +25,6 @@ namespace {
 // A stuck client must not hang the test run forever.
 constexpr int kEsperaMs = 15000;
 
-std::string Minusculas(std::string s) {
-  for (auto& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-std::string Aparar(const std::string& s) {
-  auto i = s.find_first_not_of(" \t");
-  if (i == std::string::npos) return {};
-  auto f = s.find_last_not_of(" \t\r\n");
-  return s.substr(i, f - i + 1);
-}
-
 bool EnviarTudo(int fd, const std::string& dados) {
   std::size_t enviado = 0;
   while (enviado < dados.size()) {
@@ -69,20 +56,6 @@ std::string Compactar(const std::string& dados, int windowBits) {
 std::string CompactarGzip(const std::string& dados) { return Compactar(dados, 15 + 16); }
 std::string CompactarZlib(const std::string& dados) { return Compactar(dados, 15); }
 
-std::string RequisicaoHTTP::Caminho() const { return Alvo.substr(0, Alvo.find('?')); }
-
-std::string RequisicaoHTTP::Cabecalho(const std::string& nome) const {
-  for (const auto& [n, v] : Cabecalhos)
-    if (Minusculas(n) == Minusculas(nome)) return v;
-  return {};
-}
-
-bool RequisicaoHTTP::TemCabecalho(const std::string& nome) const {
-  for (const auto& [n, v] : Cabecalhos)
-    if (Minusculas(n) == Minusculas(nome)) return true;
-  return false;
-}
-
 RespostaHTTP RespostaHTTP::Texto(std::string corpo, std::string contentType) {
   RespostaHTTP r;
   r.Cabecalhos.emplace_back("Content-Type", std::move(contentType));
@@ -109,41 +82,20 @@ RespostaHTTP RespostaHTTP::Erro(int status, std::string motivo, std::string corp
 }
 
 ServidorHTTPTeste::ServidorHTTPTeste(Tratador tratador) : tratador_(std::move(tratador)) {
-  escuta_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (escuta_ < 0) throw std::runtime_error("socket");
-  sockaddr_in end{};
-  end.sin_family = AF_INET;
-  end.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  end.sin_port = 0;
-  if (::bind(escuta_, reinterpret_cast<sockaddr*>(&end), sizeof end) != 0 || ::listen(escuta_, 16) != 0) {
-    ::close(escuta_);
-    throw std::runtime_error("bind/listen");
-  }
-  socklen_t tam = sizeof end;
-  ::getsockname(escuta_, reinterpret_cast<sockaddr*>(&end), &tam);
-  porta_ = ntohs(end.sin_port);
-  if (::pipe2(paraParar_, O_CLOEXEC) != 0) {
-    ::close(escuta_);
-    throw std::runtime_error("pipe");
-  }
-  thread_ = std::thread([this] { Executar(); });
+  thread_ = std::thread([this] { escuta_.Laco([this](int fd) { Atender(fd); }); });
 }
 
 ServidorHTTPTeste::~ServidorHTTPTeste() {
-  char b = 'x';
-  (void)!::write(paraParar_[1], &b, 1);
+  escuta_.Parar();
   if (thread_.joinable()) thread_.join();
-  ::close(escuta_);
-  ::close(paraParar_[0]);
-  ::close(paraParar_[1]);
 }
 
 std::string ServidorHTTPTeste::URL(const std::string& caminho) const {
-  return "http://127.0.0.1:" + std::to_string(porta_) + caminho;
+  return "http://127.0.0.1:" + std::to_string(Porta()) + caminho;
 }
 
 std::string ServidorHTTPTeste::URLLocalhost(const std::string& caminho) const {
-  return "http://localhost:" + std::to_string(porta_) + caminho;
+  return "http://localhost:" + std::to_string(Porta()) + caminho;
 }
 
 std::size_t ServidorHTTPTeste::TotalRequisicoes() const {
@@ -169,26 +121,9 @@ void ServidorHTTPTeste::ZerarContagem() {
   requisicoes_.clear();
 }
 
-void ServidorHTTPTeste::Executar() {
-  for (;;) {
-    pollfd fds[2] = {{escuta_, POLLIN, 0}, {paraParar_[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[1].revents != 0) return;
-    if ((fds[0].revents & POLLIN) == 0) continue;
-    int fd = ::accept4(escuta_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    Atender(fd);
-    ::close(fd);
-  }
-}
-
 void ServidorHTTPTeste::Atender(int fd) {
-  std::string dados;
   char buf[8192];
-  auto ler = [&]() -> bool {
+  auto ler = [&](std::string& dados) -> bool {
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, kEsperaMs) <= 0) return false;
     ssize_t n = ::recv(fd, buf, sizeof buf, 0);
@@ -196,31 +131,8 @@ void ServidorHTTPTeste::Atender(int fd) {
     dados.append(buf, static_cast<std::size_t>(n));
     return true;
   };
-  std::size_t fimCab;
-  while ((fimCab = dados.find("\r\n\r\n")) == std::string::npos)
-    if (!ler()) return;
-
   RequisicaoHTTP req;
-  std::string cab = dados.substr(0, fimCab);
-  std::size_t pos = cab.find("\r\n");
-  std::string linha1 = cab.substr(0, pos);
-  auto e1 = linha1.find(' ');
-  auto e2 = linha1.find(' ', e1 + 1);
-  req.Metodo = linha1.substr(0, e1);
-  req.Alvo = linha1.substr(e1 + 1, e2 - e1 - 1);
-  while (pos != std::string::npos) {
-    std::size_t inicio = pos + 2;
-    pos = cab.find("\r\n", inicio);
-    std::string l = cab.substr(inicio, pos == std::string::npos ? std::string::npos : pos - inicio);
-    auto dp = l.find(':');
-    if (dp != std::string::npos) req.Cabecalhos.emplace_back(l.substr(0, dp), Aparar(l.substr(dp + 1)));
-  }
-  std::size_t tamanho = 0;
-  std::string cl = req.Cabecalho("Content-Length");
-  if (!cl.empty()) tamanho = std::stoul(cl);
-  while (dados.size() < fimCab + 4 + tamanho)
-    if (!ler()) break;
-  req.Corpo = dados.substr(fimCab + 4, tamanho);
+  if (!LerRequisicaoHTTP(ler, req)) return;
 
   {
     std::lock_guard<std::mutex> trava(mutex_);

@@ -12,20 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/LoopbackTeste.h"
+
 namespace vizu::teste {
-
-struct RequisicaoHTTP {
-  std::string Metodo;
-  std::string Alvo;  // path and query as sent
-  std::vector<std::pair<std::string, std::string>> Cabecalhos;
-  std::string Corpo;
-
-  // Path without the query.
-  std::string Caminho() const;
-  // The value of a header, the name compared ignoring case; "" when absent.
-  std::string Cabecalho(const std::string& nome) const;
-  bool TemCabecalho(const std::string& nome) const;
-};
 
 struct RespostaHTTP {
   int Status = 200;
@@ -48,7 +37,7 @@ class ServidorHTTPTeste {
   ServidorHTTPTeste(const ServidorHTTPTeste&) = delete;
   ServidorHTTPTeste& operator=(const ServidorHTTPTeste&) = delete;
 
-  int Porta() const { return porta_; }
+  int Porta() const { return escuta_.Porta(); }
   // "http://127.0.0.1:port" followed by the path.
   std::string URL(const std::string& caminho = "/") const;
   // Another spelling of the same server (a different origin for the client).
@@ -61,13 +50,10 @@ class ServidorHTTPTeste {
   void ZerarContagem();
 
  private:
-  void Executar();
   void Atender(int fd);
 
   Tratador tratador_;
-  int escuta_ = -1;
-  int paraParar_[2] = {-1, -1};
-  int porta_ = 0;
+  EscutaLoopback escuta_;
   std::thread thread_;
   mutable std::mutex mutex_;
   std::vector<RequisicaoHTTP> requisicoes_;

@@ -68,7 +68,7 @@ TEST_F(VIZuDFeUtilChave, DigitoExtra) {
 }
 
 TEST_F(VIZuDFeUtilChave, CodigoSorteadoQuandoNaoInformado) {
-  for (int codigo : {0, -1, -5, -99999999}) {
+  for (int codigo : {0, -1, -3, -5, -99999999}) {
     // Forbidden codes, then the document number, then a good one.
     SequenciaAleatoria s{{12345678, 0, 123, 11111111, 42}, {}};
     Fixar(s);
@@ -79,6 +79,15 @@ TEST_F(VIZuDFeUtilChave, CodigoSorteadoQuandoNaoInformado) {
     ASSERT_FALSE(s.limites.empty());
     EXPECT_EQ(s.limites.front(), 99999999u);  // 0 .. 99999998
   }
+}
+
+TEST_F(VIZuDFeUtilChave, CodigoZeroDeNotaLidaEhMantido) {
+  SequenciaAleatoria s{{42}, {}};
+  Fixar(s);
+  const std::string k = Compor(kCodigoNumericoLidoZero);
+  EXPECT_EQ(k.substr(35, 8), "00000000");
+  EXPECT_EQ(k, Compor(kCodigoNumericoLidoZero));
+  EXPECT_TRUE(s.limites.empty());  // nothing drawn
 }
 
 TEST_F(VIZuDFeUtilChave, CodigoSorteadoComDigitoExtraTemSeteDigitos) {

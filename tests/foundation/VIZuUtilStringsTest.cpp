@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 
 namespace vizu {
 namespace {
@@ -156,6 +158,10 @@ TEST(TextoUtil, ListasDelimitadas) {
 TEST(TextoUtil, RemoverTextosMaisLongoPrimeiro) {
   EXPECT_EQ(RemoverTextos("abcabc", {"b", "abc"}), "");
   EXPECT_EQ(RemoverTextos("<a><ab>", {"<a", "<ab>"}), ">");
+  // Equal lengths: the entry listed last goes first.
+  EXPECT_EQ(RemoverTextos("abc", {"ab", "bc"}), "a");
+  EXPECT_EQ(RemoverTextos("abc", {"bc", "ab"}), "c");
+  EXPECT_EQ(RemoverTextos("abc", {"x", "bc", "ab", "abcd"}), "c");
   EXPECT_EQ(RemoverTextos("texto", {}), "texto");
   EXPECT_EQ(RemoverTextos("", {"a"}), "");
   // The search resumes where the deletion happened, not before it.
@@ -232,6 +238,63 @@ TEST(TextoUtil, BytesComMarcaDeOrdem) {
       {"\xC3\xA7", true, "Ã§"},
   };
   for (const auto& c : casos) EXPECT_EQ(BytesParaTexto(c.bytes, c.semMarcaAnsi), c.esperado) << c.bytes;
+}
+
+// The start-up snapshot taken under a given LC_ALL; the snapshot of the
+// test's own locale is restored afterwards.
+TFormatSettings SnapshotSob(const char* locale) {
+  const char* anterior = std::getenv("LC_ALL");
+  const std::optional<std::string> guardado =
+      anterior ? std::optional<std::string>(anterior) : std::nullopt;
+  ::setenv("LC_ALL", locale, 1);
+  detalhe::CapturarFormatoRegional();
+  TFormatSettings r = FormatoRegionalInicial();
+  if (guardado) ::setenv("LC_ALL", guardado->c_str(), 1);
+  else ::unsetenv("LC_ALL");
+  detalhe::CapturarFormatoRegional();
+  return r;
+}
+
+TEST(FormatoRegional, SnapshotTakesEveryFieldFromTheLocale) {
+  // Expected values: glibc's locale data (`locale -k LC_TIME LC_MONETARY
+  // LC_NUMERIC`), written in the date and time letters of the record.
+  struct Caso {
+    const char* locale;
+    const char* moeda;
+    int formatoMoeda;
+    int formatoNegativo;
+    char decimal, milhar;
+    const char* dataCurta;
+    const char* dataLonga;
+    const char* am;
+    char lista;
+    const char* setembro;
+  };
+  const Caso casos[] = {
+      {"C", "", 0, 1, '.', ',', "mm/dd/yy", "ddd mmm d yyyy", "AM", ',', "September"},
+      // "R$ 1" and "-R$ 1".
+      {"pt_BR.UTF-8", "R$", 2, 9, ',', '.', "dd/mm/yyyy", "ddd dd mmm yyyy", "", ';', "setembro"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.locale);
+    const TFormatSettings f = SnapshotSob(c.locale);
+    EXPECT_EQ(f.CurrencyString, c.moeda);
+    EXPECT_EQ(f.CurrencyFormat, c.formatoMoeda);
+    EXPECT_EQ(f.NegCurrFormat, c.formatoNegativo);
+    EXPECT_EQ(f.DecimalSeparator, c.decimal);
+    EXPECT_EQ(f.ThousandSeparator, c.milhar);
+    EXPECT_EQ(f.CurrencyDecimals, 2);
+    EXPECT_EQ(f.DateSeparator, '/');
+    EXPECT_EQ(f.ShortDateFormat, c.dataCurta);
+    EXPECT_EQ(f.LongDateFormat, c.dataLonga);
+    EXPECT_EQ(f.TimeSeparator, ':');
+    EXPECT_EQ(f.TimeAMString, c.am);
+    EXPECT_EQ(f.TimePMString, *c.am ? "PM" : "");
+    EXPECT_EQ(f.ShortTimeFormat, "hh:nn");  // %T expanded
+    EXPECT_EQ(f.LongTimeFormat, "hh:nn:ss");
+    EXPECT_EQ(f.ListSeparator, c.lista);
+    EXPECT_EQ(f.LongMonthNames[8], c.setembro);
+  }
 }
 
 }  // namespace

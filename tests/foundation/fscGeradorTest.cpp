@@ -475,5 +475,35 @@ TEST(TValorCampo, ConversionsDoNotDependOnTheLocale) {
   EXPECT_FALSE(TValorCampo("0").Logico());
 }
 
+TEST(TValorCampo, DateTextReadsTheSameUnderEveryLocale) {
+  struct Caso {
+    const char* texto;
+    TDateTime esperado;
+  };
+  const Caso casos[] = {
+      {"16/09/2023", EncodeDate(2023, 9, 16)},
+      {" 16-09-2023 ", EncodeDate(2023, 9, 16)},
+      {"16/09/2023 10:20:30", EncodeDateTime(2023, 9, 16, 10, 20, 30)},
+      {"16/09/2023 10:20", EncodeDateTime(2023, 9, 16, 10, 20, 0)},
+      {"2023-09-16", EncodeDate(2023, 9, 16)},
+      {"2023-09-16T10:20:30-03:00", EncodeDateTime(2023, 9, 16, 10, 20, 30)},
+      {"2023-09-16T10:20:30.250Z", EncodeDateTime(2023, 9, 16, 10, 20, 30)},
+      {"09/16/2023", 0},  // month first is not read
+      {"31/02/2023", 0},
+      {"16/09/23", 0},
+      {"16/09/2023 10", 0},
+      {"16/09/2023x", 0},
+      {"amanhã", 0},
+      {"", 0},
+  };
+  for (const auto& c : casos) EXPECT_EQ(TValorCampo(c.texto).DataHora(), c.esperado) << c.texto;
+
+  TGerador g;
+  g.wCampo(tcDat, "B09", "dEmi", 10, 10, 1, "16/09/2023");
+  g.wCampo(tcDatHor, "B09", "dhEmi", 19, 19, 1, "16/09/2023 10:20:30");
+  EXPECT_EQ(g.ArquivoFormatoXML, "<dEmi>2023-09-16</dEmi><dhEmi>2023-09-16T10:20:30</dhEmi>");
+  EXPECT_TRUE(g.ListaDeAlertas.empty());
+}
+
 }  // namespace
 }  // namespace vizu

@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kVersaoPki = "4: cadeia, servidor, autoridade, outra-ca, servidores https";
+
 void Exigir(const std::string& comando) {
   std::string saida;
   if (Executar(comando, &saida) != 0) throw std::runtime_error("falhou: " + comando + "\n" + saida);
@@ -37,7 +39,8 @@ struct PastaPKI {
 
 CertificadoTeste Emitir(const std::string& p, const std::string& nome, const std::string& assunto,
                         const std::string& serie, const std::string& extensoes, bool vencido, bool legado,
-                        bool gerar) {
+                        bool gerar, const std::string& ac = "ca",
+                        const std::string& usos = "clientAuth,emailProtection") {
   CertificadoTeste c;
   c.chave = p + "/" + nome + ".key";
   c.pem = p + "/" + nome + ".pem";
@@ -46,8 +49,7 @@ CertificadoTeste Emitir(const std::string& p, const std::string& nome, const std
   if (!gerar) return c;
   GravarArquivo(p + "/" + nome + ".ext",
                 "[v3]\nbasicConstraints=CA:FALSE\nkeyUsage=digitalSignature,nonRepudiation,keyEncipherment\n"
-                "extendedKeyUsage=clientAuth,emailProtection\n" +
-                    extensoes);
+                "extendedKeyUsage=" + usos + "\n" + extensoes);
   // One key pair serves every holder: key generation is the slow part.
   Exigir("cd " + p + " && cp folha.key " + nome + ".key && openssl req -new -key " + nome + ".key -out " + nome +
          ".csr -subj '" + assunto + "'");
@@ -62,11 +64,12 @@ CertificadoTeste Emitir(const std::string& p, const std::string& nome, const std
            ".csr -out " + nome + ".pem -notext -startdate 20200101000000Z -enddate 20210101000000Z -extfile " +
            nome + ".ext -extensions v3");
   } else {
-    Exigir("cd " + p + " && openssl x509 -req -in " + nome + ".csr -CA ca.pem -CAkey ca.key -set_serial 0x" +
+    Exigir("cd " + p + " && openssl x509 -req -in " + nome + ".csr -CA " + ac + ".pem -CAkey " + ac +
+           ".key -set_serial 0x" +
            serie + " -days 730 -sha256 -out " + nome + ".pem -extfile " + nome + ".ext -extensions v3");
   }
   Exigir("cd " + p + " && openssl pkcs12 -export " + std::string(legado ? "-legacy " : "") + "-inkey " + nome +
-         ".key -in " + nome + ".pem -certfile ca.pem -name '" + nome + "' -out " + nome + ".pfx -passout 'pass:" +
+         ".key -in " + nome + ".pem -certfile " + ac + ".pem -name '" + nome + "' -out " + nome + ".pfx -passout 'pass:" +
          PKITeste::kSenha + "'");
   return c;
 }
@@ -89,6 +92,64 @@ std::string Centavos(long centavos) {
   return b;
 }
 
+// Three levels: the test CA, an intermediate CA under it, and an e-CNPJ
+// under the intermediate, whose PKCS#12 carries both CAs (root first, so
+// that readers must order them).
+CertificadoTeste EmitirComCadeia(const std::string& p, bool gerar) {
+  CertificadoTeste c;
+  c.chave = p + "/cadeia.key";
+  c.pem = p + "/cadeia.pem";
+  c.pfx = p + "/cadeia.pfx";
+  c.serie = "0CADE1A0";
+  if (!gerar) return c;
+  GravarArquivo(p + "/intermediaria.ext",
+                "[v3]\nbasicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n"
+                "subjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid\n");
+  GravarArquivo(p + "/cadeia.ext",
+                "[v3]\nbasicConstraints=CA:FALSE\nkeyUsage=digitalSignature,nonRepudiation,keyEncipherment\n"
+                "extendedKeyUsage=clientAuth,emailProtection\nauthorityKeyIdentifier=keyid\n");
+  Exigir("cd " + p +
+         " && openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out intermediaria.key"
+         " && openssl req -new -key intermediaria.key -out intermediaria.csr"
+         " -subj '/C=BR/O=ICP-Brasil Teste/CN=AC INTERMEDIARIA VIZU TESTE'"
+         " && openssl x509 -req -in intermediaria.csr -CA ca.pem -CAkey ca.key -set_serial 0x1A2B"
+         " -days 1825 -sha256 -out intermediaria.pem -extfile intermediaria.ext -extensions v3"
+         " && cp folha.key cadeia.key && openssl req -new -key cadeia.key -out cadeia.csr"
+         " -subj '/C=BR/O=ICP-Brasil Teste/OU=RFB e-CNPJ A1/CN=EMPRESA CADEIA LTDA:11222333000181'"
+         " && openssl x509 -req -in cadeia.csr -CA intermediaria.pem -CAkey intermediaria.key -set_serial 0x" +
+         c.serie + " -days 730 -sha256 -out cadeia.pem -extfile cadeia.ext -extensions v3"
+         " && cat ca.pem intermediaria.pem > cadeia-cas.pem"
+         " && openssl pkcs12 -export -inkey cadeia.key -in cadeia.pem -certfile cadeia-cas.pem -name cadeia"
+         " -out cadeia.pfx -passout 'pass:" + PKITeste::kSenha + "'");
+  return c;
+}
+
+// Issues with the CA files `ca` (certificate and key, no extension) a
+// certificate for the key of `chave` with the extensions of `ext`.
+void EmitirCom(const std::string& p, const std::string& ca, const std::string& nome, const std::string& assunto,
+               const std::string& serie, const std::string& ext) {
+  GravarArquivo(p + "/" + nome + ".ext", "[v3]\n" + ext);
+  Exigir("cd " + p + " && cp folha.key " + nome + ".key && openssl req -new -key " + nome + ".key -out " + nome +
+         ".csr -subj '" + assunto + "' && openssl x509 -req -in " + nome + ".csr -CA " + ca + ".pem -CAkey " + ca +
+         ".key -set_serial 0x" + serie + " -days 730 -sha256 -out " + nome + ".pem -extfile " + nome +
+         ".ext -extensions v3");
+}
+
+CertificadoTeste Arquivos(const std::string& p, const std::string& nome, const std::string& serie) {
+  return {p + "/" + nome + ".pfx", p + "/" + nome + ".pem", p + "/" + nome + ".key", serie};
+}
+
+void MontarPkiHttps(PKITeste& k, const std::string& p, bool gerar) {
+  k.servidorOutraCa = Arquivos(p, "servidoroutra", "07E401");
+  k.servidorOutroNome = Arquivos(p, "servidornome", "5E4F02");
+  if (!gerar) return;
+  const std::string servidor =
+      "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1,DNS:localhost\n";
+  EmitirCom(p, "outra-ca", "servidoroutra", "/C=BR/O=Outra/CN=127.0.0.1", "07E401", servidor);
+  EmitirCom(p, "ca", "servidornome", "/C=BR/O=SEFAZ Teste/CN=outro.nome.teste", "5E4F02",
+            "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=DNS:outro.nome.teste\n");
+}
+
 // Fills the PKI description for folder p; with gerar, also creates the files.
 void MontarPki(PKITeste& k, const std::string& p, bool gerar) {
   k.pasta = p;
@@ -109,6 +170,24 @@ void MontarPki(PKITeste& k, const std::string& p, bool gerar) {
                      "", true, false, gerar);
   k.legado = Emitir(p, "legado", "/C=BR/O=ICP-Brasil Teste/CN=EMPRESA LEGADA LTDA:11222333000181", "0BADF00D", "",
                     false, true, gerar);
+  k.servidor = Emitir(p, "servidor", "/C=BR/O=ICP-Brasil Teste/CN=127.0.0.1", "5E7F1D0A",
+                      "subjectAltName=IP:127.0.0.1,DNS:localhost\n", false, false, gerar, "ca", "serverAuth");
+  k.autoridade = Emitir(p, "autoridade",
+                        "/C=BR/O=ICP-Brasil Teste/OU=RFB e-CNPJ A1/CN=SECRETARIA DA FAZENDA TESTE:46377222000129",
+                        "5EFA2000", "", false, false, gerar);
+  // A second CA that the local authority does not trust, with a client
+  // certificate of its own.
+  k.outraCaPem = p + "/outra-ca.pem";
+  if (gerar) {
+    Exigir("cd " + p +
+           " && openssl req -x509 -newkey rsa:2048 -nodes -keyout outra-ca.key -out outra-ca.pem -days 3650 "
+           "-sha256 -subj '/C=BR/O=Outra AC/CN=AC ESTRANHA TESTE'");
+  }
+  k.estranho = Emitir(p, "estranho", "/C=BR/O=Outra AC/CN=EMPRESA ESTRANHA LTDA:11222333000181", "0E57A000", "", false,
+                      false, gerar, "outra-ca");
+  k.cadeia = EmitirComCadeia(p, gerar);
+  k.intermediariaPem = p + "/intermediaria.pem";
+  MontarPkiHttps(k, p, gerar);
 }
 
 }  // namespace
@@ -130,13 +209,15 @@ const PKITeste& Pki() {
     int fd = ::open((p + "/.trava").c_str(), O_CREAT | O_RDWR, 0600);
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0) throw std::runtime_error("trava da PKI de teste: " + p);
     try {
-      const bool pronta = fs::exists(p + "/pronta");
+      // The marker names the PKI's make-up, so a folder left by an older
+      // build with fewer certificates is made again.
+      const bool pronta = LerArquivo(p + "/pronta") == kVersaoPki;
       if (!pronta) {
         for (const auto& e : fs::directory_iterator(p))
           if (e.path().filename() != ".trava") fs::remove_all(e.path());
       }
       MontarPki(r.pki, p, !pronta);
-      if (!pronta) GravarArquivo(p + "/pronta", "");
+      if (!pronta) GravarArquivo(p + "/pronta", kVersaoPki);
     } catch (...) {
       ::close(fd);
       throw;

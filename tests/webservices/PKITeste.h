@@ -3,9 +3,14 @@
 // The PKI is made once per test run with the `openssl` command in a
 // temporary folder: a CA, an e-CNPJ (CNPJ in the subject's CN), an e-CPF
 // (CPF only in the ICP-Brasil alternative-name entry), an expired
-// certificate and a PKCS#12 written with the old RC2/3DES ciphers.
+// certificate, a PKCS#12 written with the old RC2/3DES ciphers, an e-CNPJ
+// under an intermediate CA, the local tax authority's server and signing
+// certificates, a client certificate from a second, untrusted CA; for the
+// HTTPS tests also a server certificate from that other CA and one for
+// another name.
 #pragma once
 
+#include <exception>
 #include <string>
 
 namespace vizu::teste {
@@ -24,8 +29,28 @@ struct PKITeste {
   CertificadoTeste cpf;      // CPF 12345678909 in 2.16.76.1.3.1
   CertificadoTeste vencido;  // valid 2020-01-01 .. 2021-01-01
   CertificadoTeste legado;   // RC2-40 / 3DES PKCS#12
+  CertificadoTeste servidor;    // TLS server for 127.0.0.1 and localhost
+  CertificadoTeste autoridade;  // the local tax authority's signing certificate
+  std::string outraCaPem;       // a CA nobody here trusts
+  CertificadoTeste estranho;    // client certificate issued by that other CA
+  CertificadoTeste cadeia;   // under an intermediate CA; its PKCS#12 carries both CAs
+  std::string intermediariaPem;
+  CertificadoTeste servidorOutraCa;    // 127.0.0.1 under outraCaPem
+  CertificadoTeste servidorOutroNome;  // under caPem, for "outro.nome.teste" only
   static constexpr const char* kSenha = "S3nh@ Teste";
 };
+
+// The message of the exception the call raises; "<sem exceção>" when it
+// raises none.
+template <typename F>
+std::string MensagemDe(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "<sem exceção>";
+}
 
 // Made on first use, removed at program exit.
 const PKITeste& Pki();

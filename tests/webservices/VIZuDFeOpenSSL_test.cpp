@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "webservices/PKITeste.h"
 
@@ -69,6 +71,48 @@ TEST_F(CryptoOpenSSL, AssinaturaConfereComOCertificadoPublico) {
   ASSERT_TRUE(verificador.CarregarCertificadoPublico(der));
   EXPECT_TRUE(verificador.ValidarHash(std::string_view("texto"), dgstSHA1, assinatura, true));
   EXPECT_FALSE(verificador.ValidarHash(std::string_view("textO"), dgstSHA1, assinatura, true));
+}
+
+// Number of certificates in a PKCS#12 file, as the openssl command lists them.
+int CertificadosNoPFX(const std::string& arquivo, const std::string& senha) {
+  std::string saida;
+  if (teste::Executar("openssl pkcs12 -in '" + arquivo + "' -nokeys -passin 'pass:" + senha + "'", &saida) != 0)
+    return -1;
+  int n = 0;
+  for (std::size_t k = 0; (k = saida.find("-----BEGIN CERTIFICATE-----", k)) != std::string::npos; ++k) ++n;
+  return n;
+}
+
+// DER bytes of a PEM certificate, converted by the openssl command.
+std::string DerDoPem(const std::string& pem) {
+  const std::string pasta = teste::PastaTemporaria();
+  const std::string der = pasta + "/c.der";
+  std::string r;
+  if (teste::Executar("openssl x509 -in '" + pem + "' -outform DER -out '" + der + "'") == 0)
+    r = teste::LerArquivo(der);
+  std::filesystem::remove_all(pasta);
+  return r;
+}
+
+TEST_F(CryptoOpenSSL, CadeiaDeTresNiveisFicaInteira) {
+  ASSERT_EQ(CertificadosNoPFX(Pki().cadeia.pfx, PKITeste::kSenha), 3);
+  ssl.SetDadosPFX(teste::LerArquivo(Pki().cadeia.pfx));
+  ssl.SetSenha(PKITeste::kSenha);
+  EXPECT_EQ(ssl.CertNumeroSerie(), Pki().cadeia.serie);
+  const std::vector<std::string> cadeia = ssl.CertCadeiaDER();
+  EXPECT_EQ(1 + cadeia.size(), 3u);
+  // The file holds the root first; the chain starts at the issuer.
+  ASSERT_EQ(cadeia.size(), 2u);
+  EXPECT_EQ(cadeia[0], DerDoPem(Pki().intermediariaPem));
+  EXPECT_EQ(cadeia[1], DerDoPem(Pki().caPem));
+  EXPECT_EQ(static_cast<TDFeOpenSSL&>(ssl.SSLCryptClass()).Cadeia().size(), 2u);
+
+  // One level under the CA: the CA alone; unloaded: nothing.
+  ssl.SetDadosPFX(teste::LerArquivo(Pki().cnpj.pfx));
+  ASSERT_EQ(ssl.CertCadeiaDER().size(), 1u);
+  EXPECT_EQ(ssl.CertCadeiaDER()[0], DerDoPem(Pki().caPem));
+  ssl.DescarregarCertificado();
+  EXPECT_TRUE(static_cast<TDFeOpenSSL&>(ssl.SSLCryptClass()).Cadeia().empty());
 }
 
 }  // namespace

@@ -4,28 +4,26 @@
 #include <openssl/hmac.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "webservices/PKITeste.h"
+#include "webservices/ServidorTLSTeste.h"
 
 namespace vizu {
 namespace {
 
+using teste::PedidoTLS;
 using teste::Pki;
 using teste::PKITeste;
+using teste::RespostaTLS;
+using teste::ServidorTLSTeste;
 
-template <typename F>
-std::string MensagemDe(F&& f) {
-  try {
-    f();
-  } catch (const EVIZuDFeException& e) {
-    return e.what();
-  }
-  return "<sem exceção>";
-}
+using teste::MensagemDe;
 
 TEST(TDadosCertificado, DerivaNomeDocumentoECertificadora) {
   struct Caso {
@@ -322,6 +320,266 @@ TEST_F(FachadaSSL, CertificadoPublico) {
   EXPECT_FALSE(ssl.CertificadoLido());
   EXPECT_EQ(ssl.DadosCertificado().CNPJ, "11222333000181");
   EXPECT_FALSE(ssl.CarregarCertificadoPublico("bm8gY2VydA=="));
+}
+
+// ---- HTTP ------------------------------------------------------------------------------------
+
+RespostaTLS Responder(std::string corpo, int status = 200) {
+  RespostaTLS r;
+  r.Status = status;
+  r.Motivo = status == 200 ? "OK" : "Erro";
+  r.Corpo = std::move(corpo);
+  return r;
+}
+
+// Replies by path: /ok, /vazio (empty body), /erro (500), /segura (no reply).
+RespostaTLS PorCaminho(const PedidoTLS& p) {
+  if (p.Alvo == "/vazio") return Responder("");
+  if (p.Alvo == "/erro") return Responder("<Fault/>", 500);
+  if (p.Alvo == "/segura") {
+    RespostaTLS r;
+    r.acao = RespostaTLS::Acao::Segurar;
+    return r;
+  }
+  return Responder("resposta");
+}
+
+void ConfigurarEnvio(TDFeSSL& ssl) {
+  ssl.SetSSLCryptLib(cryOpenSSL);
+  ssl.SetSSLHttpLib(httpOpenSSL);
+  ssl.SetArquivoPFX(Pki().cnpj.pfx);
+  ssl.SetSenha(PKITeste::kSenha);
+  ssl.CAFile = Pki().caPem;
+}
+
+// A clock that moves only when the facade sleeps.
+struct RelogioFalso {
+  std::chrono::steady_clock::time_point agora{};
+  int pausas = 0;
+  void Instalar(TDFeSSL& ssl) {
+    ssl.Agora = [this] { return agora; };
+    ssl.Dormir = [this](std::chrono::milliseconds d) {
+      ++pausas;
+      agora += d;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+  }
+};
+
+bool Esperar(const std::function<bool()>& condicao) {
+  for (int i = 0; i < 5000 && !condicao(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return condicao();
+}
+
+TEST_F(FachadaSSL, TransporteEscolhidoPelaBiblioteca) {
+  EXPECT_EQ(ssl.SSLHttpClass().NomeClasse(), "TDFeSSLHttpClass");
+  ssl.UseCertificateHTTP = false;
+  // The bare transport sends nothing: the send fails with status 0.
+  EXPECT_EQ(MensagemDe([&] { ssl.Enviar("<a/>", "https://h.br/ws?token=abc", ""); }),
+            "Erro Interno: 0\r\nErro HTTP: 0\r\nURL: https://h.br/ws?token=***\r\n\r\n");
+  EXPECT_EQ(ssl.Enviar("<a/>", "https://h.br/ws", "", "", "", false), "");
+  for (TSSLHttpLib lib : {httpWinINet, httpWinHttp, httpOpenSSL, httpIndy}) {
+    ssl.SetSSLHttpLib(lib);
+    EXPECT_EQ(ssl.SSLHttpLib(), lib);
+    EXPECT_EQ(ssl.SSLHttpClass().NomeClasse(), "TDFeHttpOpenSSL");
+  }
+  ssl.SetSSLHttpLib(httpNone);
+  EXPECT_EQ(ssl.SSLHttpClass().NomeClasse(), "TDFeSSLHttpClass");
+  ssl.SetSSLHttpLib(httpWinHttp);
+  ssl.Clear();
+  EXPECT_EQ(ssl.SSLHttpLib(), httpNone);
+  EXPECT_EQ(ssl.SSLHttpClass().NomeClasse(), "TDFeSSLHttpClass");
+
+  for (auto [conteudo, url] : {std::pair<std::string, std::string>{"", "https://h.br"}, {"<a/>", ""}}) {
+    EXPECT_EQ(MensagemDe([&] { TDFeSendThread t(&ssl, conteudo, url, "", ""); }),
+              "TDFeSendThread, parâmetros inválidos");
+  }
+  EXPECT_EQ(MensagemDe([&] { TDFeSendThread t(nullptr, "<a/>", "https://h.br", "", ""); }),
+            "TDFeSendThread, parâmetros inválidos");
+}
+
+TEST_F(FachadaSSL, EnvioEmThread) {
+  ServidorTLSTeste servidor(teste::OpcoesDaPki(), PorCaminho);
+  ConfigurarEnvio(ssl);
+  ssl.TimeOutPorThread = true;
+  ssl.TimeOut = 18000;
+  RelogioFalso relogio;
+  relogio.Instalar(ssl);
+
+  // No Authorization travels from a send thread, and status codes are always checked.
+  EXPECT_EQ(ssl.Enviar("<a/>", servidor.URL("/ok"), "urn:a", "", "Bearer x"), "resposta");
+  EXPECT_FALSE(servidor.Pedidos().back().Posicao("Authorization") >= 0);
+  EXPECT_EQ(MensagemDe([&] { ssl.Enviar("<a/>", servidor.URL("/erro"), "", "", "", false); })
+                .rfind("Erro na thread de envio: Erro Interno: 0\r\nErro HTTP: 500\r\n", 0),
+            0u);
+  EXPECT_EQ(MensagemDe([&] { ssl.Enviar("<a/>", servidor.URL("/vazio"), ""); }),
+            "Timeout - Não foi possível obter a resposta do servidor");
+
+  // A server that never answers: the wait ends at the whole seconds of TimeOut.
+  relogio.pausas = 0;
+  EXPECT_EQ(MensagemDe([&] { ssl.Enviar("<a/>", servidor.URL("/segura"), ""); }),
+            "Timeout - Não foi possível obter a resposta do servidor");
+  EXPECT_EQ(relogio.pausas, 361);
+  EXPECT_TRUE(Esperar([&] { return servidor.Desistencias() == 1; }));
+
+  // 999 ms are 0 whole seconds: one pause, then the worker is aborted.
+  ssl.TimeOut = 999;
+  relogio.pausas = 0;
+  EXPECT_EQ(MensagemDe([&] { ssl.Enviar("<a/>", servidor.URL("/segura"), ""); }),
+            "Timeout - Não foi possível obter a resposta do servidor");
+  EXPECT_LE(relogio.pausas, 1);
+
+  // The abandoned worker gave the lock back: a plain send goes through.
+  ssl.TimeOutPorThread = false;
+  EXPECT_EQ(ssl.Enviar("<a/>", servidor.URL("/ok"), ""), "resposta");
+}
+
+TEST_F(FachadaSSL, ThreadAbandonadaSobreviveAFachada) {
+  ServidorTLSTeste servidor(teste::OpcoesDaPki(), PorCaminho);
+  {
+    TDFeSSL local;
+    ConfigurarEnvio(local);
+    local.TimeOutPorThread = true;
+    local.TimeOut = 999;
+    // The one pause lasts until the request reached the server.
+    std::chrono::steady_clock::time_point agora{};
+    local.Agora = [&] { return agora; };
+    local.Dormir = [&](std::chrono::milliseconds d) {
+      servidor.EsperarPedidos(1);
+      agora += d;
+    };
+    EXPECT_EQ(MensagemDe([&] { local.Enviar("<a/>", servidor.URL("/segura"), ""); }),
+              "Timeout - Não foi possível obter a resposta do servidor");
+  }
+  // The worker outlives the facade and ends on the abort it was given.
+  EXPECT_TRUE(Esperar([&] { return servidor.Desistencias() == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+class CertificadoDeURL : public FachadaSSL {
+ protected:
+  void SetUp() override {
+    pasta = teste::PastaTemporaria();
+    cache = pasta + "/sub/cache.pfx";
+    servido = teste::LerArquivo(Pki().cnpj.pfx);
+    ssl.SetSSLCryptLib(cryOpenSSL);
+    ssl.SetSSLHttpLib(httpWinHttp);
+    ssl.CAFile = Pki().caPem;
+    ssl.SetSenha(PKITeste::kSenha);
+  }
+  void TearDown() override { std::filesystem::remove_all(pasta); }
+
+  void Apontar(TDFeSSL& s, const std::string& url) {
+    s.SetArquivoPFX(cache);
+    s.SetURLPFX(url);
+  }
+
+  std::string pasta, cache, servido;
+  ServidorTLSTeste servidor{teste::OpcoesDaPki(false), [this](const PedidoTLS& p) {
+                              if (p.Alvo == "/404") return Responder("não há", 404);
+                              if (p.Alvo == "/lixo") return Responder("isto não é um PKCS#12");
+                              return Responder(servido);
+                            }};
+};
+
+TEST_F(CertificadoDeURL, BaixadoPorHTTPSEGuardadoSoParaOUsuario) {
+  Apontar(ssl, servidor.URL("/cert.pfx"));
+  ssl.CarregarCertificado();
+  EXPECT_EQ(ssl.CertCNPJ(), "11222333000181");
+  EXPECT_TRUE(ssl.UseCertificateHTTP);
+  ASSERT_EQ(servidor.Pedidos().size(), 1u);
+  EXPECT_EQ(servidor.Pedidos()[0].CertificadoCliente, "");  // the download goes without a client certificate
+  EXPECT_EQ(teste::LerArquivo(cache), servido);
+  struct stat st {};
+  ASSERT_EQ(::stat(cache.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pasta + "/sub"), {}), 1);
+
+  // A cache whose certificate is valid for more than 15 days is used as it is.
+  TDFeSSL outra;
+  outra.SetSSLCryptLib(cryOpenSSL);
+  outra.SetSSLHttpLib(httpWinHttp);
+  outra.SetSenha(PKITeste::kSenha);
+  Apontar(outra, servidor.URL("/cert.pfx"));
+  outra.CarregarCertificado();
+  EXPECT_EQ(outra.CertCNPJ(), "11222333000181");
+  EXPECT_EQ(servidor.Pedidos().size(), 1u);
+
+  // A certificate that opens without a password is not kept on disk.
+  const std::string semSenha = pasta + "/semsenha.pfx";
+  ASSERT_EQ(teste::Executar("openssl pkcs12 -export -inkey " + Pki().cnpj.chave + " -in " + Pki().cnpj.pem +
+                            " -out " + semSenha + " -passout pass:"),
+            0);
+  servido = teste::LerArquivo(semSenha);
+  std::filesystem::remove_all(pasta + "/sub");
+  TDFeSSL aberta;
+  aberta.SetSSLCryptLib(cryOpenSSL);
+  aberta.SetSSLHttpLib(httpWinHttp);
+  aberta.CAFile = Pki().caPem;
+  Apontar(aberta, servidor.URL("/cert.pfx"));
+  aberta.CarregarCertificado();
+  EXPECT_EQ(aberta.CertCNPJ(), "11222333000181");
+  EXPECT_FALSE(std::filesystem::exists(cache));
+}
+
+TEST_F(CertificadoDeURL, CacheVencidoEFalhas) {
+  auto cacheVencido = [&] {
+    std::filesystem::create_directories(pasta + "/sub");
+    teste::GravarArquivo(cache, teste::LerArquivo(Pki().vencido.pfx));
+    std::filesystem::last_write_time(cache, std::filesystem::file_time_type::clock::now() - std::chrono::hours(72));
+  };
+  // An expired cache written before today is downloaded again, compared by
+  // CNPJ and replaced, with either crypto back-end.
+  for (TSSLCryptLib lib : {cryOpenSSL, cryWinCrypt}) {
+    cacheVencido();
+    TDFeSSL s;
+    s.SetSSLCryptLib(lib);
+    s.SetSSLHttpLib(httpWinHttp);
+    s.CAFile = Pki().caPem;
+    s.SetSenha(PKITeste::kSenha);
+    Apontar(s, servidor.URL("/cert.pfx"));
+    s.CarregarCertificado();
+    EXPECT_EQ(s.CertNumeroSerie(), Pki().cnpj.serie) << lib;
+    EXPECT_EQ(teste::LerArquivo(cache), servido);
+  }
+
+  struct Caso {
+    std::string caminho, pfx, mensagem;
+  };
+  const std::string base = "https://127.0.0.1:" + std::to_string(servidor.Porta());
+  const std::vector<Caso> casos = {
+      {"/cert.pfx", Pki().cpf.pfx, "CNPJ do Certificado obtido de " + base + "/cert.pfx é diferente do CNPJ atual"},
+      {"/404", Pki().cnpj.pfx, "Http erro 404, baixando Certificado de " + base + "/404"},
+      {"/lixo", Pki().cnpj.pfx, "Certificado obtido de " + base + "/lixo é inválido"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caminho);
+    cacheVencido();
+    servido = teste::LerArquivo(c.pfx);
+    TDFeSSL s;
+    s.SetSSLCryptLib(cryOpenSSL);
+    s.SetSSLHttpLib(httpWinHttp);
+    s.CAFile = Pki().caPem;
+    s.SetSenha(PKITeste::kSenha);
+    Apontar(s, base + c.caminho);
+    EXPECT_EQ(MensagemDe([&] { s.CarregarCertificado(); }), c.mensagem);
+    EXPECT_TRUE(s.UseCertificateHTTP);
+    EXPECT_FALSE(s.CertificadoLido());
+  }
+
+  // Only a verified HTTPS connection may bring the private key.
+  const std::size_t antes = servidor.Pedidos().size();
+  TDFeSSL s;
+  s.SetSSLCryptLib(cryOpenSSL);
+  s.SetSSLHttpLib(httpWinHttp);
+  s.SetURLPFX("http://127.0.0.1:" + std::to_string(servidor.Porta()) + "/cert.pfx");
+  EXPECT_NE(MensagemDe([&] { s.CarregarCertificado(); }).find("recusado: o download exige HTTPS"), std::string::npos);
+  TDFeSSL semCA;
+  semCA.SetSSLCryptLib(cryOpenSSL);
+  semCA.SetSSLHttpLib(httpWinHttp);
+  semCA.SetURLPFX(servidor.URL("/cert.pfx"));
+  EXPECT_NE(MensagemDe([&] { semCA.CarregarCertificado(); }).find("Erro: 60 - "), std::string::npos);
+  EXPECT_EQ(servidor.Pedidos().size(), antes);
 }
 
 }  // namespace

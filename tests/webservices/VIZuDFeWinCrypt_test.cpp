@@ -137,6 +137,45 @@ TEST_F(StoreDeCertificados, FalhasDeCarga) {
             std::string::npos);
 }
 
+TEST_F(StoreDeCertificados, SenhaErradaEmArquivoDeOutroNome) {
+  // The e-CPF's file is not named after its serial; the other files open
+  // with their own passwords and are known to be other certificates.
+  std::string senhas = Pki().cpf.serie + "=errada\n";
+  for (const auto* c : {&Pki().cnpj, &Pki().vencido, &Pki().legado})
+    senhas += c->serie + "=" + PKITeste::kSenha + "\n";
+  GravarSenhas(senhas);
+  ssl.SetNumeroSerie(Pki().cpf.serie);
+  EXPECT_EQ(MensagemDe([&] { ssl.CarregarCertificado(); }),
+            "PFXDataToCertContextWinApi: Senha informada está errada");
+  EXPECT_FALSE(ssl.CertificadoLido());
+}
+
+// Counts the certificates of a PKCS#12 file with the openssl command.
+int CertificadosNoPFX(const std::string& pfx, const std::string& senha) {
+  const std::string pasta = teste::PastaTemporaria();
+  const std::string arquivo = pasta + "/c.pfx";
+  teste::GravarArquivo(arquivo, pfx);
+  std::string saida;
+  const int rc =
+      teste::Executar("openssl pkcs12 -in '" + arquivo + "' -nokeys -passin 'pass:" + senha + "'", &saida);
+  std::filesystem::remove_all(pasta);
+  if (rc != 0) return -1;
+  int n = 0;
+  for (std::size_t k = 0; (k = saida.find("-----BEGIN CERTIFICATE-----", k)) != std::string::npos; ++k) ++n;
+  return n;
+}
+
+TEST_F(StoreDeCertificados, CadeiaDoStoreSaiNoPFX) {
+  std::filesystem::copy_file(Pki().cadeia.pfx, pasta + "/store/My/empresa-cadeia.pfx");
+  GravarSenhas(Pki().cadeia.serie + "=" + PKITeste::kSenha + "\n");
+  ssl.SetNumeroSerie(Pki().cadeia.serie);
+  EXPECT_EQ(ssl.CertCadeiaDER().size(), 2u);
+  EXPECT_EQ(static_cast<TDFeWinCrypt&>(ssl.SSLCryptClass()).Cadeia().size(), 2u);
+  // The PFX handed to the TLS client carries the chain too.
+  ssl.SetSenha("nova senha");
+  EXPECT_EQ(CertificadosNoPFX(ssl.SSLCryptClass().CertPFXData(), "nova senha"), 3);
+}
+
 TEST_F(StoreDeCertificados, PFXEmBytes) {
   ssl.SetDadosPFX("isto não é um PFX");
   EXPECT_EQ(MensagemDe([&] { ssl.CarregarCertificado(); }),

@@ -1,0 +1,507 @@
+// The NF-e TXT reader: loading, the header and version check, the division
+// of a file into notes, the field lookup through the layout table and the
+// field conversions. Which record fills which field is in the record table.
+#include "interchange/fscNFeRTXT.h"
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <unordered_map>
+
+#include "document/fscLayoutTXT.h"
+#include "document/fscNFe.h"
+#include "foundation/VIZuUtilDateTime.h"
+#include "foundation/VIZuUtilFilesIO.h"
+#include "foundation/fscAuxiliar.h"
+#include "interchange/fscNFeRTXTRegistros.h"
+
+namespace vizu {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kMarcaLinha = "\xC2\xA7";  // "§", opens a prefixed line
+constexpr std::string_view kMarcaCampo = "\xC2\xA8";  // "¨", closes a layout tag
+constexpr std::string_view kVersoes = "|1.10|2.00|3.10|4.00|";
+
+// Lines ended by CR LF, LF or CR; a break at the very end opens no line.
+ListaDeTextos DividirEmLinhas(std::string_view texto) {
+  ListaDeTextos linhas;
+  std::size_t inicio = 0;
+  for (std::size_t i = 0; i < texto.size(); ++i) {
+    const char c = texto[i];
+    if (c != '\r' && c != '\n') continue;
+    linhas.emplace_back(texto.substr(inicio, i - inicio));
+    if (c == '\r' && i + 1 < texto.size() && texto[i + 1] == '\n') ++i;
+    inicio = i + 1;
+  }
+  if (inicio < texto.size()) linhas.emplace_back(texto.substr(inicio));
+  return linhas;
+}
+
+// The record id of an unprefixed line: the text before its first "|".
+std::string IdDaLinha(std::string_view linha) {
+  return MaiusculasASCII(linha.substr(0, linha.find('|')));
+}
+
+// Ids that some producers write for a record of the layout under another
+// name; their fields are found in the layout line of the layout's id.
+std::string IdDoLeiaute(const std::string& id) {
+  if (id == "LA1") return "LA11";
+  if (id == "UA03") return "UA3";
+  return id;
+}
+
+bool EhDigitoASCII(char c) { return c >= '0' && c <= '9'; }
+
+// An integer field: blanks around, an optional sign, digits among which the
+// separators ". , - /" and blanks vanish ("12.345" reads 12345, a CEP
+// "01001-000" reads 1001000). An empty field reads 0; a letter, a text
+// without digits or a value beyond the bits fails.
+std::optional<std::int64_t> LerInteiroTXT(std::string_view v, int bits) {
+  const std::string s = Aparar(v);
+  if (s.empty()) return 0;
+  std::size_t i = 0;
+  bool negativo = false;
+  if (s[0] == '-' || s[0] == '+') {
+    negativo = s[0] == '-';
+    i = 1;
+  }
+  std::string digitos;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (EhDigitoASCII(c))
+      digitos += c;
+    else if (c != '.' && c != ',' && c != '-' && c != '/' && c != ' ')
+      return std::nullopt;
+  }
+  if (digitos.empty()) return std::nullopt;
+  std::uint64_t u = 0;
+  const auto [p, ec] = std::from_chars(digitos.data(), digitos.data() + digitos.size(), u);
+  if (ec != std::errc()) return std::nullopt;
+  const std::uint64_t limite = bits == 32 ? std::uint64_t{std::numeric_limits<std::int32_t>::max()}
+                                          : std::uint64_t{std::numeric_limits<std::int64_t>::max()};
+  if (u > limite + (negativo ? 1 : 0)) return std::nullopt;
+  if (negativo) return u == limite + 1 ? -static_cast<std::int64_t>(limite) - 1
+                                       : -static_cast<std::int64_t>(u);
+  return static_cast<std::int64_t>(u);
+}
+
+// A decimal field as "[-]digits[.digits]": the last "." or "," is the
+// decimal point and earlier ones are dropped ("1.234,56" is 1234.56); the
+// sign is kept. An empty field is "0"; anything else fails.
+std::optional<std::string> NormalizarDecimal(std::string_view v) {
+  const std::string s = Aparar(v);
+  if (s.empty()) return std::string("0");
+  std::size_t i = 0;
+  std::string r;
+  if (s[0] == '-' || s[0] == '+') {
+    if (s[0] == '-') r = "-";
+    i = 1;
+  }
+  const std::size_t ultimo = s.find_last_of(".,");
+  bool digito = false;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (EhDigitoASCII(c)) {
+      r += c;
+      digito = true;
+    } else if (c == '.' || c == ',') {
+      if (i == ultimo) {
+        if (!digito) r += '0';
+        r += '.';
+      }
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digito) return std::nullopt;
+  if (r.back() == '.') r += '0';
+  return r;
+}
+
+std::optional<Currency> MoedaDeTexto(std::string_view v) {
+  const auto n = NormalizarDecimal(v);
+  if (!n) return std::nullopt;
+  try {
+    return Currency::Parse(*n);
+  } catch (const std::exception&) {
+    return std::nullopt;  // beyond the range of the type
+  }
+}
+
+std::optional<double> RealDeTexto(std::string_view v) {
+  const auto n = NormalizarDecimal(v);
+  if (!n) return std::nullopt;
+  double r = 0;
+  const auto [p, ec] = std::from_chars(n->data(), n->data() + n->size(), r);
+  if (ec != std::errc() || p != n->data() + n->size()) return std::nullopt;
+  return r;
+}
+
+// Characters pos..pos+n-1 (1-based) as a number; every one must be a digit.
+std::optional<int> ParteNumerica(std::string_view v, std::size_t pos, std::size_t n) {
+  if (v.size() < pos - 1 + n) return std::nullopt;
+  int r = 0;
+  for (std::size_t i = pos - 1; i < pos - 1 + n; ++i) {
+    if (!EhDigitoASCII(v[i])) return std::nullopt;
+    r = r * 10 + (v[i] - '0');
+  }
+  return r;
+}
+
+// yyyy-mm-dd, yyyy-mm-ddThh:nn:ss (what follows, a time-zone offset, is not
+// read) or hh:nn:ss, at fixed positions; the separators are not examined.
+// A blank field is the zero date-time.
+std::optional<TDateTime> DataDeTexto(TfscTipoCampo tipo, std::string_view v) {
+  if (Aparar(v).empty()) return TDateTime{0};
+  TDateTime r = 0;
+  if (tipo == tcHor) {
+    const auto h = ParteNumerica(v, 1, 2), n = ParteNumerica(v, 4, 2), s = ParteNumerica(v, 7, 2);
+    if (!h || !n || !s || !TryEncodeTime(*h, *n, *s, 0, r)) return std::nullopt;
+    return r;
+  }
+  const auto a = ParteNumerica(v, 1, 4), m = ParteNumerica(v, 6, 2), d = ParteNumerica(v, 9, 2);
+  if (!a || !m || !d) return std::nullopt;
+  if (tipo == tcDat) {
+    if (!TryEncodeDate(*a, *m, *d, r)) return std::nullopt;
+    return r;
+  }
+  const auto h = ParteNumerica(v, 12, 2), n = ParteNumerica(v, 15, 2),
+             s = ParteNumerica(v, 18, 2);
+  if (!h || !n || !s || !TryEncodeDateTime(*a, *m, *d, *h, *n, *s, 0, r)) return std::nullopt;
+  return r;
+}
+
+bool VersaoAceita(rtxt::TVersaoCampo quando, double versao) {
+  switch (quando) {
+    case rtxt::TVersaoCampo::Antes310: return versao < 3.10;
+    case rtxt::TVersaoCampo::Desde310: return versao >= 3.10;
+    case rtxt::TVersaoCampo::Antes400: return versao < 4.00;
+    case rtxt::TVersaoCampo::Desde400: return versao >= 4.00;
+    case rtxt::TVersaoCampo::Todas: break;
+  }
+  return true;
+}
+
+// The record table by id; an id listed by several records runs them all, in
+// table order.
+const std::unordered_map<std::string_view, std::vector<const rtxt::TRegraRegistro*>>&
+IndiceRegistros() {
+  static const auto indice = [] {
+    std::unordered_map<std::string_view, std::vector<const rtxt::TRegraRegistro*>> m;
+    for (const rtxt::TRegraRegistro& r : rtxt::TabelaRegistros())
+      for (std::string_view id : r.ids) m[id].push_back(&r);
+    return m;
+  }();
+  return indice;
+}
+
+}  // namespace
+
+// ---- rtxt::TLeituraRegistro -------------------------------------------------------------
+
+namespace rtxt {
+
+const std::vector<TRegraRegistro>& TabelaRegistros() {
+  static const std::vector<TRegraRegistro> tabela = [] {
+    std::vector<TRegraRegistro> t;
+    AdicionarRegistrosCabecalho(t);
+    AdicionarRegistrosItens(t);
+    AdicionarRegistrosFechamento(t);
+    return t;
+  }();
+  return tabela;
+}
+
+namespace {
+// The field's raw text as the conversions see it: without leading blanks,
+// empty when the layout line of the record does not carry the tag.
+std::string CampoBruto(TNFeRTXT& leitor, std::string_view tag) {
+  std::string v = ApararEsquerda(leitor.RetornarConteudoTag(tag));
+  if (v.starts_with(kMarcaLinha)) v.clear();
+  return v;
+}
+}  // namespace
+
+double TLeituraRegistro::Versao() const { return nfe_.infNFe.Versao; }
+
+const std::string& TLeituraRegistro::ID() const { return leitor_.ID; }
+
+std::string TLeituraRegistro::Texto(TfscTipoCampo tipo, std::string_view tag) const {
+  return leitor_.LerCampo(tipo, tag).Texto();
+}
+
+std::int64_t TLeituraRegistro::Inteiro(std::string_view tag, int bits) const {
+  const std::string v = CampoBruto(leitor_, tag);
+  const auto r = LerInteiroTXT(v, bits);
+  if (!r) CampoInvalido(tag, v);
+  return *r;
+}
+
+int TLeituraRegistro::InteiroDeNumero(std::string_view tag) const {
+  const std::string v = CampoBruto(leitor_, tag);
+  const auto m = Aparar(v).empty() ? std::nullopt : MoedaDeTexto(v);
+  if (!m) CampoInvalido(tag, v);
+  // Whole units, ties to even.
+  std::int64_t q = m->Bruto() / Currency::kEscala;
+  const std::int64_t resto = m->Bruto() % Currency::kEscala;
+  const std::int64_t dobro = (resto < 0 ? -resto : resto) * 2;
+  if (dobro > Currency::kEscala || (dobro == Currency::kEscala && q % 2 != 0))
+    q += resto < 0 ? -1 : 1;
+  if (q > std::numeric_limits<int>::max() || q < std::numeric_limits<int>::min())
+    CampoInvalido(tag, v);
+  return static_cast<int>(q);
+}
+
+Currency TLeituraRegistro::Moeda(std::string_view tag) const {
+  const std::string v = CampoBruto(leitor_, tag);
+  const auto r = MoedaDeTexto(v);
+  if (!r) CampoInvalido(tag, v);
+  return *r;
+}
+
+double TLeituraRegistro::Real(std::string_view tag) const {
+  return leitor_.LerCampo(tcDe10, tag).Decimal();
+}
+
+TDateTime TLeituraRegistro::Data(TfscTipoCampo tipo, std::string_view tag) const {
+  return leitor_.LerCampo(tipo, tag).DataHora();
+}
+
+void TLeituraRegistro::CampoInvalido(std::string_view tag, std::string_view texto) const {
+  leitor_.Falhar("Erro ao ler o campo " + std::string(tag) +
+                 ". Conteúdo inválido = " + std::string(texto));
+}
+
+void TLeituraRegistro::SemPai(std::string_view pai) const {
+  leitor_.Falhar("registro fora de lugar: não há registro " + std::string(pai) +
+                 " antes dele a que pertença");
+}
+
+}  // namespace rtxt
+
+// ---- TNFeRTXT --------------------------------------------------------------------------
+
+TNFeRTXT::TNFeRTXT(TNFe& AOwner) : NFe(&AOwner) {}
+
+TNFeRTXT::~TNFeRTXT() = default;
+
+bool TNFeRTXT::CarregarArquivo(const std::string& CaminhoArquivo) {
+  std::error_code ec;
+  if (CaminhoArquivo.empty() || !fs::exists(CaminhoArquivo, ec)) return false;
+  std::ifstream f(CaminhoArquivo, std::ios::binary);
+  std::ostringstream bytes;
+  if (f) bytes << f.rdbuf();
+  if (!f || fs::is_directory(CaminhoArquivo, ec))
+    throw EErroDeArquivo("Não foi possível ler o arquivo \"" + CaminhoArquivo + "\"");
+  ConteudoArquivo = DividirEmLinhas(BytesParaTexto(bytes.str(), true));
+  return true;
+}
+
+bool TNFeRTXT::CarregarLayout(const std::string& versao) {
+  if (versao == versaoLayout_ && !LayoutArquivoTXT.empty()) return true;
+  if (versao.empty() || kVersoes.find("|" + versao + "|") == std::string_view::npos) return false;
+  LayoutArquivoTXT.clear();
+  linhaDoId_.clear();
+  for (const std::string& linha : DividirEmLinhas(ObterLayoutTXT(versao))) {
+    if (linha.empty()) continue;
+    const std::size_t maior = linha.find('>');
+    const std::string resto =
+        Aparar(maior == std::string::npos ? std::string_view(linha)
+                                          : std::string_view(linha).substr(maior + 1));
+    LayoutArquivoTXT.push_back(std::string(kMarcaLinha) + resto);
+    // The first line of an id is the one meant; a group line without "|"
+    // makes the id known but carries no field.
+    const std::size_t barra = resto.find('|');
+    const std::string id = resto.substr(0, barra);
+    const std::size_t indice = barra == std::string::npos ? std::string::npos
+                                                          : LayoutArquivoTXT.size() - 1;
+    auto [it, novo] = linhaDoId_.emplace(id, indice);
+    if (!novo && it->second == std::string::npos) it->second = indice;
+  }
+  versaoLayout_ = versao;
+  return true;
+}
+
+void TNFeRTXT::Falhar(const std::string& mensagem) const {
+  if (linhaAtual_ <= 0) throw EErroLeituraTXT(mensagem, 0);
+  throw EErroLeituraTXT(
+      "Linha " + std::to_string(linhaAtual_) + " (registro " + ID + "): " + mensagem, linhaAtual_);
+}
+
+bool TNFeRTXT::LerTxt() {
+  if (ConteudoArquivo.empty()) return false;
+  const std::string& cabecalho = ConteudoArquivo[0];
+  if (Copiar(cabecalho, 1, 10) != "NOTAFISCAL" && Copiar(cabecalho, 1, 11) != "NOTA FISCAL" &&
+      cabecalho.find("NOTAFISCAL|") == std::string::npos)
+    return false;
+  // A header alone names no version: not a file that can be read.
+  if (ConteudoArquivo.size() < 2) return false;
+  if (!CarregarLayout(Copiar(ConteudoArquivo[1], 3, 4))) return false;
+  // Every line is prefixed as it is read; the header is not a record.
+  ConteudoArquivo[0] = std::string(kMarcaLinha) + ConteudoArquivo[0] + "|";
+
+  // Each note opens with its "A" line; the first is line 2 whatever it holds.
+  std::vector<std::size_t> inicios{1};
+  for (std::size_t i = 2; i < ConteudoArquivo.size(); ++i)
+    if (IdDaLinha(ConteudoArquivo[i]) == "A") inicios.push_back(i);
+  inicios.push_back(ConteudoArquivo.size());
+
+  for (std::size_t k = 0; k + 1 < inicios.size(); ++k) {
+    // Built aside: a note that fails leaves nothing half-read behind. The
+    // first starts from what the document already holds (nothing is cleared).
+    auto nota = std::make_unique<TNFe>();
+    if (k == 0) nota->Assign(*NFe);
+    LerNota(*nota, inicios[k], inicios[k + 1]);
+    if (k == 0) {
+      NFe->Assign(*nota);
+    } else {
+      if (!NovaNota) {
+        linhaAtual_ = static_cast<int>(inicios[k]) + 1;
+        ID = "A";
+        Falhar("o arquivo traz mais de uma nota, e aqui só se lê uma");
+      }
+      NovaNota().Assign(*nota);
+    }
+  }
+  linhaAtual_ = 0;
+  return true;
+}
+
+void TNFeRTXT::LerNota(TNFe& nota, std::size_t inicio, std::size_t fim) {
+  struct TRestaurar {
+    TNFeRTXT& r;
+    ~TRestaurar() {
+      r.alvo_ = nullptr;
+      r.linhaAtual_ = 0;
+    }
+  } restaurar{*this};
+  alvo_ = &nota;
+  linhaAtual_ = static_cast<int>(inicio) + 1;
+  ID = "A";
+
+  const std::string linhaA = ConteudoArquivo[inicio];
+  const std::string versao = Copiar(linhaA, 3, 4);
+  if (!CarregarLayout(versao)) Falhar("versão de leiaute desconhecida: " + versao);
+  nota.infNFe.ID = Copiar(linhaA, 8, std::numeric_limits<int>::max());
+  double v = 0;
+  std::from_chars(versao.data(), versao.data() + versao.size(), v);
+  nota.infNFe.Versao = v;
+
+  for (std::size_t i = inicio; i < fim; ++i) {
+    ConteudoArquivo[i] = std::string(kMarcaLinha) + ConteudoArquivo[i] + "|";
+    linhaAtual_ = static_cast<int>(i) + 1;
+    LerRegistro(ConteudoArquivo[i]);
+  }
+}
+
+void TNFeRTXT::LerRegistro(const std::string& ARegistro) {
+  Registro = ARegistro;
+  // The id stands between the first character (the "§") and the first "|".
+  std::size_t inicio = 0;
+  if (!Registro.empty()) {
+    inicio = 1;
+    while (inicio < Registro.size() && (static_cast<unsigned char>(Registro[inicio]) & 0xC0) == 0x80)
+      ++inicio;
+  }
+  const std::size_t barra = Registro.find('|', inicio);
+  ID = MaiusculasASCII(std::string_view(Registro).substr(
+      inicio, barra == std::string::npos ? std::string::npos : barra - inicio));
+  if (Aparar(ID).empty()) return;  // an empty or blank line
+
+  if (!linhaDoId_.contains(IdDoLeiaute(ID)))
+    Falhar("registro desconhecido no leiaute " +
+           (versaoLayout_.empty() ? std::string("(nenhum)") : versaoLayout_));
+
+  const auto& indice = IndiceRegistros();
+  const auto it = indice.find(ID);
+  if (it == indice.end()) return;  // a group line such as "N" or "W"
+  TNFe& destino = alvo_ != nullptr ? *alvo_ : *NFe;
+  rtxt::TLeituraRegistro leitura(*this, destino);
+  const double versao = destino.infNFe.Versao;
+  for (const rtxt::TRegraRegistro* regra : it->second) {
+    void* grupo = regra->grupo(leitura);
+    if (grupo == nullptr) continue;
+    for (const rtxt::TRegraCampo& campo : regra->campos)
+      if (VersaoAceita(campo.versao, versao)) campo.ler(leitura, grupo, campo);
+    if (regra->apos != nullptr) regra->apos(leitura, grupo);
+  }
+}
+
+std::string TNFeRTXT::RetornarConteudoTag(std::string_view TAG) {
+  std::size_t n = 0;
+  const auto it = linhaDoId_.find(IdDoLeiaute(ID));
+  if (it != linhaDoId_.end() && it->second != std::string::npos)
+    n = static_cast<std::size_t>(
+        LocalizarPosicaoTAG(MaiusculasASCII(TAG), LayoutArquivoTXT[it->second]));
+
+  std::size_t inicio = 0;  // the field starts here
+  if (n > 0) {
+    std::size_t barra = std::string::npos;
+    std::size_t p = Registro.find('|');
+    for (std::size_t k = 0; k < n && p != std::string::npos; ++k) {
+      barra = p;
+      p = Registro.find('|', p + 1);
+    }
+    if (barra == std::string::npos) return {};
+    inicio = barra + 1;
+  }
+  const std::size_t fim = Registro.find('|', inicio);
+  if (fim == std::string::npos) return {};
+  return Registro.substr(inicio, fim - inicio);
+}
+
+int TNFeRTXT::LocalizarPosicaoTAG(std::string_view TAG, std::string_view Conteudo) {
+  const std::string marca = "|" + Aparar(TAG) + std::string(kMarcaCampo);
+  const std::size_t p = Conteudo.find(marca);
+  if (p == std::string_view::npos) return 0;
+  int n = 0;
+  for (std::size_t i = 0; i <= p; ++i)
+    if (Conteudo[i] == '|') ++n;
+  return n;
+}
+
+TValorCampo TNFeRTXT::LerCampo(TfscTipoCampo Tipo, std::string_view TAG) {
+  const std::string v = rtxt::CampoBruto(*this, TAG);
+  auto falhar = [&]() {
+    Falhar("Erro ao ler o campo " + std::string(TAG) + ". Conteúdo inválido = " + v);
+  };
+  switch (Tipo) {
+    case tcStr:
+      return TValorCampo(DecodificarTextoXml(v));
+    case tcEsp:
+      return TValorCampo(v);
+    case tcInt:
+    case tcInt64: {
+      const auto r = LerInteiroTXT(v, Tipo == tcInt ? 32 : 64);
+      if (!r) falhar();
+      return TValorCampo(*r);
+    }
+    case tcDe2:
+    case tcDe3:
+    case tcDe4:
+    case tcDe10: {
+      const auto r = RealDeTexto(v);
+      if (!r) falhar();
+      return TValorCampo(*r);
+    }
+    case tcDat:
+    case tcDatHor:
+    case tcHor: {
+      const auto r = DataDeTexto(Tipo, v);
+      if (!r) falhar();
+      return TValorCampo::DeDataHora(*r);
+    }
+    default:
+      falhar();
+  }
+  return {};
+}
+
+}  // namespace vizu

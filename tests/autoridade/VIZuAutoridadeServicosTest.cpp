@@ -1,0 +1,409 @@
+// What the local authority answers per NF-e service, by itself and as
+// scripted: replies checked against the official schemas (xmllint), its
+// signatures against xmlsec1, and the checks it makes of what it receives.
+// Also the script and service-address table readers.
+#include "autoridade/VIZuAutoridadeServicos.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "autoridade/AutoridadeTeste.h"
+#include "foundation/VIZuUtilFilesIO.h"
+#include "webservices/PKITeste.h"
+#include "webservices/VIZuDFeSSL.h"
+
+namespace vizu::teste {
+namespace {
+
+using autoridade::TModoAutorizacao;
+using autoridade::TRoteiro;
+using autoridade::TServico;
+namespace fs = std::filesystem;
+
+// The message inside the reply's SOAP body.
+std::string Mensagem(const RespostaEnvio& r) { return Tag(r.corpo, "nfeResultMsg"); }
+
+void ConfereSchema(const std::string& mensagem, const std::string& schema) {
+  std::string saida;
+  EXPECT_TRUE(ValidoNoSchema(mensagem, schema, &saida)) << saida << "\n" << mensagem;
+}
+
+class ServicosAutoridade : public AutoridadeTeste {
+ protected:
+  std::string AutorizarAssincrono(const std::vector<std::string>& notas) {
+    const RespostaEnvio r = Postar(TServico::Autorizacao, EnviNFe(notas));
+    EXPECT_EQ(Tag(r.corpo, "cStat"), "103") << r.corpo;
+    return Tag(r.corpo, "nRec");
+  }
+};
+
+TEST_F(ServicosAutoridade, StatusDoServicoPadraoERoteirizado) {
+  RespostaEnvio r = Postar(TServico::StatusServico, ConsStatServ());
+  ConfereSchema(Mensagem(r), "retConsStatServ_v4.00.xsd");
+  EXPECT_EQ(Tag(r.corpo, "cStat"), "107");
+  EXPECT_EQ(Tag(r.corpo, "cUF"), "35");
+  EXPECT_EQ(Tag(r.corpo, "tpAmb"), "2");
+  EXPECT_EQ(Tag(r.corpo, "dhRecbto"), "2024-03-10T12:00:00-03:00");  // the injected clock, Brasília time
+
+  TRoteiro paralisado;
+  paralisado.cStat = 108;
+  paralisado.Repeticoes = 2;
+  autoridade->Roteirizar(TServico::StatusServico, paralisado);
+  TRoteiro semPrevisao;
+  semPrevisao.cStat = 109;
+  semPrevisao.xMotivo = "Parado para manutenção";
+  autoridade->Roteirizar(TServico::StatusServico, semPrevisao);
+  const std::pair<const char*, const char*> esperado[] = {
+      {"108", "Serviço Paralisado Momentaneamente (curto prazo)"},
+      {"108", "Serviço Paralisado Momentaneamente (curto prazo)"},
+      {"109", "Parado para manutenção"},
+      {"107", "Serviço em Operação"}};
+  for (const auto& [cStat, xMotivo] : esperado) {
+    r = Postar(TServico::StatusServico, ConsStatServ());
+    EXPECT_EQ(Tag(r.corpo, "cStat"), cStat);
+    EXPECT_EQ(Tag(r.corpo, "xMotivo"), xMotivo);
+    ConfereSchema(Mensagem(r), "retConsStatServ_v4.00.xsd");
+  }
+}
+
+TEST_F(ServicosAutoridade, LoteAssincronoReciboEmProcessamentoEDepoisUmProtocoloPorNota) {
+  const std::string nota1 = NotaAssinada(1);
+  const std::string nota2 = NotaAssinada(2);
+  TRoteiro roteiro;
+  roteiro.EmProcessamento = 2;
+  roteiro.cStatItens = {0, 539};
+  roteiro.digVal = {"", "AAAAAAAAAAAAAAAAAAAAAAAAAAA="};
+  autoridade->Roteirizar(TServico::Autorizacao, roteiro);
+  const RespostaEnvio envio = Postar(TServico::Autorizacao, EnviNFe({nota1, nota2}));
+  ConfereSchema(Mensagem(envio), "retEnviNFe_v4.00.xsd");
+  const std::string nRec = Tag(envio.corpo, "nRec");
+  EXPECT_TRUE(std::regex_match(nRec, std::regex("35[0-9]{13}"))) << nRec;
+
+  for (int i = 0; i < 2; ++i) {
+    const RespostaEnvio r = Postar(TServico::RetAutorizacao, ConsReciNFe(nRec));
+    EXPECT_EQ(Tag(r.corpo, "cStat"), "105");
+    EXPECT_TRUE(Tags(r.corpo, "protNFe").empty());
+    ConfereSchema(Mensagem(r), "retConsReciNFe_v4.00.xsd");
+  }
+  const RespostaEnvio r = Postar(TServico::RetAutorizacao, ConsReciNFe(nRec));
+  EXPECT_EQ(Tag(r.corpo, "cStat"), "104");
+  EXPECT_EQ(Tag(r.corpo, "nRec"), nRec);
+  ConfereSchema(Mensagem(r), "retConsReciNFe_v4.00.xsd");
+  const auto protocolos = Tags(r.corpo, "infProt");
+  ASSERT_EQ(protocolos.size(), 2u);
+  EXPECT_EQ(Tag(protocolos[0], "chNFe"), ChaveNota(1));
+  EXPECT_EQ(Tag(protocolos[0], "cStat"), "100");
+  EXPECT_EQ(Tag(protocolos[0], "digVal"), DigestDe(nota1));
+  EXPECT_TRUE(std::regex_match(Tag(protocolos[0], "nProt"), std::regex("13524[0-9]{10}")));
+  EXPECT_EQ(Tag(protocolos[1], "chNFe"), ChaveNota(2));
+  EXPECT_EQ(Tag(protocolos[1], "cStat"), "539");
+  EXPECT_EQ(Tag(protocolos[1], "digVal"), "AAAAAAAAAAAAAAAAAAAAAAAAAAA=");
+  EXPECT_EQ(Tag(protocolos[1], "nProt"), "");
+
+  // The authorised note's protocol carries the authority's signature.
+  std::string saida;
+  EXPECT_TRUE(AssinaturaConfere(Elemento(Mensagem(r), "protNFe"), "infProt", &saida)) << saida;
+
+  // The receipt stays answerable; an unknown one is 106.
+  EXPECT_EQ(Tag(Postar(TServico::RetAutorizacao, ConsReciNFe(nRec)).corpo, "cStat"), "104");
+  const RespostaEnvio desconhecido = Postar(TServico::RetAutorizacao, ConsReciNFe("351999999999999"));
+  EXPECT_EQ(Tag(desconhecido.corpo, "cStat"), "106");
+  EXPECT_EQ(Tag(desconhecido.corpo, "xMotivo"), "Lote não localizado");
+  ConfereSchema(Mensagem(desconhecido), "retConsReciNFe_v4.00.xsd");
+}
+
+TEST_F(ServicosAutoridade, AutorizacaoSincronaRejeicaoDoLoteELoteZipado) {
+  struct Caso {
+    const char* nome;
+    bool sincrono;
+    TRoteiro roteiro;
+    std::string cStat;
+    bool recibo;
+    bool protocolo;
+  };
+  TRoteiro rejeicao;
+  rejeicao.cStat = 225;
+  TRoteiro forcaSincrono;
+  forcaSincrono.Modo = TModoAutorizacao::Sincrono;
+  TRoteiro denegada;
+  denegada.cStatItens = {110};
+  const Caso casos[] = {
+      {"indSinc 1", true, {}, "104", false, true},
+      {"modo síncrono roteirizado", false, forcaSincrono, "104", false, true},
+      {"uso denegado", true, denegada, "104", false, true},
+      {"lote rejeitado", false, rejeicao, "225", false, false},
+  };
+  int numero = 10;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    autoridade->Roteirizar(TServico::Autorizacao, c.roteiro);
+    const std::string nota = NotaAssinada(++numero);
+    const RespostaEnvio r = Postar(TServico::Autorizacao, EnviNFe({nota}, c.sincrono));
+    ConfereSchema(Mensagem(r), "retEnviNFe_v4.00.xsd");
+    EXPECT_EQ(Tag(r.corpo, "cStat"), c.cStat);
+    EXPECT_EQ(!Tag(r.corpo, "infRec").empty(), c.recibo);
+    EXPECT_EQ(!Tag(r.corpo, "protNFe").empty(), c.protocolo);
+    if (c.protocolo) {
+      EXPECT_EQ(Tag(Tag(r.corpo, "protNFe"), "chNFe"), ChaveNota(numero));
+      EXPECT_EQ(Tag(Tag(r.corpo, "protNFe"), "digVal"), DigestDe(nota));
+    }
+  }
+  EXPECT_EQ(Tag(Postar(TServico::Autorizacao, EnviNFe({NotaAssinada(20), NotaAssinada(21)}, true)).corpo, "cStat"),
+            "452");
+
+  // The zipped batch: Base64 of the gzip of the request.
+  const std::string nota = NotaAssinada(30);
+  std::string zipado = EncodeBase64(CompactarGzipTeste(std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") +
+                                                       EnviNFe({nota})));
+  const RespostaEnvio r = Enviar(URL(TServico::Autorizacao), Envelope(zipado, "NFeAutorizacao4", false, "nfeDadosMsgZip"));
+  EXPECT_EQ(Tag(r.corpo, "cStat"), "103") << r.corpo;
+  const auto reg = autoridade->Registros().back();
+  EXPECT_TRUE(reg.Zipado);
+  EXPECT_TRUE(reg.SchemaValido) << reg.ErroSchema;
+  ASSERT_EQ(reg.Assinaturas.size(), 1u);
+  EXPECT_TRUE(reg.Assinaturas[0].Valida) << reg.Assinaturas[0].Mensagem;
+}
+
+TEST_F(ServicosAutoridade, ConfereSchemaEAssinaturasDoQueRecebe) {
+  // A note changed after signing, and one signed by a certificate of an
+  // untrusted CA: both get 297; the good note beside them is authorised.
+  const std::string boa = NotaAssinada(1);
+  std::string alterada = NotaAssinada(2);
+  alterada.replace(alterada.find("<vNF>20.00</vNF>"), 16, "<vNF>21.00</vNF>");
+  const std::string estranha = NotaAssinada(3, Pki().estranho.pfx);
+  const std::string nRec = AutorizarAssincrono({boa, alterada, estranha});
+  const auto reg = autoridade->Registros().back();
+  EXPECT_TRUE(reg.SchemaValido) << reg.ErroSchema;
+  ASSERT_EQ(reg.Assinaturas.size(), 3u);
+  EXPECT_TRUE(reg.Assinaturas[0].Valida);
+  EXPECT_EQ(reg.Assinaturas[0].Id, "NFe" + ChaveNota(1));
+  EXPECT_FALSE(reg.Assinaturas[1].Valida);
+  EXPECT_NE(reg.Assinaturas[1].Mensagem.find("DigestValue"), std::string::npos) << reg.Assinaturas[1].Mensagem;
+  EXPECT_FALSE(reg.Assinaturas[2].Valida);
+  EXPECT_NE(reg.Assinaturas[2].Mensagem.find("não confiável"), std::string::npos) << reg.Assinaturas[2].Mensagem;
+  const auto protocolos = Tags(Postar(TServico::RetAutorizacao, ConsReciNFe(nRec)).corpo, "infProt");
+  ASSERT_EQ(protocolos.size(), 3u);
+  EXPECT_EQ(Tag(protocolos[0], "cStat"), "100");
+  EXPECT_EQ(Tag(protocolos[1], "cStat"), "297");
+  EXPECT_EQ(Tag(protocolos[2], "cStat"), "297");
+
+  // A batch that breaks its schema is refused whole.
+  std::string semLote = EnviNFe({NotaAssinada(4)});
+  semLote.replace(semLote.find("<idLote>12</idLote>"), 19, "");
+  const RespostaEnvio r = Postar(TServico::Autorizacao, semLote);
+  EXPECT_EQ(Tag(r.corpo, "cStat"), "225");
+  EXPECT_FALSE(autoridade->Registros().back().SchemaValido);
+  EXPECT_NE(autoridade->Registros().back().ErroSchema.find("idLote"), std::string::npos);
+  EXPECT_EQ(autoridade->Registros().back().Schema, "enviNFe_v4.00.xsd");
+
+  // The same key again: duplicate.
+  const std::string nRec2 = AutorizarAssincrono({NotaAssinada(1)});
+  EXPECT_EQ(Tag(Tag(Postar(TServico::RetAutorizacao, ConsReciNFe(nRec2)).corpo, "infProt"), "cStat"), "204");
+}
+
+TEST_F(ServicosAutoridade, ConsultaProtocoloEventosECancelamento) {
+  const std::string chave = ChaveNota(5);
+  RespostaEnvio r = Postar(TServico::ConsultaProtocolo, ConsSitNFe(chave));
+  EXPECT_EQ(Tag(r.corpo, "cStat"), "217");
+  ConfereSchema(Mensagem(r), "retConsSitNFe_v4.00.xsd");
+
+  const std::string nota = NotaAssinada(5);
+  const std::string nRec = AutorizarAssincrono({nota});
+  Postar(TServico::RetAutorizacao, ConsReciNFe(nRec));
+  r = Postar(TServico::ConsultaProtocolo, ConsSitNFe(chave));
+  EXPECT_EQ(Tag(r.corpo, "cStat"), "100");
+  EXPECT_EQ(Tag(Tag(r.corpo, "protNFe"), "digVal"), DigestDe(nota));
+  ConfereSchema(Mensagem(r), "retConsSitNFe_v4.00.xsd");
+
+  // Two events: the cancellation registered, the second scripted a duplicate.
+  TRoteiro roteiro;
+  roteiro.cStatItens = {0, 573};
+  autoridade->Roteirizar(TServico::RecepcaoEvento, roteiro);
+  r = Postar(TServico::RecepcaoEvento, EnvEvento({EventoAssinado(chave, 1), EventoAssinado(chave, 2)}));
+  const auto reg = autoridade->Registros().back();
+  EXPECT_TRUE(reg.SchemaValido) << reg.ErroSchema;
+  EXPECT_EQ(reg.Schema, "envEventoCancNFe_v1.00.xsd");
+  EXPECT_EQ(Tag(r.corpo, "cStat"), "128");
+  EXPECT_EQ(Tag(r.corpo, "idLote"), "7");
+  ConfereSchema(Mensagem(r), "retEnvEventoCancNFe_v1.00.xsd");
+  const auto respostas = Tags(r.corpo, "retEvento");
+  ASSERT_EQ(respostas.size(), 2u);
+  EXPECT_EQ(Tag(respostas[0], "cStat"), "135");
+  EXPECT_EQ(Tag(respostas[0], "chNFe"), chave);
+  EXPECT_TRUE(std::regex_match(Tag(respostas[0], "nProt"), std::regex("13524[0-9]{10}")));
+  EXPECT_EQ(Tag(respostas[1], "cStat"), "573");
+  std::string saida;
+  EXPECT_TRUE(AssinaturaConfere(Elemento(Mensagem(r), "retEvento"), "infEvento", &saida)) << saida;
+
+  // Now the note reads as cancelled, with the event after its protocol.
+  r = Postar(TServico::ConsultaProtocolo, ConsSitNFe(chave));
+  EXPECT_EQ(Tag(r.corpo, "cStat"), "101");
+  ASSERT_EQ(Tags(r.corpo, "procEventoNFe").size(), 1u);
+  EXPECT_EQ(Tag(Tag(r.corpo, "procEventoNFe"), "tpEvento"), "110111");
+  ConfereSchema(Mensagem(r), "retConsSitNFe_v4.00.xsd");
+
+  // Scripted status for a key the authority does not hold.
+  TRoteiro autorizada;
+  autorizada.cStat = 100;
+  autoridade->Roteirizar(TServico::ConsultaProtocolo, autorizada);
+  r = Postar(TServico::ConsultaProtocolo, ConsSitNFe(ChaveNota(99)));
+  EXPECT_EQ(Tag(r.corpo, "cStat"), "100");
+  EXPECT_EQ(Tag(Tag(r.corpo, "protNFe"), "chNFe"), ChaveNota(99));
+  ConfereSchema(Mensagem(r), "retConsSitNFe_v4.00.xsd");
+}
+
+TEST_F(ServicosAutoridade, InutilizacaoCadastroDistribuicaoECSC) {
+  // Voiding: 102 with the range and the authority's signature; the same
+  // range again is 563.
+  RespostaEnvio r = Postar(TServico::Inutilizacao, InutNFeAssinada());
+  EXPECT_TRUE(autoridade->Registros().back().Assinaturas.at(0).Valida);
+  EXPECT_EQ(Tag(r.corpo, "cStat"), "102");
+  EXPECT_EQ(Tag(r.corpo, "nNFIni"), "1");
+  EXPECT_EQ(Tag(r.corpo, "nNFFin"), "10");
+  ConfereSchema(Mensagem(r), "retInutNFe_v4.00.xsd");
+  std::string saida;
+  EXPECT_TRUE(AssinaturaConfere(Mensagem(r), "infInut", &saida)) << saida;
+  EXPECT_EQ(Tag(Postar(TServico::Inutilizacao, InutNFeAssinada()).corpo, "cStat"), "563");
+
+  // Register query: one registration of the CNPJ asked; 112 gives two.
+  r = Postar(TServico::ConsultaCadastro, ConsCad());
+  EXPECT_EQ(Tag(r.corpo, "cStat"), "111");
+  EXPECT_EQ(Tags(r.corpo, "infCad").size(), 1u);
+  EXPECT_EQ(Tag(Tag(r.corpo, "infCad"), "CNPJ"), "11444777000161");
+  EXPECT_EQ(Tag(r.corpo, "cUF"), "35");
+  TRoteiro duas;
+  duas.cStat = 112;
+  autoridade->Roteirizar(TServico::ConsultaCadastro, duas);
+  EXPECT_EQ(Tags(Postar(TServico::ConsultaCadastro, ConsCad()).corpo, "infCad").size(), 2u);
+
+  // Distribution: nothing yet, then the authorised note for both parties.
+  r = Postar(TServico::DistribuicaoDFe, DistDFeInt("11444777000161"));
+  EXPECT_EQ(Tag(r.corpo, "cStat"), "137");
+  ConfereSchema(Mensagem(r), "retDistDFeInt_v1.01.xsd");
+  const std::string nota = NotaAssinada(8);
+  Postar(TServico::Autorizacao, EnviNFe({nota}, true));
+  r = Postar(TServico::DistribuicaoDFe, DistDFeInt("11444777000161"));
+  EXPECT_EQ(Tag(r.corpo, "cStat"), "138");
+  ConfereSchema(Mensagem(r), "retDistDFeInt_v1.01.xsd");
+  const auto docs = Tags(r.corpo, "docZip");
+  ASSERT_EQ(docs.size(), 1u);
+  std::string compactado;
+  ASSERT_TRUE(DecodeBase64(docs[0], compactado));
+  const std::string proc = DescompactarTexto(compactado);
+  ConfereSchema(proc, "procNFe_v4.00.xsd");
+  EXPECT_NE(proc.find(ChaveNota(8)), std::string::npos);
+  EXPECT_EQ(Tag(r.corpo, "ultNSU"), Tag(r.corpo, "maxNSU"));
+  // Past the last NSU there is nothing new.
+  EXPECT_EQ(Tag(Postar(TServico::DistribuicaoDFe, DistDFeInt("11444777000161", Tag(r.corpo, "ultNSU"))).corpo, "cStat"),
+            "137");
+  // By key and by NSU; a document the test adds goes to its party.
+  const std::string porChave = std::string("<distDFeInt xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\">") +
+                               "<tpAmb>2</tpAmb><cUFAutor>35</cUFAutor><CNPJ>11222333000181</CNPJ><consChNFe><chNFe>" +
+                               ChaveNota(8) + "</chNFe></consChNFe></distDFeInt>";
+  EXPECT_EQ(Tags(Postar(TServico::DistribuicaoDFe, porChave).corpo, "docZip").size(), 1u);
+  autoridade->AdicionarDocumentoDistribuicao("11.444.777/0001-61", "<resNFe/>", "resNFe_v1.01.xsd");
+  const std::string umNSU = std::string("<distDFeInt xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\">") +
+                            "<tpAmb>2</tpAmb><cUFAutor>35</cUFAutor><CNPJ>11444777000161</CNPJ><consNSU><NSU>" +
+                            "000000000000003</NSU></consNSU></distDFeInt>";
+  const RespostaEnvio nsu = Postar(TServico::DistribuicaoDFe, umNSU);
+  ASSERT_EQ(Tags(nsu.corpo, "docZip").size(), 1u);
+  EXPECT_NE(nsu.corpo.find("NSU=\"000000000000003\" schema=\"resNFe_v1.01.xsd\""), std::string::npos);
+
+
+  // CSC: a new code, the list, its revocation, and a code it never issued.
+  r = Postar(TServico::AdministrarCSC, AdmCscNFCe(2));
+  EXPECT_EQ(Tag(r.corpo, "cStat"), "151");
+  EXPECT_EQ(Tag(r.corpo, "idCsc"), "000001");
+  EXPECT_EQ(Tag(r.corpo, "codigoCsc").size(), 16u);
+  EXPECT_EQ(Tag(Postar(TServico::AdministrarCSC, AdmCscNFCe(1)).corpo, "idCsc"), "000001");
+  EXPECT_EQ(Tag(Postar(TServico::AdministrarCSC, AdmCscNFCe(3, 1)).corpo, "cStat"), "152");
+  EXPECT_EQ(Tag(Postar(TServico::AdministrarCSC, AdmCscNFCe(3, 1)).corpo, "cStat"), "462");
+}
+
+TEST_F(ServicosAutoridade, MensagemRoteirizadaVaiNoEnvelope) {
+  TRoteiro literal;
+  literal.Mensagem = "<retConsStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><cStat>999</cStat>"
+                     "</retConsStatServ>";
+  autoridade->Roteirizar(TServico::StatusServico, literal);
+  const RespostaEnvio r = Postar(TServico::StatusServico, ConsStatServ());
+  EXPECT_EQ(Mensagem(r), literal.Mensagem);
+}
+
+// ---- Readers of scripts and tables ------------------------------------------------------------------
+
+TEST(RoteiroAutoridade, LeSecoesEmOrdemEArquivosReferidos) {
+  const std::string pasta = PastaTemporaria();
+  GravarArquivo(pasta + "/corpo.xml", "<x/>");
+  const auto r = autoridade::LerRoteiro(
+      "; comentário\n[NfeRetRecepcao]\ncStat = 105\nrepetir=0\r\n[nfeautorizacao]\nmodo=sincrono\ncStatItens=100,,539\n"
+      "digVal=,ABC=\nemProcessamento=3\nfalha=atraso\natrasoMs=250\n[CscNFCe]\ncorpo=@corpo.xml\nstatusHttp=503\n",
+      pasta);
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0].first, TServico::RetAutorizacao);
+  EXPECT_EQ(r[0].second.cStat, 105);
+  EXPECT_EQ(r[0].second.Repeticoes, 0);
+  EXPECT_EQ(r[1].first, TServico::Autorizacao);
+  EXPECT_EQ(r[1].second.Modo, TModoAutorizacao::Sincrono);
+  EXPECT_EQ(r[1].second.cStatItens, (std::vector<int>{100, 0, 539}));
+  EXPECT_EQ(r[1].second.digVal, (std::vector<std::string>{"", "ABC="}));
+  EXPECT_EQ(r[1].second.EmProcessamento, 3);
+  EXPECT_EQ(r[1].second.Falha, autoridade::TFalha::Atraso);
+  EXPECT_EQ(r[1].second.AtrasoMs, 250);
+  EXPECT_EQ(r[2].first, TServico::AdministrarCSC);
+  EXPECT_TRUE(r[2].second.TemCorpo);
+  EXPECT_EQ(r[2].second.Corpo, "<x/>");
+  EXPECT_EQ(r[2].second.StatusHttp, 503);
+  fs::remove_all(pasta);
+}
+
+TEST(RoteiroAutoridade, RecusaTextoInvalidoNomeandoALinha) {
+  const std::pair<const char*, const char*> casos[] = {
+      {"cStat=100\n", "linha 1: valor fora de uma seção"},
+      {"[Inexistente]\n", "linha 1: serviço desconhecido \"Inexistente\""},
+      {"[NfeStatusServico\n", "linha 1: seção sem \"]\""},
+      {"[NfeStatusServico]\n\ncStat=abc\n", "linha 3: número inválido \"abc\""},
+      {"[NfeStatusServico]\nfalha=nenhuma\n", "linha 2: falha desconhecida \"nenhuma\""},
+      {"[NfeStatusServico]\nsemIgual\n", "linha 2: linha sem \"=\""},
+      {"[NfeStatusServico]\ncor=azul\n", "linha 2: chave desconhecida \"cor\""},
+      {"[NfeStatusServico]\ncorpo=@/nao/existe.xml\n", "linha 2: arquivo não encontrado"},
+  };
+  for (const auto& [texto, mensagem] : casos) {
+    SCOPED_TRACE(texto);
+    try {
+      autoridade::LerRoteiro(texto, "");
+      ADD_FAILURE() << "aceito";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find(mensagem), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(TabelaAutoridade, CaminhosDosServicosDaTabela) {
+  const auto t = autoridade::LerTabelaServicos(
+      "[NFe_SP_H]\nUsar=NFe_SVRS_H\nWSDL=WSDL_V4\nNfeStatusServico_4.00=https://h:1/ws/status?wsdl\n"
+      "NFeAutorizacao_4.00 = https://h:1/ws/lote\nNfeRetAutorizacao_4.00=https://h:1/ws/lote\n"
+      "[NFCe_SP_H]\nURL-QRCode_2.00=https://h:1/qrcode\nCscNFCe=https://outro/csc\nNfeConsultaDest_1.01=https://h:1/d\n"
+      "RecepcaoEPEC_4.00=https://h:1/epec\nNfeRecepcao_2.00=https://h:1\n");
+  const std::map<std::string, std::vector<TServico>> esperado = {
+      {"/ws/status", {TServico::StatusServico}},
+      {"/ws/lote", {TServico::Autorizacao, TServico::RetAutorizacao}},
+      {"/csc", {TServico::AdministrarCSC}},
+      {"/epec", {TServico::RecepcaoEvento}},
+      {"/", {TServico::Autorizacao}}};
+  EXPECT_EQ(t, esperado);
+}
+
+TEST_F(ServicosAutoridade, CaminhoDeDoisServicosDecidePelaMensagem) {
+  autoridade->CarregarTabela("[NFe_SP_H]\nNfeAutorizacao_4.00=https://x/lote\nNfeRetAutorizacao_4.00=https://x/lote\n");
+  const std::string nRec =
+      Tag(Enviar(autoridade->URL("/lote"), Envelope(EnviNFe({NotaAssinada(1)}), "NFeAutorizacao4")).corpo, "nRec");
+  EXPECT_EQ(autoridade->Registros().back().Servico, TServico::Autorizacao);
+  const RespostaEnvio r = Enviar(autoridade->URL("/lote"), Envelope(ConsReciNFe(nRec), "NFeRetAutorizacao4"));
+  EXPECT_EQ(Tag(r.corpo, "cStat"), "104");
+  EXPECT_EQ(autoridade->Registros().back().Servico, TServico::RetAutorizacao);
+}
+
+}  // namespace
+}  // namespace vizu::teste
