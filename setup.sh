@@ -14,6 +14,7 @@ PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev libqrencode-dev
   xmlsec1 libxml2-utils openssl poppler-utils python3
   locales tzdata
+  clang libclang-rt-14-dev
 )
 
 missing=()

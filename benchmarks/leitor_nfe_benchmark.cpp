@@ -1,16 +1,23 @@
-// Reading time of the NF-e XML reader by number of items (not run by the
-// tests): benchmark_leitor_nfe [rounds]
+// Reading time of the NF-e XML reader beside a plain libxml2 parse of the
+// same bytes, measured in the same process (not run by the tests):
+// benchmark_leitor_nfe [rounds]
 //
-// Reads authorised 4.00 documents of 1, 100 and 990 items, each item with a
-// product, a batch, ICMS, IPI, PIS, COFINS and additional information, and
-// prints the best time of several rounds per size, with the time per item.
-// The reading should grow linearly: the time per item stays flat from 100
-// to 990 items.
+// Authorised 4.00 documents of 1, 100 and 990 items (each item with a
+// product, a batch, ICMS, IPI, PIS, COFINS and additional information), one
+// of about 2 MB, one with 990 items and 5000 volumes, and one with a comment
+// and a processing instruction after every tag. Prints the medians of
+// interleaved rounds (processor time of the thread, so that other work on
+// the machine does not blur the figures), the ratio to libxml2 and the time
+// per MB: the reading is linear when the time per MB stays flat across the
+// documents.
+#include <libxml/parser.h>
+
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "document/fscNFe.h"
 #include "document/fscNFeR.h"
@@ -40,7 +47,19 @@ std::string Item(int n) {
          "<infAdProd>Informacao adicional do item " + num + "</infAdProd></det>";
 }
 
-std::string Documento(int itens) {
+// Volumes of the transport group, each with one seal.
+std::string Volumes(int n) {
+  std::string r;
+  for (int i = 1; i <= n; ++i) {
+    const std::string num = std::to_string(i);
+    r += "<vol><qVol>1</qVol><esp>CAIXA</esp><marca>M</marca><nVol>" + num +
+         "</nVol><pesoL>1.000</pesoL><pesoB>1.100</pesoB><lacres><nLacre>L" + num +
+         "</nLacre></lacres></vol>";
+  }
+  return r;
+}
+
+std::string Documento(int itens, int volumes = 0) {
   std::string xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"4.00\" "
       "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
@@ -59,7 +78,7 @@ std::string Documento(int itens) {
   for (int i = 1; i <= itens; ++i) xml += Item(i);
   xml +=
       "<total><ICMSTot><vBC>1.00</vBC><vProd>1.00</vProd><vNF>1.00</vNF></ICMSTot></total>"
-      "<transp><modFrete>9</modFrete></transp><pag><detPag><tPag>01</tPag><vPag>1.00</vPag></detPag>"
+      "<transp><modFrete>9</modFrete>" + Volumes(volumes) + "</transp><pag><detPag><tPag>01</tPag><vPag>1.00</vPag></detPag>"
       "</pag><infAdic><infCpl>Documento de medida</infCpl></infAdic></infNFe>"
       "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo><Reference URI=\"#NFe" +
       kChave +
@@ -72,31 +91,99 @@ std::string Documento(int itens) {
   return xml;
 }
 
+// A comment and a processing instruction after every tag.
+std::string ComComentarios(const std::string& xml) {
+  std::string r;
+  r.reserve(xml.size() * 3);
+  for (char c : xml) {
+    r += c;
+    if (c == '>') r += "<!-- comentario <det> --><?pi </prod>?>";
+  }
+  return r;
+}
+
+double Mediana(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+struct Medida {
+  double nosso;
+  double libxml2;
+};
+
+// Processor time of the calling thread in milliseconds: both sides run on
+// one thread, and a busy machine then slows neither side's figure.
+double TempoDeCPU() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Our reading and a plain libxml2 parse of the same bytes, in interleaved
+// rounds; the medians in milliseconds.
+Medida Medir(const std::string& xml, int itens, int volumes, int rodadas) {
+  std::vector<double> nosso, libxml2;
+  for (int r = 0; r < rodadas; ++r) {
+    {
+      vizu::TNFe nfe;
+      vizu::TNFeR leitor(nfe);
+      leitor.Leitor.Arquivo = xml;
+      const double inicio = TempoDeCPU();
+      leitor.LerXml();
+      nosso.push_back(TempoDeCPU() - inicio);
+      if (nfe.Det.Count() != itens || nfe.Transp.Vol.Count() != volumes) {
+        std::fprintf(stderr, "leitura errada: %d itens de %d, %d volumes de %d\n", nfe.Det.Count(), itens,
+                     nfe.Transp.Vol.Count(), volumes);
+        std::exit(1);
+      }
+    }
+    {
+      const double inicio = TempoDeCPU();
+      xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
+                                    XML_PARSE_NONET | XML_PARSE_HUGE);
+      libxml2.push_back(TempoDeCPU() - inicio);
+      if (doc == nullptr) {
+        std::fprintf(stderr, "libxml2 não leu o documento\n");
+        std::exit(1);
+      }
+      xmlFreeDoc(doc);
+    }
+  }
+  return {Mediana(nosso), Mediana(libxml2)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   vizu::InicializarFundacao();
-  const int rodadas = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  xmlInitParser();
+  const int rodadas = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
 
-  std::printf("%8s %10s %12s %14s\n", "itens", "bytes", "melhor (ms)", "por item (us)");
-  for (int itens : {1, 100, 990}) {
-    const std::string xml = Documento(itens);
-    double melhor = 1e300;
-    for (int r = 0; r < rodadas; ++r) {
-      vizu::TNFe nfe;
-      vizu::TNFeR leitor(nfe);
-      leitor.Leitor.Arquivo = xml;
-      const auto inicio = std::chrono::steady_clock::now();
-      leitor.LerXml();
-      const auto fim = std::chrono::steady_clock::now();
-      melhor = std::min(melhor, std::chrono::duration<double, std::milli>(fim - inicio).count());
-      if (nfe.Det.Count() != itens) {
-        std::fprintf(stderr, "leitura errada: %d itens de %d\n", nfe.Det.Count(), itens);
-        return 1;
-      }
-    }
-    std::printf("%8d %10zu %12.3f %14.2f\n", itens, xml.size(), melhor, melhor * 1000.0 / itens);
+  struct Caso {
+    const char* nome;
+    int itens;
+    int volumes;
+    bool comentarios;
+  };
+  const Caso casos[] = {
+      {"1 item", 1, 0, false},
+      {"100 itens", 100, 0, false},
+      {"990 itens", 990, 0, false},
+      {"nota de 2 MB", 1900, 0, false},
+      {"990 itens + 5000 volumes", 990, 5000, false},
+      {"990 itens, comentarios e PIs", 990, 0, true},
+  };
+  std::printf("%-30s %10s %10s %10s %8s %10s\n", "documento", "bytes", "nosso (ms)", "libxml2", "razao",
+              "ms por MB");
+  for (const Caso& c : casos) {
+    std::string xml = Documento(c.itens, c.volumes);
+    if (c.comentarios) xml = ComComentarios(xml);
+    const Medida m = Medir(xml, c.itens, c.volumes, rodadas);
+    std::printf("%-30s %10zu %10.3f %10.3f %7.2fx %10.2f\n", c.nome, xml.size(), m.nosso, m.libxml2,
+                m.nosso / m.libxml2, m.nosso / (static_cast<double>(xml.size()) / 1e6));
   }
+  xmlCleanupParser();
   vizu::FinalizarFundacao();
   return 0;
 }

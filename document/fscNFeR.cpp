@@ -82,11 +82,15 @@ std::string TextoParaLeitura(std::string_view s) {
       copiarAte("]]>");
       continue;
     }
-    if (resto.starts_with("<!--")) {
-      copiarAte("-->");
+    // Comments and processing instructions are no part of the content:
+    // they go, so that neither a value nor a tag search sees them.
+    if (resto.starts_with("<!--") || resto.starts_with("<?")) {
+      const std::string_view fim = resto[1] == '!' ? "-->" : "?>";
+      const std::size_t k = s.find(fim, i + 2);
+      i = k == std::string_view::npos ? n : k + fim.size();
       continue;
     }
-    if (resto.starts_with("<?") || resto.starts_with("<!")) {
+    if (resto.starts_with("<!")) {
       copiarAte(">");
       continue;
     }
@@ -175,8 +179,9 @@ bool TNFeR::Extrai(int nivel, std::string_view grupo, int item) {
   // looked for in is absent: that is told by one search, without the copies
   // and searches of rExtrai, and leaves the reader as rExtrai would (the
   // level keeps its text, the current group is empty).
+  // A later item is looked for only after the one before was found.
   const std::string& fonte = nivel == 1 ? Leitor.Arquivo : Leitor.Nivel(nivel - 1);
-  if (nfer::Buscar(fonte, "</" + std::string(grupo)) == std::string::npos) {
+  if (item == 1 && nfer::Buscar(fonte, "</" + std::string(grupo)) == std::string::npos) {
     Leitor.Grupo.clear();
     return false;
   }
@@ -191,6 +196,10 @@ bool TNFeR::LerXml() {
 
   FAspas = nfer::Buscar(Leitor.Arquivo, "versao=\"") != std::string::npos ? '"' : '\'';
   LerAtributosInfNFe();
+  // The items are read on their own; the groups around them are looked for
+  // in the text without them (none of those groups belongs inside an item),
+  // so that each search covers the part of the note it can be in.
+  const std::string itens = RecortarItens();
 
   LerIde();
   LerEmit();
@@ -199,7 +208,7 @@ bool TNFeR::LerXml() {
   LerLocais();
   LerAutXML();
 
-  LerDet();
+  LerDet(itens);
 
   LerTotal();
   LerTransp();

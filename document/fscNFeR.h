@@ -83,7 +83,9 @@ class TNFeR {
   void LerAutXML();
 
   // ---- items (fscNFeRDet.cpp) ----
-  void LerDet();
+  // Takes the items out of Leitor.Arquivo and returns them.
+  std::string RecortarItens();
+  void LerDet(std::string_view itens);
   void LerItem(TDetCollectionItem& item);
   void LerProd(TDetCollectionItem& item);
   void LerVeicProd(TDetCollectionItem& item);

@@ -25,8 +25,9 @@ std::size_t BuscarAbertura(std::string_view texto, std::string_view nome);
 
 // The text as the reader searches it: element names without namespace
 // prefix, the blanks between the attributes of a tag shrunk to one space and
-// none around "=" or before the end of the tag. Contents, attribute values,
-// CDATA sections, comments and processing instructions are kept as they are.
+// none around "=" or before the end of the tag, comments and processing
+// instructions dropped. Contents, attribute values and CDATA sections are
+// kept as they are.
 std::string TextoParaLeitura(std::string_view texto);
 
 // Takes the reader's text away for the time it is replaced and puts it back

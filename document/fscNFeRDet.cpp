@@ -35,20 +35,24 @@ std::string SemCRLF(std::string_view s) {
 
 }  // namespace
 
-void TNFeR::LerDet() {
-  // Each item becomes for a moment the whole text of the reader, so that its
-  // groups are searched in it alone; the whole text comes back afterwards,
-  // also when an item fails.
-  nfer::TGuardaArquivo guarda(Leitor);
-  const std::string& texto = guarda.Original();
-
-  // The items lie between the first item and the totals. Line breaks written
-  // as CR LF inside them are dropped.
-  std::string regiao;
+std::string TNFeR::RecortarItens() {
+  // The items lie between the first item and the totals.
+  std::string& texto = Leitor.Arquivo;
   const std::size_t ini = nfer::Buscar(texto, kAberturaItem);
   const std::size_t fim = nfer::Buscar(texto, "<total");
-  if (ini != std::string::npos && fim != std::string::npos && fim > ini)
-    regiao = SemCRLF(std::string_view(texto).substr(ini, fim - ini));
+  if (ini == std::string::npos || fim == std::string::npos || fim <= ini) return {};
+  std::string itens = texto.substr(ini, fim - ini);
+  texto.erase(ini, fim - ini);
+  return itens;
+}
+
+void TNFeR::LerDet(std::string_view itens) {
+  // Each item becomes for a moment the whole text of the reader, so that its
+  // groups are searched in it alone; the whole text comes back afterwards,
+  // also when an item fails. Line breaks written as CR LF inside the items
+  // are dropped.
+  nfer::TGuardaArquivo guarda(Leitor);
+  const std::string regiao = SemCRLF(itens);
 
   NFe.Det.Clear();
   // The items are taken one after the other with a running position, which

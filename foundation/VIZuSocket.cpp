@@ -254,6 +254,9 @@ struct TVIZuHTTPSend::Impl {
   int status = 0;
   std::string statusTexto;
 
+  std::size_t limiteCorpo = kTamanhoMaximoRespostaHTTP;
+  bool corpoAcimaDoLimite = false;
+
   // Runs the request on the multi handle until it ends or is aborted. An
   // abort is consumed here: it ends this request (or, set while no request
   // ran, this one before it starts) and no later one.
@@ -294,7 +297,12 @@ struct TVIZuHTTPSend::Impl {
   }
 
   static size_t AoReceberCorpo(char* dados, size_t tam, size_t n, void* ud) {
-    static_cast<Impl*>(ud)->corpo.append(dados, tam * n);
+    auto* self = static_cast<Impl*>(ud);
+    if (tam * n > self->limiteCorpo - self->corpo.size()) {
+      self->corpoAcimaDoLimite = true;
+      return 0;  // libcurl stops the transfer
+    }
+    self->corpo.append(dados, tam * n);
     return tam * n;
   }
 
@@ -343,6 +351,8 @@ bool TVIZuHTTPSend::HTTPMethod(std::string_view metodo, std::string_view url) {
   Impl& im = *impl_;
   im.cabecalhosResposta.clear();
   im.corpo.clear();
+  im.limiteCorpo = TamanhoMaximoResposta;
+  im.corpoAcimaDoLimite = false;
   im.status = 0;
   im.statusTexto.clear();
   im.erro[0] = '\0';
@@ -446,6 +456,16 @@ bool TVIZuHTTPSend::HTTPMethod(std::string_view metodo, std::string_view url) {
   Response = std::move(im.corpo);
   ResultCode = im.status;
   ResultString = im.statusTexto;
+  if (im.corpoAcimaDoLimite) {
+    // Half a body is no reply: none is kept.
+    Response.clear();
+    ResultCode = 0;
+    ResultString.clear();
+    SockLastError = static_cast<int>(CURLE_WRITE_ERROR);
+    SockLastErrorDesc =
+        "Resposta HTTP maior que o limite de " + std::to_string(TamanhoMaximoResposta) + " bytes";
+    return false;
+  }
   if (rc != CURLE_OK) {
     if (ResultCode >= 200 && ResultCode <= 299) {
       ResultCode = 0;
@@ -497,11 +517,13 @@ void TVIZuHTTP::HTTPMethod(const std::string& Method, const std::string& AURL) {
   const std::string corpoPedido = t.Document;
   std::string motivoRecusa;
 
-  t.HTTPMethod(Method, URL_);
+  // A reply whose transfer failed (cut short, or over the size cap) is no
+  // success, whatever its status line said.
+  bool transferido = t.HTTPMethod(Method, URL_);
 
   for (int rodada = 0; rodada < kMaxRedirecionamentos; ++rodada) {
     int status = t.ResultCode;
-    if (status != 301 && status != 302 && status != 303 && status != 307) break;
+    if (!transferido || (status != 301 && status != 302 && status != 303 && status != 307)) break;
 
     std::string location = ValorCabecalhoResposta(*this, "Location:");
     auto pv = location.find(';');
@@ -533,10 +555,10 @@ void TVIZuHTTP::HTTPMethod(const std::string& Method, const std::string& AURL) {
     // A request repeated with its own method keeps its body (a 307, or a PUT
     // moved by 301/302); only the switch to GET leaves the body behind.
     if (metodo == Method && metodo != "GET" && metodo != "HEAD") t.Document = corpoPedido;
-    t.HTTPMethod(metodo, URL_);
+    transferido = t.HTTPMethod(metodo, URL_);
   }
 
-  const bool sucesso = motivoRecusa.empty() && t.ResultCode == 200;
+  const bool sucesso = motivoRecusa.empty() && transferido && t.ResultCode == 200;
 
   // Body bytes to text.
   std::string_view corpo = t.Response;

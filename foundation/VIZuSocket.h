@@ -28,6 +28,9 @@ class EVIZuHTTPError : public std::runtime_error {
 
 // TLS protocol versions a request may use.
 enum class TVersaoTLS : std::uint8_t { Padrao, TLS1_0, TLS1_1, TLS1_2, TLS1_3 };
+// Default cap of a reply body: far above any reply or table the system
+// downloads, far below what would exhaust memory.
+constexpr std::size_t kTamanhoMaximoRespostaHTTP = std::size_t{256} << 20;
 
 // The transport. HTTPS always verifies the server's certificate and name.
 class TVIZuHTTPSend {
@@ -80,6 +83,9 @@ class TVIZuHTTPSend {
   // chain they hold is presented) and their password; empty: none.
   std::string CertificadoPFX;
   std::string SenhaPFX;
+  // Most bytes of a reply body: a longer body stops the transfer, and the
+  // request fails (HTTPMethod false, SockLastErrorDesc says why).
+  std::size_t TamanhoMaximoResposta = kTamanhoMaximoRespostaHTTP;
 
   // Empties the request: header lines, body and range.
   void Clear();

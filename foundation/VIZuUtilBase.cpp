@@ -238,7 +238,7 @@ std::string FormatarPorMascara(double valor, std::string_view mascara, char deci
     if (agrupar && milhar && restantes > 0 && restantes % 3 == 0) r += milhar;
   };
   int ph = 0, phDec = 0;
-  bool pontoEscrito = false;
+  bool pontoEscrito = false, expoenteEscrito = false;
   char aspas = 0;
   for (std::size_t i = 0; i < secao.size(); ++i) {
     char c = secao[i];
@@ -251,6 +251,9 @@ std::string FormatarPorMascara(double valor, std::string_view mascara, char deci
     }
     if (c == '"' || c == '\'') {
       aspas = c;
+    } else if (expoenteEscrito && (c == '0' || c == '#' || c == '.' || c == ',')) {
+      // After the exponent nothing is a placeholder any more (the analysis
+      // above counted none there): such characters write nothing.
     } else if ((c == '0' || c == '#') && !pontoEscrito) {
       int direita = phInteiros - 1 - ph;  // digits to the right among placeholders
       if (ph == 0) {
@@ -282,6 +285,7 @@ std::string FormatarPorMascara(double valor, std::string_view mascara, char deci
       if (static_cast<int>(e.size()) < digitosExp) e.insert(0, digitosExp - e.size(), '0');
       r += e;
       i += 1 + static_cast<std::size_t>(digitosExp);
+      expoenteEscrito = true;
     } else {
       r += c;
     }
@@ -502,14 +506,21 @@ AnsiString DecodificarEscapesHex(std::string_view texto) {
   std::size_t p = s.find("\\x");
   while (p != std::string::npos) {
     if (p + 3 < s.size() && ValorHex(s[p + 2]) >= 0 && ValorHex(s[p + 3]) >= 0) {
-      std::string escape = s.substr(p, 4);
-      char byte = static_cast<char>(ValorHex(s[p + 2]) * 16 + ValorHex(s[p + 3]));
-      // Every occurrence of this escape in the whole text.
-      std::size_t q = 0;
-      while ((q = s.find(escape, q)) != std::string::npos) {
-        s.replace(q, 4, 1, byte);
-        ++q;
+      const std::string escape = s.substr(p, 4);
+      const char byte = static_cast<char>(ValorHex(s[p + 2]) * 16 + ValorHex(s[p + 3]));
+      // Every occurrence of this escape in the whole text, in one pass that
+      // builds the new text (replacing each in place made a text with many
+      // escapes quadratic).
+      AnsiString novo;
+      novo.reserve(s.size());
+      std::size_t de = 0;
+      for (std::size_t q = s.find(escape); q != std::string::npos; q = s.find(escape, q + 4)) {
+        novo.append(s, de, q - de);
+        novo += byte;
+        de = q + 4;
       }
+      novo.append(s, de, std::string::npos);
+      s = std::move(novo);
       p = s.find("\\x", p + 1);
     } else {
       p = s.find("\\x", p + 4);

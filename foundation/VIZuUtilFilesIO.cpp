@@ -19,6 +19,8 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <unordered_map>
 #include <system_error>
 
 #include "foundation/VIZuUtilBase.h"
@@ -148,9 +150,13 @@ struct FluxoZ {
   }
 };
 
-// Inflates `dados` (janela: 15+32 detects gzip or zlib, -15 raw deflate);
-// `consumido` receives the bytes read.
-std::string Inflar(std::string_view dados, int janela, std::size_t* consumido = nullptr) {
+[[noreturn]] void AcimaDoLimite(std::size_t limite) {
+  throw EErroDescompactacao("Conteúdo descompactado maior que o limite de " + std::to_string(limite) + " bytes");
+}
+
+// Inflates `dados` (janela: 15+32 detects gzip or zlib, -15 raw deflate)
+// into at most `limite` bytes; `consumido` receives the bytes read.
+std::string Inflar(std::string_view dados, int janela, std::size_t limite, std::size_t* consumido = nullptr) {
   FluxoZ f;
   if (inflateInit2(&f.z, janela) != Z_OK) throw EErroDescompactacao("Falha ao iniciar a descompactação");
   f.iniciado = true;
@@ -168,7 +174,9 @@ std::string Inflar(std::string_view dados, int janela, std::size_t* consumido = 
     f.z.next_out = reinterpret_cast<Bytef*>(buf);
     f.z.avail_out = sizeof buf;
     int rc = inflate(&f.z, Z_NO_FLUSH);
-    saida.append(buf, sizeof buf - f.z.avail_out);
+    const std::size_t produzidos = sizeof buf - f.z.avail_out;
+    if (produzidos > limite - saida.size()) AcimaDoLimite(limite);
+    saida.append(buf, produzidos);
     if (rc == Z_STREAM_END) {
       std::size_t usado = pos - f.z.avail_in;
       // Concatenated gzip members form one stream.
@@ -187,7 +195,7 @@ std::string Inflar(std::string_view dados, int janela, std::size_t* consumido = 
   }
 }
 
-std::string PrimeiraEntradaZip(std::string_view d) {
+std::string PrimeiraEntradaZip(std::string_view d, std::size_t limite) {
   if (d.size() < 30 || Le32(d, 0) != 0x04034b50) throw EErroDescompactacao("Arquivo zip inválido");
   std::uint32_t flags = Le16(d, 6), metodo = Le16(d, 8);
   std::uint32_t crc = Le32(d, 14), tamanhoCompactado = Le32(d, 18), tamanho = Le32(d, 22);
@@ -213,11 +221,12 @@ std::string PrimeiraEntradaZip(std::string_view d) {
   if (inicio > d.size() || tamanhoCompactado > d.size() - inicio)
     throw EErroDescompactacao("Arquivo zip truncado");
   std::string_view dados = d.substr(inicio, tamanhoCompactado);
+  if (tamanho > limite) AcimaDoLimite(limite);
   std::string r;
   if (metodo == 0)
     r = std::string(dados);
   else if (metodo == 8)
-    r = Inflar(dados, -MAX_WBITS);
+    r = Inflar(dados, -MAX_WBITS, limite);
   else
     throw EErroDescompactacao("Método de compactação zip não suportado: " + std::to_string(metodo));
   if (r.size() != tamanho ||
@@ -412,19 +421,18 @@ void TMemIniFile::Clear() { secoes_.clear(); }
 
 void TMemIniFile::SetStrings(const ListaDeTextos& linhas) {
   std::vector<Secao> novas;
+  // A section named again goes on where it was: found by its upper-case
+  // name, so that loading stays linear in the number of lines.
+  std::unordered_map<std::string, std::size_t> indices;
   Secao* atual = nullptr;
   for (const auto& bruta : linhas) {
     std::string s = Aparar(bruta);
     if (s.empty() || s[0] == ';') continue;
     if (s.front() == '[' && s.back() == ']') {
       std::string nome = Aparar(std::string_view(s).substr(1, s.size() - 2));
-      atual = nullptr;
-      for (auto& sec : novas)
-        if (IgualSemCaixa(sec.nome, nome)) atual = &sec;
-      if (!atual) {
-        novas.push_back(Secao{nome, {}});
-        atual = &novas.back();
-      }
+      const auto [it, nova] = indices.try_emplace(MaiusculasASCII(nome), novas.size());
+      if (nova) novas.push_back(Secao{nome, {}});
+      atual = &novas[it->second];
       continue;
     }
     if (!atual) continue;  // lines before the first section belong to none
@@ -647,19 +655,18 @@ std::string CodigoErroHexa(std::int64_t codigo) {
   return r;
 }
 
-AnsiString DescompactarTexto(std::string_view dados) {
-  if (TemBits(dados, {0x1F, 0x8B, 0x08}) || TemBits(dados, {0x78, 0x9C}))
-    return Inflar(dados, MAX_WBITS + 32);
-  if (TemBits(dados, {0x50, 0x4B, 0x03, 0x04})) return PrimeiraEntradaZip(dados);
-  return Inflar(dados, MAX_WBITS + 32);
+AnsiString DescompactarTexto(std::string_view dados, std::size_t tamanhoMaximo) {
+  if (TemBits(dados, {0x50, 0x4B, 0x03, 0x04}))
+    return PrimeiraEntradaZip(dados, tamanhoMaximo);
+  return Inflar(dados, MAX_WBITS + 32, tamanhoMaximo);
 }
 
-AnsiString DescompactarStream(std::istream& stream) {
+AnsiString DescompactarStream(std::istream& stream, std::size_t tamanhoMaximo) {
   stream.clear();
   stream.seekg(0);
   std::ostringstream conteudo;
   conteudo << stream.rdbuf();
-  return DescompactarTexto(conteudo.str());
+  return DescompactarTexto(conteudo.str(), tamanhoMaximo);
 }
 
 AnsiString EmbaralharComChave(std::string_view texto, std::string_view chave) {

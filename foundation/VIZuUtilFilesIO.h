@@ -171,11 +171,15 @@ bool DescarregarBiblioteca(std::string_view biblioteca);
 // The code as 8 upper-case hexadecimal digits of an unsigned 32-bit number;
 // 0 means the calling thread's last system error (errno).
 std::string CodigoErroHexa(std::int64_t codigo = 0);
+// Most bytes decompression gives by default: far above any document or
+// table the system reads, far below what a crafted input could ask for.
+constexpr std::size_t kTamanhoMaximoDescompactado = std::size_t{256} << 20;
 // The decompressed bytes of gzip or zlib data, or the first entry of a zip
-// archive. Throws EErroDescompactacao.
-AnsiString DescompactarTexto(std::string_view dados);
+// archive. Throws EErroDescompactacao, also when the content would pass
+// `tamanhoMaximo` bytes (nothing more is inflated then).
+AnsiString DescompactarTexto(std::string_view dados, std::size_t tamanhoMaximo = kTamanhoMaximoDescompactado);
 // DescompactarTexto of the whole stream, read from its start.
-AnsiString DescompactarStream(std::istream& stream);
+AnsiString DescompactarStream(std::istream& stream, std::size_t tamanhoMaximo = kTamanhoMaximoDescompactado);
 // Symmetric byte scrambling with a repeating key: a byte that differs from
 // its key byte is XOR-ed with it, an equal one passes unchanged. Not
 // encryption: it protects nothing.

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -123,6 +124,26 @@ std::string JuntarLinhasCRLF(std::string_view s) {
 }
 
 
+unsigned char MaiusculaASCII(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 32) : u;
+}
+
+// FNV-1a of the ASCII upper-case form.
+std::size_t HashMaiusculo(std::string_view s) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (char c : s) h = (h ^ MaiusculaASCII(c)) * 1099511628211ull;
+  return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+// The two texts are equal under ASCII case folding.
+bool IgualMaiusculo(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (MaiusculaASCII(a[i]) != MaiusculaASCII(b[i])) return false;
+  return true;
+}
+
 }  // namespace
 
 TLeitorConversao& LeitorConversao() {
@@ -153,23 +174,45 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
     throw std::out_of_range("rExtrai: nível fora da lista (" + std::to_string(nivel) + ")");
   const std::string inicio = Aparar(TagInicio);
   std::string fim = Aparar(TagFim);
-
-  FNiveis[0] = Arquivo;
   if (fim.empty()) fim = inicio;
 
-  std::string_view fonte = FNiveis[static_cast<std::size_t>(nivel - 1)];
+  // Level 0 is the text itself, searched where it lies.
+  const std::size_t nivelFonte = static_cast<std::size_t>(nivel - 1);
+  const std::string& textoFonte = nivelFonte == 0 ? Arquivo : FNiveis[nivelFonte];
+  std::string_view fonte = textoFonte;
   Grupo.clear();
 
   const std::string fecha = "</" + fim + ">";
   const std::string fechaNs = "</" + fim + ":";
   const int tamFim = TamanhoTexto(fim);
 
-  for (int i = 1; i < item; ++i) {
-    std::size_t k = Buscar(fonte, fecha);
-    if (k != std::string_view::npos)
-      fonte.remove_prefix(k + fecha.size());
-    else
-      fonte.remove_prefix(BytesDosCaracteres(fonte, tamFim + 2));
+  // The item-th group follows item - 1 closing tags. A text with fewer has
+  // no such group: counting on past a missing closing tag would find the
+  // last group again and again.
+  if (item > 1) {
+    const int pular = item - 1;
+    TCursor& c = FCursores[nivelFonte];
+    const bool continua = c.fecha == fecha && c.itensPulados >= 0 &&
+                          c.itensPulados <= pular && c.dados == textoFonte.data() &&
+                          c.tamanho == textoFonte.size() &&
+                          c.geracao == FGeracoes[nivelFonte] && c.posicao <= fonte.size() &&
+                          (c.itensPulados == 0 ||
+                           fonte.substr(c.posicao - fecha.size(), fecha.size()) == fecha);
+    std::size_t de = continua ? c.posicao : 0;
+    int pulados = continua ? c.itensPulados : 0;
+    for (; pulados < pular; ++pulados) {
+      const std::size_t k = Buscar(fonte, fecha, de);
+      if (k == std::string_view::npos) break;
+      de = k + fecha.size();
+    }
+    c.fecha = fecha;
+    c.geracao = FGeracoes[nivelFonte];
+    c.dados = textoFonte.data();
+    c.tamanho = textoFonte.size();
+    c.itensPulados = pulados;
+    c.posicao = de;
+    if (pulados < pular) return {};
+    fonte.remove_prefix(de);
   }
 
   // Through the first closing tag and one character more.
@@ -193,34 +236,90 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
                                   : fonte.substr(0, e + fecha.size()));
 
   FNiveis[static_cast<std::size_t>(nivel)] = resultado;
+  ++FGeracoes[static_cast<std::size_t>(nivel)];
   Grupo = resultado;
   return resultado;
 }
 
+void TLeitor::TIndiceTags::Montar(std::string_view t) {
+  // Positions are kept in 32 bits; a larger group is searched directly.
+  if (t.size() >= std::numeric_limits<std::uint32_t>::max()) {
+    tabela_.clear();
+    return;
+  }
+  const std::size_t candidatos = static_cast<std::size_t>(std::count(t.begin(), t.end(), '<'));
+  std::size_t capacidade = 8;
+  while (capacidade < 2 * candidatos + 1) capacidade *= 2;
+  tabela_.assign(capacidade, Entrada{});
+  const std::size_t mascara = capacidade - 1;
+
+  const std::size_t n = t.size();
+  std::size_t i = t.find('<');
+  while (i != std::string_view::npos) {
+    // The key runs to the next ">"; a "<" first means this one opens no tag.
+    std::size_t j = i + 1;
+    while (j < n && t[j] != '>' && t[j] != '<') ++j;
+    if (j < n && t[j] == '>') {
+      const std::string_view chave = t.substr(i + 1, j - i - 1);
+      for (std::size_t h = HashMaiusculo(chave) & mascara;; h = (h + 1) & mascara) {
+        Entrada& en = tabela_[h];
+        if (!en.usada) {
+          en = Entrada{static_cast<std::uint32_t>(i + 1), static_cast<std::uint32_t>(chave.size()),
+                       static_cast<std::uint32_t>(i), true};
+          break;
+        }
+        if (IgualMaiusculo(t.substr(en.inicio, en.tamanho), chave)) break;  // a later occurrence
+      }
+      i = t.find('<', j + 1);
+    } else {
+      i = j < n ? j : std::string_view::npos;
+    }
+  }
+}
+
+std::size_t TLeitor::TIndiceTags::Primeira(std::string_view texto, std::string_view chave) const {
+  if (tabela_.empty()) return std::string_view::npos;
+  const std::size_t mascara = tabela_.size() - 1;
+  for (std::size_t h = HashMaiusculo(chave) & mascara;; h = (h + 1) & mascara) {
+    const Entrada& en = tabela_[h];
+    if (!en.usada) return std::string_view::npos;
+    if (IgualMaiusculo(texto.substr(en.inicio, en.tamanho), chave)) return en.posicao;
+  }
+}
+
 TValorCampo TLeitor::rCampo(TfscTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada) {
   const std::string tag = MaiusculasASCII(Aparar(TAG));
-  // Readers call rCampo many times on one group: its upper-case form is
-  // kept until the group changes.
-  if (Grupo != FGrupoBase) {
+  // Readers call rCampo many times on one group: its tags are indexed once,
+  // until the group changes.
+  if (!FIndiceValido || Grupo != FGrupoBase) {
     FGrupoBase = Grupo;
-    FGrupoMaiusculo = MaiusculasASCII(Grupo);
+    FIndice.Montar(FGrupoBase);
+    FIndiceValido = true;
   }
-  const std::string& grupo = FGrupoMaiusculo;
-  const std::string abre = "<" + tag + ">";
-  const std::string fecha = "</" + tag + ">";
   const std::string parada = MaiusculasASCII(Aparar(TAGparada));
 
-  // 1-based positions, 0 when absent (byte offsets: the searched texts all
-  // begin with "<", so they match on character boundaries).
-  auto posicao = [&grupo](const std::string& s) -> std::size_t {
-    std::size_t k = Buscar(grupo, s);
+  // 1-based position of "<" + chave + ">" in the upper-cased group, 0 when
+  // absent (byte offsets: the searched texts all begin with "<", so they
+  // match on character boundaries). A key holding "<" or ">" is no tag of
+  // the index and is searched for in the text.
+  std::string maiusculo;
+  auto posicao = [&](std::string_view chave) -> std::size_t {
+    std::size_t k;
+    const bool simples = std::none_of(chave.begin(), chave.end(), [](char c) { return c == '<' || c == '>'; });
+    if (simples && FIndice.Pronto()) {
+      k = FIndice.Primeira(Grupo, chave);
+    } else {
+      if (maiusculo.empty()) maiusculo = MaiusculasASCII(Grupo);
+      k = Buscar(maiusculo, "<" + std::string(chave) + ">");
+    }
     return k == std::string::npos ? 0 : k + 1;
   };
-  const std::size_t ini = posicao(abre);
-  const std::size_t posFecha = posicao(fecha);
+  const std::string abre = "<" + tag + ">";
+  const std::size_t ini = posicao(tag);
+  const std::size_t posFecha = posicao("/" + tag);
   std::size_t fim;
   if (!parada.empty()) {
-    fim = posicao("<" + parada + ">");
+    fim = posicao(parada);
     if (fim == 0) fim = ini;
   } else {
     fim = posFecha;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <istream>
 #include <stdexcept>
 #include <string>
@@ -86,15 +87,53 @@ class TLeitor {
   // the stack is empty.
   void GroupRestore(bool ARemoveLast);
 
-  // The text held by a level (0 to 10).
-  const std::string& Nivel(int nivel) const { return FNiveis.at(static_cast<std::size_t>(nivel)); }
+  // The text held by a level (0 to 10); level 0 is Arquivo itself.
+  const std::string& Nivel(int nivel) const {
+    return nivel == 0 ? Arquivo : FNiveis.at(static_cast<std::size_t>(nivel));
+  }
 
  private:
+  // Where a walk over the occurrences of one group stopped: readers ask for
+  // item 1, 2, 3 ... in turn, and each item goes on from the end of the one
+  // before instead of counting the closing tags from the start again.
+  struct TCursor {
+    std::string fecha;
+    std::uint64_t geracao = 0;  // of the level searched (level 0: see FonteDoCursor)
+    const char* dados = nullptr;
+    std::size_t tamanho = 0;
+    int itensPulados = -1;  // closing tags skipped so far
+    std::size_t posicao = 0;  // just after the last skipped closing tag
+  };
+  // Every element-like tag of the current group ("<name>" or "</name>",
+  // keyed by what lies between "<" and ">", ASCII case folded), with the
+  // position of its first occurrence: rCampo finds its tags by one lookup
+  // instead of searching the group again for each field.
+  class TIndiceTags {
+   public:
+    void Montar(std::string_view texto);
+    // Byte offset of the first "<" + chave + ">" (chave already upper
+    // case) in the text the index was built from; npos when absent.
+    std::size_t Primeira(std::string_view texto, std::string_view chave) const;
+    bool Pronto() const { return !tabela_.empty(); }
+
+   private:
+    struct Entrada {
+      std::uint32_t inicio = 0;  // of the key, in the text
+      std::uint32_t tamanho = 0;
+      std::uint32_t posicao = 0;  // of the "<"
+      bool usada = false;
+    };
+    std::vector<Entrada> tabela_;
+  };
+
   std::array<std::string, kNiveis> FNiveis;
+  std::array<std::uint64_t, kNiveis> FGeracoes{};
   std::vector<std::string> FGrupos;
-  // Grupo as last seen by rCampo, and its upper-case form.
+  std::array<TCursor, kNiveis> FCursores;  // one walk per level searched
+  // Grupo as last seen by rCampo, and the index of its tags.
   std::string FGrupoBase;
-  std::string FGrupoMaiusculo;
+  bool FIndiceValido = false;
+  TIndiceTags FIndice;
 };
 
 }  // namespace vizu

@@ -575,6 +575,34 @@ std::shared_ptr<xmlSchema> SchemaDoArquivo(const std::string& arquivo, CapturaDe
   return schema;
 }
 
+constexpr const char* kErroCaractereNulo = "Erro: o XML contém o caractere nulo, que um XML não admite";
+
+// Signing refuses what verification would reject: the reference must name
+// one element only (an identifier held by two elements does not verify),
+// and the signature found for the signed element must be the one just
+// added (a signature placed elsewhere would be looked for in vain).
+void RecusarAssinaturaQueNaoConfere(xmlNodePtr raiz, xmlNodePtr assinatura, const std::string& nomeInf,
+                                    const std::string& id, const char* atributoId, const std::string& nomeSig,
+                                    const char* nsSig) {
+  if (!id.empty()) {
+    int encontrados = 0;
+    std::vector<xmlNodePtr> pendentes{raiz};
+    while (!pendentes.empty()) {
+      xmlNodePtr n = pendentes.back();
+      pendentes.pop_back();
+      if (TemAtributo(n, atributoId) && Atributo(n, atributoId) == id) ++encontrados;
+      for (xmlNodePtr f = n->children; f != nullptr; f = f->next)
+        if (f->type == XML_ELEMENT_NODE) pendentes.push_back(f);
+    }
+    if (encontrados != 1)
+      throw EVIZuDFeException("Erro: o identificador \"" + id + "\" de \"" + nomeInf +
+                              "\" está em mais de um elemento; a assinatura não poderia ser verificada");
+  }
+  if (EncontrarAssinatura(raiz, Encontrar(raiz, nomeInf), nomeSig, nsSig) != assinatura)
+    throw EVIZuDFeException("Erro: a assinatura não ficaria junto de \"" + nomeInf +
+                            "\" e não poderia ser verificada");
+}
+
 // A signed text and the tree it was written from: the tree holds exactly
 // what the text says, so it can be validated without reading the text again.
 struct TAssinado {
@@ -585,6 +613,9 @@ struct TAssinado {
 TAssinado AssinarDocumento(TDFeSSL& ssl, const std::string& ConteudoXML, const std::string& docElement,
                            const std::string& infElement, const std::string& nomeSig, const std::string& nsSig,
                            const std::string& IdSignature, const std::string& IdAttr) {
+  // The parser stops at a null character: what follows it would be neither
+  // signed nor seen, yet kept in the text.
+  if (ConteudoXML.find('\0') != std::string::npos) throw EVIZuDFeException(kErroCaractereNulo);
 
   const bool declaraUTF8 = XmlDeclaraUTF8NoInicio(ConteudoXML);
   std::string xml = declaraUTF8 ? ConteudoXML : kDeclaracaoUTF8 + RetirarDeclaracaoXml(ConteudoXML);
@@ -641,6 +672,8 @@ TAssinado AssinarDocumento(TDFeSSL& ssl, const std::string& ConteudoXML, const s
     if (Corresponde(adicionado, nomeSig, nsSig.c_str())) assinatura = adicionado;
   }
   if (assinatura == nullptr) throw EVIZuDFeException("Erro: Falha ao localizar o nó de Assinatura");
+  RecusarAssinaturaQueNaoConfere(raiz, assinatura, nomeInf, id, IdAttr.empty() ? "Id" : IdAttr.c_str(), nomeSig,
+                                 nsSig.c_str());
 
   xmlNodePtr digestValue = Encontrar(assinatura, "DigestValue", nsSig.c_str());
   if (digestValue == nullptr) throw EVIZuDFeException("Node DigestValue não encontrado");
@@ -678,7 +711,6 @@ TAssinado AssinarDocumento(TDFeSSL& ssl, const std::string& ConteudoXML, const s
   if (declaraUTF8) resultado = DeclaracaoXml(xml) + resultado;
   return {std::move(resultado), std::move(doc)};
 }
-
 
 }  // namespace
 
@@ -836,6 +868,10 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const std::string& ConteudoXML, 
     }
   } descarregar{FpDFeSSL};
 
+  if (ConteudoXML.find('\0') != std::string::npos) {
+    MsgErro = kErroCaractereNulo;
+    return false;
+  }
   CapturaDeErros erros;
   DocPtr doc = Interpretar(ConteudoXML, kOpcoesParserCompacto);
   if (!doc) {

@@ -422,5 +422,40 @@ TEST(TNFeROutrosEmissores, ComentariosEInstrucoesNaoAtrapalham) {
   EXPECT_DOUBLE_EQ(nfe.infNFe.Versao, 4.0);
 }
 
+TEST(TNFeROutrosEmissores, ComentariosEInstrucoesEmQualquerLugar) {
+  // Comments and processing instructions are no content: inside values,
+  // between groups, holding tags of their own. A comment holding a closing
+  // tag with a suffix once gave thousands of phantom downloaders.
+  TNFe nfe;
+  Ler(nfe, DocNFe("<ide><natOp>VEN<!-- x -->DA<?pi y?></natOp><dhEmi><!--a-->2023-09-16T10:20:30-03:00</dhEmi>"
+                  "</ide><!-- <autXML><CNPJ>9</CNPJ></autXML:velho> " + std::string(5000, '-') +
+                  " --><autXML><CPF>11122233396</CPF></autXML><?x <autXML><CNPJ>8</CNPJ></autXML> ?>"
+                  "<transp><modFrete>9</modFrete><vol><!-- </vol> --><qVol>2</qVol></vol></transp>"));
+  EXPECT_EQ(nfe.Ide.natOp, "VENDA");
+  int ano, mes, dia;
+  DecodeDate(nfe.Ide.dEmi, ano, mes, dia);
+  EXPECT_EQ(ano, 2023);
+  ASSERT_EQ(nfe.autXML.Count(), 1);
+  EXPECT_EQ(nfe.autXML.Items(0)->CNPJCPF, "11122233396");
+  ASSERT_EQ(nfe.Transp.Vol.Count(), 1);
+  EXPECT_EQ(nfe.Transp.Vol.Items(0)->qVol, 2);
+}
+
+TEST(TNFeROutrosEmissores, MilharesDeVolumesEItens) {
+  std::string volumes, itens;
+  for (int i = 1; i <= 3000; ++i)
+    volumes += "<vol><qVol>" + std::to_string(i) + "</qVol><lacres><nLacre>L" + std::to_string(i) +
+               "</nLacre></lacres></vol>";
+  for (int i = 1; i <= 300; ++i) itens += Det(i, "<prod><cProd>P" + std::to_string(i) + "</cProd></prod>");
+  TNFe nfe;
+  Ler(nfe, DocNFe(itens + kTotal + "<transp><modFrete>9</modFrete>" + volumes + "</transp>"));
+  ASSERT_EQ(nfe.Det.Count(), 300);
+  EXPECT_EQ(nfe.Det.Items(299)->Prod.cProd, "P300");
+  ASSERT_EQ(nfe.Transp.Vol.Count(), 3000);
+  EXPECT_EQ(nfe.Transp.Vol.Items(2999)->qVol, 3000);
+  ASSERT_EQ(nfe.Transp.Vol.Items(2999)->Lacres.Count(), 1);
+  EXPECT_EQ(nfe.Transp.Vol.Items(2999)->Lacres.Items(0)->nLacre, "L3000");
+}
+
 }  // namespace
 }  // namespace vizu

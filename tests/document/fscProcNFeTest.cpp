@@ -287,6 +287,31 @@ TEST_F(TProcNFeTeste, ReciboSemProtocoloDaChave) {
   }
 }
 
+TEST_F(TProcNFeTeste, ReciboComFechamentosEstranhosNaoInventaProtocolos) {
+  // A protocol closed with a suffix, then a long reply: the walk over the
+  // protocols once found that one again every few characters and hung; now
+  // each protocol of the reply is looked at once.
+  std::string outros;
+  for (int i = 0; i < 2000; ++i) outros += ProtocoloRecibo(kOutraChave, std::to_string(i));
+  const std::string estranho = "<protNFe versao=\"4.00\"><infProt><chNFe>" + kOutraChave +
+                               "</chNFe><nProt>1</nProt></infProt></protNFe:x>";
+  const std::string nosso = ProtocoloRecibo(kChave, "135230000000002");
+  proc_.PathNFe = Gravar("nfe.xml", ElementoNFe(kChave));
+  proc_.PathRetConsReciNFe =
+      Gravar("ret.xml", "<retConsReciNFe>" + outros + nosso + estranho + std::string(100000, ' ') +
+                            "</retConsReciNFe>");
+  EXPECT_TRUE(proc_.GerarXML()) << Alertas(proc_.Gerador).substr(0, 300);
+  EXPECT_EQ(nosso, proc_.XML_prot);
+
+  TProcNFe proc;
+  proc.Versao = "4.00";
+  proc.PathNFe = proc_.PathNFe;
+  proc.PathRetConsReciNFe =
+      Gravar("ret2.xml", "<retConsReciNFe>" + estranho + std::string(100000, ' ') + "</retConsReciNFe>");
+  EXPECT_FALSE(proc.GerarXML());
+  EXPECT_EQ(1, QuantidadeDeAlertas(proc.Gerador)) << Alertas(proc.Gerador).substr(0, 300);
+}
+
 // The note's own authorisation protocol as the authority writes it.
 std::string ProtNFeAutorizacao(const std::string& chave) {
   return "<protNFe versao=\"4.00\"><infProt Id=\"ID135230000000042\"><tpAmb>2</tpAmb>"

@@ -222,6 +222,25 @@ TEST(VIZuHTTPErro, ConnectionFailureReportsTheTransportError) {
   EXPECT_NE(http.HTTPSend().SockLastError, 0);
 }
 
+TEST(VIZuHTTPResposta, BodyAboveTheCapFailsAndKeepsNothing) {
+  const std::size_t limite = std::size_t{1} << 20;
+  ServidorHTTPTeste srv([&](const RequisicaoHTTP& req) {
+    return RespostaHTTP::Texto(std::string(req.Caminho() == "/grande" ? 3 * limite : limite, 'x'));
+  });
+  TVIZuHTTP http;
+  http.HTTPSend().TamanhoMaximoResposta = limite;
+  const std::string msg = MensagemDe([&] { http.HTTPGet(srv.URL("/grande")); });
+  EXPECT_NE(msg.find("Socket Error: 23 Resposta HTTP maior que o limite de 1048576 bytes"), std::string::npos)
+      << msg.substr(0, 200);
+  EXPECT_TRUE(http.HTTPSend().Response.empty());
+  EXPECT_TRUE(http.RespHTTP().empty());
+
+  // A body of exactly the cap is a reply like any other.
+  http.HTTPGet(srv.URL("/justo"));
+  EXPECT_EQ(http.HTTPSend().Response.size(), limite);
+  EXPECT_GE(kTamanhoMaximoRespostaHTTP, std::size_t{64} << 20);
+}
+
 TEST(VIZuHTTPResposta, CharsetDetection) {
   struct Caso {
     std::string nome;

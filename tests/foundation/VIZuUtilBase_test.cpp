@@ -71,6 +71,11 @@ TEST(DecimalFormatadoBr, FormatsWithBrazilianSeparators) {
       {0.000123, "0.0E-00", "1,2E-04"},
       {999.999, ",0.00", "1.000,00"},
       {1e15, ",0", "1.000.000.000.000.000"},
+      // Placeholders after the exponent (a mask from the settings) are no
+      // placeholders: they write nothing, and nothing is read past the digits.
+      {1234.5, "0.00E+00#0", "1,23E+03"},
+      {1234.5, "0.0E+00 0.0 kg", "1,2E+03  kg"},
+      {-0.5, "#E-0##,0", "-5E-1"},
   };
   for (const auto& c : casos) EXPECT_EQ(DecimalFormatadoBr(c.valor, c.mascara), c.esperado) << c.valor << " " << c.mascara;
 }
@@ -171,6 +176,15 @@ TEST(DecodificarEscapesHex, DecodesValidEscapesOnly) {
       {"ção", "\xe7\xe3o"},    // the result is Windows-1252
   };
   for (const auto& c : casos) EXPECT_EQ(DecodificarEscapesHex(c.texto), c.esperado) << c.texto;
+
+  // A text of many escapes (an INI file of many lines) decodes in one pass
+  // per kind of escape.
+  std::string muitos, esperado;
+  for (int i = 0; i < 50000; ++i) {
+    muitos += i % 2 ? "k\\x41\n" : "k\\x62\\x4\n";
+    esperado += i % 2 ? "kA\n" : "kb\\x4\n";
+  }
+  EXPECT_TRUE(DecodificarEscapesHex(muitos) == esperado);
 }
 
 class Exportador : public TPropriedadesPublicadas {

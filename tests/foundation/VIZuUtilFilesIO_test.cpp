@@ -233,6 +233,24 @@ TEST(Ini, LoadsTextKeepingOrderAndIgnoringCase) {
                                              "[Dest]", "xNome=Fulano", "vNF=2.5", "ok=1"}));
 }
 
+TEST(Ini, ManySectionsNamedAgainMergeInFirstOrder) {
+  // Each section found again by name, whatever its case: a load that stays
+  // linear in the lines (a search through every earlier section per header
+  // made such a text take minutes).
+  std::string texto;
+  const int n = 20000;
+  for (int volta = 0; volta < 2; ++volta)
+    for (int i = 0; i < n; ++i)
+      texto += (volta ? "[s" : "[S") + std::to_string(i) + "]\nk" + std::to_string(volta) + "=" + std::to_string(i) + "\n";
+  TMemIniFile ini;
+  CarregarIniDeArquivoOuTexto(texto, ini);
+  const ListaDeTextos secoes = ini.ReadSections();
+  ASSERT_EQ(secoes.size(), static_cast<std::size_t>(n));
+  EXPECT_EQ(secoes.front(), "S0");
+  EXPECT_EQ(secoes.back(), "S" + std::to_string(n - 1));
+  EXPECT_EQ(ini.ReadSectionValues("s777"), (ListaDeTextos{"k0=777", "k1=777"}));
+}
+
 TEST_F(PastaTemporaria, IniFromFileAndFailures) {
   TMemIniFile ini;
   CarregarIniDeArquivoOuTexto("[A]\nk=texto", ini);
@@ -413,6 +431,26 @@ TEST(Descompactar, CorruptDataThrows) {
       "", "texto simples", gz.substr(0, gz.size() / 2), zip.substr(0, 20), zipCrc,
   };
   for (const auto& c : casos) EXPECT_THROW(DescompactarTexto(c), EErroDescompactacao) << c.size();
+}
+
+TEST(Descompactar, ContentAboveTheCapIsRefused) {
+  // A few kilobytes that inflate to 4 MB: refused once the cap is passed,
+  // in every container; content up to the cap is given whole.
+  const std::string grande(std::size_t{4} << 20, '\0');
+  const std::size_t limite = std::size_t{1} << 20;
+  const std::string casos[] = {Deflar(grande, 15 + 16), Deflar(grande, 15), Zip({{"a.xml", grande}}, 8, false),
+                               Zip({{"a.xml", grande}}, 0, false), Zip({{"a.xml", grande}}, 8, true)};
+  for (const auto& c : casos) {
+    try {
+      DescompactarTexto(c, limite);
+      ADD_FAILURE() << "sem exceção, " << c.size() << " bytes";
+    } catch (const EErroDescompactacao& e) {
+      EXPECT_STREQ(e.what(), "Conteúdo descompactado maior que o limite de 1048576 bytes");
+    }
+  }
+  EXPECT_EQ(DescompactarTexto(Deflar(grande.substr(0, limite), 15 + 16), limite).size(), limite);
+  EXPECT_GE(kTamanhoMaximoDescompactado, std::size_t{64} << 20);
+  EXPECT_EQ(DescompactarTexto(casos[0]).size(), grande.size());
 }
 
 TEST(EmbaralharComChave, RepeatsTheKeyAndSkipsEqualBytes) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <unistd.h>
 
@@ -65,6 +66,92 @@ TEST(TLeitorRExtrai, NestedElementOfTheSameNameCutsTheOuterShort) {
   TLeitor l;
   l.Arquivo = "<a><a>1</a>2</a>";
   EXPECT_EQ(l.rExtrai(1, "a"), "<a><a>1</a>");
+}
+
+// Every group an item walk returns, until the first empty one.
+std::vector<std::string> Caminhar(TLeitor& l, const std::string& tag, int nivel = 1) {
+  std::vector<std::string> r;
+  for (int i = 1; i < 100000; ++i) {
+    std::string g = l.rExtrai(nivel, tag, "", i);
+    if (g.empty()) break;
+    r.push_back(std::move(g));
+  }
+  return r;
+}
+
+TEST(TLeitorRExtrai, ItemWalksReturnOnlyTheGroupsTheTextHolds) {
+  // Counting items past the last closing tag once dropped a few characters
+  // per item and found the last group again and again: thousands of copies
+  // of one element, in time cubic in the text.
+  const std::string resto(20000, ' ');
+  struct Caso {
+    const char* nome;
+    const char* tag;
+    std::string texto;
+    std::vector<std::string> esperado;
+  };
+  const Caso casos[] = {
+      {"fechamento com sufixo", "autXML", "<r><autXML><CNPJ>1</CNPJ></autXML:x>" + resto + "</r>",
+       {"<autXML><CNPJ>1</CNPJ></autXML:"}},
+      // An unclosed last group gives its opening tag once, as before.
+      {"fechamento ausente", "a", "<r><a>1</a><a>2" + resto + "</r>", {"<a>1</a>", "<a>"}},
+      {"dois e um com sufixo", "a", "<r><a>1</a><a>2</a><a>3</a:y>" + resto + "</r>",
+       {"<a>1</a>", "<a>2</a>", "<a>3</a:"}},
+      // Comments and processing instructions are text to this reader: a
+      // closing tag inside one counts, and the walk ends at the group it cuts.
+      {"comentarios e instrucoes", "a", "<r><!-- <a>x</a> --><a>1</a><?p </a>?><a>2</a></r>",
+       {"<a>x</a>", "<a>1</a>"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TLeitor l;
+    l.Arquivo = c.texto;
+    EXPECT_EQ(Caminhar(l, c.tag), c.esperado);
+  }
+}
+
+TEST(TLeitorRExtrai, NestedWalksOverManyGroups) {
+  // 5000 volumes with their seals: each walk goes on where the item before
+  // ended, whatever the walks inside it did meanwhile.
+  std::string texto = "<transp><modFrete>9</modFrete>";
+  const int n = 5000;
+  for (int i = 1; i <= n; ++i)
+    texto += "<vol><nVol>" + std::to_string(i) + "</nVol><lacres><nLacre>A" + std::to_string(i) +
+             "</nLacre></lacres><lacres><nLacre>B</nLacre></lacres></vol>";
+  texto += "</transp>";
+  TLeitor l;
+  l.Arquivo = texto;
+  ASSERT_FALSE(l.rExtrai(1, "transp").empty());
+  int volumes = 0, lacres = 0;
+  for (int i = 1; !l.rExtrai(2, "vol", "", i).empty(); ++i) {
+    ++volumes;
+    EXPECT_EQ(l.rCampo(tcInt, "nVol").Inteiro(), i);
+    for (int j = 1; !l.rExtrai(3, "lacres", "", j).empty(); ++j) {
+      ++lacres;
+      if (j == 1) {
+        EXPECT_EQ(l.rCampo(tcStr, "nLacre").Texto(), "A" + std::to_string(i));
+      }
+    }
+  }
+  EXPECT_EQ(volumes, n);
+  EXPECT_EQ(lacres, 2 * n);
+  // A walk started again from item 1 after another text was assigned.
+  l.Arquivo = "<transp><vol><nVol>7</nVol></vol></transp>";
+  l.rExtrai(1, "transp");
+  EXPECT_EQ(Caminhar(l, "vol", 2), (std::vector<std::string>{"<vol><nVol>7</nVol></vol>"}));
+}
+
+TEST(TLeitorRCampo, TagsFoundWhateverTheirCaseAndSurroundings) {
+  // The first "<TAG>" of the group in any letter case, also inside a
+  // comment, and keys holding ">" or "<" still found by a plain search.
+  TLeitor l = LeitorDoGrupo(
+      "<g><!-- <vBC>1</vBC> --><VBC>2</VBC><a b='x>y'>3</a><x<y>4</x<y><vazio></vazio><c attr=\"1\">5</c></g>");
+  EXPECT_EQ(l.rCampo(tcStr, "vbc").Texto(), "1");
+  EXPECT_EQ(l.rCampo(tcStr, "x<y").Texto(), "4");
+  EXPECT_EQ(l.rCampo(tcStr, "a b='x").Texto(), "");  // no "</a b='x>" closes it
+  EXPECT_EQ(l.rCampo(tcStr, "vazio").Texto(), "");
+  EXPECT_EQ(l.rCampo(tcStr, "c").Texto(), "5");
+  EXPECT_EQ(l.rCampo(tcStr, "ausente").Texto(), "");
 }
 
 TEST(TLeitorRExtrai, LevelOutsideTheListThrows) {

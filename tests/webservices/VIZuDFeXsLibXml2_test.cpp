@@ -108,6 +108,55 @@ TEST_F(AssinadorLibXml2, AlteracaoDaAssinaturaEhRecusada) {
   EXPECT_FALSE(XmlSecAceita(assinado, "infNFe"));
 }
 
+TEST_F(AssinadorLibXml2, AssinaturaQueNaoConfeririaEhRecusada) {
+  // Each of these once gave a signature that its own verification rejects:
+  // an identifier held by two elements, and a signature put where the
+  // verification does not look for it. Signing refuses them now; the same
+  // documents with the fault removed sign and verify.
+  struct Caso {
+    const char* nome;
+    std::string xml, docElement, infElement, mensagem, corrigido;
+  };
+  const Caso casos[] = {
+      {"Id repetido", "<a><c><b Id=\"y\">2</b></c><b Id=\"x\">1</b><c><b Id=\"y\">2</b></c></a>", "a", "b",
+       "Erro: o identificador \"y\" de \"b\" está em mais de um elemento; a assinatura não poderia ser verificada",
+       "<a><c><b Id=\"y\">2</b></c><b Id=\"x\">1</b><c><b Id=\"z\">2</b></c></a>"},
+      {"assinatura longe do elemento", "<a><b Id=\"x\">1</b><c><d/></c></a>", "c", "b",
+       "Erro: a assinatura não ficaria junto de \"b\" e não poderia ser verificada",
+       "<a><b Id=\"x\">1</b><c><d/></c></a>"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    try {
+      ssl.Assinar(c.xml, c.docElement, c.infElement);
+      ADD_FAILURE() << "assinou";
+    } catch (const EVIZuDFeException& e) {
+      EXPECT_EQ(e.what(), c.mensagem);
+    }
+    const std::string assinado = ssl.Assinar(c.corrigido, c.corrigido == c.xml ? "a" : c.docElement, c.infElement);
+    std::string msg;
+    EXPECT_TRUE(ssl.VerificarAssinatura(assinado, msg, c.infElement)) << msg;
+  }
+}
+
+TEST_F(AssinadorLibXml2, CaractereNuloEhRecusado) {
+  // The parser stops at a null character: whatever follows it was neither
+  // signed nor verified, yet stayed in the text for the readers to see.
+  const std::string mensagem = "Erro: o XML contém o caractere nulo, que um XML não admite";
+  const std::string cauda = std::string(1, '\0') + "<protNFe><nProt>falso</nProt></protNFe></NFe>";
+  try {
+    ssl.Assinar(teste::NFeDeTeste(1) + cauda, "NFe", "infNFe");
+    ADD_FAILURE() << "assinou";
+  } catch (const EVIZuDFeException& e) {
+    EXPECT_EQ(e.what(), mensagem);
+  }
+  const std::string assinado = ssl.Assinar(teste::NFeDeTeste(1), "NFe", "infNFe");
+  std::string msg;
+  ASSERT_TRUE(ssl.VerificarAssinatura(assinado, msg, "infNFe")) << msg;
+  EXPECT_FALSE(ssl.VerificarAssinatura(assinado + cauda, msg, "infNFe"));
+  EXPECT_EQ(msg, mensagem);
+}
+
 TEST_F(AssinadorLibXml2, DigestsSha256ESha512TambemConferemComXmlSec) {
   for (TSSLDgst dgst : {dgstSHA256, dgstSHA512}) {
     SCOPED_TRACE(SSLDgstParaTexto(dgst));
