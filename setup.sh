@@ -14,7 +14,7 @@ PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev libqrencode-dev
   xmlsec1 libxml2-utils openssl poppler-utils python3
   locales tzdata
-  qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql
+  qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev
   postgresql postgresql-client
 )
 

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/VIZuSQLiteUnicode.h"
 #include "app/VIZuSenhas.h"
 #include "foundation/VIZuDFeUtilMunicipios.h"
 #include "foundation/VIZuIBGE.h"
@@ -234,6 +235,7 @@ void TDados::Conectar(const TParametrosConexao& p, const std::string& arquivoSeg
   if (!FDb.isValid()) throw EVIZuDados("Driver de banco de dados indisponível: " + FDb.driverName().toStdString());
   if (!FDb.open()) throw EVIZuDados(FDb.lastError().text().toStdString());
   if (FMotor == TMotorBanco::SQLite) {
+    InstalarTextoSemCaixaSQLite(FDb);
     ExecutarDireto(FDb, "PRAGMA foreign_keys = ON");
     ExecutarDireto(FDb, "PRAGMA busy_timeout = 5000");
   }

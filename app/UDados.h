@@ -173,6 +173,8 @@ class TDados {
   TConsulta QPesqProdNCM{*this, "Select codigo,ncm  from produtos "};
   TConsulta QPesqCliente{*this, "Select Codigo,cnpj from clientes where codigo=0"};
   TConsulta QCodMunicipio{*this, "select * from CodMunicipio"};
+  // The sales report's query; its statement is set by the report's opener.
+  TConsulta QPesqVendaNfe{*this};
   // The scratch query for any statement.
   TConsulta QProcessa{*this};
 

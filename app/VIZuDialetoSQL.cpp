@@ -5,7 +5,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 namespace vizu {
@@ -237,7 +236,8 @@ double ArredondarDecimal(double valor, int casas) {
   if (ponto == std::string::npos || s.size() - ponto - 1 <= static_cast<size_t>(casas)) return valor;
   const bool sobe = s[ponto + 1 + casas] >= '5';
   s.resize(casas == 0 ? ponto : ponto + 1 + casas);
-  double r = std::strtod(s.c_str(), nullptr);  // digits and "." only: no locale at stake
+  double r = 0;
+  std::from_chars(s.data(), s.data() + s.size(), r);  // never the process locale
   if (sobe) r += std::pow(10.0, -casas);
   r = std::round(r * std::pow(10.0, casas)) / std::pow(10.0, casas);
   return valor < 0 ? -r : r;

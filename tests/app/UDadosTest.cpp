@@ -191,6 +191,21 @@ TEST_P(Banco, DialetoDicasParametrosNomesEComparacoes) {
   p.Abrir();
   ASSERT_EQ(p.Quantidade(), 1);
   EXPECT_EQ(p.Texto("Nome"), "Zeta");
+  // Letters beyond ASCII compare without regard to case too.
+  p.SetSQL("insert into Clientes (Nome, Cidade) values (:P0, :P1)");
+  p.SetParametro(0, QString::fromUtf8("joão çé"));
+  p.SetParametro(1, QString::fromUtf8("Ávila"));
+  p.Executar();
+  for (const char* sql : {"select * from clientes where nome=:P0", "select * from clientes where nome like :P0"}) {
+    p.SetSQL(sql);
+    p.SetParametro(0, QString::fromUtf8("JOÃO ÇÉ"));
+    p.Abrir();
+    EXPECT_EQ(p.Quantidade(), 1) << sql;
+  }
+  p.SetSQL("select * from clientes where Cidade like :P0");
+  p.SetParametro(0, QString::fromUtf8("á_ILA%"));
+  p.Abrir();
+  EXPECT_EQ(p.Quantidade(), 1);
   // Parameters left unset are null and select nothing.
   d->QClientes.Abrir();
   EXPECT_TRUE(d->QClientes.Vazia());
@@ -271,6 +286,50 @@ TEST_P(Banco, DialetoBetweenComDataEHora) {
   p.SetSQL("select dtEmissao from VendaNfe where numNota=2");
   p.Abrir();
   EXPECT_EQ(p.DataHora("dtemissao"), quando[1]);
+}
+
+// The sales report's statement: aliases with hints, a join, an IN list and
+// named placeholders, grouped sums.
+TEST_P(Banco, RelatorioDeVendasComJuncaoEAgrupamento) {
+  auto d = Abrir();
+  TConsulta& p = d->QProcessa;
+  const struct {
+    int nota, status;
+    const char* cnpj;
+  } notas[] = {{1, 100, "111"}, {2, 100, "111"}, {3, 110, "111"}, {4, 100, "222"}};
+  for (const auto& n : notas) {
+    p.SetSQL("insert into VendaNfe (numNota, dtEmissao, Status, CnpjEmitente) values (:P0, :P1, :P2, :P3)");
+    p.SetParametro(0, n.nota);
+    p.SetParametro(1, QDateTime(QDate(2024, 3, 10), QTime(14, 0)));
+    p.SetParametro(2, n.status);
+    p.SetParametro(3, n.cnpj);
+    p.Executar();
+    p.SetSQL("insert into ItensVendaNfe (NumeroNota, Descricao, Qtde, TotalItems, cfop) values (?, ?, ?, ?, ?)");
+    for (const char* cfop : {"5.102", "6.108"}) {
+      p.SetParametro(0, n.nota);
+      p.SetParametro(1, "ARROZ");
+      p.SetParametro(2, 2);
+      p.SetParametro(3, 10.25);
+      p.SetParametro(4, cfop);
+      p.Executar();
+    }
+  }
+  TConsulta& r = d->QPesqVendaNfe;
+  r.SetSQL("Select i.Descricao,SUM(i.Qtde) as Qtde,sum(i.TotalItems) as Total,i.cfop\n"
+           "from VendaNfe n with (noLock)\nInner join ItensVendaNfe i on(n.numNota=i.NumeroNota)\n"
+           "where i.cfop in(\n:p0,:p1\n)\nand n.dtEmissao between :DataInicial and :DataFinal\n"
+           "and n.Status=:pStatus\nand CnpjEmitente=:PcnpjEmite\ngroup by i.Descricao,i.cfop");
+  r.SetParametro("p0", "5.102");
+  r.SetParametro("p1", "5.405");
+  r.SetParametro("DataInicial", QDate(2024, 3, 1));
+  r.SetParametro("DataFinal", QDate(2024, 3, 31));
+  r.SetParametro("pStatus", 100);
+  r.SetParametro("PcnpjEmite", "111");
+  r.Abrir();
+  ASSERT_EQ(r.Quantidade(), 1);
+  EXPECT_EQ(r.Texto("cfop"), "5.102");
+  EXPECT_EQ(r.Inteiro("Qtde"), 4);
+  EXPECT_DOUBLE_EQ(r.Real("Total"), 20.5);
 }
 
 TEST_P(Banco, PrimeiroUsoCriaUsuarioEEmitenteParaOLogin) {
