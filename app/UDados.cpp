@@ -172,15 +172,15 @@ QString NovoNomeDeConexao() {
   return QStringLiteral("vizu-dados-%1").arg(++contador);
 }
 
-std::string Raiz(const TOpcoesDados& o) {
+}  // namespace
+
+std::string RaizDasOpcoes(const TOpcoesDados& o) {
   std::string r = o.raiz.empty() ? PastaRaiz() : o.raiz;
   if (r.back() != '/') r += '/';
   return r;
 }
 
-}  // namespace
-
-TDados::TDados(const TOpcoesDados& opcoes) : FNomeConexao(NovoNomeDeConexao()), FRaiz(Raiz(opcoes)) {
+TDados::TDados(const TOpcoesDados& opcoes) : FNomeConexao(NovoNomeDeConexao()), FRaiz(RaizDasOpcoes(opcoes)) {
   const std::string arquivo = FRaiz + "Connection.ini";
   std::error_code ec;
   if (!std::filesystem::is_regular_file(arquivo, ec)) throw EVIZuDados("Arquivo de configuração ausente.");
@@ -193,7 +193,7 @@ TDados::TDados(const TOpcoesDados& opcoes) : FNomeConexao(NovoNomeDeConexao()), 
 }
 
 TDados::TDados(const TParametrosConexao& parametros, const TOpcoesDados& opcoes)
-    : FNomeConexao(NovoNomeDeConexao()), FRaiz(Raiz(opcoes)) {
+    : FNomeConexao(NovoNomeDeConexao()), FRaiz(RaizDasOpcoes(opcoes)) {
   Conectar(parametros, opcoes.arquivoSegredos);
   Preparar(opcoes);
 }

@@ -123,6 +123,9 @@ struct TOpcoesDados {
   TVIZuIBGE* ibge = nullptr;       // municipality list; null: the shared table
 };
 
+// The root folder of the options, ending in "/".
+std::string RaizDasOpcoes(const TOpcoesDados& opcoes);
+
 class TDados {
  public:
   // Steps of the creation: settings file, connection, schema, shared

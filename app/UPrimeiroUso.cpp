@@ -7,18 +7,11 @@
 #include <ostream>
 
 #include "app/VIZuSenhas.h"
-#include "foundation/VIZuRecursos.h"
 #include "foundation/VIZuValidador.h"
 
 namespace vizu {
 
 namespace {
-
-std::string Raiz(const TOpcoesDados& o) {
-  std::string r = o.raiz.empty() ? PastaRaiz() : o.raiz;
-  if (r.back() != '/') r += '/';
-  return r;
-}
 
 bool UFValida(const QString& uf) {
   static const QStringList ufs = QString("AC AL AM AP BA CE DF ES GO MA MG MS MT PA PB PE PI PR RJ RN RO RR RS SC SE "
@@ -34,20 +27,18 @@ int CriarUsuario(TDados& dados, const QString& nome, const std::string& senha) {
   const QString s = QString::fromStdString(senha).trimmed().toUpper();
   if (n.isEmpty()) throw EVIZuDados("Informe o nome do usuário.");
   if (s.isEmpty() || s.size() > 6) throw EVIZuDados("A senha deve ter de 1 a 6 caracteres.");
-  TConsulta q(dados, "select codigo from Usuarios with (noLock) where nome=:P0");
-  q.SetParametro(0, n);
-  q.Abrir();
-  if (!q.Vazia()) throw EVIZuDados("Usuário já cadastrado: " + n.toStdString());
-  q.SetSQL("insert into Usuarios (nome, senha, Situacao) values (:P0, :P1, :P2)");
+  TConsulta busca(dados, "select codigo from Usuarios with (noLock) where nome=:P0");
+  busca.SetParametro(0, n);
+  busca.Abrir();
+  if (!busca.Vazia()) throw EVIZuDados("Usuário já cadastrado: " + n.toStdString());
+  TConsulta q(dados, "insert into Usuarios (nome, senha, Situacao) values (:P0, :P1, :P2)");
   q.SetParametro(0, n);
   q.SetParametro(1, QString::fromStdString(GerarHashSenha(s.toStdString())));
   q.SetParametro(2, "0");
   q.Executar();
-  q.SetSQL("select codigo from Usuarios with (noLock) where nome=:P0");
-  q.SetParametro(0, n);
-  q.Abrir();
+  busca.Abrir();
   dados.QUsuarios.Abrir();
-  return q.Inteiro("codigo");
+  return busca.Inteiro("codigo");
 }
 
 int CriarEmitente(TDados& dados, const TNovoEmitente& e) {
@@ -134,7 +125,7 @@ bool ExecutarPrimeiroUso(const QStringList& args, std::istream& entrada, std::os
     }
     std::string senha;
     if (usuario) std::getline(entrada, senha);
-    CriarConfiguracaoPadrao(Raiz(opcoes));
+    CriarConfiguracaoPadrao(RaizDasOpcoes(opcoes));
     TDados dados(opcoes);
     if (usuario) {
       const int c = CriarUsuario(dados, args[1], senha);
