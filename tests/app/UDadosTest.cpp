@@ -448,10 +448,16 @@ TEST(Conexao, FalhasDaCriacaoComAMensagemAoUsuario) {
 // The password of a server connection comes from the user's secrets file.
 TEST(Conexao, SenhaDoServidorVemDoArquivoDeSegredos) {
   const std::string raiz = PastaTemporaria("vizu-conexao") + "/";
-  std::ofstream(raiz + "Connection.ini") << "[INFO]\nDB=postgres\nSRV=" << teste::PastaSocketPostgres()
+  const TParametrosConexao banco = teste::NovoBancoPostgres();
+  std::ofstream(raiz + "Connection.ini") << "[INFO]\nDB=" << banco.banco.toStdString()
+                                         << "\nSRV=" << banco.servidor.toStdString()
                                          << "\nLOCAL=\n[BANCO]\nUSUARIO_LOCAL=vizu\n";
+  TVIZuIBGE ibge;  // no list at hand and no download: the start goes on with a warning
+  ibge.SetCacheArquivo("");
+  ibge.URLServico = "http://127.0.0.1:1";
   TOpcoesDados o;
   o.raiz = raiz;
+  o.ibge = &ibge;
   o.arquivoSegredos = raiz + "segredos";
   {
     std::ofstream(o.arquivoSegredos) << kSegredoSenhaLocal << "=qualquer\n";
@@ -460,6 +466,10 @@ TEST(Conexao, SenhaDoServidorVemDoArquivoDeSegredos) {
   // The private server trusts its socket, so the password only has to be read without failing.
   TDados d(o);
   EXPECT_EQ(d.Motor(), TMotorBanco::PostgreSQL);
+  EXPECT_EQ(d.Conexao().password(), "qualquer");
+  EXPECT_EQ(d.Conexao().userName(), "vizu");
+  ASSERT_EQ(d.Avisos().size(), 1);
+  EXPECT_TRUE(d.Avisos()[0].startsWith(QString::fromUtf8("Ocorreu o seguinte erro na tabela de municípios")));
   fs::remove_all(raiz);
 }
 
