@@ -1,0 +1,23 @@
+// A private PostgreSQL server for the data module's tests: one per test
+// program, started on first use (initdb, pg_ctl) on a Unix socket in a
+// temporary folder and stopped when the program ends. As root the server
+// runs as the unprivileged user "postgres".
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+#include "app/UDados.h"
+
+namespace vizu::teste {
+
+// The parameters of a new, empty database on the private server (one per call).
+TParametrosConexao NovoBancoPostgres();
+// The socket folder of the running server.
+const std::string& PastaSocketPostgres();
+
+// A new temporary folder (removed by the caller).
+std::string PastaTemporaria(const char* prefixo);
+
+}  // namespace vizu::teste
