@@ -1,0 +1,65 @@
+// Element search of the message readers, over the text normalised by the
+// document reader's own routine.
+#include "webservices/fscLeituraMensagens.h"
+
+#include "document/fscNFeRComum.h"
+
+namespace vizu::leitura {
+
+namespace {
+
+// Position of the next start tag of `nome` from `de` on; npos when none.
+std::size_t Abertura(std::string_view texto, std::string_view nome, std::size_t de) {
+  const std::string abre = "<" + std::string(nome);
+  for (std::size_t k = nfer::Buscar(texto, abre, de); k != std::string_view::npos;
+       k = nfer::Buscar(texto, abre, k + 1)) {
+    const std::size_t depois = k + abre.size();
+    if (depois < texto.size() && (texto[depois] == '>' || texto[depois] == ' ' || texto[depois] == '/'))
+      return k;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::string TextoNormalizado(std::string_view texto) { return nfer::TextoParaLeitura(texto); }
+
+std::vector<std::string_view> Elementos(std::string_view texto, std::string_view nome) {
+  std::vector<std::string_view> r;
+  const std::string fecha = "</" + std::string(nome) + ">";
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t ini = Abertura(texto, nome, pos);
+    if (ini == std::string_view::npos) break;
+    const std::size_t fimTag = texto.find('>', ini);
+    if (fimTag == std::string_view::npos) break;
+    if (texto[fimTag - 1] == '/') {
+      pos = fimTag + 1;
+    } else {
+      const std::size_t k = nfer::Buscar(texto, fecha, fimTag);
+      if (k == std::string_view::npos) break;
+      pos = k + fecha.size();
+    }
+    r.push_back(texto.substr(ini, pos - ini));
+  }
+  return r;
+}
+
+std::string_view PrimeiroElemento(std::string_view texto, std::string_view nome) {
+  const std::string fecha = "</" + std::string(nome) + ">";
+  const std::size_t ini = Abertura(texto, nome, 0);
+  if (ini == std::string_view::npos) return {};
+  const std::size_t fimTag = texto.find('>', ini);
+  if (fimTag == std::string_view::npos) return {};
+  if (texto[fimTag - 1] == '/') return texto.substr(ini, fimTag + 1 - ini);
+  const std::size_t k = nfer::Buscar(texto, fecha, fimTag);
+  if (k == std::string_view::npos) return {};
+  return texto.substr(ini, k + fecha.size() - ini);
+}
+
+std::string_view AntesDe(std::string_view texto, std::string_view nome) {
+  const std::size_t k = Abertura(texto, nome, 0);
+  return k == std::string_view::npos ? texto : texto.substr(0, k);
+}
+
+}  // namespace vizu::leitura
