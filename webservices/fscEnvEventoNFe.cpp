@@ -11,6 +11,7 @@
 #include "foundation/fscAuxiliar.h"
 #include "foundation/fscLeitor.h"
 #include "foundation/fscTimeZone.h"
+#include "webservices/fscLeituraMensagens.h"
 #include "webservices/fscRetEnvEventoNFe.h"
 
 namespace vizu {
@@ -321,10 +322,11 @@ bool TEventoNFe::LerFromIni(const std::string& AIniString, bool CCe) {
 
   idLote = ini.ReadInteger("EVENTO", "idLote", ini.ReadInteger("CCE", "idLote", 0));
   auto moeda = [&](const std::string& secao, const char* chave) {
-    return Currency::FromDouble(DecimalDeTextoOuPadrao(ini.ReadString(secao, chave, ""), 0));
+    return leitura::MoedaOuZero(DecimalDeTextoOuPadrao(ini.ReadString(secao, chave, ""), 0));
   };
   auto data = [&](const std::string& secao, const char* chave) {
-    return DataHoraDeTexto(ini.ReadString(secao, chave, ""));
+    // Day first or ISO, whatever the regional settings of the computer.
+    return DataHoraDeTextoFixo(ini.ReadString(secao, chave, ""));
   };
   auto autor = [&](const std::string& secao, TDetEvento& d) {
     bool ok = false;

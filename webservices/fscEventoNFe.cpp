@@ -2,7 +2,6 @@
 // the correction letter and the texts of each event kind.
 #include "webservices/fscEventoNFe.h"
 
-#include "foundation/fscAuxiliar.h"
 
 namespace vizu {
 
@@ -21,7 +20,9 @@ void TDetEvento::SetxCondUso(std::string_view valor) {
 
 int TInfEvento::cOrgao() const {
   if (FcOrgao != 0) return FcOrgao;
-  return CodigoUFDaChave(chNFe);
+  // The key's first two characters, when both are digits.
+  if (chNFe.size() < 2 || chNFe[0] < '0' || chNFe[0] > '9' || chNFe[1] < '0' || chNFe[1] > '9') return 0;
+  return (chNFe[0] - '0') * 10 + (chNFe[1] - '0');
 }
 
 namespace {

@@ -2,6 +2,8 @@
 // document reader's own routine.
 #include "webservices/fscLeituraMensagens.h"
 
+#include <cmath>
+
 #include "document/fscNFeRComum.h"
 
 namespace vizu::leitura {
@@ -22,7 +24,40 @@ std::size_t Abertura(std::string_view texto, std::string_view nome, std::size_t 
 
 }  // namespace
 
-std::string TextoNormalizado(std::string_view texto) { return nfer::TextoParaLeitura(texto); }
+std::string TextoNormalizado(std::string_view texto) {
+  const std::string normal = nfer::TextoParaLeitura(texto);
+  // The reader's decoding knows the apostrophe only by its number; the named
+  // entity of XML is turned into it, outside CDATA sections, where it is
+  // plain text. A bare "&" cannot precede it in XML, so "&amp;apos;" stays.
+  constexpr std::string_view kApos = "&apos;", kAbre = "<![CDATA[", kFecha = "]]>";
+  std::string r;
+  r.reserve(normal.size());
+  std::size_t i = 0;
+  while (i < normal.size()) {
+    const std::size_t e = normal.find('&', i);
+    const std::size_t c = normal.find(kAbre, i);
+    if (c != std::string::npos && (e == std::string::npos || c < e)) {
+      const std::size_t f = normal.find(kFecha, c);
+      const std::size_t fim = f == std::string::npos ? normal.size() : f + kFecha.size();
+      r.append(normal, i, fim - i);
+      i = fim;
+      continue;
+    }
+    if (e == std::string::npos) {
+      r.append(normal, i);
+      break;
+    }
+    r.append(normal, i, e - i);
+    if (normal.compare(e, kApos.size(), kApos) == 0) {
+      r += "&#39;";
+      i = e + kApos.size();
+    } else {
+      r += '&';
+      i = e + 1;
+    }
+  }
+  return r;
+}
 
 std::vector<std::string_view> Elementos(std::string_view texto, std::string_view nome) {
   std::vector<std::string_view> r;
@@ -60,6 +95,11 @@ std::string_view PrimeiroElemento(std::string_view texto, std::string_view nome)
 std::string_view AntesDe(std::string_view texto, std::string_view nome) {
   const std::size_t k = Abertura(texto, nome, 0);
   return k == std::string_view::npos ? texto : texto.substr(0, k);
+}
+
+Currency MoedaOuZero(double valor) {
+  if (!std::isfinite(valor) || std::fabs(valor) >= 9e14) return Currency();
+  return Currency::FromDouble(valor);
 }
 
 }  // namespace vizu::leitura

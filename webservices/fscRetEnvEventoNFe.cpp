@@ -21,7 +21,7 @@ struct TCampos {
   int Int(std::string_view tag) { return static_cast<int>(l.rCampo(tcInt, tag).Inteiro()); }
   std::int64_t Int64(std::string_view tag) { return l.rCampo(tcInt64, tag).Inteiro(); }
   double Dec(TfscTipoCampo tipo, std::string_view tag) { return l.rCampo(tipo, tag).Decimal(); }
-  Currency Moeda(std::string_view tag) { return Currency::FromDouble(Dec(tcDe2, tag)); }
+  Currency Moeda(std::string_view tag) { return leitura::MoedaOuZero(Dec(tcDe2, tag)); }
   TDateTime Data(std::string_view tag) { return l.rCampo(tcDatHor, tag).DataHora(); }
   std::string CNPJCPF(std::string_view cnpj, std::string_view cpf) {
     std::string r = Str(cnpj);
