@@ -72,25 +72,22 @@ bool TinutNFe::LerXMLFromString(const std::string& AXML) {
     const std::string_view inf = leitura::PrimeiroElemento(texto, "infInut");
     if (!inf.empty()) {
       XML = AXML;
-      Leitor.Grupo.assign(inf);
-      auto str = [&](std::string_view tag) { return Leitor.rCampo(tcStr, tag).Texto(); };
-      auto num = [&](std::string_view tag) { return static_cast<int>(Leitor.rCampo(tcInt, tag).Inteiro()); };
+      leitura::TCampos c{Leitor};
+      c.Grupo(inf);
       ID = Leitor.rAtributo("Id=").Texto();
-      Leitor.Grupo.assign(leitura::PrimeiroElemento(texto, "inutNFe"));
+      c.Grupo(leitura::PrimeiroElemento(texto, "inutNFe"));
       Versao = Leitor.rAtributo("versao").Texto();
-      if (Versao.empty()) Versao = Leitor.rAtributo("versao", "infInut").Texto();
-      Leitor.Grupo.assign(inf);
-      bool ok = false;
-      tpAmb = TextoParaTipoAmbiente(ok, str("tpAmb"));
-      cUF = num("cUF");
-      ano = num("ano");
-      CNPJ = str("CNPJ");
-      if (cUF == 51 && CNPJ.empty()) CNPJ = str("CPF");
-      modelo = num("mod");
-      serie = num("serie");
-      nNFIni = num("nNFIni");
-      nNFFin = num("nNFFin");
-      xJust = str("xJust");
+      c.Grupo(inf);
+      if (Versao.empty()) Versao = Leitor.rAtributo("versao").Texto();
+      tpAmb = c.Ambiente();
+      cUF = c.Int("cUF");
+      ano = c.Int("ano");
+      CNPJ = cUF == 51 ? c.CNPJCPF("CNPJ", "CPF") : c.Str("CNPJ");
+      modelo = c.Int("mod");
+      serie = c.Int("serie");
+      nNFIni = c.Int("nNFIni");
+      nNFFin = c.Int("nNFFin");
+      xJust = c.Str("xJust");
     }
     const std::string_view assinatura = leitura::PrimeiroElemento(texto, "Signature");
     if (!assinatura.empty()) {

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "foundation/Currency.h"
+#include "foundation/VIZuUtilDateTime.h"
+#include "foundation/fscConversao.h"
+#include "foundation/fscLeitor.h"
 #include <string_view>
 #include <vector>
 
@@ -31,5 +34,26 @@ std::string_view AntesDe(std::string_view texto, std::string_view nome);
 // A number read as money; 0 for what no money field holds (not finite, or
 // beyond about 9e14).
 Currency MoedaOuZero(double valor);
+
+// Typed reads inside the reader's current group.
+struct TCampos {
+  TLeitor& l;
+  std::string Str(std::string_view tag) { return l.rCampo(tcStr, tag).Texto(); }
+  int Int(std::string_view tag) { return static_cast<int>(l.rCampo(tcInt, tag).Inteiro()); }
+  std::int64_t Int64(std::string_view tag) { return l.rCampo(tcInt64, tag).Inteiro(); }
+  double Dec(TfscTipoCampo tipo, std::string_view tag) { return l.rCampo(tipo, tag).Decimal(); }
+  Currency Moeda(std::string_view tag) { return MoedaOuZero(Dec(tcDe2, tag)); }
+  TDateTime Data(std::string_view tag) { return l.rCampo(tcDatHor, tag).DataHora(); }
+  // The first element's text, or the second's when that is empty.
+  std::string CNPJCPF(std::string_view cnpj, std::string_view cpf) {
+    std::string r = Str(cnpj);
+    return r.empty() ? Str(cpf) : r;
+  }
+  TfscTipoAmbiente Ambiente() {
+    bool ok = false;
+    return TextoParaTipoAmbiente(ok, Str("tpAmb"));
+  }
+  void Grupo(std::string_view texto) { l.Grupo.assign(texto); }
+};
 
 }  // namespace vizu::leitura

@@ -27,55 +27,52 @@ bool TRetConsSitNFe::LerXml() {
     const std::string texto = leitura::TextoNormalizado(Leitor.Arquivo);
     const std::string_view ret = leitura::PrimeiroElemento(texto, "retConsSitNFe");
     if (!ret.empty()) {
-      auto str = [&](std::string_view tag) { return Leitor.rCampo(tcStr, tag).Texto(); };
-      auto num = [&](std::string_view tag) { return static_cast<int>(Leitor.rCampo(tcInt, tag).Inteiro()); };
-      auto data = [&](std::string_view tag) { return Leitor.rCampo(tcDatHor, tag).DataHora(); };
-      bool ok = false;
+      leitura::TCampos c{Leitor};
 
-      Leitor.Grupo.assign(ret);
+      c.Grupo(ret);
       versao = Leitor.rAtributo("versao").Texto();
       std::string_view cabecalho = leitura::AntesDe(ret, "protNFe");
       cabecalho = leitura::AntesDe(cabecalho, "retCancNFe");
       cabecalho = leitura::AntesDe(cabecalho, "procEventoNFe");
-      Leitor.Grupo.assign(cabecalho);
-      tpAmb = TextoParaTipoAmbiente(ok, str("tpAmb"));
-      verAplic = str("verAplic");
-      nRec = str("nRec");
-      cStat = num("cStat");
-      xMotivo = str("xMotivo");
-      cUF = num("cUF");
-      dhRecbto = data("dhRecbto");
-      chNfe = str("chNFe");
+      c.Grupo(cabecalho);
+      tpAmb = c.Ambiente();
+      verAplic = c.Str("verAplic");
+      nRec = c.Str("nRec");
+      cStat = c.Int("cStat");
+      xMotivo = c.Str("xMotivo");
+      cUF = c.Int("cUF");
+      dhRecbto = c.Data("dhRecbto");
+      chNfe = c.Str("chNFe");
 
       const std::string_view prot = leitura::PrimeiroElemento(ret, "protNFe");
       if (ComProtocolo(cStat) && !prot.empty()) {
         XMLprotNFe.assign(prot);
-        Leitor.Grupo.assign(leitura::PrimeiroElemento(prot, "infProt"));
-        protNFe.tpAmb = TextoParaTipoAmbiente(ok, str("tpAmb"));
-        protNFe.verAplic = str("verAplic");
-        protNFe.chNFe = str("chNFe");
-        protNFe.dhRecbto = data("dhRecbto");
+        c.Grupo(leitura::PrimeiroElemento(prot, "infProt"));
+        protNFe.tpAmb = c.Ambiente();
+        protNFe.verAplic = c.Str("verAplic");
+        protNFe.chNFe = c.Str("chNFe");
+        protNFe.dhRecbto = c.Data("dhRecbto");
         protNFe.dhRecbtoFuso = FusoDoTexto(Leitor.rCampo(tcEsp, "dhRecbto").Texto());
-        protNFe.nProt = str("nProt");
-        protNFe.digVal = str("digVal");
-        protNFe.cStat = num("cStat");
-        protNFe.xMotivo = str("xMotivo");
-        protNFe.cMsg = num("cMsg");
-        protNFe.xMsg = str("xMsg");
+        protNFe.nProt = c.Str("nProt");
+        protNFe.digVal = c.Str("digVal");
+        protNFe.cStat = c.Int("cStat");
+        protNFe.xMotivo = c.Str("xMotivo");
+        protNFe.cMsg = c.Int("cMsg");
+        protNFe.xMsg = c.Str("xMsg");
       }
 
       retCancNFe.cStat = 0;
       const std::string_view canc = leitura::PrimeiroElemento(ret, "infCanc");
       if ((cStat == 101 || cStat == 151 || cStat == 155) && !canc.empty()) {
-        Leitor.Grupo.assign(canc);
-        retCancNFe.tpAmb = TextoParaTipoAmbiente(ok, str("tpAmb"));
-        retCancNFe.verAplic = str("verAplic");
-        retCancNFe.cStat = num("cStat");
-        retCancNFe.xMotivo = str("xMotivo");
-        retCancNFe.cUF = num("cUF");
-        retCancNFe.chNFE = str("chNFe");
-        retCancNFe.dhRecbto = data("dhRecbto");
-        retCancNFe.nProt = str("nProt");
+        c.Grupo(canc);
+        retCancNFe.tpAmb = c.Ambiente();
+        retCancNFe.verAplic = c.Str("verAplic");
+        retCancNFe.cStat = c.Int("cStat");
+        retCancNFe.xMotivo = c.Str("xMotivo");
+        retCancNFe.cUF = c.Int("cUF");
+        retCancNFe.chNFE = c.Str("chNFe");
+        retCancNFe.dhRecbto = c.Data("dhRecbto");
+        retCancNFe.nProt = c.Str("nProt");
       }
 
       procEventoNFe.Clear();

@@ -14,28 +14,12 @@ namespace vizu {
 
 namespace {
 
-// Typed reads inside the reader's current group.
-struct TCampos {
-  TLeitor& l;
-  std::string Str(std::string_view tag) { return l.rCampo(tcStr, tag).Texto(); }
-  int Int(std::string_view tag) { return static_cast<int>(l.rCampo(tcInt, tag).Inteiro()); }
-  std::int64_t Int64(std::string_view tag) { return l.rCampo(tcInt64, tag).Inteiro(); }
-  double Dec(TfscTipoCampo tipo, std::string_view tag) { return l.rCampo(tipo, tag).Decimal(); }
-  Currency Moeda(std::string_view tag) { return leitura::MoedaOuZero(Dec(tcDe2, tag)); }
-  TDateTime Data(std::string_view tag) { return l.rCampo(tcDatHor, tag).DataHora(); }
-  std::string CNPJCPF(std::string_view cnpj, std::string_view cpf) {
-    std::string r = Str(cnpj);
-    return r.empty() ? Str(cpf) : r;
-  }
-  TfscTipoAmbiente Ambiente() {
-    bool ok = false;
-    return TextoParaTipoAmbiente(ok, Str("tpAmb"));
-  }
+// Typed reads, and the kind of an event by the NF-e code table.
+struct TCampos : leitura::TCampos {
   TfscTpEvento TipoEvento() {
     bool ok = false;
     return TextoParaTpEventoNFe(ok, Str("tpEvento"));
   }
-  void Grupo(std::string_view texto) { l.Grupo.assign(texto); }
 };
 
 }  // namespace

@@ -21,29 +21,26 @@ bool TRetInutNFe::LerXml() {
     std::string_view resposta = leitura::PrimeiroElemento(texto, "retInutNFe");
     if (resposta.empty()) resposta = infInutPrimeiro;
     if (!resposta.empty()) {
-      Leitor.Grupo.assign(resposta);
-      auto str = [&](std::string_view tag) { return Leitor.rCampo(tcStr, tag).Texto(); };
-      auto num = [&](std::string_view tag) { return static_cast<int>(Leitor.rCampo(tcInt, tag).Inteiro()); };
+      leitura::TCampos c{Leitor};
+      c.Grupo(resposta);
       versao = Leitor.rAtributo("versao").Texto();
-      bool ok = false;
-      tpAmb = TextoParaTipoAmbiente(ok, str("tpAmb"));
-      verAplic = str("verAplic");
-      cStat = num("cStat");
-      xMotivo = str("xMotivo");
-      cUF = num("cUF");
-      ano = num("ano");
-      CNPJ = str("CNPJ");
-      if (cUF == 51 && CNPJ.empty()) CNPJ = str("CPF");
-      Modelo = num("mod");
-      Serie = num("serie");
-      nNFIni = num("nNFIni");
-      nNFFin = num("nNFFin");
-      dhRecbto = Leitor.rCampo(tcDatHor, "dhRecbto").DataHora();
-      nProt = str("nProt");
+      tpAmb = c.Ambiente();
+      verAplic = c.Str("verAplic");
+      cStat = c.Int("cStat");
+      xMotivo = c.Str("xMotivo");
+      cUF = c.Int("cUF");
+      ano = c.Int("ano");
+      CNPJ = cUF == 51 ? c.CNPJCPF("CNPJ", "CPF") : c.Str("CNPJ");
+      Modelo = c.Int("mod");
+      Serie = c.Int("serie");
+      nNFIni = c.Int("nNFIni");
+      nNFFin = c.Int("nNFFin");
+      dhRecbto = c.Data("dhRecbto");
+      nProt = c.Str("nProt");
 
       if (!infInutPrimeiro.empty()) {
-        Leitor.Grupo.assign(infInutPrimeiro);
-        xJust = str("xJust");
+        c.Grupo(infInutPrimeiro);
+        xJust = c.Str("xJust");
       }
       resultado = true;
     }

@@ -14,6 +14,13 @@ std::string Chave(int cUF, const std::string& documento, int serie, int modelo) 
   return ComporChaveAcesso(cUF, documento, serie, EncodeDate(2024, 1, 10), 1, 1, 12345678, modelo);
 }
 
+std::string Valor(const std::string& xml, const std::string& tag) {
+  const std::size_t a = xml.find("<" + tag + ">");
+  if (a == std::string::npos) return "<ausente>";
+  const std::size_t ini = a + tag.size() + 2;
+  return xml.substr(ini, xml.find("</" + tag + ">", ini) - ini);
+}
+
 AssinadorMensagens::AssinadorMensagens() {
   ssl_.SetSSLCryptLib(cryOpenSSL);
   ssl_.SetSSLXmlSignLib(xsLibXml2);

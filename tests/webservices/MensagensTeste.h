@@ -12,6 +12,10 @@ namespace vizu::teste {
 // A valid key (issue date January 2024, number 1).
 std::string Chave(int cUF, const std::string& documento, int serie = 1, int modelo = 55);
 
+// The text between <tag> and </tag> of the first such element; "<ausente>"
+// when there is none.
+std::string Valor(const std::string& xml, const std::string& tag);
+
 // A facade that signs with the test e-CNPJ through libxml2.
 class AssinadorMensagens {
  public:

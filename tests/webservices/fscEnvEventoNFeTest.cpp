@@ -17,19 +17,11 @@
 namespace vizu {
 namespace {
 
+using teste::Valor;
 using teste::Chave;
 
 const std::string kCNPJ = "11222333000181";
 const std::string kCPF = "12345678909";
-
-// The text between <tag> and </tag> of the first such element; "<ausente>"
-// when there is none.
-std::string Valor(const std::string& xml, const std::string& tag) {
-  const std::size_t a = xml.find("<" + tag + ">");
-  if (a == std::string::npos) return "<ausente>";
-  const std::size_t ini = a + tag.size() + 2;
-  return xml.substr(ini, xml.find("</" + tag + ">", ini) - ini);
-}
 
 TInfEvento& NovoEvento(TEventoNFe& lote, TfscTpEvento tipo, const std::string& chave) {
   TInfEvento& e = lote.Evento.New()->InfEvento;

@@ -17,12 +17,7 @@
 namespace vizu {
 namespace {
 
-std::string Valor(const std::string& xml, const std::string& tag) {
-  const std::size_t a = xml.find("<" + tag + ">");
-  if (a == std::string::npos) return "<ausente>";
-  const std::size_t ini = a + tag.size() + 2;
-  return xml.substr(ini, xml.find("</" + tag + ">", ini) - ini);
-}
+using teste::Valor;
 
 bool TemAlerta(const TGerador& g, const std::string& trecho) {
   for (const auto& a : g.ListaDeAlertas)
