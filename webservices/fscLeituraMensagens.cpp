@@ -33,9 +33,10 @@ std::string TextoNormalizado(std::string_view texto) {
   std::string r;
   r.reserve(normal.size());
   std::size_t i = 0;
+  std::size_t c = normal.find(kAbre);  // the next CDATA section, kept across steps
   while (i < normal.size()) {
     const std::size_t e = normal.find('&', i);
-    const std::size_t c = normal.find(kAbre, i);
+    if (c != std::string::npos && c < i) c = normal.find(kAbre, i);
     if (c != std::string::npos && (e == std::string::npos || c < e)) {
       const std::size_t f = normal.find(kFecha, c);
       const std::size_t fim = f == std::string::npos ? normal.size() : f + kFecha.size();
