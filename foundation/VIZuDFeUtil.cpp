@@ -5,6 +5,7 @@
 #include <sys/random.h>
 
 #include <cerrno>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 
@@ -225,8 +226,20 @@ TDateTime DataHoraAtualNaUF(const IVIZuDFeConfiguracaoLeitura& componente) {
   TDateTime agora = Now();
   const TTimeZoneConf& conf = componente.TimeZoneConf();
   if (conf.ModoDeteccao() == tzSistema) return agora;
-  FusoHorarioGlobal().Assign(conf);
-  std::string fusoUF = FusoHorarioDaUF(componente.UF(), agora);
+  {
+    // The shared setting is read by every note being written, on any
+    // thread: it is written only when it really changes, never to store
+    // the value it already holds.
+    static std::mutex trava;
+    std::lock_guard<std::mutex> guarda(trava);
+    TTimeZoneConf& global = FusoHorarioGlobal();
+    if (global.ModoDeteccao() != conf.ModoDeteccao() || global.TimeZoneStr() != conf.TimeZoneStr())
+      global.Assign(conf);
+  }
+  // The offset by the component's own setting, which is what was copied,
+  // whatever another thread copies meanwhile.
+  const std::string fusoUF = conf.ModoDeteccao() == tzManual ? conf.TimeZoneStr()
+                                                              : FusoHorarioTabelaUF(componente.UF(), agora);
   // A manual setting copied without its offset gives no offset to move to:
   // keep the computer's time rather than shift by a meaningless amount.
   if (!EhDesignadorDeFuso(fusoUF) || fusoUF.size() != 6) return agora;

@@ -1,13 +1,11 @@
 #include "foundation/VIZuSocket.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
+#include "foundation/VIZuCurl.h"
 #include "foundation/VIZuUtilXMLHTML.h"
 
 namespace vizu {
@@ -17,22 +15,6 @@ namespace {
 constexpr const char* kCRLF = "\r\n";
 // Redirects followed before the reply in hand is taken as final.
 constexpr int kMaxRedirecionamentos = 11;
-
-void GarantirCurlGlobal() {
-  static std::once_flag flag;
-  std::call_once(flag, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct CurlEasyDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct CurlMultiDeleter {
-  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
-};
-struct CurlSlistDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-using CurlSlistPtr = std::unique_ptr<curl_slist, CurlSlistDeleter>;
 
 std::string SemQuebraFinal(std::string_view s) {
   while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
@@ -188,6 +170,23 @@ std::string TextoDasLinhas(const ListaDeTextos& linhas) {
   return r;
 }
 
+std::string CodificarPercentual(std::string_view bytes, std::string_view livres) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string r;
+  for (unsigned char b : bytes) {
+    bool livre = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+                 livres.find(static_cast<char>(b)) != std::string_view::npos;
+    if (livre) {
+      r += static_cast<char>(b);
+    } else {
+      r += '%';
+      r += kHex[b >> 4];
+      r += kHex[b & 0x0F];
+    }
+  }
+  return r;
+}
+
 std::string OcultarSegredosDaURL(std::string_view url) {
   std::string r(url);
   // user:password@ in the authority.
@@ -246,9 +245,9 @@ long VersaoCurl(TVersaoTLS v, bool maxima) {
 struct TVIZuHTTPSend::Impl {
   // The request runs in a multi handle so that another thread can wake it
   // up and end it at once (curl_multi_wakeup is thread-safe).
-  std::unique_ptr<CURLM, CurlMultiDeleter> multi;
+  curl::MultiPtr multi;
   std::atomic<bool> abortado{false};
-  std::unique_ptr<CURL, CurlEasyDeleter> curl;
+  curl::EasyPtr curl;
   char erro[CURL_ERROR_SIZE] = {};
   ListaDeTextos cabecalhosResposta;
   std::string corpo;
@@ -321,7 +320,7 @@ struct TVIZuHTTPSend::Impl {
 };
 
 TVIZuHTTPSend::TVIZuHTTPSend() : impl_(std::make_unique<Impl>()) {
-  GarantirCurlGlobal();
+  curl::GarantirGlobal();
   impl_->curl.reset(curl_easy_init());
   impl_->multi.reset(curl_multi_init());
 }
@@ -412,14 +411,8 @@ bool TVIZuHTTPSend::HTTPMethod(std::string_view metodo, std::string_view url) {
     curl_easy_setopt(c, CURLOPT_RANGE, range.c_str());
   }
 
-  CurlSlistPtr lista;
-  auto acrescentar = [&lista](const std::string& linha) {
-    curl_slist* nova = curl_slist_append(lista.get(), linha.c_str());
-    if (nova != nullptr) {
-      (void)lista.release();
-      lista.reset(nova);
-    }
-  };
+  curl::SlistPtr lista;
+  auto acrescentar = [&lista](const std::string& linha) { curl::Acrescentar(lista, linha); };
   bool temExpect = false;
   for (const auto& h : Headers) {
     std::string linha = SemQuebraFinal(h);
@@ -606,21 +599,7 @@ std::string TVIZuHTTP::GetHeaderValue(std::string_view AHeader) const {
 }
 
 std::string TVIZuHTTP::AjustaParam(std::string_view AParam) {
-  static const char* kHex = "0123456789ABCDEF";
-  AnsiString bytes = TextoParaAnsi(Aparar(AParam));
-  std::string r;
-  for (unsigned char b : bytes) {
-    bool livre = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
-                 std::string_view("!$'()*,-._~").find(static_cast<char>(b)) != std::string_view::npos;
-    if (livre) {
-      r += static_cast<char>(b);
-    } else {
-      r += '%';
-      r += kHex[b >> 4];
-      r += kHex[b & 0x0F];
-    }
-  }
-  return r;
+  return CodificarPercentual(TextoParaAnsi(Aparar(AParam)), "!$'()*,-._~");
 }
 
 void TVIZuHTTP::LerConfiguracoesProxy() {

@@ -167,6 +167,9 @@ class TVIZuHTTP : public TVIZuComponent {
 ListaDeTextos LinhasDoTexto(std::string_view texto);
 // The lines joined, each followed by CR LF.
 std::string TextoDasLinhas(const ListaDeTextos& linhas);
+// Every byte of the text outside A-Z a-z 0-9 and the `livres` characters as
+// "%" and two upper-case hexadecimal digits.
+std::string CodificarPercentual(std::string_view bytes, std::string_view livres);
 // The URL with the password of its user part and the values of query keys
 // that look secret (token, senha, password, key, secret, auth...) replaced
 // by "***"; safe to show in messages and logs.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 #include <vector>
 
@@ -354,8 +355,98 @@ std::string DecimalFormatadoPorMascara(int indiceMascara, double valor) {
   return DecimalFormatadoBr(valor, m);
 }
 
+namespace {
+
+// Decimals of a mask "0", "0.0", "0.00", ...; -1 for any other mask.
+int CasasDaMascaraFixa(std::string_view m) {
+  if (m.empty() || m[0] != '0') return -1;
+  if (m.size() == 1) return 0;
+  if (m[1] != '.' || m.size() == 2) return -1;
+  for (std::size_t i = 2; i < m.size(); ++i)
+    if (m[i] != '0') return -1;
+  return static_cast<int>(m.size() - 2);
+}
+
+// What FormatarPorMascara gives for such a mask, without reading the mask:
+// the sign (not for a value that rounds to zero), at least one integer digit,
+// and with decimals the decimal character and exactly `casas` digits.
+std::string FormatarCasasFixas(double valor, int casas, char decimal) {
+  if (std::isnan(valor)) return "NAN";
+  if (std::isinf(valor)) return valor < 0 ? "-INF" : "INF";
+  // The same steps as DigitosDe and Arredondar (15 significant digits, then
+  // half away from zero at `casas` decimals), on a buffer of the stack.
+  char digitos[32];
+  int nDigitos = 0, expoente = 0;
+  if (valor != 0) {
+    char buf[64];
+    auto [fim, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(valor), std::chars_format::scientific, 14);
+    (void)ec;
+    const char* p = buf;
+    for (; p < fim && *p != 'e'; ++p)
+      if (*p != '.') digitos[nDigitos++] = *p;
+    ++p;  // 'e'
+    const bool negativo = *p == '-';
+    ++p;  // sign
+    for (; p < fim; ++p) expoente = expoente * 10 + (*p - '0');
+    expoente = (negativo ? -expoente : expoente) + 1;
+    while (nDigitos > 0 && digitos[nDigitos - 1] == '0') --nDigitos;
+  }
+  // All digits with the point at `ponto`; room for the largest exponents.
+  char todos[720];
+  int n = 0, ponto = expoente;
+  if (ponto < 0) {
+    for (int k = 0; k < -ponto; ++k) todos[n++] = '0';
+    ponto = 0;
+  }
+  for (int k = 0; k < nDigitos; ++k) todos[n++] = digitos[k];
+  while (n < ponto) todos[n++] = '0';
+  const int necessario = ponto + casas;
+  while (n < necessario + 1) todos[n++] = '0';
+  const bool sobe = todos[necessario] >= '5';
+  n = necessario;
+  int inicio = 1;  // todos[0] is kept free for a carry out of the first digit
+  std::memmove(todos + 1, todos, static_cast<std::size_t>(n));
+  if (sobe) {
+    int i = n;
+    while (i >= 1 && todos[i] == '9') todos[i--] = '0';
+    if (i >= 1) {
+      ++todos[i];
+    } else {
+      todos[0] = '1';
+      inicio = 0;
+      ++ponto;
+    }
+  }
+  const char* inteiro = todos + inicio;
+  int nInteiro = ponto;
+  const char* fracao = inteiro + ponto;
+  while (nInteiro > 0 && *inteiro == '0') {
+    ++inteiro;
+    --nInteiro;
+  }
+  bool zero = nInteiro == 0;
+  for (int k = 0; zero && k < casas; ++k) zero = fracao[k] == '0';
+  std::string r;
+  r.reserve(static_cast<std::size_t>(nInteiro + casas + 3));
+  if (valor < 0 && !zero) r += '-';
+  if (nInteiro == 0)
+    r += '0';
+  else
+    r.append(inteiro, static_cast<std::size_t>(nInteiro));
+  if (casas > 0) {
+    r += decimal;
+    r.append(fracao, static_cast<std::size_t>(casas));
+  }
+  return r;
+}
+
+}  // namespace
+
 std::string DecimalEmTexto(double valor, std::string_view mascara, char decimal) {
   if (mascara.empty()) return FormatoGeral(valor, decimal);
+  // The writer's masks take the short way.
+  if (const int casas = CasasDaMascaraFixa(mascara); casas >= 0 && casas <= 20)
+    return FormatarCasasFixas(valor, casas, decimal);
   return FormatarPorMascara(valor, mascara, decimal, 0);
 }
 

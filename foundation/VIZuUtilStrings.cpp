@@ -57,6 +57,22 @@ std::size_t DecodificarUm(std::string_view s, std::size_t i, char32_t& c) {
 
 }  // namespace
 
+char32_t ProximoCodigo(std::string_view s, std::size_t& i) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  if (b0 < 0x80) {
+    ++i;
+    return b0;
+  }
+  char32_t c;
+  const std::size_t n = DecodificarUm(s, i, c);
+  if (n == 0) {
+    ++i;
+    return 0xFFFD;
+  }
+  i += n;
+  return c;
+}
+
 std::u32string Utf8ParaCodigos(std::string_view s) {
   std::u32string r;
   r.reserve(s.size());
@@ -469,13 +485,19 @@ char LetraSemAcento(char c) {
 }
 
 std::string TextoSemAcentos(std::string_view s) {
-  AnsiString a = TextoParaAnsi(s);
-  for (char& c : a) {
-    c = LetraSemAcento(c);
-    auto b = static_cast<unsigned char>(c);
-    if (!(b == 8 || b == 10 || b == 13 || (b >= 32 && b <= 126))) c = ' ';
+  // Each character through Windows-1252 ("?" when it has no byte there),
+  // folded, and anything but a printable ASCII character, backspace, CR or
+  // LF made a blank: the result is ASCII, so it needs no conversion back.
+  std::string r;
+  r.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    unsigned char b;
+    if (!CodigoParaCp1252(ProximoCodigo(s, i), b)) b = '?';
+    b = static_cast<unsigned char>(LetraSemAcento(static_cast<char>(b)));
+    if (!(b == 8 || b == 10 || b == 13 || (b >= 32 && b <= 126))) b = ' ';
+    r.push_back(static_cast<char>(b));
   }
-  return TextoNativo(AnsiParaTexto(a));
+  return r;
 }
 
 namespace {
@@ -808,7 +830,10 @@ TFormatSettings& FormatoRegional() { return Estado().atual; }
 namespace detalhe {
 
 void CapturarFormatoRegional() {
+  // Taken once: notes built on other threads read the snapshot without a
+  // lock, so a second start-up call leaves it as it is.
   auto& e = Estado();
+  if (e.inicial) return;
   TFormatSettings sistema = LerLocaleDoSistema();
   e.inicial = std::make_unique<TFormatSettings>(sistema);
   e.atual = sistema;

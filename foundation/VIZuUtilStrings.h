@@ -20,6 +20,9 @@ using ListaDeTextos = std::vector<std::string>;
 
 // Decodes UTF-8 into code points; an invalid byte becomes U+FFFD.
 std::u32string Utf8ParaCodigos(std::string_view s);
+// The code point at s[i], advancing i past it; a malformed byte reads as
+// U+FFFD and advances one byte (as Utf8ParaCodigos does).
+char32_t ProximoCodigo(std::string_view s, std::size_t& i);
 // Encodes code points as UTF-8.
 std::string CodigosParaUtf8(std::u32string_view s);
 std::string CodigoParaUtf8(char32_t c);

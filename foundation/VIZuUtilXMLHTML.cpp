@@ -203,16 +203,7 @@ std::string RetirarMarcacoes(std::string_view texto) {
 std::string EscaparXml(std::string_view texto) {
   std::string r;
   r.reserve(texto.size() + texto.size() / 8);
-  for (char c : texto) {
-    switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '"': r += "&quot;"; break;
-      case '\'': r += "&#39;"; break;
-      default: r += c;
-    }
-  }
+  for (char c : texto) AcrescentarEscapado(r, c);
   return r;
 }
 

@@ -24,6 +24,17 @@ std::string ConverterEntidadesXml(std::string_view texto, TDirecaoEntidades dire
 // The text, kept in UTF-8, with & < > " ' written as &amp; &lt; &gt; &quot;
 // &#39;: for values put into element content or a quoted attribute.
 std::string EscaparXml(std::string_view texto);
+// One character as EscaparXml writes it, appended to `destino`.
+inline void AcrescentarEscapado(std::string& destino, char c) {
+  switch (c) {
+    case '&': destino += "&amp;"; break;
+    case '<': destino += "&lt;"; break;
+    case '>': destino += "&gt;"; break;
+    case '"': destino += "&quot;"; break;
+    case '\'': destino += "&#39;"; break;
+    default: destino += c;
+  }
+}
 
 // Every occurrence of `procurado` replaced; the text unchanged when it does
 // not occur (or `procurado` is empty).

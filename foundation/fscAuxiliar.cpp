@@ -139,15 +139,67 @@ bool LerReferenciaNumerica(std::string_view s, std::size_t& i, std::string& r) {
 
 // ---- Text for XML -------------------------------------------------------------
 
+void AcrescentarTextoXml(std::string& destino, bool retirarEspacos, std::string_view texto, bool retirarAcentos,
+                         bool substituirQuebras, std::string_view quebraDeLinha) {
+  // Every step works on one character at a time: the folding and the trip
+  // through Windows-1252 decide what a character becomes, the escaping
+  // replaces it by its entity, and a blank after a blank is dropped (no
+  // entity holds a blank, so this is the collapse of the escaped text).
+  const std::size_t inicio = destino.size();
+  destino.reserve(inicio + texto.size() + 8);
+  bool quebras = false;
+  // Letters, digits and the punctuation that needs no entity go through
+  // unchanged whatever the options.
+  auto simples = [](unsigned char c) { return c >= 0x28 && c <= 0x7E && c != '<' && c != '>'; };
+  for (std::size_t i = 0; i < texto.size();) {
+    if (simples(static_cast<unsigned char>(texto[i]))) {
+      std::size_t fim = i + 1;
+      while (fim < texto.size() && simples(static_cast<unsigned char>(texto[fim]))) ++fim;
+      destino.append(texto, i, fim - i);
+      i = fim;
+      continue;
+    }
+    const std::size_t de = i;
+    const char32_t c = ProximoCodigo(texto, i);
+    unsigned char b;
+    if (!CodigoParaCp1252(c, b)) b = '?';
+    if (retirarAcentos) {
+      b = static_cast<unsigned char>(LetraSemAcento(static_cast<char>(b)));
+      if (!(b == 8 || b == 10 || b == 13 || (b >= 32 && b <= 126))) b = ' ';
+    }
+    switch (b) {
+      case ' ':
+        if (!retirarEspacos || destino.size() == inicio || destino.back() != ' ') destino += ' ';
+        break;
+      case '\r':
+      case '\n':
+        quebras = true;
+        destino += static_cast<char>(b);
+        break;
+      default:
+        if (b < 0x80)
+          AcrescentarEscapado(destino, static_cast<char>(b));
+        else
+          destino.append(texto, de, i - de);  // a character of Windows-1252 stays as written
+    }
+  }
+  if (quebras && substituirQuebras) {
+    const std::string parte = destino.substr(inicio);
+    destino.resize(inicio);
+    destino += Aparar(TrocarQuebrasDeLinha(parte, quebraDeLinha));
+    return;
+  }
+  while (destino.size() > inicio && static_cast<unsigned char>(destino.back()) <= 32) destino.pop_back();
+  std::size_t brancos = inicio;
+  while (brancos < destino.size() && static_cast<unsigned char>(destino[brancos]) <= 32) ++brancos;
+  destino.erase(inicio, brancos - inicio);
+}
+
 std::string PrepararTextoXml(bool retirarEspacos, std::string_view texto, bool retirarAcentos,
                              bool substituirQuebras, std::string_view quebraDeLinha) {
-  std::string r = retirarAcentos ? TextoSemAcentos(texto) : std::string(texto);
-  r = ConverterEntidadesXml(r, TDirecaoEntidades::Escapar, TCodificacaoOrigem::UTF8);
-  if (retirarEspacos) {
-    while (r.find("  ") != std::string::npos) r = TrocarTexto(r, "  ", " ");
-  }
-  if (substituirQuebras) r = TrocarQuebrasDeLinha(r, quebraDeLinha);
-  return Aparar(r);
+  std::string r;
+  AcrescentarTextoXml(r, retirarEspacos, texto, retirarAcentos, substituirQuebras, quebraDeLinha);
+  return r;
 }
 
 std::string DecodificarTextoXml(std::string_view texto) {
@@ -361,13 +413,21 @@ bool CodigoNumericoPermitido(std::int64_t candidato, std::int64_t numero, int di
 // ---- Small functions -----------------------------------------------------------------
 
 bool TagNaLista(std::string_view texto, std::string_view lista) {
-  std::string alvo = "|" + std::string(texto);
+  // "|" + item found in "|" + texto: the item opens the text or follows a
+  // "|" inside it.
+  auto contem = [texto](std::string_view item) {
+    if (texto.starts_with(item)) return true;
+    for (std::size_t k = texto.find('|'); k != std::string_view::npos; k = texto.find('|', k + 1)) {
+      if (texto.substr(k + 1).starts_with(item)) return true;
+    }
+    return false;
+  };
   std::size_t i = 0;
   while (i < lista.size()) {
     std::size_t f = lista.find('|', i);
     if (f == std::string_view::npos) f = lista.size();
     std::string_view item = lista.substr(i, f - i);
-    if (!item.empty() && alvo.find("|" + std::string(item)) != std::string::npos) return true;
+    if (!item.empty() && contem(item)) return true;
     i = f + 1;
   }
   return false;

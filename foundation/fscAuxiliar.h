@@ -29,6 +29,9 @@ namespace vizu {
 // (substituirQuebras), trimmed.
 std::string PrepararTextoXml(bool retirarEspacos, std::string_view texto, bool retirarAcentos,
                              bool substituirQuebras, std::string_view quebraDeLinha);
+// The same text appended to `destino`, in one pass over `texto`.
+void AcrescentarTextoXml(std::string& destino, bool retirarEspacos, std::string_view texto, bool retirarAcentos,
+                         bool substituirQuebras, std::string_view quebraDeLinha);
 
 // Element content as read, decoded to plain text and trimmed. A text holding
 // "<![CDATA[" only loses its first "<![CDATA[" and first "]]>". Otherwise

@@ -29,13 +29,55 @@ bool LerInteiroEstrito(std::string_view s, std::int64_t& r) {
   return ec == std::errc() && p == s.data() + s.size();
 }
 
-// The decimal text of v left-filled with "0" to `largura` characters, the
-// sign kept in front of the zeros.
-std::string InteiroComZerosESinal(std::string_view texto, int largura) {
-  if (TamanhoTexto(texto) >= largura) return std::string(texto);
-  if (!texto.empty() && texto.front() == '-')
-    return "-" + CompletarEsquerda(texto.substr(1), largura - 1, U'0');
-  return CompletarEsquerda(texto, largura, U'0');
+// The decimal text left-filled with "0" to `largura` characters, the sign
+// kept in front of the zeros.
+void CompletarComZeros(std::string& texto, int largura) {
+  const int tamanho = TamanhoTexto(texto);
+  if (tamanho >= largura) return;
+  const std::size_t depois = !texto.empty() && texto.front() == '-' ? 1 : 0;
+  texto.insert(depois, static_cast<std::size_t>(largura - tamanho), '0');
+}
+
+// A currency value with `casas` decimals as DecimalEmTexto writes the
+// value's double: below 10^15 ten-thousandths the double's 15 significant
+// digits are the currency's own, so the integer gives the same digits
+// without the trip through floating point. False above that.
+bool MoedaComCasas(std::int64_t bruto, int casas, char decimal, std::string& texto) {
+  constexpr std::uint64_t kLimite = 1000000000000000ULL;
+  const bool negativo = bruto < 0;
+  const std::uint64_t a = negativo ? 0 - static_cast<std::uint64_t>(bruto) : static_cast<std::uint64_t>(bruto);
+  if (a >= kLimite || casas < 0 || casas > 10) return false;
+  // The value in units of 10^-min(casas, 4), rounded half up; the further
+  // decimals are zeros.
+  const int exatas = casas < 4 ? casas : 4;
+  std::uint64_t q = 1;
+  for (int k = exatas; k < 4; ++k) q *= 10;
+  const std::uint64_t escalado = a / q + ((a % q) * 2 >= q ? 1 : 0);
+  char buf[48];
+  char* fim = buf + sizeof buf;
+  char* p = fim;
+  for (int k = exatas; k < casas; ++k) *--p = '0';
+  std::uint64_t resto = escalado;
+  for (int k = 0; k < exatas; ++k) {
+    *--p = static_cast<char>('0' + resto % 10);
+    resto /= 10;
+  }
+  if (casas > 0) *--p = decimal;
+  do {
+    *--p = static_cast<char>('0' + resto % 10);
+    resto /= 10;
+  } while (resto != 0);
+  if (negativo && escalado != 0) *--p = '-';
+  texto.assign(p, static_cast<std::size_t>(fim - p));
+  return true;
+}
+
+// The text without the blanks and control characters at its ends (as
+// Aparar), as a view.
+std::string_view ApararVista(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
+  return s;
 }
 
 std::string DoisDigitos(int v) {
@@ -267,41 +309,57 @@ Currency TValorCampo::Moeda() const {
 
 // ---- TGerador ---------------------------------------------------------------------------
 
-void TGerador::EscreverXml(std::string_view marcacao) {
+void TGerador::EscreverXml(std::string_view conteudo) {
   if (Opcoes.IdentarXML) {
     int n = Opcoes.TamanhoIdentacao * FNivelIdentacao;
     if (n > 0) ArquivoFormatoXML.append(static_cast<std::size_t>(n), ' ');
-    ArquivoFormatoXML += marcacao;
-    ArquivoFormatoXML += "\r\n";
-  } else {
-    ArquivoFormatoXML += marcacao;
   }
+  ArquivoFormatoXML += '<';
+  ArquivoFormatoXML += conteudo;
+  ArquivoFormatoXML += '>';
+  if (Opcoes.IdentarXML) ArquivoFormatoXML += "\r\n";
 }
-
 void TGerador::wCampo(TfscTipoCampo Tipo, std::string_view ID, std::string_view TAG, int min,
                       int max, int ocorrencias, const TValorCampo& valor,
                       std::string_view Descricao, bool ParseTextoXML,
                       std::string_view Atributo) {
   if (ocorrencias < 0) return;
 
-  const std::string id = Aparar(ID);
-  const std::string nome = Prefixo + Aparar(TAG);
-  const std::string atributo = Aparar(Atributo);
+  // Every field of every document passes here: the value is converted once
+  // and the element appended straight to the XML, without copies between.
+  const std::string_view id = ApararVista(ID);
+  const std::string_view tag = ApararVista(TAG);
+  const std::string_view atributo = ApararVista(Atributo);
+  std::string nomePrefixado;
+  if (!Prefixo.empty()) {
+    nomePrefixado.reserve(Prefixo.size() + tag.size());
+    nomePrefixado = Prefixo;
+    nomePrefixado += tag;
+  }
+  const std::string_view nome = Prefixo.empty() ? tag : std::string_view(nomePrefixado);
+
+  // A text value as it is held, or converted to text.
+  std::string convertido;
+  auto textoDoValor = [&]() -> std::string_view {
+    if (valor.tipo_ == TValorCampo::TTipo::Texto) return valor.texto_;
+    convertido = valor.Texto();
+    return convertido;
+  };
 
   // Conversion by kind; kind alerts go out here, before the size rules.
   std::string texto;
   bool vazio = false;
   switch (Tipo) {
     case tcStr:
-      texto = Aparar(valor.Texto());
+      texto = ApararVista(textoDoValor());
       vazio = texto.empty();
       break;
     case tcStrOrig:
-      texto = valor.Texto();
+      texto = textoDoValor();
       vazio = texto.empty();
       break;
     case tcNumStr:
-      texto = Aparar(valor.Texto());
+      texto = ApararVista(textoDoValor());
       vazio = texto.empty();
       if (TamanhoTexto(texto) < min) texto = CompletarEsquerda(texto, min, U'0');
       break;
@@ -314,7 +372,7 @@ void TGerador::wCampo(TfscTipoCampo Tipo, std::string_view ID, std::string_view 
         v = 0;
       texto = std::to_string(v);
       vazio = v == 0 && ocorrencias == 0;
-      texto = InteiroComZerosESinal(texto, min);
+      CompletarComZeros(texto, min);
       break;
     }
     case tcDat:
@@ -343,7 +401,7 @@ void TGerador::wCampo(TfscTipoCampo Tipo, std::string_view ID, std::string_view 
       break;
     }
     case tcEsp:
-      texto = Aparar(valor.Texto());
+      texto = ApararVista(textoDoValor());
       if (!EhNumerico(texto)) wAlerta(id, nome, Descricao, kConteudoInvalido);
       vazio = texto.empty();
       break;
@@ -362,21 +420,30 @@ void TGerador::wCampo(TfscTipoCampo Tipo, std::string_view ID, std::string_view 
         ++max;
       }
       double v = 0;
-      if (valor.LerDecimal(v) && std::isfinite(v)) {
+      if (valor.tipo_ == TValorCampo::TTipo::Moeda &&
+          MoedaComCasas(valor.moeda_.Bruto(), casas, Opcoes.DecimalChar, texto)) {
+        // Below, v is read only as zero or not, and as the double itself
+        // when integral values drop their decimals.
+        v = Opcoes.SuprimirDecimais ? valor.moeda_.ToDouble() : (valor.moeda_.Bruto() == 0 ? 0 : 1);
+      } else if (valor.LerDecimal(v) && std::isfinite(v)) {
         texto = DecimalEmTexto(v, MascaraDecimais(casas, false), Opcoes.DecimalChar);
       } else {
         texto = "0.00";
         v = 0;
       }
-      const int p = Posicao(std::string(1, Opcoes.DecimalChar), texto);
+      // Digits beyond the kind's decimals after the separator (the
+      // separator and the digits are one byte each).
+      const std::size_t separador = texto.find(Opcoes.DecimalChar);
+      const std::size_t alem =
+          std::min(texto.size(), (separador == std::string::npos ? 0 : separador + 1) + static_cast<std::size_t>(casas));
       std::int64_t excesso = 0;
-      if (!LerInteiroEstrito(Copiar(texto, p + casas + 1, 10), excesso)) excesso = 0;
+      if (!LerInteiroEstrito(std::string_view(texto).substr(alem, 10), excesso)) excesso = 0;
       if (excesso > 0)
         wAlerta(id, nome, Descricao,
                 "Numero máximo de casas decimais permitidas " + std::to_string(casas));
       if (Opcoes.SuprimirDecimais && v == std::trunc(v))
         texto = DecimalEmTexto(v, "0", Opcoes.DecimalChar);
-      texto = InteiroComZerosESinal(texto, min);
+      CompletarComZeros(texto, min);
       vazio = v == 0 && ocorrencias == 0;
       break;
     }
@@ -390,34 +457,49 @@ void TGerador::wCampo(TfscTipoCampo Tipo, std::string_view ID, std::string_view 
 
   // Size and occurrence rules, on characters before any escaping.
   const int tamanho = TamanhoTexto(texto);
-  std::string mensagem;
-  if (ocorrencias == 1 && vazio && min > 0)
-    mensagem = kNenhumValor;
-  else if (tamanho > 0 && tamanho < min)
-    mensagem = kTamanhoMenor;
-  if (tamanho > max) mensagem = kTamanhoMaior;
-  if (!mensagem.empty() && mensagem != kNenhumValor && !vazio)
-    mensagem += " [" + valor.Texto() + "]";
-  wAlerta(id, nome, Descricao, mensagem);
+  if (ocorrencias == 1 && vazio && min > 0 && tamanho <= max) {
+    wAlerta(id, nome, Descricao, kNenhumValor);
+  } else if (tamanho > max || (tamanho > 0 && tamanho < min)) {
+    std::string mensagem = tamanho > max ? kTamanhoMaior : kTamanhoMenor;
+    if (!vazio) mensagem += " [" + valor.Texto() + "]";
+    wAlerta(id, nome, Descricao, mensagem);
+  }
 
   if (Opcoes.SomenteValidar) return;
 
-  gtCampo(nome, vazio ? std::string() : texto);
+  if (!LayoutArquivoTXT.empty()) gtCampo(nome, vazio ? std::string_view() : std::string_view(texto));
 
-  std::string abertura = nome;
-  if (!atributo.empty()) abertura += " " + atributo;
-  if (ocorrencias == 1 && vazio) {
-    if (Opcoes.TagVaziaNoFormatoResumido)
-      EscreverXml("<" + abertura + "/>");
-    else
-      EscreverXml("<" + abertura + "></" + nome + ">");
-  } else if (!vazio) {
-    const std::string conteudo =
-        ParseTextoXML ? PrepararTextoXml(Opcoes.RetirarEspacos, texto, Opcoes.RetirarAcentos, true,
-                                         Opcoes.QuebraLinha)
-                      : texto;
-    EscreverXml("<" + abertura + ">" + conteudo + "</" + nome + ">");
+  if (vazio && ocorrencias != 1) return;
+  std::string& xml = ArquivoFormatoXML;
+  if (Opcoes.IdentarXML) {
+    const int n = Opcoes.TamanhoIdentacao * FNivelIdentacao;
+    if (n > 0) xml.append(static_cast<std::size_t>(n), ' ');
   }
+  xml += '<';
+  xml += nome;
+  if (!atributo.empty()) {
+    xml += ' ';
+    xml += atributo;
+  }
+  if (vazio) {
+    if (Opcoes.TagVaziaNoFormatoResumido) {
+      xml += "/>";
+    } else {
+      xml += "></";
+      xml += nome;
+      xml += '>';
+    }
+  } else {
+    xml += '>';
+    if (ParseTextoXML)
+      AcrescentarTextoXml(xml, Opcoes.RetirarEspacos, texto, Opcoes.RetirarAcentos, true, Opcoes.QuebraLinha);
+    else
+      xml += texto;
+    xml += "</";
+    xml += nome;
+    xml += '>';
+  }
+  if (Opcoes.IdentarXML) xml += "\r\n";
 }
 
 void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
@@ -431,7 +513,8 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
     gtNivel(ID);
     // The first attribute of a group (such as the layout version) is a
     // field of its TXT record.
-    if (texto.find("=\"") != std::string::npos || texto.find("= \"") != std::string::npos) {
+    if (!LayoutArquivoTXT.empty() &&
+        (texto.find("=\"") != std::string::npos || texto.find("= \"") != std::string::npos)) {
       std::size_t q1 = texto.find('"');
       std::size_t q2 = texto.find('"', q1 + 1);
       std::string valorAtr =
@@ -449,7 +532,9 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
   // Path of the open groups, for alerts.
   if (!TagNaLista(texto, FIgnorarTagNivel)) {
     if (!fechando) {
-      FTagNivel += "<" + texto + ">";
+      FTagNivel += '<';
+      FTagNivel += texto;
+      FTagNivel += '>';
     } else {
       const std::string nome = texto.substr(1);
       if (ComecaCom(nome, "det")) {
@@ -466,7 +551,7 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
   if (Identar && fechando) --FNivelIdentacao;
   if (TagNaLista(texto, FIgnorarTagIdentacao)) --FNivelIdentacao;
 
-  if (!Opcoes.SomenteValidar) EscreverXml("<" + texto + ">");
+  if (!Opcoes.SomenteValidar) EscreverXml(texto);
 
   if (Identar && !fechando) ++FNivelIdentacao;
 }

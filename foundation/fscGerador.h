@@ -75,6 +75,9 @@ class TValorCampo {
   friend bool operator==(const TValorCampo&, const TValorCampo&) = default;
 
  private:
+  // The generator reads a text value in place instead of copying it.
+  friend class TGerador;
+
   TTipo tipo_ = TTipo::Vazio;
   std::string texto_;
   std::int64_t inteiro_ = 0;
@@ -181,8 +184,8 @@ class TGerador {
   int NivelIdentacao() const { return FNivelIdentacao; }
 
  private:
-  // Appends to the XML one element or group, indented when asked.
-  void EscreverXml(std::string_view marcacao);
+  // Appends to the XML one tag "<conteudo>", indented when asked.
+  void EscreverXml(std::string_view conteudo);
 
   std::string FTagNivel;
   int FNivelIdentacao = 0;

@@ -396,6 +396,17 @@ bool TDFeSSLXmlSignClass::Validar(const std::string&, const std::string&, std::s
   throw EVIZuDFeException("\"Validar\" não suportado em: " + NomeClasse());
 }
 
+std::string TDFeSSLXmlSignClass::AssinarEValidar(const std::string& ConteudoXML, const std::string& docElement,
+                                                 const std::string& infElement, const std::string& SignatureNode,
+                                                 const std::string& SelectionNamespaces,
+                                                 const std::string& IdSignature, const std::string& IdAttr,
+                                                 const std::string& ArqSchema, bool& Valido, std::string& MsgErro) {
+  std::string assinado =
+      Assinar(ConteudoXML, docElement, infElement, SignatureNode, SelectionNamespaces, IdSignature, IdAttr);
+  Valido = Validar(assinado, ArqSchema, MsgErro);
+  return assinado;
+}
+
 bool TDFeSSLXmlSignClass::VerificarAssinatura(const std::string&, std::string& MsgErro, const std::string&,
                                               const std::string&, const std::string&, const std::string&,
                                               const std::string&) {
@@ -573,6 +584,31 @@ void TDFeSSL::SetSenha(std::string_view valor) {
 
 // ---- XML ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The signed text with the declaration the input opened with, when it
+// declared UTF-8 at its start.
+void RestaurarDeclaracao(const std::string& declaracao, std::string& resultado) {
+  if (declaracao.empty()) return;
+  std::string atual = DeclaracaoXml(resultado);
+  if (atual.empty()) {
+    resultado = declaracao + resultado;
+  } else if (atual != declaracao) {
+    std::size_t p = resultado.find(atual);
+    resultado.replace(p, atual.size(), declaracao);
+  }
+}
+
+void ExigirSchema(const std::string& ArqSchema) {
+  if (ArqSchema.empty()) throw EVIZuDFeException("Arquivo de Schema não especificado");
+  std::error_code ec;
+  if (!std::filesystem::exists(ArqSchema, ec)) {
+    throw EVIZuDFeException("Arquivo \r\n" + ArqSchema + "\r\nNão encontrado");
+  }
+}
+
+}  // namespace
+
 std::string TDFeSSL::Assinar(const std::string& ConteudoXML, const std::string& docElement,
                              const std::string& infElement, const std::string& SignatureNode,
                              const std::string& SelectionNamespaces, const std::string& IdSignature,
@@ -588,26 +624,42 @@ std::string TDFeSSL::Assinar(const std::string& ConteudoXML, const std::string& 
 
   std::string resultado = FSSLXmlSignClass->Assinar(ConteudoXML, docElement, infElement, SignatureNode,
                                                     SelectionNamespaces, IdSignature, IdAttr);
-  if (!declaracao.empty()) {
-    std::string atual = DeclaracaoXml(resultado);
-    if (atual.empty()) {
-      resultado = declaracao + resultado;
-    } else if (atual != declaracao) {
-      std::size_t p = resultado.find(atual);
-      resultado.replace(p, atual.size(), declaracao);
-    }
-  }
+  RestaurarDeclaracao(declaracao, resultado);
   return resultado;
 }
 
 bool TDFeSSL::Validar(const std::string& ConteudoXML, const std::string& ArqSchema, std::string& MsgErro) {
-  if (ArqSchema.empty()) throw EVIZuDFeException("Arquivo de Schema não especificado");
-  std::error_code ec;
-  if (!std::filesystem::exists(ArqSchema, ec)) {
-    throw EVIZuDFeException("Arquivo \r\n" + ArqSchema + "\r\nNão encontrado");
-  }
+  ExigirSchema(ArqSchema);
   MsgErro.clear();
   return FSSLXmlSignClass->Validar(ConteudoXML, ArqSchema, MsgErro);
+}
+
+std::string TDFeSSL::AssinarEValidar(const std::string& ConteudoXML, const std::string& docElement,
+                                     const std::string& infElement, const std::string& ArqSchema, bool& Valido,
+                                     std::string& MsgErro, const std::string& SignatureNode,
+                                     const std::string& SelectionNamespaces, const std::string& IdSignature,
+                                     const std::string& IdAttr) {
+  Valido = false;
+  MsgErro.clear();
+  // A hook may hand back a text of its own: that text is what is validated.
+  // Without a schema file the two steps run apart, so that the same
+  // exception comes from the same step.
+  std::error_code ec;
+  if (AntesDeAssinar || ArqSchema.empty() || !std::filesystem::exists(ArqSchema, ec)) {
+    std::string assinado =
+        Assinar(ConteudoXML, docElement, infElement, SignatureNode, SelectionNamespaces, IdSignature, IdAttr);
+    Valido = Validar(assinado, ArqSchema, MsgErro);
+    return assinado;
+  }
+  std::string declaracao;
+  if (XmlDeclaraUTF8NoInicio(ConteudoXML)) declaracao = DeclaracaoXml(ConteudoXML);
+  std::string assinado = FSSLXmlSignClass->AssinarEValidar(ConteudoXML, docElement, infElement, SignatureNode,
+                                                           SelectionNamespaces, IdSignature, IdAttr, ArqSchema,
+                                                           Valido, MsgErro);
+  const std::string antes = declaracao.empty() ? std::string() : assinado;
+  RestaurarDeclaracao(declaracao, assinado);
+  if (!declaracao.empty() && assinado != antes) Valido = Validar(assinado, ArqSchema, MsgErro);
+  return assinado;
 }
 
 bool TDFeSSL::VerificarAssinatura(const std::string& ConteudoXML, std::string& MsgErro,

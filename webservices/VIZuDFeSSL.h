@@ -204,6 +204,13 @@ class TDFeSSLXmlSignClass {
                               const std::string& SelectionNamespaces, const std::string& IdSignature,
                               const std::string& IdAttr);
   virtual bool Validar(const std::string& ConteudoXML, const std::string& ArqSchema, std::string& MsgErro);
+  // Assinar followed by Validar of the signed text; a signer may do both on
+  // one parsed document. Valido and MsgErro are what Validar would give.
+  virtual std::string AssinarEValidar(const std::string& ConteudoXML, const std::string& docElement,
+                                      const std::string& infElement, const std::string& SignatureNode,
+                                      const std::string& SelectionNamespaces, const std::string& IdSignature,
+                                      const std::string& IdAttr, const std::string& ArqSchema, bool& Valido,
+                                      std::string& MsgErro);
   virtual bool VerificarAssinatura(const std::string& ConteudoXML, std::string& MsgErro,
                                    const std::string& infElement, const std::string& SignatureNode,
                                    const std::string& SelectionNamespaces, const std::string& IdSignature,
@@ -426,6 +433,14 @@ class TDFeSSL {
                       const std::string& SelectionNamespaces = "", const std::string& IdSignature = "",
                       const std::string& IdAttr = "");
   bool Validar(const std::string& ConteudoXML, const std::string& ArqSchema, std::string& MsgErro);
+  // Signs as Assinar does and validates the signed text as Validar does
+  // (same exceptions, same messages), parsing the document once where the
+  // signer allows it. Valido tells the validation's verdict.
+  std::string AssinarEValidar(const std::string& ConteudoXML, const std::string& docElement,
+                              const std::string& infElement, const std::string& ArqSchema, bool& Valido,
+                              std::string& MsgErro, const std::string& SignatureNode = "",
+                              const std::string& SelectionNamespaces = "", const std::string& IdSignature = "",
+                              const std::string& IdAttr = "");
   bool VerificarAssinatura(const std::string& ConteudoXML, std::string& MsgErro,
                            const std::string& infElement = "", const std::string& SignatureNode = "",
                            const std::string& SelectionNamespaces = "", const std::string& IdSignature = "",

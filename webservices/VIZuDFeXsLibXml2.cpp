@@ -7,6 +7,7 @@
 #include <libxml/xmlsave.h>
 #include <libxml/xmlschemas.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -30,6 +31,10 @@ constexpr const char* kDeclaracaoUTF8 = "<?xml version=\"1.0\" encoding=\"UTF-8\
 // Entities are never substituted, no DTD is loaded and nothing is fetched
 // from the network.
 constexpr int kOpcoesParser = XML_PARSE_NONET;
+// Documents to sign or validate also keep short texts inside their nodes:
+// fewer allocations to make and free. Only the signature, built apart, is
+// changed in such a tree.
+constexpr int kOpcoesParserCompacto = kOpcoesParser | XML_PARSE_COMPACT;
 
 struct LiberarDoc {
   void operator()(xmlDoc* p) const { xmlFreeDoc(p); }
@@ -221,14 +226,10 @@ int NoVisivel(void* dados, xmlNodePtr no, xmlNodePtr pai) {
   return s->raiz == nullptr ? 1 : 0;
 }
 
-// Canonical XML 1.0 without comments of the element's subtree as a node set
-// of the document (so the namespaces in scope are carried), or of the whole
-// document; the excluded subtree is left out (enveloped signature).
-std::string Canonicalizar(xmlDocPtr doc, xmlNodePtr elemento, xmlNodePtr excluir) {
-  Subconjunto s{elemento, excluir};
+std::string ExecutarC14N(xmlDocPtr doc, xmlC14NIsVisibleCallback visivel, void* dados) {
   xmlOutputBufferPtr saida = xmlAllocOutputBuffer(nullptr);
   if (saida == nullptr) throw EVIZuDFeException("Erro ao aplicar transformação C14N");
-  int r = xmlC14NExecute(doc, NoVisivel, &s, XML_C14N_1_0, nullptr, 0, saida);
+  int r = xmlC14NExecute(doc, visivel, dados, XML_C14N_1_0, nullptr, 0, saida);
   std::string bytes;
   if (r >= 0) {
     const xmlChar* conteudo = xmlOutputBufferGetContent(saida);
@@ -238,6 +239,234 @@ std::string Canonicalizar(xmlDocPtr doc, xmlNodePtr elemento, xmlNodePtr excluir
   xmlOutputBufferClose(saida);
   if (r < 0 || bytes.empty()) throw EVIZuDFeException("Erro ao aplicar transformação C14N");
   return bytes;
+}
+
+// Canonical XML 1.0 without comments of an element's subtree, written
+// straight from the tree in one walk (libxml2's own canonicaliser visits
+// the whole document and allocates per node). It covers what signed
+// documents hold: elements, attributes, namespaces, text and CDATA. For
+// anything else (entity references, processing instructions, relative
+// namespace names, xml:* attributes inherited from above the element) it
+// declines and libxml2 does the work.
+class TCanonico {
+ public:
+  bool Escrever(xmlNodePtr apice, xmlNodePtr excluir, std::string& saida) {
+    for (xmlNodePtr a = apice->parent; a != nullptr && a->type == XML_ELEMENT_NODE; a = a->parent) {
+      for (xmlAttrPtr at = a->properties; at != nullptr; at = at->next) {
+        if (at->ns != nullptr && xmlStrEqual(at->ns->href, XML_XML_NAMESPACE)) return false;
+      }
+    }
+    FSaida = &saida;
+    FExcluir = excluir;
+    FEscopo.clear();
+    // The apex declares every namespace in scope, as the node set of a
+    // subtree carries them all.
+    std::vector<xmlNsPtr> declarar;
+    if (xmlNsPtr* lista = xmlGetNsList(apice->doc, apice)) {
+      for (xmlNsPtr* ns = lista; *ns != nullptr; ++ns) declarar.push_back(*ns);
+      xmlFree(lista);
+    }
+    return Elemento(apice, declarar, true);
+  }
+
+ private:
+  struct TVinculo {
+    const xmlChar* prefixo;  // null: the default namespace
+    const xmlChar* href;
+  };
+
+  const xmlChar* Vinculado(const xmlChar* prefixo) const {
+    for (auto it = FEscopo.rbegin(); it != FEscopo.rend(); ++it) {
+      if (xmlStrEqual(it->prefixo, prefixo)) return it->href;
+    }
+    return nullptr;
+  }
+
+  static bool Relativo(const xmlChar* href) {
+    return href != nullptr && href[0] != 0 && std::strchr(C(href), ':') == nullptr;
+  }
+
+  void Texto(const xmlChar* t, bool atributo) {
+    std::string& s = *FSaida;
+    for (const xmlChar* p = t; p != nullptr && *p != 0; ++p) {
+      switch (*p) {
+        case '&': s += "&amp;"; break;
+        case '<': s += "&lt;"; break;
+        case '>':
+          if (atributo)
+            s += '>';
+          else
+            s += "&gt;";
+          break;
+        case '"':
+          if (atributo)
+            s += "&quot;";
+          else
+            s += '"';
+          break;
+        case '\t':
+          if (atributo)
+            s += "&#x9;";
+          else
+            s += '\t';
+          break;
+        case '\n':
+          if (atributo)
+            s += "&#xA;";
+          else
+            s += '\n';
+          break;
+        case '\r': s += "&#xD;"; break;
+        default: s += static_cast<char>(*p);
+      }
+    }
+  }
+
+  void Nome(const xmlNs* ns, const xmlChar* nome) {
+    if (ns != nullptr && ns->prefix != nullptr) {
+      *FSaida += C(ns->prefix);
+      *FSaida += ':';
+    }
+    *FSaida += C(nome);
+  }
+
+  // `candidatos`: the namespace declarations to consider on this element.
+  bool Elemento(xmlNodePtr no, const std::vector<xmlNsPtr>& candidatos, bool apice) {
+    const std::size_t escopo = FEscopo.size();
+    std::vector<TVinculo> novos;
+    for (xmlNsPtr ns : candidatos) {
+      if (ns->type != XML_NAMESPACE_DECL) return false;
+      if (Relativo(ns->href)) return false;
+      if (ns->prefix != nullptr && xmlStrEqual(ns->prefix, BAD_CAST "xml")) continue;
+      const bool vazio = ns->href == nullptr || ns->href[0] == 0;
+      const xmlChar* atual = Vinculado(ns->prefix);
+      if (apice) {
+        if (vazio) continue;
+      } else if (vazio ? (atual == nullptr || atual[0] == 0) : (atual != nullptr && xmlStrEqual(atual, ns->href))) {
+        continue;
+      }
+      if (vazio && ns->prefix != nullptr) return false;  // a prefix undeclared (XML 1.1)
+      novos.push_back({ns->prefix, ns->href});
+    }
+    std::sort(novos.begin(), novos.end(), [](const TVinculo& a, const TVinculo& b) {
+      if (a.prefixo == nullptr || b.prefixo == nullptr) return a.prefixo == nullptr && b.prefixo != nullptr;
+      return xmlStrcmp(a.prefixo, b.prefixo) < 0;
+    });
+    std::vector<xmlAttrPtr> atributos;
+    for (xmlAttrPtr at = no->properties; at != nullptr; at = at->next) {
+      for (xmlNodePtr f = at->children; f != nullptr; f = f->next) {
+        if (f->type != XML_TEXT_NODE) return false;
+      }
+      atributos.push_back(at);
+    }
+    std::sort(atributos.begin(), atributos.end(), [](xmlAttrPtr a, xmlAttrPtr b) {
+      const xmlChar* na = a->ns != nullptr ? a->ns->href : BAD_CAST "";
+      const xmlChar* nb = b->ns != nullptr ? b->ns->href : BAD_CAST "";
+      const int c = xmlStrcmp(na, nb);
+      return c != 0 ? c < 0 : xmlStrcmp(a->name, b->name) < 0;
+    });
+
+    std::string& s = *FSaida;
+    s += '<';
+    Nome(no->ns, no->name);
+    for (const TVinculo& v : novos) {
+      s += " xmlns";
+      if (v.prefixo != nullptr) {
+        s += ':';
+        s += C(v.prefixo);
+      }
+      s += "=\"";
+      Texto(v.href, true);
+      s += '"';
+      FEscopo.push_back(v);
+    }
+    for (xmlAttrPtr at : atributos) {
+      s += ' ';
+      Nome(at->ns, at->name);
+      s += "=\"";
+      for (xmlNodePtr f = at->children; f != nullptr; f = f->next) Texto(f->content, true);
+      s += '"';
+    }
+    s += '>';
+    for (xmlNodePtr f = no->children; f != nullptr; f = f->next) {
+      if (f == FExcluir) continue;
+      switch (f->type) {
+        case XML_ELEMENT_NODE: {
+          std::vector<xmlNsPtr> proprios;
+          for (xmlNsPtr ns = f->nsDef; ns != nullptr; ns = ns->next) proprios.push_back(ns);
+          if (!Elemento(f, proprios, false)) return false;
+          break;
+        }
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE: Texto(f->content, false); break;
+        case XML_COMMENT_NODE: break;
+        default: return false;
+      }
+    }
+    s += "</";
+    Nome(no->ns, no->name);
+    s += '>';
+    FEscopo.resize(escopo);
+    return true;
+  }
+
+  std::string* FSaida = nullptr;
+  xmlNodePtr FExcluir = nullptr;
+  std::vector<TVinculo> FEscopo;
+};
+
+// Canonical XML 1.0 without comments of the element's subtree as a node set
+// of the document (so the namespaces in scope are carried), or of the whole
+// document; the excluded subtree is left out (enveloped signature).
+std::string Canonicalizar(xmlDocPtr doc, xmlNodePtr elemento, xmlNodePtr excluir) {
+  if (elemento != nullptr) {
+    std::string bytes;
+    if (TCanonico().Escrever(elemento, excluir, bytes)) return bytes;
+  }
+  if (elemento == nullptr && excluir == nullptr) return ExecutarC14N(doc, nullptr, nullptr);
+  Subconjunto s{elemento, excluir};
+  return ExecutarC14N(doc, NoVisivel, &s);
+}
+
+// The same canonical form of a small element (SignedInfo) without visiting
+// the rest of its document: the subtree is copied into a document of its
+// own whose root declares every namespace in scope at the element and
+// carries the xml:* attributes it inherits, which is what the canonical form
+// of a subtree renders on its apex.
+std::string CanonicalizarIsolado(xmlNodePtr elemento) {
+  {
+    std::string bytes;
+    if (TCanonico().Escrever(elemento, nullptr, bytes)) return bytes;
+  }
+  DocPtr isolado(xmlNewDoc(X("1.0")));
+  if (!isolado) throw EVIZuDFeException("Erro ao aplicar transformação C14N");
+  xmlNodePtr copia = xmlDocCopyNode(elemento, isolado.get(), 1);
+  if (copia == nullptr) throw EVIZuDFeException("Erro ao aplicar transformação C14N");
+  xmlDocSetRootElement(isolado.get(), copia);
+
+  auto declarado = [copia](const xmlChar* prefixo) {
+    for (xmlNsPtr d = copia->nsDef; d != nullptr; d = d->next) {
+      if (xmlStrEqual(d->prefix, prefixo)) return true;
+    }
+    return false;
+  };
+  if (xmlNsPtr* lista = xmlGetNsList(elemento->doc, elemento)) {
+    for (xmlNsPtr* ns = lista; *ns != nullptr; ++ns) {
+      const bool vazio = (*ns)->href == nullptr || (*ns)->href[0] == 0;
+      if (!vazio && !declarado((*ns)->prefix)) xmlNewNs(copia, (*ns)->href, (*ns)->prefix);
+    }
+    xmlFree(lista);
+  }
+  for (xmlNodePtr a = elemento->parent; a != nullptr && a->type == XML_ELEMENT_NODE; a = a->parent) {
+    for (xmlAttrPtr at = a->properties; at != nullptr; at = at->next) {
+      if (at->ns == nullptr || !xmlStrEqual(at->ns->href, XML_XML_NAMESPACE)) continue;
+      if (xmlHasNsProp(copia, at->name, XML_XML_NAMESPACE) != nullptr) continue;
+      xmlChar* valor = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(at));
+      xmlSetNsProp(copia, xmlSearchNsByHref(isolado.get(), copia, XML_XML_NAMESPACE), at->name, valor);
+      xmlFree(valor);
+    }
+  }
+  return ExecutarC14N(isolado.get(), nullptr, nullptr);
 }
 
 // The document's top-level nodes serialised one after the other, without
@@ -283,8 +512,8 @@ std::size_t FimDaRaiz(const std::string& xml, xmlNodePtr raiz) {
   return p;
 }
 
-DocPtr Interpretar(std::string_view xml) {
-  return DocPtr(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, kOpcoesParser));
+DocPtr Interpretar(std::string_view xml, int opcoes = kOpcoesParser) {
+  return DocPtr(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, opcoes));
 }
 
 TSSLDgst DigestDoMetodo(const std::string& algoritmo, bool& reconhecido) {
@@ -346,6 +575,111 @@ std::shared_ptr<xmlSchema> SchemaDoArquivo(const std::string& arquivo, CapturaDe
   return schema;
 }
 
+// A signed text and the tree it was written from: the tree holds exactly
+// what the text says, so it can be validated without reading the text again.
+struct TAssinado {
+  std::string texto;
+  DocPtr doc;
+};
+
+TAssinado AssinarDocumento(TDFeSSL& ssl, const std::string& ConteudoXML, const std::string& docElement,
+                           const std::string& infElement, const std::string& nomeSig, const std::string& nsSig,
+                           const std::string& IdSignature, const std::string& IdAttr) {
+
+  const bool declaraUTF8 = XmlDeclaraUTF8NoInicio(ConteudoXML);
+  std::string xml = declaraUTF8 ? ConteudoXML : kDeclaracaoUTF8 + RetirarDeclaracaoXml(ConteudoXML);
+  // The signed text carries no line break: they are taken out before the
+  // digest, never after, so the output is exactly the signed content.
+  // (Two scans for one character each: find_first_of tests every byte
+  // against the set one by one.)
+  if (xml.find('\n') != std::string::npos || xml.find('\r') != std::string::npos)
+    xml = TrocarQuebrasDeLinha(xml, "");
+
+  CapturaDeErros erros;
+  DocPtr doc = Interpretar(xml, kOpcoesParserCompacto);
+  xmlNodePtr raiz = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+  if (!doc || raiz == nullptr) {
+    throw EVIZuDFeException(erros.Detalhar("Erro: Falha ao interpretar o XML \"xmlParseDoc\""));
+  }
+
+  const std::string nomeDoc = SemPrefixo(docElement);
+  const std::string nomeInf = SemPrefixo(infElement);
+  xmlNodePtr elementoDoc = Encontrar(raiz, nomeDoc);
+  if (elementoDoc == nullptr) throw EVIZuDFeException("Nenhum elemento encontrado");
+
+  // The signed element is looked up in the tree and its identifier read
+  // from it, so the reference and the digest always name the same element.
+  xmlNodePtr assinado = nullptr;
+  std::string id;
+  if (!nomeInf.empty()) {
+    assinado = Encontrar(elementoDoc, nomeInf);
+    if (assinado == nullptr) assinado = Encontrar(raiz, nomeInf);
+    if (assinado == nullptr) throw EVIZuDFeException("Erro: Falha ao localizar o nó de Assinatura");
+    id = Atributo(assinado, IdAttr.empty() ? "Id" : IdAttr.c_str());
+  }
+  if (id.empty()) assinado = nullptr;
+
+  xmlNodePtr antiga =
+      EncontrarAssinatura(raiz, assinado != nullptr ? assinado : Encontrar(raiz, nomeInf), nomeSig, nsSig.c_str());
+  if (antiga != nullptr) {
+    xmlUnlinkNode(antiga);
+    xmlFreeNode(antiga);
+  }
+
+  const std::string canonico = Canonicalizar(doc.get(), assinado, nullptr);
+
+  // The template, parsed on its own and copied into the document.
+  const std::string modelo = "<a>" + ModeloElementoAssinatura(id, true, IdSignature, ssl.SSLDgst) + "</a>";
+  DocPtr docModelo = Interpretar(modelo);
+  xmlNodePtr raizModelo = docModelo ? xmlDocGetRootElement(docModelo.get()) : nullptr;
+  if (raizModelo == nullptr) throw EVIZuDFeException(erros.Detalhar("Erro ao interpretar o modelo da assinatura"));
+  xmlNodePtr assinatura = nullptr;
+  for (xmlNodePtr f = raizModelo->children; f != nullptr; f = f->next) {
+    xmlNodePtr copia = xmlDocCopyNode(f, doc.get(), 1);
+    if (copia == nullptr) throw EVIZuDFeException("Erro ao selecionar os elementos do XML.");
+    xmlNodePtr adicionado = xmlAddChild(elementoDoc, copia);
+    if (Corresponde(adicionado, nomeSig, nsSig.c_str())) assinatura = adicionado;
+  }
+  if (assinatura == nullptr) throw EVIZuDFeException("Erro: Falha ao localizar o nó de Assinatura");
+
+  xmlNodePtr digestValue = Encontrar(assinatura, "DigestValue", nsSig.c_str());
+  if (digestValue == nullptr) throw EVIZuDFeException("Node DigestValue não encontrado");
+  const std::string digest = ssl.CalcHash(std::string_view(canonico), ssl.SSLDgst, outBase64, false);
+  xmlNodeSetContent(digestValue, X(digest.c_str()));
+
+  xmlNodePtr signedInfo = Encontrar(assinatura, "SignedInfo", nsSig.c_str());
+  if (signedInfo == nullptr) throw EVIZuDFeException("Node SignedInfo não encontrado");
+  xmlNodePtr signatureValue = Encontrar(assinatura, "SignatureValue", nsSig.c_str());
+  if (signatureValue == nullptr) throw EVIZuDFeException("Node SignatureValue não encontrado");
+  const std::string canonicoSignedInfo = CanonicalizarIsolado(signedInfo);
+  const std::string valor =
+      ssl.CalcHash(std::string_view(canonicoSignedInfo), ssl.SSLDgst, outBase64, true);
+  xmlNodeSetContent(signatureValue, X(valor.c_str()));
+
+  xmlNodePtr certificado = Encontrar(assinatura, "X509Certificate", nsSig.c_str());
+  if (certificado == nullptr) throw EVIZuDFeException("Node X509Certificate não encontrado");
+  xmlNodeSetContent(certificado, X(ssl.DadosCertificado().DERBase64.c_str()));
+
+  // When the signature closes the root element of an unsigned text, it is
+  // put into the text itself; otherwise the whole tree is written out.
+  // Either way the signed element's content is what was digested.
+  const std::size_t inicio = declaraUTF8 ? 0 : std::strlen(kDeclaracaoUTF8);
+  const std::size_t fimRaiz = antiga == nullptr && elementoDoc == raiz ? FimDaRaiz(xml, raiz) : std::string::npos;
+  if (fimRaiz != std::string::npos) {
+    std::string resultado;
+    const std::string textoAssinatura = SerializarNo(assinatura);
+    resultado.reserve(xml.size() - inicio + textoAssinatura.size());
+    resultado.append(xml, inicio, fimRaiz - inicio);
+    resultado += textoAssinatura;
+    resultado.append(xml, fimRaiz, std::string::npos);
+    return {std::move(resultado), std::move(doc)};
+  }
+  std::string resultado = Serializar(doc.get());
+  if (declaraUTF8) resultado = DeclaracaoXml(xml) + resultado;
+  return {std::move(resultado), std::move(doc)};
+}
+
+
 }  // namespace
 
 // ---- Signer ------------------------------------------------------------------------------------
@@ -379,95 +713,40 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML, const
   std::string nomeSig = SignatureNode;
   std::string nsSig = SelectionNamespaces;
   NormalizarNoAssinatura(nomeSig, nsSig);
+  return AssinarDocumento(FpDFeSSL, ConteudoXML, docElement, infElement, nomeSig, nsSig, IdSignature, IdAttr).texto;
+}
 
-  const bool declaraUTF8 = XmlDeclaraUTF8NoInicio(ConteudoXML);
-  std::string xml = declaraUTF8 ? ConteudoXML : kDeclaracaoUTF8 + RetirarDeclaracaoXml(ConteudoXML);
-  // The signed text carries no line break: they are taken out before the
-  // digest, never after, so the output is exactly the signed content.
-  if (xml.find_first_of("\r\n") != std::string::npos) xml = TrocarQuebrasDeLinha(xml, "");
+std::string TDFeSSLXmlSignLibXml2::AssinarEValidar(const std::string& ConteudoXML, const std::string& docElement,
+                                                   const std::string& infElement, const std::string& SignatureNode,
+                                                   const std::string& SelectionNamespaces,
+                                                   const std::string& IdSignature, const std::string& IdAttr,
+                                                   const std::string& ArqSchema, bool& Valido,
+                                                   std::string& MsgErro) {
+  InicializarLibXml2();
+  MsgErro.clear();
+  Valido = false;
+  std::string nomeSig = SignatureNode;
+  std::string nsSig = SelectionNamespaces;
+  NormalizarNoAssinatura(nomeSig, nsSig);
+  TAssinado assinado =
+      AssinarDocumento(FpDFeSSL, ConteudoXML, docElement, infElement, nomeSig, nsSig, IdSignature, IdAttr);
 
-  CapturaDeErros erros;
-  DocPtr doc = Interpretar(xml);
-  xmlNodePtr raiz = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-  if (!doc || raiz == nullptr) {
-    throw EVIZuDFeException(erros.Detalhar("Erro: Falha ao interpretar o XML \"xmlParseDoc\""));
+  {
+    CapturaDeErros erros;
+    std::string erroSchema;
+    std::shared_ptr<xmlSchema> schema = SchemaDoArquivo(ArqSchema, erros, erroSchema);
+    std::unique_ptr<xmlSchemaValidCtxt, LiberarValidacao> validacao(
+        schema ? xmlSchemaNewValidCtxt(schema.get()) : nullptr);
+    if (validacao) {
+      UltimoErro descartado;
+      xmlSchemaSetValidStructuredErrors(validacao.get(), GuardarErro, &descartado);
+      Valido = xmlSchemaValidateDoc(validacao.get(), assinado.doc.get()) == 0;
+    }
   }
-
-  const std::string nomeDoc = SemPrefixo(docElement);
-  const std::string nomeInf = SemPrefixo(infElement);
-  xmlNodePtr elementoDoc = Encontrar(raiz, nomeDoc);
-  if (elementoDoc == nullptr) throw EVIZuDFeException("Nenhum elemento encontrado");
-
-  // The signed element is looked up in the tree and its identifier read
-  // from it, so the reference and the digest always name the same element.
-  xmlNodePtr assinado = nullptr;
-  std::string id;
-  if (!nomeInf.empty()) {
-    assinado = Encontrar(elementoDoc, nomeInf);
-    if (assinado == nullptr) assinado = Encontrar(raiz, nomeInf);
-    if (assinado == nullptr) throw EVIZuDFeException("Erro: Falha ao localizar o nó de Assinatura");
-    id = Atributo(assinado, IdAttr.empty() ? "Id" : IdAttr.c_str());
-  }
-  if (id.empty()) assinado = nullptr;
-
-  xmlNodePtr antiga =
-      EncontrarAssinatura(raiz, assinado != nullptr ? assinado : Encontrar(raiz, nomeInf), nomeSig, nsSig.c_str());
-  if (antiga != nullptr) {
-    xmlUnlinkNode(antiga);
-    xmlFreeNode(antiga);
-  }
-
-  const std::string canonico = Canonicalizar(doc.get(), assinado, nullptr);
-
-  // The template, parsed on its own and copied into the document.
-  const std::string modelo = "<a>" + ModeloElementoAssinatura(id, true, IdSignature, FpDFeSSL.SSLDgst) + "</a>";
-  DocPtr docModelo = Interpretar(modelo);
-  xmlNodePtr raizModelo = docModelo ? xmlDocGetRootElement(docModelo.get()) : nullptr;
-  if (raizModelo == nullptr) throw EVIZuDFeException(erros.Detalhar("Erro ao interpretar o modelo da assinatura"));
-  xmlNodePtr assinatura = nullptr;
-  for (xmlNodePtr f = raizModelo->children; f != nullptr; f = f->next) {
-    xmlNodePtr copia = xmlDocCopyNode(f, doc.get(), 1);
-    if (copia == nullptr) throw EVIZuDFeException("Erro ao selecionar os elementos do XML.");
-    xmlNodePtr adicionado = xmlAddChild(elementoDoc, copia);
-    if (Corresponde(adicionado, nomeSig, nsSig.c_str())) assinatura = adicionado;
-  }
-  if (assinatura == nullptr) throw EVIZuDFeException("Erro: Falha ao localizar o nó de Assinatura");
-
-  xmlNodePtr digestValue = Encontrar(assinatura, "DigestValue", nsSig.c_str());
-  if (digestValue == nullptr) throw EVIZuDFeException("Node DigestValue não encontrado");
-  const std::string digest = FpDFeSSL.CalcHash(std::string_view(canonico), FpDFeSSL.SSLDgst, outBase64, false);
-  xmlNodeSetContent(digestValue, X(digest.c_str()));
-
-  xmlNodePtr signedInfo = Encontrar(assinatura, "SignedInfo", nsSig.c_str());
-  if (signedInfo == nullptr) throw EVIZuDFeException("Node SignedInfo não encontrado");
-  xmlNodePtr signatureValue = Encontrar(assinatura, "SignatureValue", nsSig.c_str());
-  if (signatureValue == nullptr) throw EVIZuDFeException("Node SignatureValue não encontrado");
-  const std::string canonicoSignedInfo = Canonicalizar(doc.get(), signedInfo, nullptr);
-  const std::string valor =
-      FpDFeSSL.CalcHash(std::string_view(canonicoSignedInfo), FpDFeSSL.SSLDgst, outBase64, true);
-  xmlNodeSetContent(signatureValue, X(valor.c_str()));
-
-  xmlNodePtr certificado = Encontrar(assinatura, "X509Certificate", nsSig.c_str());
-  if (certificado == nullptr) throw EVIZuDFeException("Node X509Certificate não encontrado");
-  xmlNodeSetContent(certificado, X(FpDFeSSL.DadosCertificado().DERBase64.c_str()));
-
-  // When the signature closes the root element of an unsigned text, it is
-  // put into the text itself; otherwise the whole tree is written out.
-  // Either way the signed element's content is what was digested.
-  const std::size_t inicio = declaraUTF8 ? 0 : std::strlen(kDeclaracaoUTF8);
-  const std::size_t fimRaiz = antiga == nullptr && elementoDoc == raiz ? FimDaRaiz(xml, raiz) : std::string::npos;
-  if (fimRaiz != std::string::npos) {
-    std::string resultado;
-    const std::string textoAssinatura = SerializarNo(assinatura);
-    resultado.reserve(xml.size() - inicio + textoAssinatura.size());
-    resultado.append(xml, inicio, fimRaiz - inicio);
-    resultado += textoAssinatura;
-    resultado.append(xml, fimRaiz, std::string::npos);
-    return resultado;
-  }
-  std::string resultado = Serializar(doc.get());
-  if (declaraUTF8) resultado = DeclaracaoXml(xml) + resultado;
-  return resultado;
+  // A text that does not pass is checked again from the text, so that the
+  // message is the one Validar gives for it.
+  if (!Valido) Valido = Validar(assinado.texto, ArqSchema, MsgErro);
+  return std::move(assinado.texto);
 }
 
 bool TDFeSSLXmlSignLibXml2::Validar(const std::string& ConteudoXML, const std::string& ArqSchema,
@@ -558,7 +837,7 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const std::string& ConteudoXML, 
   } descarregar{FpDFeSSL};
 
   CapturaDeErros erros;
-  DocPtr doc = Interpretar(ConteudoXML);
+  DocPtr doc = Interpretar(ConteudoXML, kOpcoesParserCompacto);
   if (!doc) {
     MsgErro = erros.Detalhar("Erro: Falha ao interpretar o XML \"xmlParseDoc\"");
     return false;
@@ -653,7 +932,7 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const std::string& ConteudoXML, 
   std::string valorAssinatura;
   DecodeBase64(Conteudo(Encontrar(assinatura, "SignatureValue", ns)), valorAssinatura);
   if (valorAssinatura.empty()) return false;
-  const std::string canonicoSignedInfo = Canonicalizar(doc.get(), signedInfo, nullptr);
+  const std::string canonicoSignedInfo = CanonicalizarIsolado(signedInfo);
   return FpDFeSSL.ValidarHash(std::string_view(canonicoSignedInfo), digestAssinatura, valorAssinatura, true);
 }
 

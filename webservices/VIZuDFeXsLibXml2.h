@@ -29,6 +29,14 @@ class TDFeSSLXmlSignLibXml2 : public TDFeSSLXmlSignClass {
                       const std::string& SignatureNode, const std::string& SelectionNamespaces,
                       const std::string& IdSignature, const std::string& IdAttr) override;
   bool Validar(const std::string& ConteudoXML, const std::string& ArqSchema, std::string& MsgErro) override;
+  // Validates the tree just signed instead of reading the signed text again;
+  // a document that fails is validated once more from its text, so the
+  // message is the one Validar gives.
+  std::string AssinarEValidar(const std::string& ConteudoXML, const std::string& docElement,
+                              const std::string& infElement, const std::string& SignatureNode,
+                              const std::string& SelectionNamespaces, const std::string& IdSignature,
+                              const std::string& IdAttr, const std::string& ArqSchema, bool& Valido,
+                              std::string& MsgErro) override;
   // True when the reference points at the signed element's identifier, its
   // digest matches and the signature matches the certificate in KeyInfo.
   // The certificate's trust is not judged here.

@@ -3,6 +3,7 @@
 // records of the TXT layout that no writer group fills.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,8 +11,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "foundation/VIZuDFeUtil.h"
 #include "document/NFeKitchenSink.h"
 #include "document/NFeTestFixtures.h"
 #include "document/NFeWTrechos.h"
@@ -89,6 +92,45 @@ TEST(NFeWGerarXml, KitchenSinkTxtGolden) {
   });
   ASSERT_FALSE(s.txt.empty());
   CompararComGolden("NFeKitchenSink.txt", s.txt);
+}
+
+TEST(NFeWGerarXml, NotasEmThreadsSeparadasDaoOsMesmosBytes) {
+  // Each thread writes the kitchen sink with objects of its own while
+  // another asks for the time in the issuer's state with the same time-zone
+  // setting: every text equals the golden file.
+  teste::RelogioKitchenSink relogio;
+  teste::TFusoDaTabela fuso;
+  struct Configuracao : IVIZuDFeConfiguracaoLeitura {
+    TTimeZoneConf conf;
+    const TTimeZoneConf& TimeZoneConf() const override { return conf; }
+    std::string UF() const override { return "AM"; }
+  } configuracao;
+  configuracao.conf.SetModoDeteccao(tzFSC);
+
+  const std::string esperado = LerArquivo(PastaGolden() / "NFeKitchenSink.xml");
+  std::vector<std::string> saidas(4 * 3);
+  std::atomic<bool> fim{false};
+  std::thread relogioDaUF([&] {
+    while (!fim) DataHoraAtualNaUF(configuracao);
+  });
+  std::vector<std::thread> escritores;
+  for (std::size_t t = 0; t < 4; ++t) {
+    escritores.emplace_back([&, t] {
+      for (std::size_t i = 0; i < 3; ++i) {
+        TNFe nfe;
+        teste::PreencherNFeKitchenSink(nfe);
+        saidas[t * 3 + i] = GerarNFeW(nfe, [](TNFeW& w) {
+                              ConfigurarKitchenSink(w);
+                              w.Gerador.Opcoes.IdentarXML = true;
+                            }).xml;
+      }
+    });
+  }
+  for (auto& e : escritores) e.join();
+  fim = true;
+  relogioDaUF.join();
+  for (const auto& s : saidas) EXPECT_EQ(s, esperado);
+  EXPECT_EQ(FusoHorarioGlobal().ModoDeteccao(), tzFSC);
 }
 
 // ---- official schema ------------------------------------------------------------------------

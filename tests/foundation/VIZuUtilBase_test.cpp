@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace vizu {
 namespace {
@@ -100,6 +102,32 @@ TEST(DecimalEmTexto, WritesWithTheGivenDecimalCharAndNoThousands) {
   };
   for (const auto& c : casos) EXPECT_EQ(DecimalEmTexto(c.valor, c.mascara, c.decimal), c.esperado) << c.valor;
   EXPECT_EQ(DecimalEmTexto(std::numeric_limits<double>::quiet_NaN(), "0.00", '.'), "NAN");
+}
+
+TEST(DecimalEmTexto, FixedDecimalMasksMatchTheGeneralMaskReading) {
+  // "0.00" and "0.00;" (an empty negative section) mean the same; only the
+  // first is read by the short way the writer takes.
+  unsigned estado = 777;
+  auto sortear = [&estado] {
+    estado = estado * 1103515245u + 12345u;
+    return static_cast<int>((estado >> 8) % 2000001) - 1000000;
+  };
+  std::vector<double> valores = {0, -0.0, 0.005, -0.005, -0.004, 1.005, 2.675, 0.125, 9.995, 99.9999999,
+                                 -99.99999, 123456789012.345, 1e15, 1e20, -1e-7, 5e-11, 0.45, 1.4999999999};
+  for (int i = 0; i < 1000; ++i) valores.push_back(sortear() / std::pow(10.0, i % 12) * (i % 7 == 0 ? 1e6 : 1));
+  for (int casas = 0; casas <= 10; ++casas) {
+    const std::string mascara = casas == 0 ? "0" : "0." + std::string(static_cast<std::size_t>(casas), '0');
+    for (double v : valores) {
+      for (char decimal : {'.', ','})
+        ASSERT_EQ(DecimalEmTexto(v, mascara, decimal), DecimalEmTexto(v, mascara + ";", decimal))
+            << v << " " << mascara;
+    }
+  }
+  EXPECT_EQ(DecimalEmTexto(1.005, "0.00", '.'), "1.01");
+  EXPECT_EQ(DecimalEmTexto(-0.004, "0.00", '.'), "0.00");
+  EXPECT_EQ(DecimalEmTexto(-0.005, "0.00", ','), "-0,01");
+  EXPECT_EQ(DecimalEmTexto(9.995, "0.00", '.'), "10.00");
+  EXPECT_EQ(DecimalEmTexto(0.4, "0", '.'), "0");
 }
 
 TEST(InteiroComZeros, PadsLikeTheTextHelper) {

@@ -246,13 +246,33 @@ TFormatSettings SnapshotSob(const char* locale) {
   const char* anterior = std::getenv("LC_ALL");
   const std::optional<std::string> guardado =
       anterior ? std::optional<std::string>(anterior) : std::nullopt;
+  // The snapshot is taken once per start-up: released first, as at the
+  // end of a run, so that it is taken again.
   ::setenv("LC_ALL", locale, 1);
+  detalhe::LiberarFormatoRegional();
   detalhe::CapturarFormatoRegional();
   TFormatSettings r = FormatoRegionalInicial();
   if (guardado) ::setenv("LC_ALL", guardado->c_str(), 1);
   else ::unsetenv("LC_ALL");
+  detalhe::LiberarFormatoRegional();
   detalhe::CapturarFormatoRegional();
   return r;
+}
+
+TEST(FormatoRegional, ASecondStartUpLeavesTheSnapshot) {
+  // Notes built on other threads read the snapshot without a lock: a
+  // second start-up call must not write it.
+  const TFormatSettings antes = FormatoRegionalInicial();
+  const char* anterior = std::getenv("LC_ALL");
+  const std::optional<std::string> guardado =
+      anterior ? std::optional<std::string>(anterior) : std::nullopt;
+  ::setenv("LC_ALL", std::string(antes.DecimalSeparator == ',' ? "C" : "pt_BR.UTF-8").c_str(), 1);
+  detalhe::CapturarFormatoRegional();
+  const TFormatSettings depois = FormatoRegionalInicial();
+  if (guardado) ::setenv("LC_ALL", guardado->c_str(), 1);
+  else ::unsetenv("LC_ALL");
+  EXPECT_EQ(depois.DecimalSeparator, antes.DecimalSeparator);
+  EXPECT_EQ(depois.ShortDateFormat, antes.ShortDateFormat);
 }
 
 TEST(FormatoRegional, SnapshotTakesEveryFieldFromTheLocale) {

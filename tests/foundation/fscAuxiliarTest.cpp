@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/VIZuUtilXMLHTML.h"
+
 namespace vizu {
 namespace {
 
@@ -37,10 +39,68 @@ TEST(fscAuxiliarTexto, PrepararTextoXml) {
       // Outside Windows-1252: "?".
       {true, "x\u4e2dy", false, false, "", "x?y"},
       {true, "", true, true, ";", ""},
+      // A leading break becomes the replacement, which is not trimmed; a
+      // text of blanks and breaks only stays empty.
+      {true, "\nabc \r", true, true, ";", ";abc ;"},
+      {true, " \r\n ", true, true, ";", ""},
+      // Windows-1252 characters stay without accent removal and become
+      // blanks with it; a malformed byte is "?".
+      {true, "\u20ac 5 \u00d7 2", false, false, "", "\u20ac 5 \u00d7 2"},
+      {true, "\u20ac 5 \u00d7 2", true, false, "", "5 x 2"},
+      {true, "a\xff" "b", false, false, "", "a?b"},
+      {true, "\u00c1GUA \u00c9 \u00dcTIL", true, false, "", "AGUA E UTIL"},
   };
   for (const auto& c : casos)
     EXPECT_EQ(PrepararTextoXml(c.espacos, c.texto, c.acentos, c.quebras, c.quebra), c.esperado)
         << c.texto;
+}
+
+// The text as the separate steps give it: accents folded through the 8-bit
+// code page, the text passed through Windows-1252 and escaped, blanks
+// collapsed, breaks replaced, trimmed.
+std::string PrepararPorEtapas(bool espacos, const std::string& texto, bool acentos, bool quebras,
+                              const std::string& quebra) {
+  std::string r = texto;
+  if (acentos) {
+    AnsiString a = TextoParaAnsi(r);
+    for (char& c : a) {
+      c = LetraSemAcento(c);
+      const auto b = static_cast<unsigned char>(c);
+      if (!(b == 8 || b == 10 || b == 13 || (b >= 32 && b <= 126))) c = ' ';
+    }
+    r = AnsiParaTexto(a);
+  }
+  r = EscaparXml(AnsiParaTexto(TextoParaAnsi(r)));
+  if (espacos)
+    while (r.find("  ") != std::string::npos) r = TrocarTexto(r, "  ", " ");
+  if (quebras) r = TrocarQuebrasDeLinha(r, quebra);
+  return Aparar(r);
+}
+
+TEST(fscAuxiliarTexto, PrepararTextoXmlIgualAsEtapasSeparadas) {
+  // Random texts over an alphabet of every kind of character the steps
+  // treat differently, with every option combination.
+  const std::vector<std::string> alfabeto = {"a", "Z", " ", "  ", "\t", "\r", "\n", "\r\n", "&", "<", ">",
+                                             "\"", "'", "\u00e7", "\u00c3", "\u00d7", "\u00a0", "\u20ac",
+                                             "\u0081", "\u4e2d", "\U0001F600", "\xc3", "\x80", "\x7f", ";"};
+  unsigned estado = 12345;
+  auto sortear = [&estado](unsigned n) {
+    estado = estado * 1103515245u + 12345u;
+    return (estado >> 16) % n;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    std::string texto;
+    for (unsigned k = sortear(12); k > 0; --k) texto += alfabeto[sortear(static_cast<unsigned>(alfabeto.size()))];
+    const bool espacos = sortear(2), acentos = sortear(2), quebras = sortear(2);
+    const std::string quebra = sortear(2) ? ";" : " | ";
+    ASSERT_EQ(PrepararTextoXml(espacos, texto, acentos, quebras, quebra),
+              PrepararPorEtapas(espacos, texto, acentos, quebras, quebra))
+        << "[" << texto << "] " << espacos << acentos << quebras << quebra;
+  }
+  // Appending keeps what the destination held.
+  std::string destino = "<x>  ";
+  AcrescentarTextoXml(destino, true, "  a  b  ", true, true, ";");
+  EXPECT_EQ(destino, "<x>  a b");
 }
 
 TEST(fscAuxiliarTexto, DecodificarTextoXml) {
@@ -322,6 +382,9 @@ TEST(fscAuxiliarPequenas, TagNaLista) {
   EXPECT_FALSE(TagNaLista("xdet", "|det|"));
   EXPECT_FALSE(TagNaLista("det", "||"));
   EXPECT_FALSE(TagNaLista("det", ""));
+  // An item also matches after a "|" inside the text.
+  EXPECT_TRUE(TagNaLista("a|detPag", "|x|det|"));
+  EXPECT_FALSE(TagNaLista("a|xdet", "|det|"));
   EXPECT_FALSE(TagNaLista("", "|det|"));
 }
 

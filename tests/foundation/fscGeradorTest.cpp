@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <unistd.h>
 
 #include "foundation/Currency.h"
+#include "foundation/VIZuUtilBase.h"
 #include "foundation/VIZuUtilDateTime.h"
 
 namespace vizu {
@@ -192,6 +194,35 @@ TEST(TGeradorWCampo, OptionsChangeTheText) {
     g.Opcoes.FormatoAlerta = "%MSG% em %TAG% (%ID%)";
     g.wCampo(tcStr, "C03", "xNome", 2, 60, 1, "");
     EXPECT_EQ(Alertas(g), "Nenhum valor informado em xNome (C03)\n");
+  }
+}
+
+TEST(TGeradorWCampo, CurrencyDecimalsAsTheDoubleWouldGive) {
+  // A currency value is written from its integer; the text must be what
+  // DecimalEmTexto gives for the value's double, for every kind, both
+  // separators and values near every rounding edge.
+  const std::pair<TfscTipoCampo, int> tipos[] = {{tcDe1, 1}, {tcDe2, 2}, {tcDe3, 3}, {tcDe4, 4},
+                                                 {tcDe6, 6}, {tcDe10, 10}};
+  std::vector<std::int64_t> brutos = {0, 1, -1, 5, -5, 49, 50, -50, 4999, 5000, 9999, -9999, 99995,
+                                      999999999999999, -999999999999999, 1000000000000000, INT64_MAX, INT64_MIN};
+  unsigned estado = 99;
+  for (int i = 0; i < 400; ++i) {
+    estado = estado * 1103515245u + 12345u;
+    brutos.push_back(static_cast<std::int64_t>(estado % 100000000) * (i % 3 == 0 ? 10007 : 1) * (i % 2 ? -1 : 1));
+  }
+  for (const auto& [tipo, casas] : tipos) {
+    const std::string mascara = "0." + std::string(static_cast<std::size_t>(casas), '0');
+    for (char decimal : {'.', ','}) {
+      TGerador g;
+      g.Opcoes.DecimalChar = decimal;
+      std::string esperado;
+      for (std::int64_t b : brutos) {
+        const Currency c = Currency::DeBruto(b);
+        g.wCampo(tipo, "X", "v", 0, 40, 1, c);
+        esperado += "<v>" + DecimalEmTexto(c.ToDouble(), mascara, decimal) + "</v>";
+      }
+      EXPECT_EQ(g.ArquivoFormatoXML, esperado) << casas << decimal;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "webservices/PKITeste.h"
@@ -302,6 +303,106 @@ TEST_F(AssinadorLibXml2, SchemaCompiladoEhReaproveitadoAteOArquivoMudar) {
   std::filesystem::last_write_time(xsd, data + std::chrono::seconds(10));
   EXPECT_FALSE(ssl.Validar("<b>1</b>", xsd, msg));
   EXPECT_EQ(msg.rfind("Erro: Schema inválido", 0), 0u) << msg;
+}
+
+TEST_F(AssinadorLibXml2, AssinarEValidarDaOQueAsDuasOperacoesDao) {
+  const std::string nfe = teste::PastaSchemas() + "/nfe_v4.00.xsd";
+  struct Caso {
+    std::string nome, xml, schema;
+  };
+  std::string invalida = teste::NFeDeTeste(2);
+  invalida.replace(invalida.find("<cUF>35</cUF>"), 13, "<cUF>99</cUF>");
+  const std::vector<Caso> casos = {
+      {"valida", teste::NFeDeTeste(3), nfe},
+      {"invalida", invalida, nfe},
+      {"sem declaracao", teste::EventoCancelamentoDeTeste(), teste::PastaSchemas() + "/eventoCancNFe_v1.00.xsd"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const std::string docElement = c.nome == "sem declaracao" ? "evento" : "NFe";
+    const std::string infElement = c.nome == "sem declaracao" ? "infEvento" : "infNFe";
+    std::string msgSeparada, msgJunta;
+    const std::string separado = ssl.Assinar(c.xml, docElement, infElement);
+    const bool validoSeparado = ssl.Validar(separado, c.schema, msgSeparada);
+    bool validoJunto = !validoSeparado;
+    const std::string junto = ssl.AssinarEValidar(c.xml, docElement, infElement, c.schema, validoJunto, msgJunta);
+    EXPECT_EQ(junto, separado);
+    EXPECT_EQ(validoJunto, validoSeparado);
+    EXPECT_EQ(msgJunta, msgSeparada);
+    EXPECT_EQ(validoJunto, c.nome != "invalida") << msgJunta;
+  }
+  // A hook that hands back a text of its own: that text is validated.
+  ssl.AntesDeAssinar = [](std::string& xml, const std::string&, const std::string&, const std::string&,
+                          const std::string&, const std::string&) { xml = "<a/>"; };
+  bool valido = true;
+  std::string msg;
+  EXPECT_EQ(ssl.AssinarEValidar(teste::NFeDeTeste(1), "NFe", "infNFe", nfe, valido, msg), "<a/>");
+  EXPECT_FALSE(valido);
+  EXPECT_FALSE(msg.empty());
+  ssl.AntesDeAssinar = nullptr;
+  // A missing schema file fails as Validar does.
+  EXPECT_THROW(ssl.AssinarEValidar(teste::NFeDeTeste(1), "NFe", "infNFe", pasta + "/nao.xsd", valido, msg),
+               EVIZuDFeException);
+}
+
+TEST_F(AssinadorLibXml2, ThreadsComFachadasPropriasDaoOsMesmosBytes) {
+  // Signing and validating on separate objects in parallel threads shares
+  // only the compiled schema: every text equals the one-thread text.
+  const std::string schema = teste::PastaSchemas() + "/nfe_v4.00.xsd";
+  std::vector<std::string> notas, referencia;
+  for (int i = 1; i <= 8; ++i) {
+    notas.push_back(teste::NFeDeTeste(i));
+    referencia.push_back(ssl.Assinar(notas.back(), "NFe", "infNFe"));
+  }
+  std::vector<std::string> saidas(notas.size());
+  std::vector<int> validas(notas.size(), 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      TDFeSSL propria;
+      propria.SetSSLCryptLib(cryOpenSSL);
+      propria.SetSSLXmlSignLib(xsLibXml2);
+      propria.SetArquivoPFX(Pki().cnpj.pfx);
+      propria.SetSenha(PKITeste::kSenha);
+      for (std::size_t i = t; i < notas.size(); i += 4) {
+        bool valido = false;
+        std::string msg;
+        saidas[i] = propria.AssinarEValidar(notas[i], "NFe", "infNFe", schema, valido, msg);
+        validas[i] = valido ? 1 : 0;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(saidas, referencia);
+  EXPECT_EQ(validas, std::vector<int>(notas.size(), 1));
+}
+
+TEST_F(AssinadorLibXml2, FormaCanonicaConfereComXmlSecEmDocumentosVariados) {
+  // The canonical form is written by our own walk of the tree; xmlsec1
+  // computes it with libxml2's canonicaliser. Each document exercises one
+  // rule: inherited and redeclared namespaces, an undeclared default,
+  // attribute order by namespace, escaping in text and attributes, CDATA,
+  // comments, empty elements, and what falls back to libxml2 (processing
+  // instructions, xml:* attributes above the signed element).
+  const std::string nfe = "http://www.portalfiscal.inf.br/nfe";
+  const std::vector<std::string> documentos = {
+      "<lote xmlns:ext=\"urn:ext\" xml:lang=\"pt\"><ext:meta>1</ext:meta><inutNFe xmlns=\"" + nfe +
+          "\" xmlns:z=\"urn:z\" xml:space=\"preserve\"><infInut Id=\"ID1\"><xJust>texto</xJust></infInut>"
+          "</inutNFe></lote>",
+      "<inutNFe xmlns=\"" + nfe + "\" xmlns:a=\"urn:a\"><infInut Id=\"ID1\" xmlns:a=\"urn:a\" xmlns:b=\"urn:b\">"
+          "<a:x b:k=\"2\" a:k=\"1\" z=\"0\" b=\"&lt;&amp;&quot;&#9;&#10;&#13;&gt;\"/><y xmlns=\"\"><w xmlns=\"\">"
+          "</w><v xmlns=\"urn:v\"><u xmlns=\"\"/></v></y><xJust>a &amp; b &lt; c &gt; d \" e &#13;\r\nf</xJust>"
+          "<c><![CDATA[<cdata> & ]]></c><!-- fora --><e></e><e/>\u00c7\u00e3o \u20ac</infInut></inutNFe>",
+      "<inutNFe xmlns=\"" + nfe + "\"><infInut Id=\"ID1\"><xJust>pi</xJust><?alvo dados?></infInut></inutNFe>",
+  };
+  for (const auto& xml : documentos) {
+    SCOPED_TRACE(xml);
+    const std::string assinado = ssl.Assinar(xml, "inutNFe", "infInut");
+    std::string saida;
+    EXPECT_TRUE(XmlSecAceita(assinado, "infInut", &saida)) << saida;
+    std::string msg;
+    EXPECT_TRUE(ssl.VerificarAssinatura(assinado, msg, "infInut")) << msg;
+  }
 }
 
 }  // namespace
