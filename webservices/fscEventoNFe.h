@@ -5,37 +5,21 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "document/fscNFeLista.h"
 #include "foundation/Currency.h"
-#include "foundation/VIZuBase.h"
 #include "foundation/VIZuUtilDateTime.h"
 #include "foundation/fscConversao.h"
 #include "foundation/fscConversaoNFe.h"
 
 namespace vizu {
 
-// An owning list whose New (and Add, its twin) creates an empty item,
-// appends it and returns it.
+// The owning lists of the event messages: New (and Add, its twin) creates
+// an empty item, appends it and returns it; GetItem and SetItem by position.
 template <class Item>
-class TListaEvento : public TVIZuObjectList<Item> {
-  using Base = TVIZuObjectList<Item>;
-
- public:
-  TListaEvento() : Base(true) {}
-  Item* New() {
-    auto item = std::make_unique<Item>();
-    Item* p = item.get();
-    Base::Add(std::move(item));
-    return p;
-  }
-  Item* Add() { return New(); }
-  Item* GetItem(int Index) const { return Base::Items(Index); }
-  // Puts the item in the slot; the one it replaces is freed.
-  void SetItem(int Index, Item* Value) { Base::SetItem(Index, Value); }
-};
+using TListaEvento = TColecaoNFe<Item>;
 
 // The fixed condition of use of the correction letter.
 extern const char* const kCondicaoUsoCCe;

@@ -35,6 +35,21 @@ std::string_view AntesDe(std::string_view texto, std::string_view nome);
 // beyond about 9e14).
 Currency MoedaOuZero(double valor);
 
+// Runs a read that returns whether it found its group: false as well when
+// it throws (invalid content of a typed element; what was read until then
+// stays). The reader's current group is emptied either way.
+template <class F>
+bool LerProtegido(TLeitor& leitor, F&& ler) {
+  bool resultado = false;
+  try {
+    resultado = ler();
+  } catch (...) {
+    resultado = false;
+  }
+  leitor.Grupo.clear();
+  return resultado;
+}
+
 // Typed reads inside the reader's current group.
 struct TCampos {
   TLeitor& l;

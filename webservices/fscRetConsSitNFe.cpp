@@ -22,8 +22,8 @@ bool ComProtocolo(int c) {
 }  // namespace
 
 bool TRetConsSitNFe::LerXml() {
-  bool resultado = false;
-  try {
+  return leitura::LerProtegido(Leitor, [&] {
+    bool lido = false;
     const std::string texto = leitura::TextoNormalizado(Leitor.Arquivo);
     const std::string_view ret = leitura::PrimeiroElemento(texto, "retConsSitNFe");
     if (!ret.empty()) {
@@ -82,13 +82,10 @@ bool TRetConsSitNFe::LerXml() {
         evento.XML.assign(proc);
         evento.LerXml();
       }
-      resultado = true;
+      lido = true;
     }
-  } catch (...) {
-    resultado = false;
-  }
-  Leitor.Grupo.clear();
-  return resultado;
+    return lido;
+  });
 }
 
 }  // namespace vizu

@@ -25,26 +25,22 @@ struct TCampos : leitura::TCampos {
 }  // namespace
 
 bool TRetEventoNFe::LerXml() {
-  bool resultado = false;
-  try {
+  return leitura::LerProtegido(Leitor, [&] {
+    bool lido = false;
     const std::string texto = leitura::TextoNormalizado(Leitor.Arquivo);
     const std::string_view evento = leitura::PrimeiroElemento(texto, "evento");
     if (!evento.empty()) {
       LerEvento(std::string(evento));
-      resultado = true;
+      lido = true;
     }
     std::string_view resposta = leitura::PrimeiroElemento(texto, "retEnvEvento");
     if (resposta.empty()) resposta = leitura::PrimeiroElemento(texto, "retEvento");
     if (!resposta.empty()) {
       LerResposta(std::string(resposta));
-      resultado = true;
+      lido = true;
     }
-  } catch (...) {
-    // Invalid content of a typed element: what was read stays.
-    resultado = false;
-  }
-  Leitor.Grupo.clear();
-  return resultado;
+    return lido;
+  });
 }
 
 void TRetEventoNFe::LerEvento(const std::string& evento) {

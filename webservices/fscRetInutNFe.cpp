@@ -7,8 +7,8 @@
 namespace vizu {
 
 bool TRetInutNFe::LerXml() {
-  bool resultado = false;
-  try {
+  return leitura::LerProtegido(Leitor, [&] {
+    bool lido = false;
     const std::string texto = leitura::TextoNormalizado(Leitor.Arquivo);
     const std::string_view pedido = leitura::PrimeiroElemento(texto, "inutNFe");
     if (!pedido.empty()) {
@@ -42,13 +42,10 @@ bool TRetInutNFe::LerXml() {
         c.Grupo(infInutPrimeiro);
         xJust = c.Str("xJust");
       }
-      resultado = true;
+      lido = true;
     }
-  } catch (...) {
-    resultado = false;
-  }
-  Leitor.Grupo.clear();
-  return resultado;
+    return lido;
+  });
 }
 
 }  // namespace vizu
