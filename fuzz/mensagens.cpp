@@ -1,0 +1,46 @@
+// The readers of the event, voiding and protocol-query messages: requests
+// stored by the program and replies from the authority. Any text must read
+// or be refused, never crash or hang.
+#include <exception>
+#include <string>
+
+#include "fuzz/FuzzComum.h"
+#include "webservices/fscEnvEventoNFe.h"
+#include "webservices/fscInutNFe.h"
+#include "webservices/fscRetConsSitNFe.h"
+#include "webservices/fscRetEnvEventoNFe.h"
+#include "webservices/fscRetInutNFe.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
+  using namespace vizu;
+  const std::string texto(fuzz::Texto(dados, tamanho));
+  try {
+    TRetEventoNFe r;
+    r.Leitor.Arquivo = texto;
+    r.LerXml();
+  } catch (const std::exception&) {
+  }
+  try {
+    TRetConsSitNFe r;
+    r.Leitor.Arquivo = texto;
+    r.LerXml();
+  } catch (const std::exception&) {
+  }
+  try {
+    TRetInutNFe r;
+    r.Leitor.Arquivo = texto;
+    r.LerXml();
+  } catch (const std::exception&) {
+  }
+  try {
+    TEventoNFe e;
+    e.LerXMLFromString(texto);
+  } catch (const std::exception&) {
+  }
+  try {
+    TinutNFe i;
+    i.LerXMLFromString(texto);
+  } catch (const std::exception&) {
+  }
+  return 0;
+}
