@@ -10,6 +10,7 @@
 
 #include "foundation/VIZuUtilStrings.h"
 #include "fuzz/FuzzComum.h"
+#include "fuzz/Respostas.h"
 #include "webservices/VIZuNFe.h"
 #include "webservices/VIZuNFeWebServices.h"
 
@@ -24,12 +25,6 @@ class Sonda : public vizu::TNFeEnvioWebService {
   }
 };
 
-std::string SoNomes(const std::string& s) {
-  std::string r;
-  for (char c : s)
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_') r += c;
-  return r.substr(0, 16);
-}
 
 bool TemBody(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -51,15 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
   // Content that names no other body element comes out whole, trimmed.
   const std::string& conteudo = partes[2];
   if (TemBody(conteudo) || Aparar(conteudo).empty()) return 0;
-  const std::string prefixo = SoNomes(partes[1]);
-  const std::string p = prefixo.empty() ? "" : prefixo + ":";
-  const std::string ns = (tamanho & 1) ? "http://schemas.xmlsoap.org/soap/envelope/"
-                                       : "http://www.w3.org/2003/05/soap-envelope";
-  const std::string xmlns = prefixo.empty() ? " xmlns=\"" + ns + "\"" : " xmlns:" + prefixo + "=\"" + ns + "\"";
+  const std::string prefixo = fuzz::NomeXml(partes[1]);
   Sonda s(nfe);
   try {
-    s.Ler("<?xml version=\"1.0\"?><" + p + "Envelope" + xmlns + "><" + p + "Header/><" + p + "Body>" + conteudo +
-          "</" + p + "Body></" + p + "Envelope>");
+    s.Ler(fuzz::EnvelopeSoap(prefixo, tamanho & 1, conteudo));
   } catch (const std::exception&) {
     fuzz::Falha("o corpo de um envelope não foi encontrado");
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fuzz/FuzzComum.h"
+#include "fuzz/Respostas.h"
 #include "webservices/VIZuNFe.h"
 #include "webservices/VIZuNFeWebServices.h"
 #include "webservices/fscRetConsStatServ.h"
@@ -25,12 +26,6 @@ class Sonda : public vizu::TNFeStatusServico {
   }
 };
 
-std::string SoNomes(const std::string& s) {
-  std::string r;
-  for (char c : s)
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_') r += c;
-  return r.substr(0, 16);
-}
 
 }  // namespace
 
@@ -51,20 +46,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
   }
 
   // A genuine reply, wrapped in an envelope with the prefix given.
-  const std::string prefixo = SoNomes(partes[1]);
-  const std::string p = prefixo.empty() ? "" : prefixo + ":";
+  const std::string prefixo = fuzz::NomeXml(partes[1]);
   const bool soap11 = !partes[2].empty() && (partes[2][0] & 1);
   const int cStat = 100 + static_cast<int>(tamanho % 900);
-  const std::string xMotivo = SoNomes(partes[2]);
-  const std::string ns = soap11 ? "http://schemas.xmlsoap.org/soap/envelope/" : "http://www.w3.org/2003/05/soap-envelope";
-  const std::string xmlns = prefixo.empty() ? " xmlns=\"" + ns + "\"" : " xmlns:" + prefixo + "=\"" + ns + "\"";
-  const std::string resposta =
-      "<?xml version=\"1.0\" encoding=\"utf-8\"?><" + p + "Envelope" + xmlns + "><" + p + "Body>" +
+  const std::string xMotivo = fuzz::NomeXml(partes[2]);
+  const std::string resposta = fuzz::EnvelopeSoap(
+      prefixo, soap11,
       "<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4\">"
       "<retConsStatServ versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>"
       "<verAplic>SP_NFE_PL009_V4</verAplic><cStat>" + std::to_string(cStat) + "</cStat><xMotivo>" + xMotivo +
-      "</xMotivo><cUF>35</cUF><dhRecbto>2024-03-10T12:00:00-03:00</dhRecbto><tMed>1</tMed></retConsStatServ>"
-      "</nfeResultMsg></" + p + "Body></" + p + "Envelope>";
+          "</xMotivo><cUF>35</cUF><dhRecbto>2024-03-10T12:00:00-03:00</dhRecbto><tMed>1</tMed></retConsStatServ>"
+          "</nfeResultMsg>");
   Sonda s(nfe);
   bool emOperacao = false;
   try {
