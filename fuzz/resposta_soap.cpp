@@ -25,7 +25,6 @@ class Sonda : public vizu::TNFeEnvioWebService {
   }
 };
 
-
 bool TemBody(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
   return s.find("body") != std::string::npos;

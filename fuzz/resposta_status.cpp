@@ -26,7 +26,6 @@ class Sonda : public vizu::TNFeStatusServico {
   }
 };
 
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
