@@ -50,10 +50,15 @@ std::string Decodificar(std::string_view s) {
   return r;
 }
 
-// Byte offset of the first "<" at or before `fim` (exclusive) scanning back.
-std::size_t PosicaoAposUltimoMenor(std::string_view s, std::size_t antes) {
-  std::size_t p = s.rfind('<', antes == 0 ? 0 : antes - 1);
-  return p == std::string_view::npos ? 0 : p + 1;
+// A byte that may stand in a namespace prefix of an element name.
+bool CaractereDePrefixo(char c) {
+  switch (c) {
+    case ' ': case '\t': case '\r': case '\n': case '<': case '>': case '/': case '=': case '"': case '\'':
+    case ':':
+      return false;
+    default:
+      return true;
+  }
 }
 
 }  // namespace
@@ -148,10 +153,16 @@ std::string ConteudoDaTag(std::string_view xml, std::string_view tag, TConteudoT
     }
   }
   if (prefixo == TPrefixoTag::AceitarPrefixo && !tag.empty()) {
-    std::size_t p = xml.find(":" + std::string(tag));
-    if (p != std::string_view::npos && p > 0) {
-      std::size_t de = PosicaoAposUltimoMenor(xml, p);
-      std::string nomeComPrefixo = std::string(xml.substr(de, p - de)) + ":" + std::string(tag);
+    // The first "<prefix:tag" that opens an element; ":tag" inside an
+    // attribute ("xmlns:tagX=", a value) names no element.
+    const std::string sufixo = ":" + std::string(tag);
+    for (std::size_t p = xml.find(sufixo); p != std::string_view::npos; p = xml.find(sufixo, p + 1)) {
+      const std::size_t seguinte = p + sufixo.size();
+      if (seguinte >= xml.size() || (xml[seguinte] != ' ' && xml[seguinte] != '>')) continue;
+      std::size_t de = p;
+      while (de > 0 && CaractereDePrefixo(xml[de - 1])) --de;
+      if (de == p || de == 0 || xml[de - 1] != '<') continue;
+      std::string nomeComPrefixo = std::string(xml.substr(de, p - de)) + sufixo;
       return ConteudoDaTag(xml, nomeComPrefixo, conteudo, TPrefixoTag::SemPrefixo, caixa);
     }
   }

@@ -15,6 +15,7 @@
 
 #include "foundation/VIZuUtilXMLHTML.h"
 #include "webservices/PKITeste.h"
+#include "webservices/TransporteTeste.h"
 #include "webservices/VIZuDFeSSL.h"
 
 namespace vizu::teste {
@@ -264,13 +265,7 @@ std::string TabelaTeste(const std::string& base) {
 }
 
 autoridade::TConfiguracao AutoridadeTeste::Configuracao() {
-  autoridade::TConfiguracao c;
-  c.CertificadoServidor = Pki().servidor.pem;
-  c.ChaveServidor = Pki().servidor.chave;
-  c.CAClientes = Pki().caPem;
-  c.PFXAssinatura = Pki().autoridade.pfx;
-  c.SenhaAssinatura = PKITeste::kSenha;
-  c.PastaSchemas = PastaSchemas();
+  autoridade::TConfiguracao c = ConfiguracaoAutoridade();
   c.PastaRegistros = pasta + "/registros";
   c.Relogio = [] { return std::time_t{kAgoraTeste}; };
   return c;

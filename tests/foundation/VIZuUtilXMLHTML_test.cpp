@@ -101,6 +101,14 @@ TEST(ConteudoDaTag, CutsTheFirstElement) {
       {"<a></a>", "a", C::Interno, P::SemPrefixo, K::IgnorarCaixa, ""},
       {"", "a", C::Interno, P::AceitarPrefixo, K::IgnorarCaixa, ""},
       {"<x>ção</x>", "x", C::Interno, P::SemPrefixo, K::IgnorarCaixa, "ção"},
+      // ":Body" first written in an attribute, a value or a longer name: the
+      // prefixed element is still the one found.
+      {"<Bodys:Envelope xmlns:Bodys=\"urn:e\"><Bodys:Body>r</Bodys:Body></Bodys:Envelope>", "Body", C::Interno,
+       P::AceitarPrefixo, K::IgnorarCaixa, "r"},
+      {"<e:Envelope a=\"urn:Body\"><e:Header><h:Bodyx>1</h:Bodyx></e:Header><e:Body>r</e:Body></e:Envelope>",
+       "Body", C::Interno, P::AceitarPrefixo, K::IgnorarCaixa, "r"},
+      {"<e:Envelope xmlns:Body=\"urn:e\"><e:Body>r</e:Body></e:Envelope>", "Body", C::ElementoInteiro,
+       P::AceitarPrefixo, K::IgnorarCaixa, "<e:Body>r</e:Body>"},
   };
   for (const auto& c : casos)
     EXPECT_EQ(ConteudoDaTag(c.xml, c.tag, c.conteudo, c.prefixo, c.caixa), c.esperado) << c.xml << " / " << c.tag;

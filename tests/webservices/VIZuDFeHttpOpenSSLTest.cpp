@@ -14,6 +14,7 @@
 
 #include "webservices/PKITeste.h"
 #include "webservices/ServidorTLSTeste.h"
+#include "webservices/TransporteTeste.h"
 
 namespace vizu {
 namespace {
@@ -24,6 +25,7 @@ using teste::Pki;
 using teste::RespostaTLS;
 using teste::ServidorTLSTeste;
 
+using teste::ConfigurarEnvio;
 using teste::MensagemDe;
 
 RespostaTLS Corpo(std::string corpo, int status = 200) {
@@ -41,15 +43,6 @@ RespostaTLS Acao(RespostaTLS::Acao acao) {
   return r;
 }
 
-// A facade set up as the application sends: A1 file, TLS 1.2, the test CA.
-void Configurar(TDFeSSL& ssl, TSSLHttpLib lib = httpWinHttp, const std::string& pfx = Pki().cnpj.pfx) {
-  ssl.SetSSLCryptLib(cryOpenSSL);
-  ssl.SetSSLHttpLib(lib);
-  ssl.SetDadosPFX(teste::LerArquivo(pfx));
-  ssl.SetSenha(teste::PKITeste::kSenha);
-  ssl.CAFile = Pki().caPem;
-  ssl.SSLType = LT_TLSv1_2;
-}
 
 TEST(DividirURL, PartesEPortas) {
   struct Caso {
@@ -118,7 +111,7 @@ TEST(TDFeHttpOpenSSL, PostComCertificadoChegaAoServidor) {
   for (const Caso& c : {Caso{httpWinHttp, "WinHTTP VIZu/1.0"}, Caso{httpWinINet, "WinINet VIZu/1.0"},
                         Caso{httpOpenSSL, "Synapse OpenSSL VIZu/1.0"}, Caso{httpIndy, "WinINet VIZu/1.0"}}) {
     TDFeSSL ssl;
-    Configurar(ssl, c.lib);
+    ConfigurarEnvio(ssl, c.lib);
     EXPECT_EQ(ssl.SSLHttpClass().NomeClasse(), "TDFeHttpOpenSSL");
     const std::string envelope = "<soap12:Envelope>ação</soap12:Envelope>";
     EXPECT_EQ(ssl.Enviar(envelope, servidor.URL("/ws/NFeStatusServico4.asmx"), "urn:acao", "", "Bearer t"),
@@ -143,7 +136,7 @@ TEST(TDFeHttpOpenSSL, PostComCertificadoChegaAoServidor) {
 
   // A GET without SOAP action or MIME type sends neither line.
   TDFeSSL ssl;
-  Configurar(ssl);
+  ConfigurarEnvio(ssl);
   EXPECT_EQ(ssl.HTTPGet(servidor.URL("/consulta?x=1")), "<retorno>çã</retorno>");
   const PedidoTLS p = servidor.Pedidos().back();
   EXPECT_EQ(p.Metodo, "GET");
@@ -157,7 +150,7 @@ TEST(TDFeHttpOpenSSL, CadeiaDoPFXVaiJuntoComOCertificado) {
   // client certificate.
   ServidorTLSTeste servidor(OpcoesDaPki(), [](const PedidoTLS&) { return Corpo("ok"); });
   TDFeSSL ssl;
-  Configurar(ssl, httpWinHttp, Pki().cadeia.pfx);
+  ConfigurarEnvio(ssl, httpWinHttp, Pki().cadeia.pfx);
   EXPECT_EQ(ssl.Enviar("<a/>", servidor.URL(), ""), "ok");
   EXPECT_NE(servidor.Pedidos().back().CertificadoCliente.find("EMPRESA CADEIA LTDA"), std::string::npos);
 
@@ -181,7 +174,7 @@ TEST(TDFeHttpOpenSSL, CadeiaDoPFXVaiJuntoComOCertificado) {
                             " -out " + pasta + "/so.pfx -passout 'pass:" + teste::PKITeste::kSenha + "'"),
             0);
   TDFeSSL semCadeia;
-  Configurar(semCadeia, httpWinHttp, pasta + "/so.pfx");
+  ConfigurarEnvio(semCadeia, httpWinHttp, pasta + "/so.pfx");
   EXPECT_EQ(MensagemDe([&] { semCadeia.Enviar("<a/>", servidor.URL(), ""); }).rfind("Erro Interno: ", 0), 0u);
   EXPECT_EQ(servidor.Pedidos().size(), 2u);
   std::filesystem::remove_all(pasta);
@@ -211,7 +204,7 @@ TEST(TDFeHttpOpenSSL, ServidorSempreVerificado) {
     SCOPED_TRACE(c.nome);
     ServidorTLSTeste servidor(c.opcoes, [](const PedidoTLS&) { return Corpo("nunca"); });
     TDFeSSL ssl;
-    Configurar(ssl);
+    ConfigurarEnvio(ssl);
     ssl.CAFile = c.caFile;
     ssl.UseCertificateHTTP = !c.semCertificadoCliente;
     const std::string msg = MensagemDe([&] { ssl.Enviar("<a/>", servidor.URL(), ""); });
@@ -241,7 +234,7 @@ TEST(TDFeHttpOpenSSL, VersaoTLSFixadaPeloSSLType) {
     opcoes.versaoMaxima = c.maximo;
     ServidorTLSTeste servidor(opcoes, [](const PedidoTLS&) { return Corpo("ok"); });
     TDFeSSL ssl;
-    Configurar(ssl);
+    ConfigurarEnvio(ssl);
     ssl.SSLType = c.tipo;
     if (c.aceita) {
       EXPECT_EQ(ssl.Enviar("<a/>", servidor.URL(), ""), "ok");
@@ -254,7 +247,7 @@ TEST(TDFeHttpOpenSSL, VersaoTLSFixadaPeloSSLType) {
   // A version the library lacks fails before any connection.
   ServidorTLSTeste servidor(OpcoesDaPki(), [](const PedidoTLS&) { return Corpo("ok"); });
   TDFeSSL ssl;
-  Configurar(ssl);
+  ConfigurarEnvio(ssl);
   ssl.SSLType = LT_SSLv3;
   const std::string msg = MensagemDe([&] { ssl.Enviar("<a/>", servidor.URL(), ""); });
   EXPECT_NE(msg.find(std::string(OpenSSL_version(OPENSSL_VERSION)) + ", não suporta LT_SSLv3"), std::string::npos)
@@ -290,7 +283,7 @@ TEST(TDFeHttpOpenSSL, RespostasComFalha) {
     SCOPED_TRACE(c.nome);
     ServidorTLSTeste servidor(OpcoesDaPki(), [&](const PedidoTLS&) { return c.resposta; });
     TDFeSSL ssl;
-    Configurar(ssl);
+    ConfigurarEnvio(ssl);
     const std::string msg = MensagemDe([&] { ssl.Enviar("<envelope/>", servidor.URL("/ws"), "", "", "", c.validar); });
     for (const auto& t : c.trechos) EXPECT_NE(msg.find(t), std::string::npos) << msg;
     EXPECT_EQ(ssl.HTTPResultCode(), c.status);
@@ -300,7 +293,7 @@ TEST(TDFeHttpOpenSSL, RespostasComFalha) {
   // Without status validation a 500 is the reply.
   ServidorTLSTeste servidor(OpcoesDaPki(), [](const PedidoTLS&) { return Corpo("<soap:Fault/>", 500); });
   TDFeSSL ssl;
-  Configurar(ssl);
+  ConfigurarEnvio(ssl);
   EXPECT_EQ(ssl.Enviar("<e/>", servidor.URL(), "", "", "", false), "<soap:Fault/>");
   EXPECT_EQ(ssl.HTTPResultCode(), 500);
 }
@@ -311,7 +304,7 @@ TEST(TDFeHttpOpenSSL, ProxyUsadoQuandoConfigurado) {
   ServidorTLSTeste fechado(OpcoesDaPki(), [](const PedidoTLS&) { return Corpo(""); });
   const std::string portaMorta = std::to_string(fechado.Porta());
   TDFeSSL ssl;
-  Configurar(ssl);
+  ConfigurarEnvio(ssl);
   ssl.ProxyHost = "127.0.0.1";
   ssl.ProxyPort = portaMorta;
   ssl.ProxyUser = "usuario";
@@ -325,7 +318,7 @@ TEST(TDFeHttpOpenSSL, ProxyUsadoQuandoConfigurado) {
 TEST(TDFeHttpOpenSSL, TimeOutDoTransporte) {
   ServidorTLSTeste servidor(OpcoesDaPki(), [](const PedidoTLS&) { return Acao(RespostaTLS::Acao::Segurar); });
   TDFeSSL ssl;
-  Configurar(ssl);
+  ConfigurarEnvio(ssl);
   ssl.TimeOut = 150;  // the only real wait of these tests: a fraction of a second
   const std::string msg = MensagemDe([&] { ssl.Enviar("<a/>", servidor.URL(), ""); });
   EXPECT_NE(msg.find("Falha ao Receber Resposta. Erro: 28 - TimeOut de Requisição"), std::string::npos) << msg;
@@ -337,7 +330,7 @@ TEST(TDFeHttpOpenSSL, AbortarDeOutraThread) {
     return p.Alvo == "/segura" ? Acao(RespostaTLS::Acao::Segurar) : Corpo("ok");
   });
   TDFeSSL ssl;
-  Configurar(ssl);
+  ConfigurarEnvio(ssl);
   ssl.TimeOut = 60000;
   TDFeSSLHttpClass& transporte = ssl.SSLHttpClass();
 
@@ -365,7 +358,7 @@ TEST(TDFeHttpOpenSSL, LogSemCorposNemSegredos) {
   ServidorTLSTeste servidor(OpcoesDaPki(), [&](const PedidoTLS&) { return Corpo(resposta); });
   const std::string pasta = teste::PastaTemporaria();
   TDFeSSL ssl;
-  Configurar(ssl);
+  ConfigurarEnvio(ssl);
   auto& transporte = dynamic_cast<TDFeHttpOpenSSL&>(ssl.SSLHttpClass());
   transporte.LogFile = pasta + "/http.log";
   const std::string envelope = "<NFe>NOTA-DO-CLIENTE-PEDIDO</NFe>";

@@ -14,6 +14,7 @@
 #include "foundation/VIZuUtilStrings.h"
 #include "webservices/ConfiguracaoTeste.h"
 #include "webservices/PKITeste.h"
+#include "webservices/TransporteTeste.h"
 #include "webservices/VIZuNFeWebServices.h"
 
 namespace vizu {
@@ -33,15 +34,7 @@ class StatusNaAutoridade : public teste::TesteComRaiz {
  protected:
   void SetUp() override {
     TesteComRaiz::SetUp();
-    autoridade::TConfiguracao c;
-    c.CertificadoServidor = Pki().servidor.pem;
-    c.ChaveServidor = Pki().servidor.chave;
-    c.CAClientes = Pki().caPem;
-    c.PFXAssinatura = Pki().autoridade.pfx;
-    c.SenhaAssinatura = teste::PKITeste::kSenha;
-    c.PastaSchemas = teste::PastaSchemas();
-    c.Relogio = [] { return std::time_t{1710082800}; };  // 2024-03-10 15:00:00 UTC
-    sefaz = std::make_unique<autoridade::TAutoridadeLocal>(c);
+    sefaz = std::make_unique<autoridade::TAutoridadeLocal>(teste::ConfiguracaoAutoridade());
     sefaz->Iniciar();
     const std::string tabela = "[NFe_SP_H]\nUsar=NFe_SVRS_H\n[NFe_SVRS_H]\nNfeStatusServico_4.00=" +
                                sefaz->URL("/ws/NfeStatusServico") + "\n";

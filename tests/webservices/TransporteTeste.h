@@ -1,0 +1,38 @@
+// What the HTTPS tests share: a facade set up as the application sends, and
+// the in-process local authority's settings from the test PKI.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "autoridade/VIZuAutoridadeLocal.h"
+#include "webservices/PKITeste.h"
+#include "webservices/VIZuDFeSSL.h"
+
+namespace vizu::teste {
+
+// A1 file, TLS 1.2, the test CA.
+inline void ConfigurarEnvio(TDFeSSL& ssl, TSSLHttpLib lib = httpWinHttp, const std::string& pfx = Pki().cnpj.pfx) {
+  ssl.SetSSLCryptLib(cryOpenSSL);
+  ssl.SetSSLHttpLib(lib);
+  ssl.SetDadosPFX(LerArquivo(pfx));
+  ssl.SetSenha(PKITeste::kSenha);
+  ssl.CAFile = Pki().caPem;
+  ssl.SSLType = LT_TLSv1_2;
+}
+
+// The test PKI's server certificate, client CA and signing certificate; the
+// official schemas; the clock at 2024-03-10 15:00:00 UTC.
+inline autoridade::TConfiguracao ConfiguracaoAutoridade() {
+  autoridade::TConfiguracao c;
+  c.CertificadoServidor = Pki().servidor.pem;
+  c.ChaveServidor = Pki().servidor.chave;
+  c.CAClientes = Pki().caPem;
+  c.PFXAssinatura = Pki().autoridade.pfx;
+  c.SenhaAssinatura = PKITeste::kSenha;
+  c.PastaSchemas = PastaSchemas();
+  c.Relogio = [] { return std::time_t{1710082800}; };
+  return c;
+}
+
+}  // namespace vizu::teste
