@@ -108,4 +108,27 @@ std::string TVIZuComponent::AboutVIZu() const {
   return "VIZu NF-e";
 }
 
+TVIZuComponent::~TVIZuComponent() {
+  // Taken out first so that a component unlinking in its Notification does
+  // not change the set being walked.
+  auto notificados = std::move(fNotificados);
+  fNotificados.clear();
+  for (TVIZuComponent* c : notificados) {
+    c->fNotificados.erase(this);
+    c->Notification(this, TOperation::opRemove);
+  }
+}
+
+void TVIZuComponent::FreeNotification(TVIZuComponent* AComponent) {
+  if (!AComponent || AComponent == this) return;
+  fNotificados.insert(AComponent);
+  AComponent->fNotificados.insert(this);
+}
+
+void TVIZuComponent::RemoveFreeNotification(TVIZuComponent* AComponent) {
+  if (!AComponent) return;
+  fNotificados.erase(AComponent);
+  AComponent->fNotificados.erase(this);
+}
+
 }  // namespace vizu

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -294,11 +296,18 @@ class THttpHeader {
   std::vector<std::string> fLinhas;
 };
 
-// Base of the pack's components: no behaviour besides an informative text.
+// What a notified component is told about another one.
+enum class TOperation : std::uint8_t { opInsert, opRemove };
+
+// Base of the pack's components. A component may link to others it does not
+// own; asking a free notification from the linked one makes it call
+// Notification(itself, opRemove) on the linker when it goes away, so the
+// link can be cleared instead of dangling. The request is mutual: whichever
+// of the two goes first is forgotten by the other.
 class TVIZuComponent {
  public:
   explicit TVIZuComponent(TVIZuComponent* AOwner = nullptr) : fOwner(AOwner) {}
-  virtual ~TVIZuComponent() = default;
+  virtual ~TVIZuComponent();
   TVIZuComponent(const TVIZuComponent&) = delete;
   TVIZuComponent& operator=(const TVIZuComponent&) = delete;
 
@@ -307,8 +316,18 @@ class TVIZuComponent {
   // Design-time information; not stored with the component's settings.
   std::string AboutVIZu() const;
 
+  void FreeNotification(TVIZuComponent* AComponent);
+  void RemoveFreeNotification(TVIZuComponent* AComponent);
+
+ protected:
+  // Called when a component this one asked a free notification from is
+  // being destroyed (its own destructor has already run: compare pointers,
+  // do not call it).
+  virtual void Notification(TVIZuComponent* /*AComponent*/, TOperation /*Operation*/) {}
+
  private:
   TVIZuComponent* fOwner = nullptr;
+  std::set<TVIZuComponent*> fNotificados;
 };
 
 }  // namespace vizu

@@ -14,9 +14,12 @@
 #include <thread>
 
 #include "foundation/VIZuDFeException.h"
+#include "foundation/VIZuSocket.h"
 #include "foundation/VIZuUtilBase.h"
 #include "foundation/VIZuUtilStrings.h"
 #include "foundation/VIZuUtilXMLHTML.h"
+#include "webservices/VIZuIntegrador.h"
+#include "webservices/VIZuMail.h"
 
 namespace vizu {
 
@@ -124,6 +127,59 @@ void TVIZuDFe::GerarException(const std::string& Msg, const std::exception* E) {
 // UTF-8 declaration put in front unless the text declares UTF-8 (texts are
 // UTF-8 already and are not encoded again); folders created; the file
 // replaced whole. A failure is reported as "Erro ao salvar." and the reason.
+// ---- Linked components -----------------------------------------------------------------
+
+void TVIZuDFe::SetMAIL(TVIZuMail* AValue) {
+  if (AValue == FMAIL) return;
+  if (FMAIL) RemoveFreeNotification(FMAIL);
+  FMAIL = AValue;
+  if (AValue) FreeNotification(AValue);
+}
+
+void TVIZuDFe::SetIntegrador(TVIZuIntegrador* AValue) {
+  if (AValue == FIntegrador) return;
+  if (FIntegrador) RemoveFreeNotification(FIntegrador);
+  FIntegrador = AValue;
+  if (AValue) FreeNotification(AValue);
+}
+
+void TVIZuDFe::Notification(TVIZuComponent* AComponent, TOperation Operation) {
+  TVIZuComponent::Notification(AComponent, Operation);
+  if (Operation != TOperation::opRemove || !AComponent) return;
+  // The component is already half destroyed: only its address is compared.
+  if (FMAIL && AComponent == static_cast<TVIZuComponent*>(FMAIL)) FMAIL = nullptr;
+  if (FIntegrador && AComponent == static_cast<TVIZuComponent*>(FIntegrador)) FIntegrador = nullptr;
+}
+
+void TVIZuDFe::EnviarEmail(const std::string& sPara, const std::string& sAssunto, const ListaDeTextos* sMensagem,
+                           const ListaDeTextos* sCC, const ListaDeTextos* Anexos, std::istream* StreamNFe,
+                           const std::string& NomeArq, const ListaDeTextos* sReplyTo, const ListaDeTextos* sBCC) {
+  if (!FMAIL) throw EVIZuDFeException("Componente VIZuMail não associado");
+  TVIZuMail& mail = *FMAIL;
+  mail.Clear();
+  mail.AddAddress(sPara);
+  mail.Subject = sAssunto;
+  if (sMensagem) {
+    mail.Body = *sMensagem;
+    mail.AltBody = LinhasDoTexto(RetirarMarcacoes(TextoDasLinhas(*sMensagem)));
+  }
+  mail.ClearAttachments();
+  if (StreamNFe) mail.AddAttachment(StreamNFe, NomeArq, adAttachment);
+  if (Anexos) {
+    for (const std::string& f : *Anexos) mail.AddAttachment(f);
+  }
+  if (sCC) {
+    for (const std::string& e : *sCC) mail.AddCC(e);
+  }
+  if (sBCC) {
+    for (const std::string& e : *sBCC) mail.AddBCC(e);
+  }
+  if (sReplyTo) {
+    for (const std::string& e : *sReplyTo) mail.AddReplyTo(e);
+  }
+  mail.Send();
+}
+
 bool TVIZuDFe::Gravar(const std::string& NomeArquivo, const std::string& ConteudoXML, const std::string& aPath,
                       bool ConteudoEhUTF8) {
   (void)ConteudoEhUTF8;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@
 #include "webservices/VIZuDFeSSL.h"
 
 namespace vizu {
+
+class TVIZuMail;
+class TVIZuIntegrador;
 
 // Replaces the HTTP send: the handler answers in Resposta and may set the
 // two codes; a non-zero internal code makes the call fail.
@@ -60,6 +64,12 @@ class TVIZuDFe : public TVIZuComponent,
   explicit TVIZuDFe(TVIZuComponent* AOwner = nullptr);
   ~TVIZuDFe() override;
 
+  // ---- Linked components (not owned; cleared when they go away) ----
+  TVIZuMail* MAIL() const { return FMAIL; }
+  void SetMAIL(TVIZuMail* AValue);
+  TVIZuIntegrador* Integrador() const { return FIntegrador; }
+  void SetIntegrador(TVIZuIntegrador* AValue);
+
   // ---- Owned parts ----
   TDFeSSL& SSL() override { return *FSSL; }
   TConfiguracoes& Configuracoes() const { return *FConfiguracoes; }
@@ -97,6 +107,16 @@ class TVIZuDFe : public TVIZuComponent,
   // written whole or not at all.
   bool Gravar(const std::string& NomeArquivo, const std::string& ConteudoXML, const std::string& aPath = "",
               bool ConteudoEhUTF8 = true);
+
+  // Sends one message through MAIL: the document stream (when given) under
+  // NomeArq and the files of Anexos as attachments; the body is sMensagem,
+  // with its tags removed as the plain-text part. Lists and stream may be
+  // null. No MAIL linked: EVIZuDFeException.
+  virtual void EnviarEmail(const std::string& sPara, const std::string& sAssunto,
+                           const ListaDeTextos* sMensagem = nullptr, const ListaDeTextos* sCC = nullptr,
+                           const ListaDeTextos* Anexos = nullptr, std::istream* StreamNFe = nullptr,
+                           const std::string& NomeArq = "", const ListaDeTextos* sReplyTo = nullptr,
+                           const ListaDeTextos* sBCC = nullptr);
 
   // ---- Service-address table ----
   void CarregarIniServicos(bool UmaVez = true);
@@ -142,10 +162,13 @@ class TVIZuDFe : public TVIZuComponent,
   using TFabricaConfiguracoes = std::function<std::unique_ptr<TConfiguracoes>(TVIZuDFe& dono)>;
   // For the document components: their configuration tree.
   TVIZuDFe(TVIZuComponent* AOwner, const TFabricaConfiguracoes& criarConfiguracoes);
+  void Notification(TVIZuComponent* AComponent, TOperation Operation) override;
 
  private:
   void Inicializar(const TFabricaConfiguracoes& criarConfiguracoes);
 
+  TVIZuMail* FMAIL = nullptr;
+  TVIZuIntegrador* FIntegrador = nullptr;
   std::unique_ptr<TDFeSSL> FSSL;
   std::unique_ptr<TConfiguracoes> FConfiguracoes;
   ListaDeTextos FListaDeSchemas;

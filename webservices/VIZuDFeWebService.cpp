@@ -10,6 +10,7 @@
 #include "foundation/VIZuUtilStrings.h"
 #include "foundation/VIZuUtilXMLHTML.h"
 #include "foundation/fscTimeZone.h"
+#include "webservices/VIZuIntegrador.h"
 
 namespace vizu {
 
@@ -28,6 +29,18 @@ void TDFeWebService::Clear() {
   FRetornoWS.clear();
   FRetWS.clear();
   FMsg.clear();
+  if (UsaIntegrador()) FPDFeOwner->Integrador()->Clear();
+}
+
+bool TDFeWebService::UsaIntegrador() const { return FPDFeOwner && FPDFeOwner->Integrador(); }
+
+void TDFeWebService::PrepararIntegrador() {
+  if (!UsaIntegrador()) return;
+  TVIZuIntegrador& integ = *FPDFeOwner->Integrador();
+  integ.Clear();
+  integ.Parametros.push_back("versaoDados=" + FVersaoServico);
+  integ.Parametros.push_back("cUF=" + (FPConfiguracoes ? std::to_string(FPConfiguracoes->WebServices().UFCodigo())
+                                                       : std::string()));
 }
 
 void TDFeWebService::NaoImplementado(const std::string& operacao) {
@@ -71,6 +84,7 @@ bool TDFeWebService::Executar() {
   bool resultado = false;
   try {
     DefinirDadosMsg();
+    if (UsaIntegrador()) PrepararIntegrador();
     MontarEnvelopeSoap();
     GravarArquivosEnvio();
     try {
@@ -223,6 +237,8 @@ void TDFeWebService::TransmitirEnvelope() {
       if (FPDFeOwner->OnTransmit) {
         FPDFeOwner->OnTransmit(FEnvelopeSoap, FURL, FSoapAction, FMimeType, FRetornoWS, codigoHttp, codigoInterno);
         if (codigoInterno != 0) throw EVIZuDFeException("Erro ao Transmitir");
+      } else if (UsaIntegrador()) {
+        TransmitirPeloIntegrador(*FPDFeOwner->Integrador());
       } else {
         try {
           FRetornoWS = ssl.Enviar(FEnvelopeSoap, FURL, FSoapAction, FMimeType, FAuthorizationHeader,
@@ -248,6 +264,27 @@ void TDFeWebService::TransmitirEnvelope() {
       return;  // taken by the handler: no reply (ExigirResposta reports it)
     }
     return;
+  }
+}
+
+void TDFeWebService::TransmitirPeloIntegrador(TVIZuIntegrador& integ) {
+  // The integrator relays 8-bit text: the envelope goes as Windows-1252 in
+  // Base64 and the reply comes back Base64-encoded in its seventh field.
+  integ.Parametros.push_back("dados=" + EncodeBase64(TextoParaAnsi(FEnvelopeSoap)));
+  integ.Enviar(false);
+  const ListaDeTextos& resp = integ.Respostas();
+  if (resp.size() < 7) {
+    // An answer of fewer than seven fields has no reply field; its third
+    // field, when there is one, says why.
+    if (resp.size() < 3) throw EVIZuDFeException("Resposta do Integrador inválida");
+    throw EVIZuDFeException(resp[2]);
+  }
+  const std::string& retorno = resp[6];
+  std::string decodificado;
+  if (EhBase64(retorno) && DecodeBase64(retorno, decodificado)) {
+    FRetornoWS = decodificado;
+  } else {
+    FRetornoWS = retorno;
   }
 }
 

@@ -56,6 +56,9 @@ class TDFeWebService {
   const std::string& AuthorizationHeader() const { return FAuthorizationHeader; }
   bool ValidateReturnCode() const { return FValidateReturnCode; }
 
+  // True when the owner has a fiscal integrator linked.
+  bool UsaIntegrador() const;
+
   // Calls the owner's GerarException; a failure the log handler takes still
   // ends the call (EVIZuDFeFalhaTratada).
   [[noreturn]] void GerarException(const std::string& Msg, const std::exception* E = nullptr);
@@ -68,6 +71,8 @@ class TDFeWebService {
   virtual void DefinirServicoEAction();
   virtual void DefinirURL();
   virtual void DefinirDadosMsg();
+  // The linked integrator cleared, with "versaoDados" and "cUF" set.
+  virtual void PrepararIntegrador();
   virtual void MontarEnvelopeSoap();
   virtual void GravarArquivosEnvio();
   virtual void TransmitirEnvelope();
@@ -96,6 +101,8 @@ class TDFeWebService {
   void AplicarOpcoesGerador(TGerador& gerador);
   // "<x> não implementado para: " + class name.
   [[noreturn]] void NaoImplementado(const std::string& operacao);
+  // Sends the envelope through the linked integrator and reads its reply.
+  void TransmitirPeloIntegrador(TVIZuIntegrador& integ);
   // Saves one request or reply file through the owner.
   void GravarArquivo(const std::string& nome, const std::string& conteudo);
 

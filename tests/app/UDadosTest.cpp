@@ -7,10 +7,14 @@
 
 #include <QSqlQuery>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <utility>
+
+#include <sys/wait.h>
 
 #include "PostgresTeste.h"
 #include "app/UPrimeiroUso.h"
@@ -515,6 +519,72 @@ TEST(Senhas, HashSalgadoEFormaAntiga) {
   // Old form: code + position + 14; three equal letters give three consecutive ones 15 above.
   EXPECT_EQ(SenhaLegadaDecodificada("PQR"), "AAA");
   EXPECT_EQ(SenhaLegadaDecodificada("BBBB"), "3210");
+}
+
+// ---- The program ------------------------------------------------------------------------------
+
+// The program run as a child process on a fresh root folder: the two
+// first-run commands create the settings file, the SQLite database, a user
+// and an issuer; an unknown argument prints the usage and fails.
+TEST(Programa, PrimeiroUsoPelaLinhaDeComando) {
+  const std::string raiz = PastaTemporaria("vizu-programa") + "/";
+  // The municipality table comes from a cache, never from the network.
+  fs::create_directories(raiz + "cache/vizu");
+  EscreverCacheIBGE(raiz + "cache/vizu/VIZuIBGE.txt");
+  std::ofstream(raiz + "senha.txt") << "abc12\n";
+  const std::string ambiente = "env VIZU_ROOT_DIR='" + raiz + "' XDG_CACHE_HOME='" + raiz + "cache' HOME='" + raiz +
+                               "' VIZU_SECRETS_FILE='" + raiz + "segredos' '" + VIZU_PROGRAMA + "' ";
+  auto rodar = [&](const std::string& args) {
+    const int r = std::system((ambiente + args + " >'" + raiz + "saida.txt' 2>&1").c_str());
+    std::ifstream f(raiz + "saida.txt");
+    std::stringstream texto;
+    texto << f.rdbuf();
+    return std::make_pair(WIFEXITED(r) ? WEXITSTATUS(r) : -1, texto.str());
+  };
+
+  auto [c1, s1] = rodar("--criar-usuario maria <'" + raiz + "senha.txt'");
+  EXPECT_EQ(c1, 0) << s1;
+  auto [c2, s2] = rodar("--criar-emitente 11222333000181 'Loja Teste' SP --municipio 3550308 --simples");
+  EXPECT_EQ(c2, 0) << s2;
+  EXPECT_NE(s2.find("em homologação"), std::string::npos) << s2;
+  auto [c3, s3] = rodar("--abrir-tudo");
+  EXPECT_NE(c3, 0);
+  EXPECT_NE(s3.find("argumento desconhecido: --abrir-tudo"), std::string::npos) << s3;
+  EXPECT_NE(s3.find("--criar-emitente CNPJ NOME UF"), std::string::npos) << s3;
+  auto [c4, s4] = rodar("");
+  EXPECT_NE(c4, 0);
+  EXPECT_NE(s4.find("uso: vizu --criar-usuario NOME"), std::string::npos) << s4;
+
+  ASSERT_TRUE(fs::exists(raiz + "Connection.ini"));
+  ASSERT_TRUE(fs::exists(raiz + "VIZuNFe.sqlite3"));
+  {
+    TVIZuIBGE ibge;
+    ibge.PastaCache = raiz + "cache/vizu";
+    ibge.URLServico = "http://127.0.0.1:1";
+    TOpcoesDados opcoes;
+    opcoes.raiz = raiz;
+    opcoes.ibge = &ibge;
+    opcoes.arquivoSegredos = raiz + "segredos";
+    TParametrosConexao parametros;
+    parametros.tipo = TTipoConexao::Embutida;
+    parametros.arquivo = QString::fromStdString(raiz) + "VIZuNFe.sqlite3";
+    TDados d(parametros, opcoes);
+    TConsulta u(d, "select nome, senha, situacao from Usuarios");
+    u.Abrir();
+    ASSERT_EQ(u.Quantidade(), 1);
+    EXPECT_EQ(u.Texto("nome"), "MARIA");
+    EXPECT_EQ(u.Texto("situacao"), "0");
+    EXPECT_TRUE(ConferirSenha("ABC12", u.Texto("senha").toStdString()));
+    TConsulta e(d, "select CNPJ, UF, Ambiente, Campo_1 from Emitente");
+    e.Abrir();
+    ASSERT_EQ(e.Quantidade(), 1);
+    EXPECT_EQ(e.Texto("CNPJ"), "11222333000181");
+    EXPECT_EQ(e.Texto("UF"), "SP");
+    EXPECT_EQ(e.Texto("Ambiente"), "2");
+    EXPECT_EQ(e.Texto("Campo_1"), "1");
+  }
+  std::error_code ec;
+  fs::remove_all(raiz, ec);
 }
 
 }  // namespace

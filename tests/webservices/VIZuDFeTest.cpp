@@ -21,6 +21,9 @@
 #include "foundation/VIZuUtilStrings.h"
 #include "webservices/ConfiguracaoTeste.h"
 #include "webservices/PKITeste.h"
+#include "webservices/ServidorSMTPTeste.h"
+#include "webservices/VIZuIntegrador.h"
+#include "webservices/VIZuMail.h"
 #include "webservices/VIZuNFe.h"
 
 namespace vizu {
@@ -302,6 +305,96 @@ TEST_F(ComponenteDFe, LogTrataOErroQuandoOManipuladorAssume) {
   EXPECT_EQ(log, (std::vector<std::string>{"ERRO: Falhou\r\ncausa", "ERRO: De novo"}));
   // A save failure taken by the handler: false, no exception.
   EXPECT_FALSE(c.Gravar(pasta + "/", "<a/>"));
+}
+
+// ---- Linked components ----------------------------------------------------------------------
+
+// Links are not owned: reassigning the same one keeps it, replacing one stops
+// the old one from clearing the link, and whichever side goes first is
+// forgotten by the other (no dangling link, no call into a destroyed one).
+TEST(LigacoesDFe, MailEIntegradorLimposQuandoSaem) {
+  TVIZuDFe dfe;
+  EXPECT_EQ(dfe.MAIL(), nullptr);
+  EXPECT_EQ(dfe.Integrador(), nullptr);
+  auto mail = std::make_unique<TVIZuMail>();
+  auto integ = std::make_unique<TVIZuIntegrador>();
+  dfe.SetMAIL(mail.get());
+  dfe.SetMAIL(mail.get());
+  dfe.SetIntegrador(integ.get());
+  EXPECT_EQ(dfe.MAIL(), mail.get());
+  integ.reset();
+  EXPECT_EQ(dfe.Integrador(), nullptr);
+  EXPECT_EQ(dfe.MAIL(), mail.get());
+
+  // A replaced link: the old component going away touches nothing.
+  auto outro = std::make_unique<TVIZuMail>();
+  dfe.SetMAIL(outro.get());
+  mail.reset();
+  EXPECT_EQ(dfe.MAIL(), outro.get());
+  outro.reset();
+  EXPECT_EQ(dfe.MAIL(), nullptr);
+
+  // The linking component going first: the linked one outlives it.
+  auto m2 = std::make_unique<TVIZuMail>();
+  auto i2 = std::make_unique<TVIZuIntegrador>();
+  {
+    TVIZuDFe d2;
+    d2.SetMAIL(m2.get());
+    d2.SetIntegrador(i2.get());
+    dfe.SetMAIL(m2.get());
+  }
+  m2.reset();
+  EXPECT_EQ(dfe.MAIL(), nullptr);
+}
+
+TEST_F(ComponenteDFe, EnviarEmailPeloMailLigado) {
+  TVIZuDFe dfe;
+  EXPECT_EQ(MensagemDe([&] { dfe.EnviarEmail("a@b.com", "x"); }), "Componente VIZuMail não associado");
+
+  teste::ServidorSMTPTeste srv(teste::ModoSMTP::Plain);
+  TVIZuMail mail;
+  mail.Host = "127.0.0.1";
+  mail.Port = srv.Porta();
+  mail.CAFile = teste::CASMTP();
+  mail.From = "emissor@empresa.com.br";
+  // Left from an earlier message: cleared before this one is composed.
+  mail.AddAddress("antigo@x.com");
+  teste::GravarArquivo(pasta + "/velho.txt", "velho");
+  mail.AddAttachment(pasta + "/velho.txt");
+  dfe.SetMAIL(&mail);
+
+  const std::string anexo = pasta + "/danfe.txt";
+  teste::GravarArquivo(anexo, "DANFE");
+  const ListaDeTextos mensagem{"<p>Segue a <b>nota</b>.</p>", "Obrigado"};
+  const ListaDeTextos cc{"copia@x.com"}, bcc{"oculto@x.com"}, responder{"resp@x.com"}, anexos{anexo};
+  std::istringstream xml("<NFe>1</NFe>");
+  dfe.EnviarEmail("cliente@destino.com.br", "Nota fiscal", &mensagem, &cc, &anexos, &xml, "nota-nfe.xml",
+                  &responder, &bcc);
+
+  auto cmds = srv.Comandos();
+  ASSERT_GE(cmds.size(), 6u);
+  EXPECT_EQ(cmds[2], "0: RCPT TO:<cliente@destino.com.br>");
+  EXPECT_EQ(cmds[3], "0: RCPT TO:<copia@x.com>");
+  EXPECT_EQ(cmds[4], "0: RCPT TO:<oculto@x.com>");
+  EXPECT_EQ(cmds[5], "0: DATA");
+  auto msgs = srv.Mensagens();
+  ASSERT_EQ(msgs.size(), 1u);
+  const auto e = teste::EstruturaMime(msgs[0]);
+  const std::string estrutura = e.dump();
+  EXPECT_NE(estrutura.find("Nota fiscal"), std::string::npos) << estrutura;
+  EXPECT_NE(estrutura.find("resp@x.com"), std::string::npos) << estrutura;
+  EXPECT_EQ(estrutura.find("oculto@x.com"), std::string::npos) << estrutura;  // blind copy not in headers
+  EXPECT_EQ(estrutura.find("antigo@x.com"), std::string::npos) << estrutura;
+  EXPECT_EQ(estrutura.find("velho.txt"), std::string::npos) << estrutura;
+  // The plain-text part is the message without its tags; then the document
+  // stream as an attachment under its name, then the other files.
+  const auto& partes = e["partes"];
+  ASSERT_EQ(partes.size(), 4u) << e.dump(1);
+  EXPECT_EQ(partes[1]["texto"], "Segue a nota.\r\nObrigado\r\n");
+  EXPECT_EQ(partes[2]["arquivo"], "nota-nfe.xml");
+  EXPECT_EQ(partes[2]["disposicao"], "attachment");
+  EXPECT_EQ(partes[2]["hex"], "3c4e46653e313c2f4e46653e");  // "<NFe>1</NFe>"
+  EXPECT_EQ(partes[3]["arquivo"], "danfe.txt");
 }
 
 }  // namespace

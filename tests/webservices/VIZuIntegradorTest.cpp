@@ -11,6 +11,7 @@
 #include <functional>
 #include <set>
 
+#include "webservices/IntegradorTeste.h"
 #include "webservices/PKITeste.h"
 #include "webservices/fscVFPeW.h"
 
@@ -19,69 +20,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string RespostaDaSessao(std::int32_t sessao, const std::string& corpo) {
-  return "<Integrador><Identificador><Valor>" + std::to_string(sessao) + "</Valor></Identificador>" + corpo +
-         "</Integrador>";
-}
+using teste::RespostaDaSessao;
 
-// Temporary folders, a fake clock that the client's sleeps advance, and an
-// integrator simulated at every sleep.
-class IntegradorTest : public ::testing::Test {
+class IntegradorTest : public ::testing::Test, public teste::IntegradorSimulado {
  protected:
   void SetUp() override {
-    pasta = teste::PastaTemporaria();
-    fs::create_directories(pasta + "/in");
-    fs::create_directories(pasta + "/out");
-    agora = EncodeDateTime(2026, 12, 12, 10, 0, 0);
-    DefinirRelogio([this] { return agora; });
-    integ.SetPastaInput(pasta + "/in");
-    integ.SetPastaOutput(" " + pasta + "/out ");
-    integ.ComandoIntegrador().Dormir = [this](int ms) {
-      agora += ms / kMilissegundosPorDia;
-      if (integrador) integrador();
-    };
+    Preparar(integ);
     integ.OnGravarLog = [this](const std::string& linha, bool& tratado) {
       log.push_back(linha);
       tratado = false;
     };
   }
-  void TearDown() override {
-    DefinirRelogio({});
-    std::error_code ec;
-    fs::remove_all(pasta, ec);
-  }
-  std::vector<std::string> Arquivos(const std::string& sub) {
-    std::vector<std::string> r;
-    for (const auto& e : fs::directory_iterator(pasta + "/" + sub)) r.push_back(e.path().filename().string());
-    std::sort(r.begin(), r.end());
-    return r;
-  }
-  // Takes the first command and answers it with the reply the test makes.
-  void AtenderCom(std::function<std::string(std::int32_t sessao, const std::string& comando)> responder) {
-    integrador = [this, responder] {
-      for (const auto& nome : Arquivos("in")) {
-        if (nome.size() < 4 || nome.substr(nome.size() - 4) != ".xml") continue;
-        comandoRecebido = teste::LerArquivo(pasta + "/in/" + nome);
-        arquivoRecebido = nome;
-        fs::remove(pasta + "/in/" + nome);
-        TLeitor l;
-        l.Arquivo = comandoRecebido;
-        l.rExtrai(1, "Identificador");
-        auto sessao = static_cast<std::int32_t>(l.rCampo(tcInt, "Valor").Inteiro());
-        teste::GravarArquivo(pasta + "/out/resposta-" + std::to_string(sessao) + ".xml",
-                             responder(sessao, comandoRecebido));
-        integrador = nullptr;
-        return;
-      }
-    };
-  }
+  void TearDown() override { Encerrar(); }
 
-  std::string pasta;
-  TDateTime agora = 0;
   TVIZuIntegrador integ;
-  std::function<void()> integrador;
   std::vector<std::string> log;
-  std::string comandoRecebido, arquivoRecebido;
 };
 
 TEST_F(IntegradorTest, IdaEVoltaDeUmComandoPelaSessao) {
