@@ -95,6 +95,19 @@ std::string TextoParaLeitura(std::string_view s) {
       continue;
     }
 
+    // The common tag, "<name>" or "</name>" without a prefix, stays as it is.
+    {
+      std::size_t j = i + 1;
+      if (j < n && s[j] == '/') ++j;
+      const std::size_t nomeIni = j;
+      while (j < n && s[j] != '>' && s[j] != ':' && s[j] != '<' && s[j] != '/' && !Branco(s[j])) ++j;
+      if (j < n && s[j] == '>' && j > nomeIni) {
+        r.append(s.substr(i, j + 1 - i));
+        i = j + 1;
+        continue;
+      }
+    }
+
     // An element tag: the name loses its prefix, the blanks between the
     // attributes shrink to one space, none is left around "=" or before the
     // end of the tag; attribute values are copied as they are.

@@ -181,6 +181,7 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
   const std::string& textoFonte = nivelFonte == 0 ? Arquivo : FNiveis[nivelFonte];
   std::string_view fonte = textoFonte;
   Grupo.clear();
+  FUltimoNivel = 0;
 
   const std::string fecha = "</" + fim + ">";
   const std::string fechaNs = "</" + fim + ":";
@@ -235,14 +236,24 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
       e == std::string_view::npos ? fonte.substr(0, BytesDosCaracteres(fonte, tamFim + 2))
                                   : fonte.substr(0, e + fecha.size()));
 
-  FNiveis[static_cast<std::size_t>(nivel)] = resultado;
-  ++FGeracoes[static_cast<std::size_t>(nivel)];
+  const std::size_t n = static_cast<std::size_t>(nivel);
+  FNiveis[n] = resultado;
+  ++FGeracoes[n];
+  if (n == 1) {
+    FOrigens[1] = TOrigem{true, FGeracoes[1], 0};
+  } else {
+    const TOrigem& o = FOrigens[nivelFonte];
+    const std::size_t aqui = static_cast<std::size_t>(fonte.data() - textoFonte.data());
+    FOrigens[n] = o.valida && o.geracao == FGeracoes[1] ? TOrigem{true, o.geracao, o.posicao + aqui}
+                                                         : TOrigem{};
+  }
+  FUltimoNivel = nivel;
   Grupo = resultado;
   return resultado;
 }
 
 void TLeitor::TIndiceTags::Montar(std::string_view t) {
-  // Positions are kept in 32 bits; a larger group is searched directly.
+  // Positions are kept in 32 bits; a larger text is searched directly.
   if (t.size() >= std::numeric_limits<std::uint32_t>::max()) {
     tabela_.clear();
     return;
@@ -251,6 +262,7 @@ void TLeitor::TIndiceTags::Montar(std::string_view t) {
   std::size_t capacidade = 8;
   while (capacidade < 2 * candidatos + 1) capacidade *= 2;
   tabela_.assign(capacidade, Entrada{});
+  ocorrencias_.clear();
   const std::size_t mascara = capacidade - 1;
 
   const std::size_t n = t.size();
@@ -261,42 +273,91 @@ void TLeitor::TIndiceTags::Montar(std::string_view t) {
     while (j < n && t[j] != '>' && t[j] != '<') ++j;
     if (j < n && t[j] == '>') {
       const std::string_view chave = t.substr(i + 1, j - i - 1);
-      for (std::size_t h = HashMaiusculo(chave) & mascara;; h = (h + 1) & mascara) {
+      const std::size_t hash = HashMaiusculo(chave);
+      for (std::size_t h = hash & mascara;; h = (h + 1) & mascara) {
         Entrada& en = tabela_[h];
         if (!en.usada) {
-          en = Entrada{static_cast<std::uint32_t>(i + 1), static_cast<std::uint32_t>(chave.size()),
-                       static_cast<std::uint32_t>(i), true};
-          break;
+          en.inicio = static_cast<std::uint32_t>(i + 1);
+          en.tamanho = static_cast<std::uint32_t>(chave.size());
+          en.hash = static_cast<std::uint32_t>(hash);
+          en.usada = true;
+        } else if (en.hash != static_cast<std::uint32_t>(hash) ||
+                   !IgualMaiusculo(t.substr(en.inicio, en.tamanho), chave)) {
+          continue;
         }
-        if (IgualMaiusculo(t.substr(en.inicio, en.tamanho), chave)) break;  // a later occurrence
+        ++en.quantidade;
+        ocorrencias_.push_back(static_cast<std::uint32_t>(h));
+        ocorrencias_.push_back(static_cast<std::uint32_t>(i));
+        break;
       }
       i = t.find('<', j + 1);
     } else {
       i = j < n ? j : std::string_view::npos;
     }
   }
+
+  // The positions of each key side by side, in the order of the text.
+  std::uint32_t soma = 0;
+  for (Entrada& en : tabela_) {
+    en.primeira = soma;
+    soma += en.quantidade;
+    en.quantidade = 0;
+  }
+  posicoes_.resize(soma);
+  for (std::size_t k = 0; k < ocorrencias_.size(); k += 2) {
+    Entrada& en = tabela_[ocorrencias_[k]];
+    posicoes_[en.primeira + en.quantidade++] = ocorrencias_[k + 1];
+  }
 }
 
-std::size_t TLeitor::TIndiceTags::Primeira(std::string_view texto, std::string_view chave) const {
+std::size_t TLeitor::TIndiceTags::Primeira(std::string_view texto, std::string_view chave,
+                                           std::size_t de, std::size_t ate) const {
   if (tabela_.empty()) return std::string_view::npos;
   const std::size_t mascara = tabela_.size() - 1;
-  for (std::size_t h = HashMaiusculo(chave) & mascara;; h = (h + 1) & mascara) {
+  const std::size_t hash = HashMaiusculo(chave);
+  for (std::size_t h = hash & mascara;; h = (h + 1) & mascara) {
     const Entrada& en = tabela_[h];
     if (!en.usada) return std::string_view::npos;
-    if (IgualMaiusculo(texto.substr(en.inicio, en.tamanho), chave)) return en.posicao;
+    if (en.hash != static_cast<std::uint32_t>(hash) || !IgualMaiusculo(texto.substr(en.inicio, en.tamanho), chave)) continue;
+    const std::uint32_t* inicio = posicoes_.data() + en.primeira;
+    const std::uint32_t* fim = inicio + en.quantidade;
+    const std::uint32_t* p = std::lower_bound(inicio, fim, de);
+    // A later occurrence lies further still beyond the end.
+    if (p == fim || *p + std::size_t{en.tamanho} + 2 > ate) return std::string_view::npos;
+    return *p;
   }
 }
 
 TValorCampo TLeitor::rCampo(TfscTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada) {
-  const std::string tag = MaiusculasASCII(Aparar(TAG));
+  std::string tag = Aparar(TAG);
+  for (char& c : tag) c = static_cast<char>(MaiusculaASCII(c));
   // Readers call rCampo many times on one group: its tags are indexed once,
-  // until the group changes.
-  if (!FIndiceValido || Grupo != FGrupoBase) {
-    FGrupoBase = Grupo;
-    FIndice.Montar(FGrupoBase);
-    FIndiceValido = true;
+  // until the group changes. A group rExtrai cut out of level 1 (unchanged
+  // since) is looked up in the index of level 1, within its bounds.
+  const TIndiceTags* indice = &FIndice;
+  std::string_view base;
+  std::size_t de = 0;
+  const TOrigem* origem = FUltimoNivel > 0 ? &FOrigens[static_cast<std::size_t>(FUltimoNivel)] : nullptr;
+  if (origem != nullptr && origem->valida && origem->geracao == FGeracoes[1] &&
+      Grupo == FNiveis[static_cast<std::size_t>(FUltimoNivel)]) {
+    if (!FIndiceNivel1Valido || FIndiceNivel1Geracao != FGeracoes[1]) {
+      FIndiceNivel1.Montar(FNiveis[1]);
+      FIndiceNivel1Valido = true;
+      FIndiceNivel1Geracao = FGeracoes[1];
+    }
+    indice = &FIndiceNivel1;
+    base = FNiveis[1];
+    de = origem->posicao;
+  } else {
+    if (!FIndiceValido || Grupo != FGrupoBase) {
+      FGrupoBase = Grupo;
+      FIndice.Montar(FGrupoBase);
+      FIndiceValido = true;
+    }
+    base = FGrupoBase;
   }
-  const std::string parada = MaiusculasASCII(Aparar(TAGparada));
+  const std::size_t ate = de + Grupo.size();
+  const std::string parada = TAGparada.empty() ? std::string() : MaiusculasASCII(Aparar(TAGparada));
 
   // 1-based position of "<" + chave + ">" in the upper-cased group, 0 when
   // absent (byte offsets: the searched texts all begin with "<", so they
@@ -306,17 +367,21 @@ TValorCampo TLeitor::rCampo(TfscTipoCampo Tipo, std::string_view TAG, std::strin
   auto posicao = [&](std::string_view chave) -> std::size_t {
     std::size_t k;
     const bool simples = std::none_of(chave.begin(), chave.end(), [](char c) { return c == '<' || c == '>'; });
-    if (simples && FIndice.Pronto()) {
-      k = FIndice.Primeira(Grupo, chave);
+    if (simples && indice->Pronto()) {
+      k = indice->Primeira(base, chave, de, ate);
+      if (k != std::string::npos) k -= de;
     } else {
       if (maiusculo.empty()) maiusculo = MaiusculasASCII(Grupo);
       k = Buscar(maiusculo, "<" + std::string(chave) + ">");
     }
     return k == std::string::npos ? 0 : k + 1;
   };
-  const std::string abre = "<" + tag + ">";
   const std::size_t ini = posicao(tag);
-  const std::size_t posFecha = posicao("/" + tag);
+  std::string fechaTag;
+  fechaTag.reserve(tag.size() + 1);
+  fechaTag += '/';
+  fechaTag += tag;
+  const std::size_t posFecha = posicao(fechaTag);
   std::size_t fim;
   if (!parada.empty()) {
     fim = posicao(parada);
@@ -329,7 +394,7 @@ TValorCampo TLeitor::rCampo(TfscTipoCampo Tipo, std::string_view TAG, std::strin
   if (fim >= ini) {
     std::size_t comeco;  // byte offset where the content starts
     if (ini > 0) {
-      comeco = ini - 1 + abre.size();
+      comeco = ini - 1 + tag.size() + 2;  // after "<" + tag + ">"
     } else {
       // The element carries attributes: after the last ">" before fim.
       std::size_t k = fim == 0 ? std::string::npos : Grupo.rfind('>', fim - 1);

@@ -104,36 +104,58 @@ class TLeitor {
     int itensPulados = -1;  // closing tags skipped so far
     std::size_t posicao = 0;  // just after the last skipped closing tag
   };
-  // Every element-like tag of the current group ("<name>" or "</name>",
-  // keyed by what lies between "<" and ">", ASCII case folded), with the
-  // position of its first occurrence: rCampo finds its tags by one lookup
-  // instead of searching the group again for each field.
+  // Every element-like tag of a text ("<name>" or "</name>", keyed by what
+  // lies between "<" and ">", ASCII case folded), with the positions of all
+  // its occurrences in order: rCampo finds its tags by one lookup instead of
+  // searching the group again for each field, and a group cut out of the
+  // indexed text is served by the same index within its bounds.
   class TIndiceTags {
    public:
     void Montar(std::string_view texto);
     // Byte offset of the first "<" + chave + ">" (chave already upper
-    // case) in the text the index was built from; npos when absent.
-    std::size_t Primeira(std::string_view texto, std::string_view chave) const;
+    // case) lying wholly within [de, ate) of the text the index was built
+    // from; npos when absent.
+    std::size_t Primeira(std::string_view texto, std::string_view chave, std::size_t de,
+                         std::size_t ate) const;
     bool Pronto() const { return !tabela_.empty(); }
 
    private:
     struct Entrada {
       std::uint32_t inicio = 0;  // of the key, in the text
       std::uint32_t tamanho = 0;
-      std::uint32_t posicao = 0;  // of the "<"
+      std::uint32_t primeira = 0;  // into posicoes_
+      std::uint32_t quantidade = 0;
+      std::uint32_t hash = 0;  // low bits of the key's hash: most mismatches stop here
       bool usada = false;
     };
     std::vector<Entrada> tabela_;
+    std::vector<std::uint32_t> posicoes_;  // of the "<", grouped by key
+    std::vector<std::uint32_t> ocorrencias_;  // working list: slot, position
+  };
+  // Where the text of a level lies in the text of level 1, while level 1
+  // stays the one it was cut from: all the levels of one group share the
+  // index of level 1 instead of each indexing its own copy.
+  struct TOrigem {
+    bool valida = false;
+    std::uint64_t geracao = 0;  // of level 1
+    std::size_t posicao = 0;
   };
 
   std::array<std::string, kNiveis> FNiveis;
   std::array<std::uint64_t, kNiveis> FGeracoes{};
+  std::array<TOrigem, kNiveis> FOrigens{};
+  int FUltimoNivel = 0;  // the level whose text rExtrai last gave as Grupo
   std::vector<std::string> FGrupos;
   std::array<TCursor, kNiveis> FCursores;  // one walk per level searched
-  // Grupo as last seen by rCampo, and the index of its tags.
+  // Grupo as last seen by rCampo when it is no level's text, and the index
+  // of its tags.
   std::string FGrupoBase;
   bool FIndiceValido = false;
   TIndiceTags FIndice;
+  // The index of level 1, for the generation of level 1 it was built from.
+  TIndiceTags FIndiceNivel1;
+  bool FIndiceNivel1Valido = false;
+  std::uint64_t FIndiceNivel1Geracao = 0;
 };
 
 }  // namespace vizu
