@@ -3,6 +3,8 @@
 // lists, the XML month folder and the note status update.
 #include "app/UFuncoesNFe.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringView>
 
 #include <algorithm>
@@ -11,6 +13,11 @@
 
 #include "app/EVIZuDados.h"
 #include "app/UDados.h"
+#include "app/UFuncoes.h"
+#include "foundation/VIZuDFeException.h"
+#include "foundation/VIZuRecursos.h"
+#include "webservices/VIZuDFeDANFeReport.h"
+#include "webservices/VIZuNFe.h"
 
 namespace vizu {
 
@@ -34,6 +41,28 @@ E Converter(const TCodigo<E> (&tabela)[N], QStringView parte, const QString& ori
 QStringView Caracteres(const QString& texto, int primeiro, int quantos) {
   if (texto.size() < primeiro - 1 + quantos) return {};
   return QStringView(texto).mid(primeiro - 1, quantos);
+}
+
+// The path with each level found without regard to case when the exact
+// name does not exist ("-NFe.xml" and "-nfe.xml" name the same file).
+QString AcharSemCaixa(const QString& caminho) {
+  if (QFileInfo::exists(caminho)) return caminho;
+  const QStringList partes = caminho.split('/', Qt::SkipEmptyParts);
+  QString atual = caminho.startsWith('/') ? QStringLiteral("/") : QString();
+  for (const QString& parte : partes) {
+    QString achado = parte;
+    const QDir pasta(atual.isEmpty() ? QStringLiteral(".") : atual);
+    if (!pasta.exists(parte)) {
+      for (const QString& nome : pasta.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (nome.compare(parte, Qt::CaseInsensitive) == 0) {
+          achado = nome;
+          break;
+        }
+      }
+    }
+    atual = atual.isEmpty() || atual.endsWith('/') ? atual + achado : atual + '/' + achado;
+  }
+  return atual;
 }
 
 bool Contem(std::initializer_list<std::string_view> lista, const QString& texto) {
@@ -200,6 +229,42 @@ int AtualizaStatusNota(TDados& dados, int status, const QString& motivo, const Q
     throw;
   }
   return linhas;
+}
+
+void ImprimirDanfeArquivo(TImpressaoDanfe& impressao, TDados& dados, const QString& ambiente,
+                          const QString& arquivo, const QString& usuario, const QDate& data) {
+  // The name comes from a list of the month folder: it never names another folder.
+  if (arquivo.isEmpty() || arquivo.contains('/') || arquivo == QLatin1String("..")) {
+    throw EVIZuNFeException("Arquivo inválido: \"" + arquivo.toStdString() + "\"");
+  }
+  const std::string raiz = impressao.pastaRaiz.empty() ? PastaRaiz() : CaminhoComBarra(impressao.pastaRaiz);
+  TVIZuDFeDANFeReport& danfe = impressao.danfe;
+  const QString fantasia = LeIniConexao("DANFE", "IMPRIMEFANTASIA", raiz + "Connection.ini").trimmed().toUpper();
+  if (fantasia.isEmpty() || fantasia == QLatin1String("N")) {
+    danfe.ImprimeNomeFantasia = false;
+  } else if (fantasia == QLatin1String("S")) {
+    danfe.ImprimeNomeFantasia = true;
+  }
+  danfe.Usuario = usuario.toStdString();
+  danfe.SetTipoDANFE(tiRetrato);
+  dados.ConsultaConfgNota();
+  if (impressao.definirLayout) impressao.definirLayout(dados.QConfAmbiente.Texto("LocalRave").trimmed().toStdString());
+  const QString visualiza = dados.QEmitente.Texto("VisualizaDANFE");
+  if (visualiza == QLatin1String("V")) {
+    danfe.MostraPreview = true;
+  } else if (visualiza == QLatin1String("I")) {
+    danfe.SetNumCopias(dados.QEmitente.Inteiro("NViasDANFE"));
+  }
+  const QString logo = AcharSemCaixa(QString::fromStdString(raiz) + "logoDanfe.jpg");
+  if (QFileInfo(logo).isFile()) danfe.Logo = logo.toStdString();
+
+  const QString caminho = AcharSemCaixa(RetornaPastaXml(dados, ambiente.trimmed(), data) + arquivo);
+  TNotasFiscais& notas = impressao.nfe.NotasFiscais();
+  notas.Clear();
+  notas.LoadFromFile(caminho.toStdString());
+  if (notas.Count() == 0) throw EVIZuNFeException("Nenhuma nota fiscal foi selecionada!");
+  if (notas.Items(0)->NFe().Ide.modelo != 55) throw EVIZuNFeException("Documento Fiscal não é do tipo NF-e!");
+  notas.Items(0)->Imprimir();
 }
 
 }  // namespace vizu

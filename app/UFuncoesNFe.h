@@ -8,7 +8,9 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
+#include <string>
 
 #include "foundation/fscConversao.h"
 
@@ -16,6 +18,7 @@ namespace vizu {
 
 class TDados;
 class TVIZuNFe;
+class TVIZuDFeDANFeReport;
 
 // A stored tax code outside the known lists.
 class EVIZuCodigoFiscal : public std::runtime_error {
@@ -54,5 +57,26 @@ QString RetornaPastaXml(TDados& dados, const QString& ambiente, const QDate& dat
 // Returns the rows changed.
 int AtualizaStatusNota(TDados& dados, int status, const QString& motivo, const QString& protocolo,
                        const QString& usuario, const QString& chave, const QString& digestValue);
+
+// What a stored note's DANFE prints through: the program's NF-e component
+// and its layout-file DANFE (linked to the component by the caller).
+struct TImpressaoDanfe {
+  TVIZuNFe& nfe;
+  TVIZuDFeDANFeReport& danfe;
+  // Sets the DANFE's report layout file; may be empty.
+  std::function<void(const std::string&)> definirLayout;
+  // Folder of "logoDanfe.jpg" and "Connection.ini"; empty: the root folder.
+  std::string pastaRaiz;
+};
+
+// Prints the DANFE of the stored note `arquivo` (a name without folder) of
+// the month folder of `ambiente` (trimmed) and `data`, with the issuer's
+// preview and copies settings and [DANFE] IMPRIMEFANTASIA of the connection
+// settings file. Throws EVIZuNFeException "Nenhuma nota fiscal foi
+// selecionada!" when the file holds no note and "Documento Fiscal não é do
+// tipo NF-e!" when it is not a model 55 note; the loading error of the
+// notes collection for a file that cannot be read.
+void ImprimirDanfeArquivo(TImpressaoDanfe& impressao, TDados& dados, const QString& ambiente,
+                          const QString& arquivo, const QString& usuario, const QDate& data);
 
 }  // namespace vizu

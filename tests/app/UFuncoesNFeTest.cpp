@@ -9,6 +9,14 @@
 #include "AplicacaoTeste.h"
 #include "app/EVIZuDados.h"
 #include "app/UDados.h"
+#include "document/fscNFe.h"
+#include "foundation/VIZuDFeException.h"
+#include "webservices/PKITeste.h"
+#include "webservices/VIZuDFeDANFeReport.h"
+#include "webservices/VIZuNFe.h"
+
+#include <filesystem>
+#include <functional>
 
 namespace vizu {
 namespace {
@@ -165,6 +173,111 @@ TEST_F(StatusNota, DentroDaTransacaoDoChamadorQueDesfaz) {
   EXPECT_TRUE(d.EmTransacao());  // the caller's transaction is left open
   d.Desfazer();
   EXPECT_EQ(Linha().Inteiro("Status"), 1);
+}
+
+}  // namespace
+}  // namespace vizu
+
+namespace vizu {
+namespace {
+
+// A DANFE that records what it was asked to print and how it was set.
+class DanfeGravador : public TVIZuDFeDANFeReport {
+ public:
+  void ImprimirDANFE(const TNFe* nfe) override {
+    ASSERT_NE(nfe, nullptr);
+    chaves.push_back(nfe->infNFe.ID);
+  }
+  std::vector<std::string> chaves;
+};
+
+class DanfeArquivo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    danfe_.SetVIZuNFe(&nfe_);
+    pasta_ = banco_.raiz() + "XML_NfeTeste/11222333000181/NFe/202401/";
+    std::filesystem::create_directories(pasta_);
+    teste::GravarArquivo(pasta_ + teste::kChaveTeste + std::string("-nfe.xml"), teste::NFeDeTeste(1));
+    TConsulta q(banco_.dados(), "update ConfigNfe set LocalArqXMLTeste=:P0, LocalRave=:P1");
+    q.SetParametro(0, QString::fromStdString(banco_.raiz() + "XML_NfeTeste"));
+    q.SetParametro(1, " /relatorios/DANFeRetrato.fr3 ");
+    q.Executar();
+  }
+  void Imprimir(const QString& arquivo) {
+    ImprimirDanfeArquivo(impressao_, banco_.dados(), " 2 ", arquivo, "MARIA", QDate(2024, 1, 15));
+  }
+  void Emitente(const char* visualiza, int vias) {
+    TConsulta q(banco_.dados(), "update Emitente set VisualizaDANFE=:P0, NViasDANFE=:P1");
+    q.SetParametro(0, visualiza);
+    q.SetParametro(1, vias);
+    q.Executar();
+    banco_.dados().QEmitente.Abrir();
+  }
+
+  teste::BancoDeTeste banco_;
+  TVIZuNFe nfe_;
+  DanfeGravador danfe_;
+  std::string layout_;
+  TImpressaoDanfe impressao_{nfe_, danfe_, [this](const std::string& f) { layout_ = f; }, banco_.raiz()};
+  std::string pasta_;
+  const QString nome_ = QString(teste::kChaveTeste) + "-nfe.xml";
+};
+
+TEST_F(DanfeArquivo, ImprimeANotaComAsOpcoesDoEmitenteEDoArquivoDeConexao) {
+  const struct {
+    const char* fantasia;  // [DANFE] IMPRIMEFANTASIA; null: no file
+    bool antes;
+    bool depois;
+  } casos[] = {{nullptr, true, false}, {"s", false, true}, {"S", false, true},
+               {"N", true, false},     {"X", true, true},  {"X", false, false}};
+  Emitente("I", 3);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.fantasia ? c.fantasia : "(sem arquivo)");
+    std::filesystem::remove(banco_.raiz() + "Connection.ini");
+    if (c.fantasia) teste::GravarArquivo(banco_.raiz() + "Connection.ini", std::string("[DANFE]\nIMPRIMEFANTASIA=") + c.fantasia + "\n");
+    danfe_.ImprimeNomeFantasia = c.antes;
+    Imprimir(nome_);
+    EXPECT_EQ(danfe_.ImprimeNomeFantasia, c.depois);
+  }
+  EXPECT_EQ(danfe_.chaves.size(), std::size(casos));
+  EXPECT_EQ(danfe_.chaves.back(), std::string("NFe") + teste::kChaveTeste);
+  EXPECT_EQ(nfe_.NotasFiscais().Count(), 1);  // the collection cleared before each load
+  EXPECT_EQ(danfe_.Usuario, "MARIA");
+  EXPECT_EQ(danfe_.TipoDANFE(), tiRetrato);
+  EXPECT_EQ(danfe_.NumCopias(), 3);
+  EXPECT_EQ(layout_, "/relatorios/DANFeRetrato.fr3");
+  EXPECT_TRUE(danfe_.Logo.empty());
+
+  // Preview asked by the issuer; the logo of the root folder.
+  teste::GravarArquivo(banco_.raiz() + "logoDanfe.jpg", "\xFF\xD8\xFF");
+  Emitente("V", 1);
+  danfe_.MostraPreview = false;
+  Imprimir(QString(teste::kChaveTeste) + "-NFe.xml");  // found whatever the case
+  EXPECT_TRUE(danfe_.MostraPreview);
+  EXPECT_EQ(danfe_.Logo, banco_.raiz() + "logoDanfe.jpg");
+}
+
+TEST_F(DanfeArquivo, ArquivoSemNotaOuDeOutroModeloOuForaDaPasta) {
+  std::string nfce = teste::NFeDeTeste(1);
+  nfce.replace(nfce.find("<mod>55</mod>"), 13, "<mod>65</mod>");
+  teste::GravarArquivo(pasta_ + "nfce.xml", nfce);
+  teste::GravarArquivo(pasta_ + "vazio.xml", "<?xml version=\"1.0\"?><outro/>");
+  const struct {
+    const char* arquivo;
+    const char* mensagem;
+  } casos[] = {{"nfce.xml", "Documento Fiscal não é do tipo NF-e!"},
+               {"vazio.xml", "Nenhuma nota fiscal foi selecionada!"},
+               {"../../../../Connection.ini", "Arquivo inválido: \"../../../../Connection.ini\""}};
+  for (const auto& c : casos) {
+    try {
+      Imprimir(c.arquivo);
+      ADD_FAILURE() << "sem exceção: " << c.arquivo;
+    } catch (const EVIZuNFeException& e) {
+      EXPECT_STREQ(e.what(), c.mensagem);
+    }
+  }
+  EXPECT_THROW(Imprimir("faltando-nfe.xml"), std::exception);
+  EXPECT_TRUE(danfe_.chaves.empty());
 }
 
 }  // namespace
