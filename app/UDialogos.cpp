@@ -78,7 +78,8 @@ std::unique_ptr<IVIZuDialogos> InstalarDialogos(std::unique_ptr<IVIZuDialogos> s
 TResultadoModal TDialogosQt::Mensagem(const TPedidoMensagem& p) {
   QMessageBox caixa(JanelaAtiva());
   caixa.setWindowTitle(p.titulo);
-  caixa.setText(p.texto);
+  // Messages written with carriage returns break lines as on the old boxes.
+  caixa.setText(QString(p.texto).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n'));
   switch (p.tipo) {
     case TTipoDialogo::Aviso: caixa.setIcon(QMessageBox::Warning); break;
     case TTipoDialogo::Erro: caixa.setIcon(QMessageBox::Critical); break;

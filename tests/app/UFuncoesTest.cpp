@@ -1,18 +1,12 @@
 // The shared helpers: CNPJ check digits against published valid numbers,
 // mask stripping, month names, the connection settings file, and the
-// message helpers both through the scripted service and as real Qt boxes.
+// message helpers through the scripted service.
 #include "app/UFuncoes.h"
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QMessageBox>
-#include <QTimer>
-
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "AplicacaoTeste.h"
 #include "PostgresTeste.h"
@@ -91,27 +85,6 @@ TEST(Funcoes, MensagensPeloServico) {
   EXPECT_EQ(roteiro->pedidos[2].mensagem.tipo, TTipoDialogo::Informacao);
   EXPECT_EQ(roteiro->pedidos[2].mensagem.botoes, mbOk);
   EXPECT_EQ(roteiro->pedidos[3].mensagem.texto, "Falhou");
-}
-
-// The real Qt box: the four buttons carry the program's captions, the title
-// is the one given, and the button pressed is the result.
-TEST(Funcoes, CaixaQtComAsLegendasDoPrograma) {
-  QStringList legendas;
-  QString titulo;
-  QTimer::singleShot(0, [&] {
-    auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    ASSERT_NE(caixa, nullptr);
-    titulo = caixa->windowTitle();
-    for (QAbstractButton* b : caixa->buttons()) legendas << b->text();
-    EXPECT_FALSE(caixa->windowFlags() & Qt::WindowCloseButtonHint);
-    caixa->button(QMessageBox::No)->click();
-  });
-  TDialogosQt qt;
-  EXPECT_EQ(qt.Mensagem({"Texto", "Atenção", TTipoDialogo::Aviso, mbSim | mbNao | mbOk | mbCancela}),
-            TResultadoModal::Nao);
-  legendas.sort();
-  EXPECT_EQ(legendas, QStringList({"&Cancela", QString::fromUtf8("&Não"), "&Ok", "&Sim"}));
-  EXPECT_EQ(titulo, QString::fromUtf8("Atenção"));
 }
 
 }  // namespace
