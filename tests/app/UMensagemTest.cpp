@@ -87,6 +87,19 @@ TEST_F(Aguarde, TeclasPostadasDuranteOTrabalhoSaoDescartadas) {
   EXPECT_EQ(campo.text(), "");
 }
 
+// Showing, changing and closing run no event of the caller's queue: no
+// handler can re-enter while the work is under way.
+TEST_F(Aguarde, NaoRodaOLacoDeEventos) {
+  bool rodou = false;
+  QTimer::singleShot(0, [&] { rodou = true; });
+  MostraAguarde("Um");
+  MostraAguarde("Dois");
+  FechaAguarde();
+  EXPECT_FALSE(rodou);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(rodou);
+}
+
 TEST(TextoVersao, QuatroNumerosComOBuildDeTresDigitos) {
   const QString antes = QCoreApplication::applicationVersion();
   QCoreApplication::setApplicationVersion("2.10.3.7");

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <cerrno>
 
@@ -17,7 +19,12 @@ TEST(TestaConexao, ServidorQueEscutaPortaFechadaEArgumentos) {
   QTcpServer servidor;
   ASSERT_TRUE(servidor.listen(QHostAddress::LocalHost));
   const int aberta = servidor.serverPort();
+  bool rodou = false;  // no queued handler runs while the test waits
+  QTimer::singleShot(0, [&] { rodou = true; });
   EXPECT_EQ(TestaConexaoHost(2000, "127.0.0.1", aberta), 0);
+  EXPECT_FALSE(rodou);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(rodou);
   EXPECT_EQ(TestaConexaoHost(2000, "localhost", aberta), 0);
 
   QTcpServer fechado;
