@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QWidget>
@@ -81,9 +82,21 @@ FiltroTeclado::~FiltroTeclado() {
 }
 
 bool FiltroTeclado::eventFilter(QObject* objeto, QEvent* evento) {
-  if (evento->type() != QEvent::KeyPress || !objeto->isWidgetType()) return false;
+  const QEvent::Type tipo = evento->type();
+  if ((tipo != QEvent::KeyPress && tipo != QEvent::InputMethod) || !objeto->isWidgetType()) return false;
   auto* w = static_cast<QWidget*>(objeto);
   if (w->window() != FForm) return false;
+  if (tipo == QEvent::InputMethod) {
+    // Accents composed by the input method (dead keys) arrive as committed text.
+    auto* im = static_cast<QInputMethodEvent*>(evento);
+    if (w->property(kIsento).toBool()) return false;
+    const QString normal = NormalizaTexto(im->commitString());
+    if (normal == im->commitString()) return false;
+    QInputMethodEvent novo(im->preeditString(), im->attributes());
+    novo.setCommitString(normal, im->replacementStart(), im->replacementLength());
+    QCoreApplication::sendEvent(w, &novo);
+    return true;
+  }
   auto* tecla = static_cast<QKeyEvent*>(evento);
   if (FOpcoes.escFecha && tecla->key() == Qt::Key_Escape) {
     FForm->close();

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
@@ -53,6 +54,14 @@ TEST_F(Teclado, LetrasMaiusculasSemAcentos) {
   a_->clear();
   Digitar(a_, QString::fromUtf8("José Müller, 12º-ÿ"));
   EXPECT_EQ(a_->text(), QString::fromUtf8("JOSE MULLER, 12º-ÿ"));  // other characters as typed
+}
+
+TEST_F(Teclado, TextoCompostoPeloMetodoDeEntrada) {
+  new FiltroTeclado(&form_);
+  QInputMethodEvent composto;
+  composto.setCommitString(QString::fromUtf8("ção"));
+  QCoreApplication::sendEvent(a_, &composto);
+  EXPECT_EQ(a_->text(), "CAO");
 }
 
 TEST_F(Teclado, CampoIsentoGuardaOQueFoiDigitado) {
