@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <filesystem>
 #include <fstream>
 
@@ -64,6 +66,12 @@ TEST(Funcoes, ArquivoDeConexaoLidoEGravado) {
   EXPECT_EQ(LeIniConexao("DANFE", "IMPRIMEFANTASIA", arquivo), "S");
   EXPECT_EQ(LeIniConexao("INFO", "DB", arquivo), "Loja");  // the rest kept
   EXPECT_EQ(LeIniConexao("INFO", "DB", pasta + "/nenhum.ini"), "");
+  QFile f(QString::fromStdString(arquivo));
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2026, 2, 3), QTime(4, 5, 6)), QFileDevice::FileModificationTime));
+  f.close();
+  EXPECT_EQ(RetornaDataArquivo(f.fileName()), "03/02/2026 04:05:06");
+  EXPECT_EQ(RetornaDataArquivo(QString::fromStdString(pasta + "/nenhum.ini")), "");
   // A folder that cannot be written: the caller gets the failure.
   EXPECT_THROW(GravaIniConexao("A", "B", "C", pasta + "/sem/pasta/Connection.ini"), std::exception);
   std::filesystem::remove_all(pasta);
