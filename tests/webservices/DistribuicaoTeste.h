@@ -1,11 +1,9 @@
 // What the tests of the register query, the document distribution and the
 // CSC administration share: documents as the national environment hands
 // them out (a note's and an event's summary, a processed note, a processed
-// event), packed by the test itself (gzip through zlib, then Base64), and a
+// event), packed as the authority packs them (gzip, then Base64), and a
 // component wired to the in-process local authority for the three services.
 #pragma once
-
-#include <zlib.h>
 
 #include <filesystem>
 #include <memory>
@@ -14,6 +12,7 @@
 #include <string>
 
 #include "autoridade/VIZuAutoridadeLocal.h"
+#include "autoridade/VIZuAutoridadeServicos.h"
 #include "foundation/VIZuUtilStrings.h"
 #include "webservices/ConfiguracaoTeste.h"
 #include "webservices/PKITeste.h"
@@ -23,28 +22,12 @@
 
 namespace vizu::teste {
 
-inline std::string Gzip(const std::string& dados) {
-  z_stream z{};
-  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw std::runtime_error("deflateInit2");
-  std::string saida(deflateBound(&z, static_cast<uLong>(dados.size())) + 32, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.data()));
-  z.avail_in = static_cast<uInt>(dados.size());
-  z.next_out = reinterpret_cast<Bytef*>(saida.data());
-  z.avail_out = static_cast<uInt>(saida.size());
-  const int rc = deflate(&z, Z_FINISH);
-  saida.resize(z.total_out);
-  deflateEnd(&z);
-  if (rc != Z_STREAM_END) throw std::runtime_error("deflate");
-  return saida;
-}
-
 constexpr const char* kNsNFe = "http://www.portalfiscal.inf.br/nfe";
 // The recipient the documents name (the interested party of the queries).
 constexpr const char* kCNPJInteressado = "11444777000161";
 
 inline std::string DocZip(const std::string& nsu, const std::string& schema, const std::string& xml) {
-  return "<docZip NSU=\"" + nsu + "\" schema=\"" + schema + "\">" + EncodeBase64(Gzip(xml)) + "</docZip>";
+  return "<docZip NSU=\"" + nsu + "\" schema=\"" + schema + "\">" + EncodeBase64(autoridade::Gzip(xml)) + "</docZip>";
 }
 
 inline std::string ResumoNFe(const std::string& chave = kChaveTeste, const std::string& xNome = "EMPRESA &amp; FILHOS LTDA",
@@ -107,7 +90,7 @@ inline std::set<std::string> ArquivosAbaixo(const std::string& pasta) {
 // The local authority serving the register query (SP and MT), the CSC
 // administration (NFC-e, SP) and the distribution (national environment),
 // and a component configured for SP in homologation that saves every
-// request and reply below pasta + "/salvar".
+// request and reply message (not their envelopes) below pasta + "/salvar".
 class ServicosNaAutoridade : public TesteComRaiz {
  protected:
   void SetUp() override {
@@ -121,19 +104,8 @@ class ServicosNaAutoridade : public TesteComRaiz {
     sefaz->CarregarTabela(tabela);
 
     nfe = std::make_unique<TVIZuNFe>();
-    auto& conf = nfe->Configuracoes();
-    conf.WebServices().SetParams(DividirTexto(U'\n', tabela));
-    conf.WebServices().SetUF("SP");
-    conf.WebServices().Ambiente = taHomologacao;
-    conf.Geral().SetSSLCryptLib(cryOpenSSL);
-    conf.Geral().SetSSLHttpLib(httpOpenSSL);
-    conf.Certificados().SetArquivoPFX(Pki().cnpj.pfx);
-    conf.Certificados().SetSenha(PKITeste::kSenha);
-    conf.Arquivos().SetPathSalvar(pasta + "/salvar");
-    conf.Geral().Salvar = true;
-    conf.WebServices().Salvar = false;
-    nfe->SSL().CAFile = Pki().caPem;
-    nfe->Relogio = [] { return EncodeDateTime(2024, 3, 10, 12, 0, 0, 0); };
+    ConfigurarComponente(*nfe, tabela, pasta + "/salvar");
+    nfe->Configuracoes().WebServices().Salvar = false;
   }
   void TearDown() override {
     nfe.reset();
