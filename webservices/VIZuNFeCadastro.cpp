@@ -118,6 +118,7 @@ void TNFeConsultaCadastro::DefinirDadosMsg() {
 
 void TNFeConsultaCadastro::PrepararIntegrador() {
   TNFeWebService::PrepararIntegrador();
+  if (!UsaIntegrador()) return;
   TVIZuIntegrador& integ = *NFeOwner()->Integrador();
   const std::string versao = "versaoDados=" + VersaoDFParaTexto(ConfiguracoesNFe().Geral().VersaoDF);
   bool trocado = false;
