@@ -42,7 +42,8 @@ bool TDistDFeInt::GerarXML() {
   } else if (!Chave.empty()) {
     Gerador.wGrupo(FtagconsChDFe);
     Gerador.wCampo(tcStr, "A12", FtagchDFe, 44, 44, 1, Chave, "Chave de acesso do DF-e");
-    if (!ChaveAcessoValida(Chave)) Gerador.wAlerta("A12", FtagchDFe, "Chave de acesso do DF-e", "Chave do DFe inválida");
+    if (!ChaveAcessoValida(Chave))
+      Gerador.wAlerta("A12", FtagchDFe, "Chave de acesso do DF-e", "Chave do DFe inválida");
     Gerador.wGrupo("/" + FtagconsChDFe);
   } else {
     Gerador.wGrupo("distNSU");

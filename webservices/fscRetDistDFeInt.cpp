@@ -89,7 +89,7 @@ bool TRetDistDFeInt::LerXml() {
     ultNSU = c.Str("ultNSU");
     maxNSU = c.Str("maxNSU");
 
-    std::size_t restante = kTamanhoMaximoLote;
+    std::size_t restante = TamanhoMaximoLote;
     for (std::string_view doc : leitura::Elementos(ret, "docZip")) {
       TdocZipCollectionItem& item = *docZip.New();
       Leitor.Grupo.assign(doc.substr(0, doc.find('>') + 1));
@@ -109,7 +109,7 @@ bool TRetDistDFeInt::LerXml() {
       try {
         std::string compactado;
         if (!DecodeBase64(item.InfZip, compactado)) throw EErroDescompactacao("Conteúdo Base64 inválido");
-        documento = DescompactarTexto(compactado, std::min(kTamanhoMaximoDocumento, restante));
+        documento = DescompactarTexto(compactado, std::min(TamanhoMaximoDocumento, restante));
       } catch (const std::exception& e) {
         throw EVIZuDFeException("Documento NSU " + item.NSU + ": " + e.what());
       }

@@ -159,6 +159,9 @@ class TRetDistDFeInt {
 
   // Arquivo holds the text to read.
   TLeitor Leitor;
+  // The caps in force for the next read.
+  std::size_t TamanhoMaximoDocumento = kTamanhoMaximoDocumento;
+  std::size_t TamanhoMaximoLote = kTamanhoMaximoLote;
   std::string versao;
   TfscTipoAmbiente tpAmb = taProducao;
   std::string verAplic;

@@ -30,13 +30,13 @@ inline std::string DocZip(const std::string& nsu, const std::string& schema, con
   return "<docZip NSU=\"" + nsu + "\" schema=\"" + schema + "\">" + EncodeBase64(autoridade::Gzip(xml)) + "</docZip>";
 }
 
-inline std::string ResumoNFe(const std::string& chave = kChaveTeste, const std::string& xNome = "EMPRESA &amp; FILHOS LTDA",
-                             const std::string& cSit = "1") {
+inline std::string ResumoNFe(const std::string& chave = kChaveTeste,
+                             const std::string& xNome = "EMPRESA &amp; FILHOS LTDA") {
   return std::string("<resNFe xmlns=\"") + kNsNFe + "\" versao=\"1.01\"><chNFe>" + chave +
          "</chNFe><CNPJ>11222333000181</CNPJ><xNome>" + xNome +
          "</xNome><IE>111111111111</IE><dhEmi>2024-01-15T10:00:00-03:00</dhEmi><tpNF>1</tpNF><vNF>1234.56</vNF>"
          "<digVal>bm90IGEgcmVhbCBkaWdlc3QgdmFsdWU=</digVal><dhRecbto>2024-01-15T10:00:05-03:00</dhRecbto>"
-         "<nProt>135240000000001</nProt><cSitNFe>" + cSit + "</cSitNFe></resNFe>";
+         "<nProt>135240000000001</nProt><cSitNFe>1</cSitNFe></resNFe>";
 }
 
 inline std::string ResumoEvento() {

@@ -162,14 +162,16 @@ TEST(RetDistDFeInt, ConteudoCorrompidoOuGrandeDemaisFalhaComONSU) {
 
 TEST(RetDistDFeInt, LoteQuePassaDoLimiteTotal) {
   // Each document is within its own cap; together they are not.
-  const std::string doc = DocZip("000000000000001", "resNFe_v1.01.xsd",
-                                 "<resNFe>" + std::string(TRetDistDFeInt::kTamanhoMaximoDocumento - 20, ' ') + "</resNFe>");
-  std::string docs;
-  const std::size_t n = TRetDistDFeInt::kTamanhoMaximoLote / TRetDistDFeInt::kTamanhoMaximoDocumento + 1;
-  for (std::size_t i = 0; i < n; ++i) docs += doc;
+  const std::string doc =
+      DocZip("000000000000001", "resNFe_v1.01.xsd", "<resNFe>" + std::string(980, ' ') + "</resNFe>");
   TRetDistDFeInt ret;
-  ret.Leitor.Arquivo = RetDistDFeInt(138, docs);
-  EXPECT_NE(MensagemDe([&] { ret.LerXml(); }).find("Conteúdo descompactado maior que o limite"), std::string::npos);
+  ret.TamanhoMaximoDocumento = 1000;
+  ret.TamanhoMaximoLote = 2500;
+  ret.Leitor.Arquivo = RetDistDFeInt(138, doc + doc);
+  ASSERT_TRUE(ret.LerXml());
+  ret.Leitor.Arquivo = RetDistDFeInt(138, doc + doc + doc);
+  EXPECT_EQ(MensagemDe([&] { ret.LerXml(); }),
+            "Documento NSU 000000000000001: Conteúdo descompactado maior que o limite de 506 bytes");
 }
 
 TEST(RetDistDFeInt, SemRetornoOuComBytesQuaisquer) {
