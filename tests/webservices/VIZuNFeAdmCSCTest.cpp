@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "webservices/DistribuicaoTeste.h"
 #include "webservices/fscAdmCSCNFCe.h"
@@ -28,7 +29,12 @@ class CSCNaAutoridade : public teste::ServicosNaAutoridade {
 };
 
 TEST_F(CSCNaAutoridade, NovoConsultaRevogaERecusa) {
+  std::vector<std::string> log;
+  nfe->OnGerarLog = [&](const std::string& linha, bool&) { log.push_back(linha); };
   ASSERT_TRUE(nfe->AdministrarCSC("11222333", ioNovoCSC, 0, ""));
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[1], "Versão Layout: 1.00 \r\nAmbiente: 2 \r\nStatus Código: 151 \r\n"
+                    "Status Descrição: Solicitação de novo CSC realizada \r\n");
   auto r = sefaz->Registros().back();
   EXPECT_EQ(r.Servico, TServico::AdministrarCSC);
   EXPECT_EQ(r.Cabecalho("SOAPAction"), "\"http://www.portalfiscal.inf.br/nfe/wsdl/CscNFCe/admCscNFCe\"");

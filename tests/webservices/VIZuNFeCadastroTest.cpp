@@ -41,9 +41,16 @@ std::string RetConsCad(const std::string& infCons) {
 }
 
 TEST_F(CadastroNaAutoridade, ConsultaPorCNPJComUmaEDuasOcorrencias) {
+  std::vector<std::string> log;
+  nfe->OnGerarLog = [&](const std::string& linha, bool&) { log.push_back(linha); };
   TNFeConsultaCadastro& c = Cad();
   c.SetCNPJ(teste::kCNPJInteressado);
   ASSERT_TRUE(c.Executar()) << c.Msg();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[1],
+            "Versão Layout: 2.00 \r\nVersão Aplicativo: VIZU_AUTORIDADE_1.0 \r\nStatus Código: 111 \r\n"
+            "Status Descrição: Consulta cadastro com uma ocorrência \r\nUF: SP \r\n"
+            "Consulta: 10/03/2024 12:00:00 \r\n");
 
   const auto r = sefaz->Registros().back();
   EXPECT_EQ(r.Servico, TServico::ConsultaCadastro);

@@ -45,8 +45,15 @@ class DistribuicaoNaAutoridade : public teste::ServicosNaAutoridade {
 
 TEST_F(DistribuicaoNaAutoridade, PorUltimoNSUArquivaCadaDocumentoPeloSeuTipo) {
   Publicar();
+  std::vector<std::string> log;
+  nfe->OnGerarLog = [&](const std::string& linha, bool&) { log.push_back(linha); };
   nfe->Configuracoes().Arquivos().SalvarEvento = true;
   ASSERT_TRUE(nfe->DistribuicaoDFePorUltNSU(35, kCNPJInteressado, "0"));
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[1],
+            "Versão Layout: 1.01 \r\nAmbiente: 2 \r\nVersão Aplicativo: VIZU_AUTORIDADE_1.0 \r\nStatus Código: 138 \r\n"
+            "Status Descrição: Documento localizado para o Destinatário \r\nResposta: 10/03/2024 12:00:00 \r\n"
+            "Último NSU: 000000000000004 \r\nMáximo NSU: 000000000000004 \r\n");
 
   const auto registros = sefaz->Registros();
   ASSERT_EQ(registros.size(), 1u);
