@@ -119,6 +119,27 @@ TEST(RetDistDFeInt, DocumentosComPrefixosDeOutroEmissor) {
   EXPECT_EQ(item.resDFe.cSitDFe, snCancelado);
 }
 
+TEST(RetDistDFeInt, NotaDoLeiauteAntigoComDataSemHora) {
+  // Layout 2.00 notes carry dEmi (a date) instead of dhEmi; the key is the
+  // 44 characters after "NFe" in the Id, whatever follows.
+  const std::string proc =
+      "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"2.00\"><NFe><infNFe Id = 'NFe" +
+      std::string(kChaveTeste) + "' versao=\"2.00\"><ide><dEmi>2012-05-10</dEmi><tpNF>0</tpNF></ide><emit><CPF>"
+      "12345678909</CPF><xNome>PRODUTOR RURAL</xNome><IE>ISENTO</IE></emit><total><ICMSTot><vNF>0.50</vNF>"
+      "</ICMSTot></total></infNFe></NFe><protNFe versao=\"2.00\"><infProt><cStat>110</cStat></infProt></protNFe>"
+      "</nfeProc>";
+  TRetDistDFeInt ret;
+  ASSERT_TRUE(Ler(ret, RetDistDFeInt(138, DocZip("000000000000001", "procNFe_v2.00.xsd", proc))));
+  const TresDFe& r = ret.docZip.GetItem(0)->resDFe;
+  EXPECT_EQ(r.chDFe, kChaveTeste);
+  EXPECT_EQ(r.CNPJCPF, "12345678909");
+  EXPECT_EQ(r.IE, "ISENTO");
+  EXPECT_EQ(DataFormatada(r.dhEmi), "10/05/2012");
+  EXPECT_EQ(r.tpNF, tnEntrada);
+  EXPECT_EQ(r.vNF.Texto(), "0.5");
+  EXPECT_EQ(r.cSitDFe, snDenegado);
+}
+
 TEST(RetDistDFeInt, EsquemaDesconhecidoFicaNoItemSemPararOLote) {
   TRetDistDFeInt ret;
   const std::string docs = DocZip("000000000000001", "resNFeNovo_v9.99.xsd", "<resNFeNovo/>") +
