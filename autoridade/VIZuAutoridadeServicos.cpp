@@ -83,6 +83,8 @@ int AnoCurto(std::time_t t) {
   return (tm.tm_year + 1900) % 100;
 }
 
+}  // namespace
+
 std::string Gzip(const std::string& dados) {
   z_stream z{};
   if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
@@ -98,6 +100,8 @@ std::string Gzip(const std::string& dados) {
   if (rc != Z_STREAM_END) throw std::runtime_error("gzip");
   return saida;
 }
+
+namespace {
 
 // Standard texts of the status codes the authority answers with.
 std::string MotivoPadrao(TServico servico, int cStat) {

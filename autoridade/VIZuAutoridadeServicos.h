@@ -30,6 +30,9 @@ struct TResposta {
   std::string Corpo;
 };
 
+// The bytes packed as gzip, as the distribution service hands documents out.
+std::string Gzip(const std::string& dados);
+
 // The paths of a service-address table and the services listed at each.
 std::map<std::string, std::vector<TServico>> LerTabelaServicos(const std::string& texto);
 

@@ -14,6 +14,8 @@
 #include "foundation/fscAuxiliar.h"
 #include "foundation/fscTimeZone.h"
 #include "webservices/VIZuDFeDANFeReport.h"
+#include "webservices/VIZuNFeAdmCSC.h"
+#include "webservices/VIZuNFeDistribuicao.h"
 #include "webservices/VIZuNFeWebServices.h"
 
 namespace vizu {
@@ -342,6 +344,45 @@ std::string TVIZuNFe::GerarChaveContingencia(const TNFe& FNFe) const {
   DecodeDate(FNFe.Ide.dEmi, a, m, d);
   r += InteiroComZeros(d, 2);
   return r + std::to_string(DigitoChaveContingencia(r));
+}
+
+// ---- CSC administration and document distribution -------------------------------------------
+
+bool TVIZuNFe::AdministrarCSC(const std::string& ARaizCNPJ, TfscIndOperacao AIndOP, int AIdCSC,
+                              const std::string& ACodigoCSC) {
+  TAdministrarCSCNFCe& adm = WebServices().AdministrarCSCNFCe();
+  adm.RaizCNPJ = ARaizCNPJ;
+  adm.indOP = AIndOP;
+  adm.idCsc = AIdCSC;
+  adm.codigoCsc = ACodigoCSC;
+  const bool ok = adm.Executar();
+  if (!ok) GerarException(adm.Msg());
+  return ok;
+}
+
+bool TVIZuNFe::DistribuicaoDFe(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AultNSU,
+                               const std::string& ANSU, const std::string& AchNFe) {
+  TDistribuicaoDFe& dist = WebServices().DistribuicaoDFe();
+  dist.cUFAutor = AcUFAutor;
+  dist.CNPJCPF = ACNPJCPF;
+  dist.ultNSU = AultNSU;
+  dist.NSU = ANSU;
+  dist.chNFe = AchNFe;
+  const bool ok = dist.Executar();
+  if (!ok) GerarException(dist.Msg());
+  return ok;
+}
+
+bool TVIZuNFe::DistribuicaoDFePorUltNSU(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AultNSU) {
+  return DistribuicaoDFe(AcUFAutor, ACNPJCPF, AultNSU, "", "");
+}
+
+bool TVIZuNFe::DistribuicaoDFePorNSU(int AcUFAutor, const std::string& ACNPJCPF, const std::string& ANSU) {
+  return DistribuicaoDFe(AcUFAutor, ACNPJCPF, "", ANSU, "");
+}
+
+bool TVIZuNFe::DistribuicaoDFePorChaveNFe(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AchNFe) {
+  return DistribuicaoDFe(AcUFAutor, ACNPJCPF, "", "", AchNFe);
 }
 
 }  // namespace vizu

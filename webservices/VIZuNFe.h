@@ -124,6 +124,17 @@ class TVIZuNFe : public TVIZuDFe {
                            Currency ValorTotalICMS, const std::string& DigestValue, double Versao);
   std::string GerarChaveContingencia(const TNFe& FNFe) const;
 
+  // ---- CSC administration and document distribution ----
+  // Each runs its service and raises the service's Msg when it fails (unless
+  // the log handler takes it); the result is the service's.
+  bool AdministrarCSC(const std::string& ARaizCNPJ, TfscIndOperacao AIndOP, int AIdCSC,
+                      const std::string& ACodigoCSC);
+  bool DistribuicaoDFe(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AultNSU,
+                       const std::string& ANSU, const std::string& AchNFe = "");
+  bool DistribuicaoDFePorUltNSU(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AultNSU);
+  bool DistribuicaoDFePorNSU(int AcUFAutor, const std::string& ACNPJCPF, const std::string& ANSU);
+  bool DistribuicaoDFePorChaveNFe(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AchNFe);
+
  protected:
   void Notification(TVIZuComponent* AComponent, TOperation Operation) override;
 

@@ -11,6 +11,9 @@
 #include "foundation/fscAuxiliar.h"
 #include "foundation/fscLeitor.h"
 #include "foundation/fscTimeZone.h"
+#include "webservices/VIZuNFeAdmCSC.h"
+#include "webservices/VIZuNFeCadastro.h"
+#include "webservices/VIZuNFeDistribuicao.h"
 #include "webservices/fscConsStatServ.h"
 #include "webservices/fscRetConsStatServ.h"
 
@@ -243,7 +246,12 @@ std::string TNFeEnvioWebService::TextoDeErro(const std::exception&) {
 TWebServices::TWebServices(TVIZuNFe* AOwner)
     : FVIZuNFe(AOwner),
       FStatusServico(std::make_unique<TNFeStatusServico>(AOwner)),
-      FEnvioWebService(std::make_unique<TNFeEnvioWebService>(AOwner)) {}
+      FEnvioWebService(std::make_unique<TNFeEnvioWebService>(AOwner)) {
+  // Register query, document distribution and CSC administration.
+  FConsultaCadastro = std::make_unique<TNFeConsultaCadastro>(AOwner);
+  FAdministrarCSCNFCe = std::make_unique<TAdministrarCSCNFCe>(AOwner);
+  FDistribuicaoDFe = std::make_unique<TDistribuicaoDFe>(AOwner);
+}
 
 TWebServices::~TWebServices() = default;
 

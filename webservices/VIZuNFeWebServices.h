@@ -13,6 +13,11 @@
 
 namespace vizu {
 
+// Register query, document distribution and CSC administration.
+class TNFeConsultaCadastro;
+class TDistribuicaoDFe;
+class TAdministrarCSCNFCe;
+
 class TNFeWebService : public TDFeWebService {
  public:
   explicit TNFeWebService(TVIZuNFe* AOwner);
@@ -123,11 +128,19 @@ class TWebServices {
   TVIZuNFe* VIZuNFe() const { return FVIZuNFe; }
   TNFeStatusServico& StatusServico() const { return *FStatusServico; }
   TNFeEnvioWebService& EnvioWebService() const { return *FEnvioWebService; }
+  // Register query, document distribution and CSC administration.
+  TNFeConsultaCadastro& ConsultaCadastro() const { return *FConsultaCadastro; }
+  TAdministrarCSCNFCe& AdministrarCSCNFCe() const { return *FAdministrarCSCNFCe; }
+  TDistribuicaoDFe& DistribuicaoDFe() const { return *FDistribuicaoDFe; }
 
  private:
   TVIZuNFe* FVIZuNFe;
   std::unique_ptr<TNFeStatusServico> FStatusServico;
   std::unique_ptr<TNFeEnvioWebService> FEnvioWebService;
+  // Register query, document distribution and CSC administration.
+  std::unique_ptr<TNFeConsultaCadastro> FConsultaCadastro;
+  std::unique_ptr<TAdministrarCSCNFCe> FAdministrarCSCNFCe;
+  std::unique_ptr<TDistribuicaoDFe> FDistribuicaoDFe;
 };
 
 }  // namespace vizu

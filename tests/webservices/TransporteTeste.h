@@ -7,7 +7,9 @@
 
 #include "autoridade/VIZuAutoridadeLocal.h"
 #include "webservices/PKITeste.h"
+#include "foundation/VIZuUtilStrings.h"
 #include "webservices/VIZuDFeSSL.h"
+#include "webservices/VIZuNFe.h"
 
 namespace vizu::teste {
 
@@ -33,6 +35,26 @@ inline autoridade::TConfiguracao ConfiguracaoAutoridade() {
   c.PastaSchemas = PastaSchemas();
   c.Relogio = [] { return std::time_t{1710082800}; };
   return c;
+}
+
+// The component as the application sets it up before an operation, for SP
+// in homologation with the test issuer's A1 file, talking to the local
+// authority through the given service-address table; request and reply
+// files saved below pastaSalvar, the clock at 2024-03-10 12:00:00.
+inline void ConfigurarComponente(TVIZuNFe& nfe, const std::string& tabela, const std::string& pastaSalvar) {
+  auto& conf = nfe.Configuracoes();
+  conf.WebServices().SetParams(DividirTexto(U'\n', tabela));
+  conf.WebServices().SetUF("SP");
+  conf.WebServices().Ambiente = taHomologacao;
+  conf.Geral().SetSSLCryptLib(cryOpenSSL);
+  conf.Geral().SetSSLHttpLib(httpOpenSSL);
+  conf.Certificados().SetArquivoPFX(Pki().cnpj.pfx);
+  conf.Certificados().SetSenha(PKITeste::kSenha);
+  conf.Arquivos().SetPathSalvar(pastaSalvar);
+  conf.Geral().Salvar = true;
+  conf.WebServices().Salvar = true;
+  nfe.SSL().CAFile = Pki().caPem;
+  nfe.Relogio = [] { return EncodeDateTime(2024, 3, 10, 12, 0, 0, 0); };
 }
 
 }  // namespace vizu::teste

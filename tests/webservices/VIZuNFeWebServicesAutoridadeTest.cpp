@@ -41,19 +41,7 @@ class StatusNaAutoridade : public teste::TesteComRaiz {
     sefaz->CarregarTabela(tabela);
 
     nfe = std::make_unique<TVIZuNFe>();
-    auto& conf = nfe->Configuracoes();
-    conf.WebServices().SetParams(DividirTexto(U'\n', tabela));
-    conf.WebServices().SetUF("SP");
-    conf.WebServices().Ambiente = taHomologacao;
-    conf.Geral().SetSSLCryptLib(cryOpenSSL);
-    conf.Geral().SetSSLHttpLib(httpOpenSSL);
-    conf.Certificados().SetArquivoPFX(Pki().cnpj.pfx);
-    conf.Certificados().SetSenha(teste::PKITeste::kSenha);
-    conf.Arquivos().SetPathSalvar(pasta + "/salvar");
-    conf.Geral().Salvar = true;
-    conf.WebServices().Salvar = true;
-    nfe->SSL().CAFile = Pki().caPem;
-    nfe->Relogio = [] { return EncodeDateTime(2024, 3, 10, 12, 0, 0, 0); };
+    teste::ConfigurarComponente(*nfe, tabela, pasta + "/salvar");
   }
   void TearDown() override {
     nfe.reset();
