@@ -63,6 +63,12 @@ class TVIZuNFe : public TVIZuDFe {
                            Currency ValorTotalICMS, const std::string& DigestValue, double Versao);
   std::string GerarChaveContingencia(const TNFe& FNFe) const;
 
+  // ---- Events, protocol query and number voiding (VIZuNFeOperacoesEventos.cpp) ----
+  // Voids the range for the configured model through the container's
+  // Inutiliza; failures raise. Always true.
+  bool Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int AAno, int ASerie,
+                  int ANumInicial, int ANumFinal);
+
  private:
   TStatusVIZuNFe FStatus = stIdle;
   std::unique_ptr<TWebServices> FWebServices;

@@ -11,6 +11,8 @@
 #include "foundation/fscAuxiliar.h"
 #include "foundation/fscLeitor.h"
 #include "foundation/fscTimeZone.h"
+#include "foundation/VIZuValidador.h"
+#include "webservices/VIZuNFeInutilizacao.h"
 #include "webservices/fscConsStatServ.h"
 #include "webservices/fscRetConsStatServ.h"
 
@@ -243,8 +245,24 @@ std::string TNFeEnvioWebService::TextoDeErro(const std::exception&) {
 TWebServices::TWebServices(TVIZuNFe* AOwner)
     : FVIZuNFe(AOwner),
       FStatusServico(std::make_unique<TNFeStatusServico>(AOwner)),
-      FEnvioWebService(std::make_unique<TNFeEnvioWebService>(AOwner)) {}
+      FEnvioWebService(std::make_unique<TNFeEnvioWebService>(AOwner)),
+      FInutilizacao(std::make_unique<TNFeInutilizacao>(AOwner)) {}
 
 TWebServices::~TWebServices() = default;
+
+void TWebServices::Inutiliza(const std::string& ACNPJ, const std::string& AJustificativa, int Ano, int Modelo,
+                             int Serie, int NumeroInicial, int NumeroFinal) {
+  const std::string digitos = SomenteDigitos(ACNPJ);
+  if (!CNPJouCPFValido(digitos)) throw EVIZuNFeException("CNPJ: " + digitos + ", inválido.");
+  TNFeInutilizacao& inut = *FInutilizacao;
+  inut.CNPJ = digitos;
+  inut.Modelo = Modelo;
+  inut.Serie = Serie;
+  inut.Ano = Ano;
+  inut.NumeroInicial = NumeroInicial;
+  inut.NumeroFinal = NumeroFinal;
+  inut.SetJustificativa(AJustificativa);
+  if (!inut.Executar()) inut.GerarException(inut.Msg());
+}
 
 }  // namespace vizu

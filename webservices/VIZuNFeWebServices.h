@@ -112,6 +112,8 @@ class TNFeEnvioWebService : public TNFeWebService {
   std::string FVersao;
 };
 
+class TNFeInutilizacao;
+
 // One object of each NF-e service, for the NF-e component.
 class TWebServices {
  public:
@@ -124,10 +126,19 @@ class TWebServices {
   TNFeStatusServico& StatusServico() const { return *FStatusServico; }
   TNFeEnvioWebService& EnvioWebService() const { return *FEnvioWebService; }
 
+  // ---- Events, protocol query and number voiding ----
+  TNFeInutilizacao& Inutilizacao() const { return *FInutilizacao; }
+  // Voids the range: the CNPJ (or CPF) digits must be valid ("CNPJ: " +
+  // digits + ", inválido."), the justification 15 characters or more; the
+  // service's Msg is raised when the authority does not grant it.
+  void Inutiliza(const std::string& ACNPJ, const std::string& AJustificativa, int Ano, int Modelo, int Serie,
+                 int NumeroInicial, int NumeroFinal);
+
  private:
   TVIZuNFe* FVIZuNFe;
   std::unique_ptr<TNFeStatusServico> FStatusServico;
   std::unique_ptr<TNFeEnvioWebService> FEnvioWebService;
+  std::unique_ptr<TNFeInutilizacao> FInutilizacao;
 };
 
 }  // namespace vizu
