@@ -178,10 +178,6 @@ std::string TNFeInutilizacao::TextoDeLog() {
          " \r\n";
 }
 
-std::string TNFeInutilizacao::TextoDeErro(const std::exception&) {
-  return "WebService Inutilização:\r\n- Inativo ou Inoperante tente novamente.";
-}
-
 std::string TNFeInutilizacao::PrefixoArquivo() { return Aparar(SomenteDigitos(ID)); }
 
 }  // namespace vizu

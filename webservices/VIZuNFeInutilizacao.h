@@ -54,7 +54,6 @@ class TNFeInutilizacao : public TNFeWebService {
   void PrepararIntegrador() override;
   bool TratarResposta() override;
   std::string TextoDeLog() override;
-  std::string TextoDeErro(const std::exception& E) override;
   std::string PrefixoArquivo() override;
 
  private:

@@ -12,6 +12,8 @@
 #include "foundation/fscLeitor.h"
 #include "foundation/fscTimeZone.h"
 #include "foundation/VIZuValidador.h"
+#include "webservices/VIZuNFeConsulta.h"
+#include "webservices/VIZuNFeEventos.h"
 #include "webservices/VIZuNFeInutilizacao.h"
 #include "webservices/fscConsStatServ.h"
 #include "webservices/fscRetConsStatServ.h"
@@ -246,7 +248,9 @@ TWebServices::TWebServices(TVIZuNFe* AOwner)
     : FVIZuNFe(AOwner),
       FStatusServico(std::make_unique<TNFeStatusServico>(AOwner)),
       FEnvioWebService(std::make_unique<TNFeEnvioWebService>(AOwner)),
-      FInutilizacao(std::make_unique<TNFeInutilizacao>(AOwner)) {}
+      FInutilizacao(std::make_unique<TNFeInutilizacao>(AOwner)),
+      FEnvEvento(std::make_unique<TNFeEnvEvento>(AOwner, AOwner->EventoNFe())),
+      FConsulta(std::make_unique<TNFeConsulta>(AOwner, AOwner->NotasFiscais())) {}
 
 TWebServices::~TWebServices() = default;
 

@@ -113,6 +113,8 @@ class TNFeEnvioWebService : public TNFeWebService {
 };
 
 class TNFeInutilizacao;
+class TNFeEnvEvento;
+class TNFeConsulta;
 
 // One object of each NF-e service, for the NF-e component.
 class TWebServices {
@@ -128,6 +130,10 @@ class TWebServices {
 
   // ---- Events, protocol query and number voiding ----
   TNFeInutilizacao& Inutilizacao() const { return *FInutilizacao; }
+  // Sends the component's event batch.
+  TNFeEnvEvento& EnvEvento() const { return *FEnvEvento; }
+  // Queries a key, updating the component's note of that key.
+  TNFeConsulta& Consulta() const { return *FConsulta; }
   // Voids the range: the CNPJ (or CPF) digits must be valid ("CNPJ: " +
   // digits + ", inválido."), the justification 15 characters or more; the
   // service's Msg is raised when the authority does not grant it.
@@ -139,6 +145,8 @@ class TWebServices {
   std::unique_ptr<TNFeStatusServico> FStatusServico;
   std::unique_ptr<TNFeEnvioWebService> FEnvioWebService;
   std::unique_ptr<TNFeInutilizacao> FInutilizacao;
+  std::unique_ptr<TNFeEnvEvento> FEnvEvento;
+  std::unique_ptr<TNFeConsulta> FConsulta;
 };
 
 }  // namespace vizu
