@@ -269,7 +269,11 @@ void TNFeConsulta::ExtrairEventosDe(const std::string& eventos) {
   if (eventos.empty()) return;
   TArquivosConfNFe& arquivos = ConfiguracoesNFe().Arquivos();
   for (const std::string& proc : ElementosXml("<eventos>" + eventos + "</eventos>", "procEventoNFe")) {
-    const std::string documento = std::string(kDeclaracao) + "<procEventoNFe versao=\"" + EscaparXml(Fversao) +
+    // The event document's own version (the reply's belongs to the query's
+    // layout, which the event schemas do not take).
+    std::string versao = AtributoElementoXml(proc, "procEventoNFe", "versao");
+    if (versao.empty()) versao = Fversao;
+    const std::string documento = std::string(kDeclaracao) + "<procEventoNFe versao=\"" + EscaparXml(versao) +
                                   "\" xmlns=\"" + NFeOwner()->GetNameSpaceURI() + "\">" +
                                   ConteudoElementoXml(proc, "procEventoNFe") + "</procEventoNFe>";
     // Named after the event's own Id.

@@ -74,10 +74,13 @@ class ServicosNaAutoridade : public TesteComRaiz {
   }
 
   // xmlsec1's verdict on every signature of the document (the test CA trusts
-  // the issuer's and the authority's certificates); the output of the first
-  // failure in `saida`.
-  static bool TodasAssinaturasConferem(const std::string& xml, const std::string& infElement, int& quantas,
-                                       std::string& saida) {
+  // the issuer's and the authority's certificates), the signed elements
+  // found by their Id among the names given; the output of the first failure
+  // in `saida`.
+  static bool TodasAssinaturasConferem(const std::string& xml, const std::vector<std::string>& infElements,
+                                       int& quantas, std::string& saida) {
+    std::string ids;
+    for (const std::string& e : infElements) ids += " --id-attr:Id http://www.portalfiscal.inf.br/nfe:" + e;
     const std::string pastaDoc = PastaTemporaria();
     const std::string arquivo = pastaDoc + "/documento.xml";
     GravarArquivo(arquivo, xml);
@@ -86,8 +89,7 @@ class ServicosNaAutoridade : public TesteComRaiz {
     quantas = static_cast<int>(std::distance(std::sregex_iterator(xml.begin(), xml.end(), abertura), std::sregex_iterator()));
     bool ok = quantas > 0;
     for (int i = 1; ok && i <= quantas; ++i) {
-      ok = Executar("xmlsec1 --verify --trusted-pem " + Pki().caPem + " --id-attr:Id http://www.portalfiscal.inf.br/nfe:" +
-                        infElement + " --node-xpath \"(//*[local-name()='Signature'])[" + std::to_string(i) + "]\" " +
+      ok = Executar("xmlsec1 --verify --trusted-pem " + Pki().caPem + ids + " --node-xpath \"(//*[local-name()='Signature'])[" + std::to_string(i) + "]\" " +
                         arquivo,
                     &saida) == 0;
     }

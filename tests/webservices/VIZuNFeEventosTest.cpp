@@ -52,7 +52,7 @@ class EventosNaAutoridade : public teste::ServicosNaAutoridade {
     std::string msg;
     EXPECT_TRUE(ssl.Validar(doc, schema, msg)) << msg << "\n" << doc;
     int quantas = 0;
-    EXPECT_TRUE(TodasAssinaturasConferem(doc, "infEvento", quantas, msg)) << msg;
+    EXPECT_TRUE(TodasAssinaturasConferem(doc, {"infEvento"}, quantas, msg)) << msg;
     EXPECT_EQ(quantas, 2);
   }
 };

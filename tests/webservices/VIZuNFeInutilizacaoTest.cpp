@@ -47,7 +47,7 @@ TEST_F(InutilizacaoNaAutoridade, FaixaConcedidaGeraDocumentoValidoEAssinado) {
   std::string msg;
   EXPECT_TRUE(ssl.Validar(doc, "procInutNFe_v4.00.xsd", msg)) << msg << "\n" << doc;
   int quantas = 0;
-  EXPECT_TRUE(TodasAssinaturasConferem(doc, "infInut", quantas, msg)) << msg;
+  EXPECT_TRUE(TodasAssinaturasConferem(doc, {"infInut"}, quantas, msg)) << msg;
   EXPECT_EQ(quantas, 2);
 
   // What the authority received: schema-valid, signed by the issuer.
