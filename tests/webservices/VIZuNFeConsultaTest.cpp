@@ -182,3 +182,75 @@ TEST_F(ConsultaNaAutoridade, DigestDoProtocoloComparadoSemCaixa) {
 
 }  // namespace
 }  // namespace vizu
+
+namespace vizu {
+namespace {
+
+using autoridade::TRoteiro;
+using autoridade::TServico;
+
+class RelaysNaAutoridade : public ConsultaNaAutoridade {};
+
+TEST_F(RelaysNaAutoridade, EventoDaNotaCarregada) {
+  NotaFiscal& nota = CarregarNota();
+  const std::size_t antes = sefaz->TotalRegistros();
+
+  // A key that names no loaded note: nothing is sent.
+  TInfEvento& estranho = nfe->EventoNFe().Evento.New()->InfEvento;
+  estranho.tpEvento = teCCe;
+  estranho.chNFe = teste::Chave(35, "11222333000181", 3);
+  estranho.detEvento.xCorrecao = "Correcao do endereco de entrega";
+  EXPECT_EQ(MensagemDe([&] { nfe->EnviarEvento(1); }),
+            "Não existe NFe com a chave [" + SomenteDigitos(estranho.chNFe) + "] carregada");
+  EXPECT_EQ(sefaz->TotalRegistros(), antes);
+
+  // A cancellation without key, author nor protocol: the note gives the
+  // first two, one protocol query the third.
+  nfe->EventoNFe().Evento.Clear();
+  TInfEvento& cancelamento = nfe->EventoNFe().Evento.New()->InfEvento;
+  cancelamento.tpEvento = teCancelamento;
+  cancelamento.dhEvento = EncodeDateTime(2024, 3, 10, 11, 0, 0, 0);
+  cancelamento.detEvento.xJust = "Cancelamento por erro de digitacao";
+  ASSERT_TRUE(nfe->EnviarEvento(2));
+  EXPECT_EQ(cancelamento.chNFe, chave);
+  EXPECT_EQ(cancelamento.CNPJ, nota.NFe().Emit.CNPJCPF);
+  EXPECT_EQ(cancelamento.nSeqEvento, 1);
+  EXPECT_EQ(cancelamento.detEvento.nProt, nfe->WebServices().Consulta().Protocolo());
+  const auto registros = sefaz->Registros();
+  ASSERT_EQ(registros.size(), antes + 2);
+  EXPECT_EQ(registros[antes].Servico, TServico::ConsultaProtocolo);
+  EXPECT_EQ(registros[antes + 1].Servico, TServico::RecepcaoEvento);
+  EXPECT_EQ(nfe->EventoNFe().Evento.Items(0)->RetInfEvento.cStat, 135);
+}
+
+// A reply as another authority writes it: prefixed elements, single quotes,
+// an apostrophe in the protocol's message. The note's nfeProc keeps the text
+// as written and stays valid.
+TEST_F(RelaysNaAutoridade, RespostaDeOutroServidorMantemApostrofos) {
+  NotaFiscal& nota = CarregarNota();
+  const std::string digest = nota.NFe().signature.DigestValue;
+  TRoteiro roteiro;
+  roteiro.Mensagem =
+      "<nfe:retConsSitNFe xmlns:nfe='http://www.portalfiscal.inf.br/nfe' versao = '4.00'><nfe:tpAmb>2</nfe:tpAmb>"
+      "<nfe:verAplic>SVRS202401</nfe:verAplic><nfe:cStat>100</nfe:cStat><nfe:xMotivo>Autorizado o uso da NF-e"
+      "</nfe:xMotivo><nfe:cUF>35</nfe:cUF><nfe:dhRecbto>2024-01-15T10:05:00-03:00</nfe:dhRecbto><nfe:chNFe>" +
+      chave + "</nfe:chNFe><nfe:protNFe versao='4.00'><nfe:infProt Id='ID135240000000077'><nfe:tpAmb>2</nfe:tpAmb>"
+      "<nfe:verAplic>SVRS202401</nfe:verAplic><nfe:chNFe>" + chave + "</nfe:chNFe><nfe:dhRecbto>2024-01-15T10:05:00"
+      "-03:00</nfe:dhRecbto><nfe:nProt>135240000000077</nfe:nProt><nfe:digVal>" + digest + "</nfe:digVal>"
+      "<nfe:cStat>100</nfe:cStat><nfe:xMotivo>Autorizado o uso da NF-e</nfe:xMotivo><nfe:cMsg>1</nfe:cMsg>"
+      "<nfe:xMsg>Rua D'Avila &amp; Filhos</nfe:xMsg></nfe:infProt></nfe:protNFe></nfe:retConsSitNFe>";
+  sefaz->Roteirizar(TServico::ConsultaProtocolo, roteiro);
+
+  ASSERT_TRUE(nfe->Consultar());
+  EXPECT_EQ(nota.NFe().procNFe.nProt, "135240000000077");
+  EXPECT_EQ(nota.NFe().procNFe.xMsg, "Rua D'Avila & Filhos");
+  const std::string& proc = nota.XMLOriginal();
+  EXPECT_NE(proc.find("D'Avila &amp; Filhos"), std::string::npos) << proc;
+  teste::AssinadorMensagens ssl;
+  std::string msg;
+  EXPECT_TRUE(ssl.Validar(proc, "procNFe_v4.00.xsd", msg)) << msg << "\n" << proc;
+  EXPECT_EQ(LerArquivo(arquivoNota), proc);
+}
+
+}  // namespace
+}  // namespace vizu
