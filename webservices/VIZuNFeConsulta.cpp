@@ -64,13 +64,7 @@ void TNFeConsulta::DefinirURL() {
   FcUF = CodigoUFDaChave(FNFeChave);
   double versao = VersaoDFParaNumero(conf.Geral().VersaoDF);
   FTpAmb = FNotasFiscais.Count() > 0 ? FNotasFiscais.Items(0)->NFe().Ide.tpAmb : conf.WebServices().Ambiente;
-  std::string uf;
-  switch (conf.Geral().FormaEmissao()) {
-    case teSVCAN: uf = "SVC-AN"; break;
-    case teSVCRS: uf = "SVC-RS"; break;
-    default: uf = CodigoUFParaSiglaUF(FcUF); break;
-  }
-  NFeOwner()->LerServicoDeParams(modelo, uf, FTpAmb, LayOutParaServico(LayNfeConsulta), versao, FURL, FServico,
+  NFeOwner()->LerServicoDeParams(modelo, UFDoAutorizador(FcUF), FTpAmb, LayOutParaServico(LayNfeConsulta), versao, FURL, FServico,
                                  FSoapAction);
   FVersaoServico = VersaoComDuasCasas(versao);
 }
@@ -102,10 +96,9 @@ void TNFeConsulta::DefinirDadosMsg() {
 
 void TNFeConsulta::PrepararIntegrador() {
   TNFeWebService::PrepararIntegrador();
-  TVIZuIntegrador& integ = *NFeOwner()->Integrador();
-  for (std::string& p : integ.Parametros)
-    if (ComecaCom(p, "versaoDados=")) p = "versaoDados=" + VersaoDFParaTexto(ConfiguracoesNFe().Geral().VersaoDF);
-  integ.SetNomeMetodo("NfeConsulta2Soap12", ConfiguracoesNFe().WebServices().Ambiente == taHomologacao);
+  DefinirVersaoDadosIntegrador(VersaoDFParaTexto(ConfiguracoesNFe().Geral().VersaoDF));
+  NFeOwner()->Integrador()->SetNomeMetodo("NfeConsulta2Soap12",
+                                          ConfiguracoesNFe().WebServices().Ambiente == taHomologacao);
 }
 
 std::string TNFeConsulta::MontarCUFSoap() { return "<cUF>" + std::to_string(FcUF) + "</cUF>"; }

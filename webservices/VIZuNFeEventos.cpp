@@ -55,12 +55,6 @@ struct TAutorizador {
   bool operator==(const TAutorizador&) const = default;
 };
 
-std::string Alertas(const TGerador& gerador) {
-  std::string r;
-  for (const std::string& a : gerador.ListaDeAlertas) r += (r.empty() ? "" : "\r\n") + a;
-  return r;
-}
-
 // Every field of the detail; the writer writes those of the event's kind.
 void CopiarDetalhe(const TDetEvento& de, TDetEvento& para, TfscTpEvento tipo) {
   para.xCorrecao = de.xCorrecao;
@@ -137,12 +131,7 @@ void TNFeEnvEvento::DefinirURL() {
   const TConfiguracoesNFe& conf = ConfiguracoesNFe();
 
   auto autorizador = [&](const TInfEvento& e) {
-    std::string uf;
-    switch (conf.Geral().FormaEmissao()) {
-      case teSVCAN: uf = "SVC-AN"; break;
-      case teSVCRS: uf = "SVC-RS"; break;
-      default: uf = CodigoUFParaSiglaUF(CodigoUFDaChave(e.chNFe)); break;
-    }
+    const std::string uf = UFDoAutorizador(CodigoUFDaChave(e.chNFe));
     if (e.tpEvento == teEPECNFe && conf.WebServices().UFCodigo() == 35 && conf.Geral().ModeloDF() == moNFCe)
       return TAutorizador{LayNFCeEPEC, uf};
     if (RegraDe(e.tpEvento).nacional) return TAutorizador{LayNFeEventoAN, "AN"};
@@ -211,7 +200,7 @@ void TNFeEnvEvento::DefinirDadosMsg() {
     throw EVIZuNFeException("Falha na validação da Mensagem do Evento: Schema do Evento não foi definido");
   // The authority refuses what breaks the layout's rules: it is not sent.
   if (!pedido.GerarXML())
-    throw EVIZuNFeException("Falha na validação dos dados do Evento: " + Alertas(pedido.Gerador));
+    throw EVIZuNFeException("Falha na validação dos dados do Evento: " + TextoDosAlertas(pedido.Gerador));
   const std::string& escrito = pedido.Gerador.ArquivoFormatoXML;
 
   // Each event signed on its own; the batch's opening and idLote before
@@ -257,8 +246,7 @@ void TNFeEnvEvento::PrepararIntegrador() {
     const std::size_t a = versaoAtributo.find('"');
     const std::string versao =
         a == std::string::npos ? std::string() : versaoAtributo.substr(a + 1, versaoAtributo.find('"', a + 1) - a - 1);
-    for (std::string& p : integ.Parametros)
-      if (ComecaCom(p, "versaoDados=")) p = "versaoDados=" + versao;
+    DefinirVersaoDadosIntegrador(versao);
     integ.Parametros.push_back("NumeroNFCe=" + SomenteDigitos(nota.infNFe.ID));
     integ.Parametros.push_back("DataHoraNFCeGerado=" + DataHoraFormatada(nota.Ide.dEmi, "yyyymmddhhnnss"));
     integ.Parametros.push_back("ValorNFCe=" + DuasCasas(nota.Total.ICMSTot.vNF));

@@ -14,17 +14,6 @@
 
 namespace vizu {
 
-namespace {
-
-// Every alert of a writer, one a line.
-std::string Alertas(const TGerador& gerador) {
-  std::string r;
-  for (const std::string& a : gerador.ListaDeAlertas) r += (r.empty() ? "" : "\r\n") + a;
-  return r;
-}
-
-}  // namespace
-
 TNFeInutilizacao::TNFeInutilizacao(TVIZuNFe* AOwner) : TNFeWebService(AOwner) { TNFeInutilizacao::Clear(); }
 
 void TNFeInutilizacao::Clear() {
@@ -103,7 +92,7 @@ void TNFeInutilizacao::DefinirDadosMsg() {
   // or (a series above 999 in the Id) voids numbers of another series: it
   // is not sent.
   if (!inut.GerarXML())
-    throw EVIZuNFeException("Falha na validação dos dados da Inutilização: " + Alertas(inut.Gerador));
+    throw EVIZuNFeException("Falha na validação dos dados da Inutilização: " + TextoDosAlertas(inut.Gerador));
 
   AssinarDadosMsg(inut.Gerador.ArquivoFormatoXML, "inutNFe", "infInut",
                   "Falha ao assinar Inutilização Nota Fiscal Eletrônica ");
@@ -112,17 +101,9 @@ void TNFeInutilizacao::DefinirDadosMsg() {
 
 void TNFeInutilizacao::PrepararIntegrador() {
   TNFeWebService::PrepararIntegrador();
-  TVIZuIntegrador& integ = *NFeOwner()->Integrador();
-  const std::string versao = "versaoDados=" + VersaoDFParaTexto(ConfiguracoesNFe().Geral().VersaoDF);
-  bool trocado = false;
-  for (std::string& p : integ.Parametros) {
-    if (ComecaCom(p, "versaoDados=")) {
-      p = versao;
-      trocado = true;
-    }
-  }
-  if (!trocado) integ.Parametros.push_back(versao);
-  integ.SetNomeMetodo("NfeInutilizacao2Soap12", ConfiguracoesNFe().WebServices().Ambiente == taHomologacao);
+  DefinirVersaoDadosIntegrador(VersaoDFParaTexto(ConfiguracoesNFe().Geral().VersaoDF));
+  NFeOwner()->Integrador()->SetNomeMetodo("NfeInutilizacao2Soap12",
+                                          ConfiguracoesNFe().WebServices().Ambiente == taHomologacao);
 }
 
 bool TNFeInutilizacao::TratarResposta() {

@@ -12,6 +12,7 @@
 #include "foundation/fscLeitor.h"
 #include "foundation/fscTimeZone.h"
 #include "foundation/VIZuValidador.h"
+#include "webservices/VIZuIntegrador.h"
 #include "webservices/VIZuNFeConsulta.h"
 #include "webservices/VIZuNFeEventos.h"
 #include "webservices/VIZuNFeInutilizacao.h"
@@ -66,6 +67,31 @@ TfscModeloDF TNFeWebService::ModeloPorChave(const std::string& AChave) const {
   bool ok = false;
   const TfscModeloDF modelo = TextoParaModeloDF(ok, ModeloDaChave(AChave));
   return ok ? modelo : configurado;
+}
+
+std::string TNFeWebService::UFDoAutorizador(int cUF) const {
+  switch (FPConfiguracoesNFe->Geral().FormaEmissao()) {
+    case teSVCAN: return "SVC-AN";
+    case teSVCRS: return "SVC-RS";
+    default: return CodigoUFParaSiglaUF(cUF);
+  }
+}
+
+void TNFeWebService::DefinirVersaoDadosIntegrador(const std::string& versao) const {
+  TVIZuIntegrador* integ = FPNFeOwner->Integrador();
+  if (integ == nullptr) return;
+  for (std::string& p : integ->Parametros)
+    if (ComecaCom(p, "versaoDados=")) {
+      p = "versaoDados=" + versao;
+      return;
+    }
+  integ->Parametros.push_back("versaoDados=" + versao);
+}
+
+std::string TNFeWebService::TextoDosAlertas(const TGerador& gerador) {
+  std::string r;
+  for (const std::string& a : gerador.ListaDeAlertas) r += (r.empty() ? "" : "\r\n") + a;
+  return r;
 }
 
 void TNFeWebService::PrepararServico() {

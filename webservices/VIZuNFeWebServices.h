@@ -34,6 +34,13 @@ class TNFeWebService : public TDFeWebService {
 
   TVIZuNFe* NFeOwner() const { return FPNFeOwner; }
   TConfiguracoesNFe& ConfiguracoesNFe() const { return *FPConfiguracoesNFe; }
+  // The state part of the address table for a state code: the contingency
+  // authority of the configured emission form, else the state's abbreviation.
+  std::string UFDoAutorizador(int cUF) const;
+  // The linked integrator's "versaoDados" parameter set to `versao`.
+  void DefinirVersaoDadosIntegrador(const std::string& versao) const;
+  // Every alert of a writer, one a line.
+  static std::string TextoDosAlertas(const TGerador& gerador);
 
   TSSLType FPOldSSLType = LT_TLSv1_2;
   std::string FPOldHeaderElement;
