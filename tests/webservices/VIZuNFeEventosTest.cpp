@@ -119,6 +119,19 @@ TEST_F(EventosNaAutoridade, RespostasEmOrdemInversaChegamACadaEvento) {
   EXPECT_TRUE(segundo.RetInfEvento.NomeArquivo.empty());
 }
 
+TEST_F(EventosNaAutoridade, SemSalvarDocumentoSoEmMemoria) {
+  nfe->Configuracoes().Arquivos().Salvar = false;
+  NovoEvento(nfe->EventoNFe(), teCancelamento);
+  ASSERT_TRUE(nfe->EnviarEvento(4));
+  const TRetInfEvento& r = nfe->EventoNFe().Evento.Items(0)->RetInfEvento;
+  EXPECT_EQ(r.cStat, 135);
+  EXPECT_TRUE(r.NomeArquivo.empty());
+  teste::AssinadorMensagens ssl;
+  std::string msg;
+  EXPECT_TRUE(ssl.Validar(r.XML, "procEventoCancNFe_v1.00.xsd", msg)) << msg;
+  for (const std::string& a : ArquivosSalvos()) EXPECT_EQ(a.find("procEventoNFe"), std::string::npos) << a;
+}
+
 TEST_F(EventosNaAutoridade, LotesRecusadosAntesDoEnvio) {
   struct Caso {
     const char* nome;
