@@ -1,4 +1,4 @@
-// What the event, protocol-query and voiding tests share: an NF-e component
+// What the tests of the services against the local authority share: an NF-e component
 // configured as the application sends (SP, homologation, the test e-CNPJ,
 // files saved under a private folder, a fixed clock) against the in-process
 // local authority, which serves every service at paths of its table; and
