@@ -220,7 +220,7 @@ void TNFeEnvEvento::DefinirDadosMsg() {
 
   const double versao = NFeOwner()->TextoParaVersaoSchema(FVersaoServico);
   std::string msg;
-  if (!NFeOwner()->SSL().Validar(FDadosMsg, NFeOwner()->GerarNomeArqSchema(LayNFeEvento, versao), msg))
+  if (!NFeOwner()->SSL().Validar(FDadosMsg, NFeOwner()->GerarNomeArqSchema(FPLayout, versao), msg))
     throw EVIZuNFeException("Falha na validação da Mensagem do Evento: " + msg);
 
   const std::string arqDetalhe = NFeOwner()->GerarNomeArqSchemaEvento(FSchemaEvento, versao);
