@@ -86,6 +86,14 @@ TEST_F(ConsultaNaAutoridade, NotaAutorizadaViraNfeProcEArquivoRegravado) {
 
 TEST_F(ConsultaNaAutoridade, CancelamentoRegistradoComProtocoloEArquivosDosEventos) {
   CarregarNota();
+  // A correction letter first (its key from the loaded note), then the
+  // cancellation.
+  TInfEvento& carta = nfe->CartaCorrecao().CCe().Evento.New()->InfEvento;
+  carta.dhEvento = EncodeDateTime(2024, 3, 10, 10, 0, 0, 0);
+  carta.detEvento.xCorrecao = "Correcao do endereco de entrega";
+  ASSERT_TRUE(nfe->EnviarCartaCorrecao(2));
+  const std::string arquivoCarta = nfe->EventoNFe().Evento.Items(0)->RetInfEvento.NomeArquivo;
+  ASSERT_TRUE(fs::remove(arquivoCarta));
   ASSERT_TRUE(nfe->Cancelamento("Cancelamento por erro de digitacao", 3));
   const TInfEventoCollectionItem& cancelamento = *nfe->EventoNFe().Evento.Items(0);
   ASSERT_EQ(cancelamento.RetInfEvento.cStat, 135) << cancelamento.RetInfEvento.xMotivo;
@@ -98,7 +106,8 @@ TEST_F(ConsultaNaAutoridade, CancelamentoRegistradoComProtocoloEArquivosDosEvent
   EXPECT_EQ(consulta.cStat(), 101);
   EXPECT_EQ(consulta.Protocolo(), cancelamento.RetInfEvento.nProt);
   EXPECT_EQ(consulta.DhRecbto(), cancelamento.RetInfEvento.dhRegEvento);
-  ASSERT_EQ(consulta.procEventoNFe().Count(), 1);
+  ASSERT_EQ(consulta.procEventoNFe().Count(), 2);
+  EXPECT_TRUE(fs::exists(arquivoCarta));
 
   // Without AtualizarXMLCancelado the note keeps its authorisation.
   EXPECT_NE(consulta.protNFe().nProt, consulta.Protocolo());
