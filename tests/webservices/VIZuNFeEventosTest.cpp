@@ -119,6 +119,23 @@ TEST_F(EventosNaAutoridade, RespostasEmOrdemInversaChegamACadaEvento) {
   EXPECT_TRUE(segundo.RetInfEvento.NomeArquivo.empty());
 }
 
+// A reply whose every element carries a namespace prefix still reaches
+// its event, and the document joins the answer as written.
+TEST_F(EventosNaAutoridade, RespostaComPrefixos) {
+  TRoteiro roteiro;
+  roteiro.Falha = autoridade::TFalha::Prefixos;
+  sefaz->Roteirizar(TServico::RecepcaoEvento, roteiro);
+  NovoEvento(nfe->EventoNFe(), teCancelamento);
+  ASSERT_TRUE(nfe->EnviarEvento(5));
+  const TRetInfEvento& r = nfe->EventoNFe().Evento.Items(0)->RetInfEvento;
+  ASSERT_EQ(r.cStat, 135) << r.xMotivo;
+  EXPECT_EQ(r.nProt.size(), 15u);
+  teste::AssinadorMensagens ssl;
+  std::string msg;
+  EXPECT_TRUE(ssl.Validar(LerArquivo(r.NomeArquivo), "procEventoCancNFe_v1.00.xsd", msg)) << msg;
+  EXPECT_NE(r.XML.find(":retEvento"), std::string::npos) << r.XML;
+}
+
 TEST_F(EventosNaAutoridade, SemSalvarDocumentoSoEmMemoria) {
   nfe->Configuracoes().Arquivos().Salvar = false;
   NovoEvento(nfe->EventoNFe(), teCancelamento);
