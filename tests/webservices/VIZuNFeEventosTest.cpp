@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "webservices/AutoridadeNFeTeste.h"
@@ -134,6 +135,31 @@ TEST_F(EventosNaAutoridade, RespostaComPrefixos) {
   std::string msg;
   EXPECT_TRUE(ssl.Validar(LerArquivo(r.NomeArquivo), "procEventoCancNFe_v1.00.xsd", msg)) << msg;
   EXPECT_NE(r.XML.find(":retEvento"), std::string::npos) << r.XML;
+}
+
+// A recipient's manifestation goes to the national environment, whatever
+// the key's state. (The official package carries no schema for its detail:
+// a copy of the schema folder gets a minimal one.)
+TEST_F(EventosNaAutoridade, ManifestacaoVaiAoAmbienteNacional) {
+  const std::string schemas = pasta + "/schemas";
+  std::filesystem::copy(teste::PastaSchemas(), schemas);
+  teste::GravarArquivo(schemas + "/e210210_v1.00.xsd",
+                       "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                       "targetNamespace=\"http://www.portalfiscal.inf.br/nfe\" elementFormDefault=\"qualified\">"
+                       "<xs:element name=\"detEvento\"><xs:complexType><xs:sequence>"
+                       "<xs:element name=\"descEvento\" type=\"xs:string\"/></xs:sequence>"
+                       "<xs:attribute name=\"versao\" type=\"xs:string\" use=\"required\"/></xs:complexType>"
+                       "</xs:element></xs:schema>");
+  nfe->Configuracoes().Arquivos().SetPathSchemas(schemas);
+
+  TInfEvento& ciencia = NovoEvento(nfe->EventoNFe(), teManifDestCiencia);
+  ciencia.SetcOrgao(91);
+  ASSERT_TRUE(nfe->EnviarEvento(6));
+  EXPECT_EQ(nfe->EventoNFe().Evento.Items(0)->RetInfEvento.cStat, 135);
+  const auto registros = sefaz->Registros();
+  ASSERT_EQ(registros.size(), 1u);
+  EXPECT_EQ(registros[0].Caminho, "/ws/eventoAN");
+  EXPECT_NE(registros[0].Mensagem.find("<cOrgao>91</cOrgao>"), std::string::npos);
 }
 
 TEST_F(EventosNaAutoridade, SemSalvarDocumentoSoEmMemoria) {
