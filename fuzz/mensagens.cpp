@@ -1,10 +1,12 @@
 // The readers of the event, voiding and protocol-query messages: requests
-// stored by the program and replies from the authority. Any text must read
-// or be refused, never crash or hang.
+// stored by the program and replies from the authority, and the elements the
+// services take whole out of a reply. Any text must read or be refused,
+// never crash or hang.
 #include <exception>
 #include <string>
 
 #include "fuzz/FuzzComum.h"
+#include "webservices/VIZuNFeXmlElementos.h"
 #include "webservices/fscEnvEventoNFe.h"
 #include "webservices/fscInutNFe.h"
 #include "webservices/fscRetConsSitNFe.h"
@@ -42,5 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     i.LerXMLFromString(texto);
   } catch (const std::exception&) {
   }
+  ElementosXml(texto, "retEvento");
+  ConteudoElementoXml(texto, "nfeProc");
+  AtributoElementoXml(texto, "procEventoNFe", "versao");
   return 0;
 }

@@ -39,6 +39,13 @@ class TNFeWebService : public TDFeWebService {
 
   TVIZuNFe* NFeOwner() const { return FPNFeOwner; }
   TConfiguracoesNFe& ConfiguracoesNFe() const { return *FPConfiguracoesNFe; }
+  // The state part of the address table for a state code: the contingency
+  // authority of the configured emission form, else the state's abbreviation.
+  std::string UFDoAutorizador(int cUF) const;
+  // The linked integrator's "versaoDados" parameter set to `versao`.
+  void DefinirVersaoDadosIntegrador(const std::string& versao) const;
+  // Every alert of a writer, one a line.
+  static std::string TextoDosAlertas(const TGerador& gerador);
 
   TSSLType FPOldSSLType = LT_TLSv1_2;
   std::string FPOldHeaderElement;
@@ -117,6 +124,10 @@ class TNFeEnvioWebService : public TNFeWebService {
   std::string FVersao;
 };
 
+class TNFeInutilizacao;
+class TNFeEnvEvento;
+class TNFeConsulta;
+
 // One object of each NF-e service, for the NF-e component.
 class TWebServices {
  public:
@@ -133,10 +144,25 @@ class TWebServices {
   TAdministrarCSCNFCe& AdministrarCSCNFCe() const { return *FAdministrarCSCNFCe; }
   TDistribuicaoDFe& DistribuicaoDFe() const { return *FDistribuicaoDFe; }
 
+  // ---- Events, protocol query and number voiding ----
+  TNFeInutilizacao& Inutilizacao() const { return *FInutilizacao; }
+  // Sends the component's event batch.
+  TNFeEnvEvento& EnvEvento() const { return *FEnvEvento; }
+  // Queries a key, updating the component's note of that key.
+  TNFeConsulta& Consulta() const { return *FConsulta; }
+  // Voids the range: the CNPJ (or CPF) digits must be valid ("CNPJ: " +
+  // digits + ", inválido."), the justification 15 characters or more; the
+  // service's Msg is raised when the authority does not grant it.
+  void Inutiliza(const std::string& ACNPJ, const std::string& AJustificativa, int Ano, int Modelo, int Serie,
+                 int NumeroInicial, int NumeroFinal);
+
  private:
   TVIZuNFe* FVIZuNFe;
   std::unique_ptr<TNFeStatusServico> FStatusServico;
   std::unique_ptr<TNFeEnvioWebService> FEnvioWebService;
+  std::unique_ptr<TNFeInutilizacao> FInutilizacao;
+  std::unique_ptr<TNFeEnvEvento> FEnvEvento;
+  std::unique_ptr<TNFeConsulta> FConsulta;
   // Register query, document distribution and CSC administration.
   std::unique_ptr<TNFeConsultaCadastro> FConsultaCadastro;
   std::unique_ptr<TAdministrarCSCNFCe> FAdministrarCSCNFCe;

@@ -91,7 +91,7 @@ inline std::set<std::string> ArquivosAbaixo(const std::string& pasta) {
 // administration (NFC-e, SP) and the distribution (national environment),
 // and a component configured for SP in homologation that saves every
 // request and reply message (not their envelopes) below pasta + "/salvar".
-class ServicosNaAutoridade : public TesteComRaiz {
+class ServicosAuxiliaresNaAutoridade : public TesteComRaiz {
  protected:
   void SetUp() override {
     TesteComRaiz::SetUp();

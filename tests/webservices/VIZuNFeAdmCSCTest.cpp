@@ -19,10 +19,10 @@ namespace {
 using autoridade::TServico;
 using teste::MensagemDe;
 
-class CSCNaAutoridade : public teste::ServicosNaAutoridade {
+class CSCNaAutoridade : public teste::ServicosAuxiliaresNaAutoridade {
  protected:
   void SetUp() override {
-    ServicosNaAutoridade::SetUp();
+    ServicosAuxiliaresNaAutoridade::SetUp();
     nfe->Configuracoes().Geral().SetModeloDF(moNFCe);
   }
   TAdministrarCSCNFCe& Adm() { return nfe->WebServices().AdministrarCSCNFCe(); }

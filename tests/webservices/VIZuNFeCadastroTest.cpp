@@ -19,7 +19,7 @@ using autoridade::TRoteiro;
 using autoridade::TServico;
 using teste::MensagemDe;
 
-class CadastroNaAutoridade : public teste::ServicosNaAutoridade {
+class CadastroNaAutoridade : public teste::ServicosAuxiliaresNaAutoridade {
  protected:
   TNFeConsultaCadastro& Cad() { return nfe->WebServices().ConsultaCadastro(); }
   // Replies given by hand instead of the authority's.

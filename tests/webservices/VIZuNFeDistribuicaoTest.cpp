@@ -27,7 +27,7 @@ using teste::MensagemDe;
 const std::string kChave = kChaveTeste;
 const std::string kDeclaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
-class DistribuicaoNaAutoridade : public teste::ServicosNaAutoridade {
+class DistribuicaoNaAutoridade : public teste::ServicosAuxiliaresNaAutoridade {
  protected:
   void Publicar() {
     sefaz->AdicionarDocumentoDistribuicao(kCNPJInteressado, teste::ResumoNFe(), "resNFe_v1.01.xsd");
