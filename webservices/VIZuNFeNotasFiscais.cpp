@@ -157,30 +157,43 @@ void NotaFiscal::PrepararGerador(bool txt) {
   }
 }
 
-std::string NotaFiscal::GerarXML() {
+std::string NotaFiscal::GerarXML() { return Gerar(false, true); }
+
+std::string NotaFiscal::GerarTXT() { return Gerar(true, true); }
+
+std::string NotaFiscal::Gerar(bool txt, bool conferirAssinatura) {
   const std::string idAnterior = FNFe->infNFe.ID;
-  PrepararGerador(false);
+  PrepararGerador(txt);
   FNFeW->GerarXml();  // alerts do not stop generation
+  // The writer writes the signature the document holds (one read from a
+  // signed file, or of an earlier signing). When the document has changed
+  // since, that signature no longer matches: it is left out, so that no
+  // text with a broken signature is saved or sent.
+  if (conferirAssinatura && !FNFe->signature.DigestValue.empty() &&
+      !AssinaturaConfere(FNFeW->Gerador.ArquivoFormatoXML)) {
+    FNFe->signature.Clear();
+    FNFeW->GerarXml();
+  }
   SetXMLOriginal(FNFeW->Gerador.ArquivoFormatoXML);
   if (!FNomeArq.empty() && FNFe->infNFe.ID != idAnterior) {
     const std::string pasta = std::filesystem::path(FNomeArq).parent_path().string();
     FNomeArq = CalcularNomeArquivoCompleto("", pasta);
   }
   FAlertas = AlertasComoTexto(FNFeW->Gerador.ListaDeAlertas);
-  return FXMLOriginal;
+  return txt ? FNFeW->Gerador.ArquivoFormatoTXT : FXMLOriginal;
 }
 
-std::string NotaFiscal::GerarTXT() {
-  const std::string idAnterior = FNFe->infNFe.ID;
-  PrepararGerador(true);
-  FNFeW->GerarXml();
-  SetXMLOriginal(FNFeW->Gerador.ArquivoFormatoXML);
-  if (!FNomeArq.empty() && FNFe->infNFe.ID != idAnterior) {
-    const std::string pasta = std::filesystem::path(FNomeArq).parent_path().string();
-    FNomeArq = CalcularNomeArquivoCompleto("", pasta);
+bool NotaFiscal::AssinaturaConfere(const std::string& xml) {
+  if (!TemAssinatura(xml)) return true;
+  TVIZuNFe& componente = Componente();
+  const std::string elemento = EnvolverComNamespace(xml, "NFe", componente.GetNameSpaceURI());
+  if (elemento.empty()) return false;
+  std::string erro;
+  try {
+    return componente.SSL().VerificarAssinatura(elemento, erro, "infNFe");
+  } catch (const std::exception&) {
+    return false;  // what cannot be checked is not kept
   }
-  FAlertas = AlertasComoTexto(FNFeW->Gerador.ListaDeAlertas);
-  return FNFeW->Gerador.ArquivoFormatoTXT;
 }
 
 void NotaFiscal::Assinar() {
@@ -210,7 +223,7 @@ void NotaFiscal::Assinar() {
     }
     // infNFeSupl lies outside the signed infNFe: the signature written back
     // from the document still holds.
-    GerarXML();
+    Gerar(false, false);
   }
 
   const TArquivosConfNFe& arquivos = FConfiguracoes->Arquivos();

@@ -68,7 +68,8 @@ class NotaFiscal {
 
   // Writes the document (alerts do not stop it) and returns the new
   // XMLOriginal; a note whose key changed keeps its folder and takes the
-  // new default file name.
+  // new default file name. A signature the document holds is written back
+  // only while it still matches the content (else it is cleared).
   std::string GerarXML();
   // The document in the NF-e TXT layout (XMLOriginal is regenerated too).
   std::string GerarTXT();
@@ -111,6 +112,10 @@ class NotaFiscal {
  private:
   std::string NomeArquivoPadrao() const;
   std::string PastaArquivoPadrao() const;
+  // GerarXML or GerarTXT; conferirAssinatura checks a signature written back.
+  std::string Gerar(bool txt, bool conferirAssinatura);
+  // True when the text has no signature or its signature verifies.
+  bool AssinaturaConfere(const std::string& xml);
   // Copies the configuration into the writer's options.
   void PrepararGerador(bool txt);
   TVIZuNFe& Componente() const;

@@ -14,6 +14,7 @@
 #include "document/fscNFe.h"
 #include "foundation/VIZuDFeException.h"
 #include "foundation/VIZuUtilDateTime.h"
+#include "foundation/VIZuUtilStrings.h"
 #include "foundation/VIZuUtilXMLHTML.h"
 #include "webservices/ConfiguracaoTeste.h"
 #include "webservices/MensagensTeste.h"
@@ -263,6 +264,84 @@ TEST_F(NotasFiscaisTeste, GravarTXTDaColecao) {
   const std::string txt = teste::LerArquivo(pasta + "/n.txt");
   EXPECT_EQ(txt.rfind("NOTA FISCAL|2\r\n", 0), 0u) << txt.substr(0, 80);
   EXPECT_EQ(txt.find("<?xml"), std::string::npos);
+}
+
+// Regenerating a signed note writes its signature back only while it
+// still matches: a loaded authorised note is never saved with a broken one.
+TEST_F(NotasFiscaisTeste, RegerarNotaLidaSoMantemAssinaturaQueConfere) {
+  NotaFiscal& nota = NovaNota(*componente);
+  nota.Assinar();
+  ASSERT_TRUE(nota.GravarXML());
+  teste::AssinadorMensagens externo;
+
+  TVIZuNFe leitor;
+  Configurar(leitor);
+  leitor.Configuracoes().Arquivos().Salvar = false;
+  ASSERT_TRUE(leitor.NotasFiscais().LoadFromFile(nota.NomeArq(), true));
+  NotaFiscal& lida = *leitor.NotasFiscais()[0];
+  std::string saida;
+  EXPECT_EQ(lida.XMLAssinado(), lida.XMLOriginal());
+  EXPECT_TRUE(externo.XmlSecAceita(lida.XMLOriginal(), "infNFe", &saida)) << saida;
+  lida.GerarTXT();
+  EXPECT_TRUE(externo.XmlSecAceita(lida.XMLOriginal(), "infNFe", &saida)) << saida;
+
+  lida.NFe().Ide.natOp = "OUTRA OPERACAO";
+  lida.GerarXML();
+  EXPECT_EQ(lida.XMLOriginal().find("Signature"), std::string::npos);
+  EXPECT_TRUE(lida.NFe().signature.DigestValue.empty());
+  ASSERT_TRUE(lida.GravarXML("", pasta + "/regerada"));
+  EXPECT_EQ(teste::LerArquivo(lida.NomeArq()).find("Signature"), std::string::npos);
+  EXPECT_NE(teste::LerArquivo(lida.NomeArq()).find("OUTRA OPERACAO"), std::string::npos);
+
+  // Signed again, it carries one signature that holds.
+  lida.Assinar();
+  EXPECT_EQ(teste::ContarElementos(lida.XMLAssinado(), "Signature"), 1);
+  EXPECT_TRUE(externo.XmlSecAceita(lida.XMLAssinado(), "infNFe", &saida)) << saida;
+}
+
+TEST_F(NotasFiscaisTeste, AssinarDeNovoDepoisDeMudarANota) {
+  NotaFiscal& nota = NovaNota(*componente);
+  nota.Assinar();
+  nota.Assinar();
+  teste::AssinadorMensagens externo;
+  std::string saida;
+  EXPECT_EQ(teste::ContarElementos(nota.XMLAssinado(), "Signature"), 1);
+  EXPECT_TRUE(externo.XmlSecAceita(nota.XMLAssinado(), "infNFe", &saida)) << saida;
+  nota.NFe().Ide.nNF = 124;
+  nota.Assinar();
+  EXPECT_EQ(teste::ContarElementos(nota.XMLAssinado(), "Signature"), 1);
+  EXPECT_NE(nota.XMLAssinado().find("<nNF>124</nNF>"), std::string::npos);
+  EXPECT_TRUE(externo.XmlSecAceita(nota.XMLAssinado(), "infNFe", &saida)) << saida;
+}
+
+TEST_F(NotasFiscaisTeste, NFCeAssinadaLevaQRCodeEConsultaPelaVersao) {
+  const std::string tabela =
+      "[NFCe_SP_P]\nURL-QRCode=https://sp.teste/qr0\nURL-QRCode_2.00=https://sp.teste/qr2?p=\n"
+      "URL-ConsultaNFCe=https://sp.teste/consulta0\nURL-ConsultaNFCe_2.00=https://sp.teste/consulta2\n";
+  TConfiguracoesNFe& conf = componente->Configuracoes();
+  conf.WebServices().SetParams(DividirTexto(U'\n', tabela));
+  conf.Geral().SetModeloDF(moNFCe);
+  conf.Geral().SetIdCSC("1");
+  conf.Geral().SetCSC("CSC-TESTE-0123456789");
+  teste::AssinadorMensagens externo;
+
+  for (const double versao : {4.00, 3.10}) {
+    NotaFiscal& nota = *componente->NotasFiscais().Add();
+    teste::PreencherNFeMinima(nota.NFe(), versao);
+    nota.NFe().Ide.modelo = 65;
+    nota.NFe().Ide.tpImp = tiNFCe;
+    nota.Assinar();
+    const TinfNFeSupl& supl = nota.NFe().infNFeSupl;
+    EXPECT_EQ(supl.qrCode.rfind("https://sp.teste/qr", 0), 0u) << versao << " " << supl.qrCode;
+    if (versao >= 4) {
+      EXPECT_EQ(supl.urlChave, "https://sp.teste/consulta2") << versao;
+    } else {
+      EXPECT_EQ(supl.urlChave, "") << versao;
+    }
+    EXPECT_NE(nota.XMLAssinado().find("<qrCode>"), std::string::npos) << versao;
+    std::string saida;
+    EXPECT_TRUE(externo.XmlSecAceita(nota.XMLAssinado(), "infNFe", &saida)) << versao << saida;
+  }
 }
 
 // A report engine that records what it was asked to print.
