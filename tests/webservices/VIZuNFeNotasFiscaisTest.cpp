@@ -1,7 +1,8 @@
 // The notes collection on the road of issuing: a note built, signed (checked
 // by xmlsec1), validated against the official schema, saved and loaded back;
 // files with several documents, authorised envelopes, other issuers' texts
-// and broken texts; file names; printing and e-mail without linked parts.
+// and broken texts; regeneration of signed notes; file names; printing and
+// e-mail through the linked parts.
 #include "webservices/VIZuNFeNotasFiscais.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,16 @@
 #include "document/NFeTestFixtures.h"
 #include "document/fscNFe.h"
 #include "foundation/VIZuDFeException.h"
+#include "foundation/VIZuUtilBase.h"
 #include "foundation/VIZuUtilDateTime.h"
 #include "foundation/VIZuUtilStrings.h"
 #include "foundation/VIZuUtilXMLHTML.h"
 #include "webservices/ConfiguracaoTeste.h"
 #include "webservices/MensagensTeste.h"
 #include "webservices/PKITeste.h"
+#include "webservices/ServidorSMTPTeste.h"
 #include "webservices/VIZuDFeDANFeReport.h"
+#include "webservices/VIZuMail.h"
 #include "webservices/VIZuNFe.h"
 
 namespace vizu {
@@ -356,8 +360,10 @@ class DANFETeste : public TVIZuDFeDANFeReport {
   }
   void ImprimirDANFEPDF(const TNFe* ANFe) override {
     impressas.push_back(ANFe);
-    SetArquivoPDF("/tmp/nota.pdf");
+    teste::GravarArquivo(pdf, "%PDF-nota");
+    SetArquivoPDF(pdf);
   }
+  std::string pdf = "/nenhum/nota.pdf";
   std::vector<const TNFe*> impressas;
   bool canceladaAoImprimir = false;
   bool falhar = false;
@@ -391,6 +397,40 @@ TEST_F(NotasFiscaisTeste, ImpressaoPeloDANFEAssociado) {
             "ImprimirDANFEResumido não implementado em: DANFETeste");
   EXPECT_EQ(MensagemDe([&] { componente->ImprimirInutilizacaoPDF(); }),
             "ImprimirINUTILIZACAOPDF não implementado em: DANFETeste");
+}
+
+TEST_F(NotasFiscaisTeste, EmailComOXMLEODANFEDaNota) {
+  NotaFiscal& nota = NovaNota(*componente);
+  nota.Assinar();
+  DANFETeste danfe;
+  danfe.pdf = pasta + "/nota.pdf";
+  componente->SetDANFE(&danfe);
+
+  teste::ServidorSMTPTeste srv(teste::ModoSMTP::Plain);
+  TVIZuMail mail;
+  mail.Host = "127.0.0.1";
+  mail.Port = srv.Porta();
+  mail.CAFile = teste::CASMTP();
+  mail.From = "emissor@empresa.com.br";
+  componente->SetMAIL(&mail);
+  const std::string anexo = pasta + "/boleto.txt";
+  teste::GravarArquivo(anexo, "BOLETO");
+  const ListaDeTextos mensagem{"Segue a nota."}, anexos{anexo};
+  nota.EnviarEmail("cliente@destino.com.br", "Nota fiscal", &mensagem, true, nullptr, &anexos);
+  nota.EnviarEmail("cliente@destino.com.br", "Sem PDF", &mensagem, false);
+
+  ASSERT_EQ(danfe.impressas.size(), 1u);
+  EXPECT_EQ(danfe.impressas[0], &nota.NFe());
+  const auto msgs = srv.Mensagens();
+  ASSERT_EQ(msgs.size(), 2u);
+  const auto partes = teste::EstruturaMime(msgs[0])["partes"];
+  ASSERT_EQ(partes.size(), 5u) << partes.dump(1);
+  EXPECT_EQ(partes[2]["arquivo"], nota.NumID() + "-nfe.xml");
+  EXPECT_EQ(partes[2]["hex"], MinusculasASCII(BytesParaHex(nota.XMLOriginal())));
+  EXPECT_EQ(partes[3]["arquivo"], "boleto.txt");
+  EXPECT_EQ(partes[4]["arquivo"], "nota.pdf");
+  EXPECT_EQ(teste::EstruturaMime(msgs[1])["partes"].size(), 3u);
+  EXPECT_EQ(componente->Status(), stIdle);
 }
 
 }  // namespace
