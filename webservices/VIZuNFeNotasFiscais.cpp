@@ -475,7 +475,9 @@ bool TNotasFiscais::LoadFromString(std::string_view AXMLString, bool AGerarNFe) 
   };
   Fechamento nfe{"NFe"}, nfeProc{"nfeProc"}, procNFe{"procNFe"};
 
-  std::size_t inicio = 0;
+  // A byte-order mark in front (files of other systems) is not part of the
+  // first document.
+  std::size_t inicio = ComecaCom(resto, "\xEF\xBB\xBF") ? 3 : 0;
   while (true) {
     while (inicio < resto.size() && static_cast<unsigned char>(resto[inicio]) <= ' ') ++inicio;
     if (proxima(nfe, inicio) == std::string::npos) break;

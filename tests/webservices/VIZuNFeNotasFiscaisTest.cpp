@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -131,8 +134,8 @@ TEST_F(NotasFiscaisTeste, ArquivoComDuasNFeEUmNfeProc) {
   NotaFiscal& b = NovaNota(*componente, 2);
   componente->NotasFiscais().Assinar();
   const std::string arquivo = pasta + "/duas.xml";
-  // No declaration: read as UTF-8.
-  teste::GravarArquivo(arquivo, RetirarDeclaracaoXml(a.XMLAssinado()) + "\r\n  " +
+  // No declaration (read as UTF-8), a byte-order mark in front.
+  teste::GravarArquivo(arquivo, "\xEF\xBB\xBF" + RetirarDeclaracaoXml(a.XMLAssinado()) + "\r\n  " +
                                     RetirarDeclaracaoXml(b.XMLAssinado()));
 
   TVIZuNFe leitor;
@@ -144,6 +147,8 @@ TEST_F(NotasFiscaisTeste, ArquivoComDuasNFeEUmNfeProc) {
   EXPECT_EQ(leitor.NotasFiscais()[0]->NomeArq(), arquivo);
   EXPECT_EQ(leitor.NotasFiscais()[1]->NomeArq(), arquivo);
   EXPECT_TRUE(leitor.NotasFiscais()[1]->VerificarAssinatura()) << leitor.NotasFiscais()[1]->ErroValidacao();
+  EXPECT_EQ(leitor.NotasFiscais()[0]->XMLOriginal(), a.XMLAssinado());
+  EXPECT_EQ(leitor.NotasFiscais()[1]->XMLOriginal(), b.XMLAssinado());
 
   const std::string nfe = RetirarDeclaracaoXml(a.XMLAssinado());
   const std::string proc =
@@ -255,6 +260,33 @@ TEST_F(NotasFiscaisTeste, NomesDeArquivo) {
   EXPECT_EQ(teste::LerArquivo(nota.NomeArq()), nota.XMLOriginal());
   int arquivos = 0;
   for (const auto& e : fs::directory_iterator(pasta + "/outra")) arquivos += e.is_regular_file();
+  EXPECT_EQ(arquivos, 1);
+}
+
+// Saving writes a new file beside the old one and puts it in place whole:
+// a write that fails half-way leaves the good file as it was.
+TEST_F(NotasFiscaisTeste, GravacaoQueFalhaNoMeioDeixaOArquivoAnterior) {
+  NotaFiscal& nota = NovaNota(*componente);
+  nota.Assinar();
+  ASSERT_TRUE(nota.GravarXML());
+  const std::string anterior = teste::LerArquivo(nota.NomeArq());
+  nota.NFe().InfAdic.infCpl = std::string(4000, 'X');
+  nota.GerarXML();
+
+  rlimit antes{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &antes), 0);
+  rlimit limite = antes;
+  limite.rlim_cur = anterior.size() + 100;  // the new text does not fit
+  auto sinalAnterior = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+  const std::string erro = MensagemDe([&] { nota.GravarXML(); });
+  ::setrlimit(RLIMIT_FSIZE, &antes);
+  std::signal(SIGXFSZ, sinalAnterior);
+
+  EXPECT_EQ(erro.rfind("Erro ao salvar.", 0), 0u) << erro;
+  EXPECT_EQ(teste::LerArquivo(nota.NomeArq()), anterior);
+  int arquivos = 0;
+  for (const auto& e : fs::directory_iterator(Salvar())) arquivos += e.is_regular_file();
   EXPECT_EQ(arquivos, 1);
 }
 
