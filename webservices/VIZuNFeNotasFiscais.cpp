@@ -14,7 +14,6 @@
 #include "document/fscNFeW.h"
 #include "foundation/VIZuDFeException.h"
 #include "foundation/VIZuDFeUtil.h"
-#include "foundation/VIZuSocket.h"
 #include "foundation/VIZuUtilFilesIO.h"
 #include "foundation/VIZuUtilXMLHTML.h"
 #include "foundation/fscTimeZone.h"
@@ -232,23 +231,31 @@ void NotaFiscal::Assinar() {
   }
 }
 
+bool NotaFiscal::ConferirElementoNFe(const std::function<bool(const std::string&, std::string&)>& conferir,
+                                     std::string& erro) const {
+  const std::string& xml = FXMLAssinado.empty() ? FXMLOriginal : FXMLAssinado;
+  const std::string elemento = EnvolverComNamespace(xml, "NFe", Componente().GetNameSpaceURI());
+  if (elemento.empty()) {
+    erro = "NFe não encontrada no XML";
+    return false;
+  }
+  return conferir(elemento, erro);
+}
+
 void NotaFiscal::Validar() {
   TVIZuNFe& componente = Componente();
   const TNFe& nfe = *FNFe;
-  const std::string& xml = FXMLAssinado.empty() ? FXMLOriginal : FXMLAssinado;
   bool ok = false;
   const TfscVersaoDF versao = NumeroParaVersaoDF(ok, nfe.infNFe.Versao);
   const TLayOut layout = TVIZuNFe::EhAutorizacao(versao, ModeloDoCodigo(nfe.Ide.modelo), nfe.Ide.cUF)
                              ? LayNfeAutorizacao
                              : LayNfeRecepcao;
-  const std::string elemento = EnvolverComNamespace(xml, "NFe", componente.GetNameSpaceURI());
   std::string erro;
-  bool valido = false;
-  if (elemento.empty()) {
-    erro = "NFe não encontrada no XML";
-  } else {
-    valido = componente.SSL().Validar(elemento, componente.GerarNomeArqSchema(layout, nfe.infNFe.Versao), erro);
-  }
+  const bool valido = ConferirElementoNFe(
+      [&](const std::string& elemento, std::string& msg) {
+        return componente.SSL().Validar(elemento, componente.GerarNomeArqSchema(layout, nfe.infNFe.Versao), msg);
+      },
+      erro);
   if (valido) return;
   FErroValidacao = "Falha na validação dos dados da nota: " + std::to_string(nfe.Ide.nNF) + kQuebra + FAlertas;
   FErroValidacaoCompleto = FErroValidacao + kQuebra + erro;
@@ -257,15 +264,12 @@ void NotaFiscal::Validar() {
 
 bool NotaFiscal::VerificarAssinatura() {
   TVIZuNFe& componente = Componente();
-  const std::string& xml = FXMLAssinado.empty() ? FXMLOriginal : FXMLAssinado;
-  const std::string elemento = EnvolverComNamespace(xml, "NFe", componente.GetNameSpaceURI());
   std::string erro;
-  bool valido = false;
-  if (elemento.empty()) {
-    erro = "NFe não encontrada no XML";
-  } else {
-    valido = componente.SSL().VerificarAssinatura(elemento, erro, "infNFe");
-  }
+  const bool valido = ConferirElementoNFe(
+      [&](const std::string& elemento, std::string& msg) {
+        return componente.SSL().VerificarAssinatura(elemento, msg, "infNFe");
+      },
+      erro);
   if (!valido) {
     FErroValidacao =
         "Falha na validação da assinatura da nota: " + std::to_string(FNFe->Ide.nNF) + kQuebra + erro;
@@ -556,43 +560,16 @@ bool TNotasFiscais::GravarTXT(const std::string& APathNomeArquivo) {
 
 // ---- Printing ------------------------------------------------------------------------------
 
-void TNotasFiscais::ExigirDANFE() const {
-  if (!FVIZuNFe->DANFE()) throw EVIZuNFeException("Componente DANFE não associado.");
-}
-
-void TNotasFiscais::Imprimir() {
-  ExigirDANFE();
-  FVIZuNFe->DANFE()->ImprimirDANFE(nullptr);
-}
-
-void TNotasFiscais::ImprimirCancelado() {
-  ExigirDANFE();
-  FVIZuNFe->DANFE()->ImprimirDANFECancelado(nullptr);
-}
-
-void TNotasFiscais::ImprimirResumido() {
-  ExigirDANFE();
-  FVIZuNFe->DANFE()->ImprimirDANFEResumido(nullptr);
-}
-
-void TNotasFiscais::ImprimirPDF() {
-  ExigirDANFE();
-  FVIZuNFe->DANFE()->ImprimirDANFEPDF(nullptr);
-}
-
+void TNotasFiscais::Imprimir() { FVIZuNFe->DANFEAssociado().ImprimirDANFE(nullptr); }
+void TNotasFiscais::ImprimirCancelado() { FVIZuNFe->DANFEAssociado().ImprimirDANFECancelado(nullptr); }
+void TNotasFiscais::ImprimirResumido() { FVIZuNFe->DANFEAssociado().ImprimirDANFEResumido(nullptr); }
+void TNotasFiscais::ImprimirPDF() { FVIZuNFe->DANFEAssociado().ImprimirDANFEPDF(nullptr); }
 void TNotasFiscais::ImprimirPDF(std::ostream& AStream) {
-  ExigirDANFE();
-  FVIZuNFe->DANFE()->ImprimirDANFEPDF(AStream, nullptr);
+  FVIZuNFe->DANFEAssociado().ImprimirDANFEPDF(AStream, nullptr);
 }
-
-void TNotasFiscais::ImprimirResumidoPDF() {
-  ExigirDANFE();
-  FVIZuNFe->DANFE()->ImprimirDANFEResumidoPDF(nullptr);
-}
-
+void TNotasFiscais::ImprimirResumidoPDF() { FVIZuNFe->DANFEAssociado().ImprimirDANFEResumidoPDF(nullptr); }
 void TNotasFiscais::ImprimirResumidoPDF(std::ostream& AStream) {
-  ExigirDANFE();
-  FVIZuNFe->DANFE()->ImprimirDANFEResumidoPDF(AStream, nullptr);
+  FVIZuNFe->DANFEAssociado().ImprimirDANFEResumidoPDF(AStream, nullptr);
 }
 
 }  // namespace vizu

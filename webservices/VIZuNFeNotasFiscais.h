@@ -5,6 +5,7 @@
 // loads notes from a file, stream or text holding one or more documents.
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -116,6 +117,10 @@ class NotaFiscal {
   std::string Gerar(bool txt, bool conferirAssinatura);
   // True when the text has no signature or its signature verifies.
   bool AssinaturaConfere(const std::string& xml);
+  // Runs `conferir` on the NFe element (with the national namespace) of
+  // XMLAssinado, else of XMLOriginal; "NFe não encontrada no XML" without one.
+  bool ConferirElementoNFe(const std::function<bool(const std::string&, std::string&)>& conferir,
+                           std::string& erro) const;
   // Copies the configuration into the writer's options.
   void PrepararGerador(bool txt);
   TVIZuNFe& Componente() const;
@@ -196,8 +201,6 @@ class TNotasFiscais {
   auto end() const { return FItens.end(); }
 
  private:
-  void ExigirDANFE() const;
-
   TVIZuNFe* FVIZuNFe;
   std::vector<std::unique_ptr<NotaFiscal>> FItens;
 };

@@ -440,10 +440,7 @@ TEST_F(NotasFiscaisTeste, EmailComOXMLEODANFEDaNota) {
 
   teste::ServidorSMTPTeste srv(teste::ModoSMTP::Plain);
   TVIZuMail mail;
-  mail.Host = "127.0.0.1";
-  mail.Port = srv.Porta();
-  mail.CAFile = teste::CASMTP();
-  mail.From = "emissor@empresa.com.br";
+  teste::ApontarParaServidor(mail, srv);
   componente->SetMAIL(&mail);
   const std::string anexo = pasta + "/boleto.txt";
   teste::GravarArquivo(anexo, "BOLETO");

@@ -292,10 +292,7 @@ TEST_F(TextosDoComponente, EventoImpressoEEnviadoPorEmail) {
 
   teste::ServidorSMTPTeste srv(teste::ModoSMTP::Plain);
   TVIZuMail mail;
-  mail.Host = "127.0.0.1";
-  mail.Port = srv.Porta();
-  mail.CAFile = teste::CASMTP();
-  mail.From = "emissor@empresa.com.br";
+  teste::ApontarParaServidor(mail, srv);
   nfe.SetMAIL(&mail);
   const ListaDeTextos mensagem{"Segue o evento."};
   nfe.EnviarEmailEvento("cliente@destino.com.br", "Cancelamento", &mensagem);
