@@ -245,6 +245,16 @@ TEST_F(NotasFiscaisTeste, NomesDeArquivo) {
   EXPECT_EQ(nota.CalcularNomeArquivoCompleto("b.xml", "/c"), "/c/b.xml");
   EXPECT_EQ(nota.CalcularNomeArquivoCompleto(), Salvar() + nome);
   EXPECT_TRUE(fs::is_directory(Salvar()));
+  // The application's folders: issuer, model, and the current month.
+  TArquivosConfNFe& conf = componente->Configuracoes().Arquivos();
+  conf.SepararPorCNPJ = true;
+  conf.SepararPorModelo = true;
+  conf.SetSepararPorMes(true);
+  componente->Relogio = [] { return EncodeDateTime(2024, 2, 1, 9, 0, 0, 0); };
+  EXPECT_EQ(nota.CalcularNomeArquivoCompleto(), Salvar() + "11222333000181/NFe/202402/" + nome);
+  conf.EmissaoPathNFe = true;  // the month of issue instead
+  EXPECT_EQ(nota.CalcularNomeArquivoCompleto(), Salvar() + "11222333000181/NFe/202309/" + nome);
+  EXPECT_TRUE(fs::is_directory(Salvar() + "11222333000181/NFe/202309"));
 
   // Generating again keeps the name; a new number moves it to the new key.
   nota.SetNomeArq(pasta + "/outra/x.xml");
