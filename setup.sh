@@ -15,7 +15,7 @@ PACKAGES=(
   xmlsec1 libxml2-utils openssl poppler-utils python3
   locales tzdata
   clang libclang-rt-14-dev
-  qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev
+  qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev
   postgresql postgresql-client
 )
 

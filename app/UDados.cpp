@@ -266,11 +266,16 @@ void TDados::Preparar(const TOpcoesDados& opcoes) {
 
 void TDados::IniciarTransacao() {
   if (!FDb.transaction()) throw EVIZuDados(FDb.lastError().text().toStdString());
+  FEmTransacao = true;
 }
 void TDados::Confirmar() {
   if (!FDb.commit()) throw EVIZuDados(FDb.lastError().text().toStdString());
+  FEmTransacao = false;
 }
-void TDados::Desfazer() { FDb.rollback(); }
+void TDados::Desfazer() {
+  FDb.rollback();
+  FEmTransacao = false;
+}
 
 void TDados::ConsultaConfgNota() {
   QConfAmbiente.Fechar();

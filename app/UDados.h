@@ -148,6 +148,8 @@ class TDados {
   void IniciarTransacao();
   void Confirmar();
   void Desfazer();
+  // A transaction opened by IniciarTransacao is still open.
+  bool EmTransacao() const { return FEmTransacao; }
 
   // Closes QConfAmbiente, sets "Select * from ConfigNfe with (noLock)" and opens it.
   void ConsultaConfgNota();
@@ -193,6 +195,7 @@ class TDados {
   TParametrosConexao FParametros;
   std::string FRaiz;
   QStringList FAvisos;
+  bool FEmTransacao = false;
 };
 
 }  // namespace vizu

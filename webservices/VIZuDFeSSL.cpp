@@ -937,10 +937,56 @@ TDFeSendThread::TDFeSendThread(TDFeSSL* ADFeSSL, const std::string& AConteudoXML
   FThread = std::thread([estado = FEstado] { estado->Executar(); });
 }
 
+namespace {
+
+// Workers given up on by their callers. A detached worker could still be inside
+// libcurl or OpenSSL when the process ends and their global state is torn
+// down; these are joined instead, when the next one is given up (those already
+// finished) and at exit. The registry is created at the first abandonment, so
+// after OpenSSL's own initialisation, and is therefore destroyed before
+// OpenSSL's exit handlers run. An aborted worker ends quickly: the transport
+// checks the abort flag.
+class TTrabalhosAbandonados {
+ public:
+  static TTrabalhosAbandonados& Instancia() {
+    static TTrabalhosAbandonados registro;
+    return registro;
+  }
+  void Adicionar(std::thread t, std::function<bool()> terminou) {
+    std::vector<std::thread> prontos;
+    {
+      std::lock_guard<std::mutex> guarda(FTrava);
+      for (auto it = FTrabalhos.begin(); it != FTrabalhos.end();) {
+        if (it->second()) {
+          prontos.push_back(std::move(it->first));
+          it = FTrabalhos.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      FTrabalhos.emplace_back(std::move(t), std::move(terminou));
+    }
+    for (auto& p : prontos) p.join();
+  }
+  ~TTrabalhosAbandonados() {
+    for (auto& t : FTrabalhos) t.first.join();
+  }
+
+ private:
+  std::mutex FTrava;
+  std::vector<std::pair<std::thread, std::function<bool()>>> FTrabalhos;
+};
+
+}  // namespace
+
 TDFeSendThread::~TDFeSendThread() {
   if (!FThread.joinable()) return;
   if (FEstado->abandonado) {
-    FThread.detach();
+    auto estado = FEstado;
+    TTrabalhosAbandonados::Instancia().Adicionar(std::move(FThread), [estado] {
+      std::lock_guard<std::mutex> guarda(estado->trava);
+      return estado->terminado;
+    });
   } else {
     FThread.join();
   }

@@ -1,0 +1,85 @@
+// The one service through which every screen talks to the user outside its
+// own window: message boxes and questions, file and folder choosers, the
+// printer choice, a pick from a list, URL opening, the clipboard and the quit
+// request. The program installs the Qt form; tests install one that answers
+// by script and records what was asked, so no test ever blocks on a dialog.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QPrinter;
+
+namespace vizu {
+
+// Kind of a message dialog (its icon).
+enum class TTipoDialogo : std::uint8_t { Aviso, Erro, Informacao, Confirmacao, Personalizado };
+
+// Buttons of a message dialog; shown as "&Sim", "&Não", "&Ok", "&Cancela".
+enum TBotaoDialogo : std::uint8_t { mbSim = 1, mbNao = 2, mbOk = 4, mbCancela = 8 };
+using TBotoesDialogo = std::uint8_t;
+
+// Which button closed the dialog; Nenhum when it was closed otherwise.
+enum class TResultadoModal : std::uint8_t { Nenhum, Ok, Cancela, Sim, Nao };
+
+struct TPedidoMensagem {
+  QString texto;
+  QString titulo;
+  TTipoDialogo tipo = TTipoDialogo::Aviso;
+  TBotoesDialogo botoes = mbOk;
+};
+
+// A pick from a table: one line per item, one text per column.
+struct TPedidoEscolha {
+  QString titulo;
+  QStringList colunas;
+  std::vector<QStringList> linhas;
+};
+
+class IVIZuDialogos {
+ public:
+  virtual ~IVIZuDialogos() = default;
+
+  virtual TResultadoModal Mensagem(const TPedidoMensagem& pedido) = 0;
+  // The chosen path; empty when the user gives up.
+  virtual QString EscolherArquivoAbrir(const QString& titulo, const QString& pasta, const QString& filtro) = 0;
+  virtual QString EscolherArquivoSalvar(const QString& titulo, const QString& pasta, const QString& filtro) = 0;
+  virtual QString EscolherPasta(const QString& titulo, const QString& pasta) = 0;
+  // Sets up `impressora` as the user chose; false when the user gives up.
+  virtual bool EscolherImpressora(QPrinter& impressora) = 0;
+  // The index of the chosen line; -1 when the user gives up.
+  virtual int EscolherItem(const TPedidoEscolha& pedido) = 0;
+  virtual bool AbrirURL(const QUrl& url) = 0;
+  virtual void CopiarTexto(const QString& texto) = 0;
+  virtual QString TextoCopiado() = 0;
+  // Asks the program to end once the current handler returns.
+  virtual void PedirSaida() = 0;
+};
+
+// The service in force (the Qt dialogs until another is installed). Any
+// request first closes the wait window, as a modal window would.
+IVIZuDialogos& Dialogos();
+// Installs a service; null restores the Qt dialogs. Returns the previous one.
+std::unique_ptr<IVIZuDialogos> InstalarDialogos(std::unique_ptr<IVIZuDialogos> servico);
+
+// The Qt dialogs.
+class TDialogosQt : public IVIZuDialogos {
+ public:
+  TResultadoModal Mensagem(const TPedidoMensagem& pedido) override;
+  QString EscolherArquivoAbrir(const QString& titulo, const QString& pasta, const QString& filtro) override;
+  QString EscolherArquivoSalvar(const QString& titulo, const QString& pasta, const QString& filtro) override;
+  QString EscolherPasta(const QString& titulo, const QString& pasta) override;
+  bool EscolherImpressora(QPrinter& impressora) override;
+  int EscolherItem(const TPedidoEscolha& pedido) override;
+  bool AbrirURL(const QUrl& url) override;
+  void CopiarTexto(const QString& texto) override;
+  QString TextoCopiado() override;
+  void PedirSaida() override;
+};
+
+}  // namespace vizu

@@ -1,0 +1,54 @@
+// The key handling the screens share: typed letters upper case without
+// accents, Esc closing the form, Enter moving on (to the next column inside
+// a grid, to the next control elsewhere); and the placement rule that keeps
+// secondary screens inside the screen.
+#pragma once
+
+#include <QChar>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+class QWidget;
+
+namespace vizu {
+
+// The stored form of a typed character: "a".."z" upper case, the Latin-1
+// accented vowels (grave, acute, circumflex, tilde, diaeresis) the plain
+// upper-case vowel, "Ç"/"ç" "C", "Ñ"/"ñ" "N"; any other character as typed.
+QChar NormalizaCaractere(QChar c);
+QString NormalizaTexto(const QString& texto);
+
+struct TOpcoesFiltroTeclado {
+  bool escFecha = true;     // all forms but the login
+  bool enterAvanca = true;  // data-entry forms
+};
+
+// Filters the keys typed anywhere in `form` (installed on the application,
+// removed with the form). Widgets marked with IsentarDoFiltroTeclado (e-mail
+// addresses) keep what is typed.
+class FiltroTeclado : public QObject {
+ public:
+  FiltroTeclado(QWidget* form, TOpcoesFiltroTeclado opcoes = {});
+  ~FiltroTeclado() override;
+
+ protected:
+  bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+ private:
+  QWidget* FForm;
+  TOpcoesFiltroTeclado FOpcoes;
+};
+
+void IsentarDoFiltroTeclado(QWidget* campo);
+
+// Where a window of the given rectangle goes to stay inside `tela`: a
+// negative left or top becomes 0; a right or bottom edge past the screen
+// moves the window back so the edge meets it.
+QPoint PosicaoDentroDaTela(const QRect& janela, const QRect& tela);
+// Moves the window to top 0, left 0 and keeps it inside its screen (or its
+// parent, for a child window) on every move.
+void ManterNaTela(QWidget* janela);
+
+}  // namespace vizu

@@ -1,0 +1,119 @@
+// The test program's offscreen QApplication (made before the first test),
+// the scripted dialog service and the SQLite test database.
+#include "AplicacaoTeste.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "PostgresTeste.h"
+#include "app/UPrimeiroUso.h"
+
+namespace vizu::teste {
+
+namespace {
+
+class AmbienteQt : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    aplicacao_ = std::make_unique<QApplication>(argc_, argv_);
+  }
+  void TearDown() override { aplicacao_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char nome_[9] = "test_app";
+  char* argv_[2] = {nome_, nullptr};
+  std::unique_ptr<QApplication> aplicacao_;
+};
+
+[[maybe_unused]] ::testing::Environment* const kAmbienteQt = ::testing::AddGlobalTestEnvironment(new AmbienteQt);
+
+}  // namespace
+
+QVariant TDialogosRoteiro::Proxima(const QString& tipo) {
+  if (respostas.empty()) {
+    ADD_FAILURE() << "pedido sem resposta no roteiro: " << tipo.toStdString();
+    return {};
+  }
+  QVariant r = respostas.front();
+  respostas.pop_front();
+  return r;
+}
+
+TResultadoModal TDialogosRoteiro::Mensagem(const TPedidoMensagem& pedido) {
+  pedidos.push_back({"Mensagem", pedido, {}, pedido.titulo});
+  const QVariant r = Proxima("Mensagem");
+  return r.isValid() ? r.value<TResultadoModal>() : TResultadoModal::Nenhum;
+}
+
+QString TDialogosRoteiro::EscolherArquivoAbrir(const QString& titulo, const QString&, const QString&) {
+  pedidos.push_back({"EscolherArquivoAbrir", {}, {}, titulo});
+  return Proxima("EscolherArquivoAbrir").toString();
+}
+
+QString TDialogosRoteiro::EscolherArquivoSalvar(const QString& titulo, const QString&, const QString&) {
+  pedidos.push_back({"EscolherArquivoSalvar", {}, {}, titulo});
+  return Proxima("EscolherArquivoSalvar").toString();
+}
+
+QString TDialogosRoteiro::EscolherPasta(const QString& titulo, const QString&) {
+  pedidos.push_back({"EscolherPasta", {}, {}, titulo});
+  return Proxima("EscolherPasta").toString();
+}
+
+bool TDialogosRoteiro::EscolherImpressora(QPrinter&) {
+  pedidos.push_back({"EscolherImpressora", {}, {}, {}});
+  return Proxima("EscolherImpressora").toBool();
+}
+
+int TDialogosRoteiro::EscolherItem(const TPedidoEscolha& pedido) {
+  pedidos.push_back({"EscolherItem", {}, pedido, pedido.titulo});
+  const QVariant r = Proxima("EscolherItem");
+  return r.isValid() ? r.toInt() : -1;
+}
+
+bool TDialogosRoteiro::AbrirURL(const QUrl& url) {
+  urls.push_back(url);
+  return true;
+}
+
+RoteiroInstalado::RoteiroInstalado() {
+  auto roteiro = std::make_unique<TDialogosRoteiro>();
+  FRoteiro = roteiro.get();
+  InstalarDialogos(std::move(roteiro));
+}
+
+RoteiroInstalado::~RoteiroInstalado() { InstalarDialogos(nullptr); }
+
+BancoDeTeste::BancoDeTeste() : FRaiz(PastaTemporaria("vizu-app") + "/") {
+  FIbge.PastaCache = FRaiz;
+  FIbge.URLServico = "http://127.0.0.1:1";  // never downloads
+  TOpcoesDados opcoes;
+  opcoes.raiz = FRaiz;
+  opcoes.ibge = &FIbge;
+  opcoes.arquivoSegredos = FRaiz + "segredos";
+  TParametrosConexao p;
+  p.tipo = TTipoConexao::Embutida;
+  p.arquivo = QString::fromStdString(FRaiz) + "teste.sqlite3";
+  FDados = std::make_unique<TDados>(p, opcoes);
+  TNovoEmitente e;
+  e.cnpj = kCnpj;
+  e.nome = "EMPRESA TESTE LTDA";
+  e.uf = "SP";
+  emitente = CriarEmitente(*FDados, e);
+  CriarUsuario(*FDados, "MARIA", "123");
+  FDados->QUsuarios.Abrir();
+}
+
+BancoDeTeste::~BancoDeTeste() {
+  FDados.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(FRaiz, ec);
+}
+
+}  // namespace vizu::teste

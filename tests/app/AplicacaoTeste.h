@@ -1,0 +1,83 @@
+// What the screens' tests share: the offscreen Qt application of the test
+// program, the dialog service that answers by script and records every
+// request, and an SQLite data module in a temporary root with an issuer.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/UDados.h"
+#include "app/UDialogos.h"
+#include "foundation/VIZuIBGE.h"
+
+namespace vizu::teste {
+
+// One request made to the dialog service.
+struct TPedidoFeito {
+  QString tipo;  // "Mensagem", "EscolherItem", "EscolherArquivoAbrir", ...
+  TPedidoMensagem mensagem;
+  TPedidoEscolha escolha;
+  QString titulo;
+};
+
+// Answers from `respostas` in order (TResultadoModal for messages, int for
+// picks, QString for choosers, bool for the printer); a request with no
+// answer left fails the test and gets the "gave up" answer.
+class TDialogosRoteiro : public IVIZuDialogos {
+ public:
+  std::deque<QVariant> respostas;
+  std::vector<TPedidoFeito> pedidos;
+  std::vector<QUrl> urls;
+  QString areaDeTransferencia;
+  int saidasPedidas = 0;
+
+  TResultadoModal Mensagem(const TPedidoMensagem& pedido) override;
+  QString EscolherArquivoAbrir(const QString& titulo, const QString& pasta, const QString& filtro) override;
+  QString EscolherArquivoSalvar(const QString& titulo, const QString& pasta, const QString& filtro) override;
+  QString EscolherPasta(const QString& titulo, const QString& pasta) override;
+  bool EscolherImpressora(QPrinter& impressora) override;
+  int EscolherItem(const TPedidoEscolha& pedido) override;
+  bool AbrirURL(const QUrl& url) override;
+  void CopiarTexto(const QString& texto) override { areaDeTransferencia = texto; }
+  QString TextoCopiado() override { return areaDeTransferencia; }
+  void PedirSaida() override { ++saidasPedidas; }
+
+ private:
+  QVariant Proxima(const QString& tipo);
+};
+
+// Installs a scripted service for the scope of the object.
+class RoteiroInstalado {
+ public:
+  RoteiroInstalado();
+  ~RoteiroInstalado();
+  TDialogosRoteiro* operator->() { return FRoteiro; }
+  TDialogosRoteiro& operator*() { return *FRoteiro; }
+
+ private:
+  TDialogosRoteiro* FRoteiro;
+};
+
+// An SQLite data module in a new temporary root (removed at the end), with
+// one issuer in homologation and one user, both current rows.
+class BancoDeTeste {
+ public:
+  BancoDeTeste();
+  ~BancoDeTeste();
+  TDados& dados() { return *FDados; }
+  const std::string& raiz() const { return FRaiz; }
+  int emitente = 0;
+  static constexpr const char* kCnpj = "11222333000181";
+
+ private:
+  std::string FRaiz;
+  TVIZuIBGE FIbge;
+  std::unique_ptr<TDados> FDados;
+};
+
+}  // namespace vizu::teste
