@@ -57,6 +57,9 @@ class TVIZuNFe : public TVIZuDFe {
   // links the report back to this component; null unlinks.
   TVIZuDFeDANFeReport* DANFE() const { return FDANFE; }
   void SetDANFE(TVIZuDFeDANFeReport* AValue);
+  // The linked DANFE; without one, EVIZuNFeException "Componente DANFE não
+  // associado.".
+  TVIZuDFeDANFeReport& DANFEAssociado() const;
 
   TStatusVIZuNFe Status() const { return FStatus; }
   // Stores the status; OnStatusChange only when it changed.
@@ -160,9 +163,6 @@ class TVIZuNFe : public TVIZuDFe {
   void Notification(TVIZuComponent* AComponent, TOperation Operation) override;
 
  private:
-  // Raises "Componente DANFE não associado." without a linked DANFE.
-  TVIZuDFeDANFeReport& DANFEAssociado() const;
-
   TVIZuDFeDANFeReport* FDANFE = nullptr;
   // The same report as a component, compared when it goes away.
   TVIZuComponent* FDANFEComponente = nullptr;

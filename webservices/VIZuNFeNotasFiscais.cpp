@@ -14,7 +14,6 @@
 #include "document/fscNFeW.h"
 #include "foundation/VIZuDFeException.h"
 #include "foundation/VIZuDFeUtil.h"
-#include "foundation/VIZuSocket.h"
 #include "foundation/VIZuUtilFilesIO.h"
 #include "foundation/VIZuUtilXMLHTML.h"
 #include "foundation/fscTimeZone.h"
@@ -157,30 +156,43 @@ void NotaFiscal::PrepararGerador(bool txt) {
   }
 }
 
-std::string NotaFiscal::GerarXML() {
+std::string NotaFiscal::GerarXML() { return Gerar(false, true); }
+
+std::string NotaFiscal::GerarTXT() { return Gerar(true, true); }
+
+std::string NotaFiscal::Gerar(bool txt, bool conferirAssinatura) {
   const std::string idAnterior = FNFe->infNFe.ID;
-  PrepararGerador(false);
+  PrepararGerador(txt);
   FNFeW->GerarXml();  // alerts do not stop generation
+  // The writer writes the signature the document holds (one read from a
+  // signed file, or of an earlier signing). When the document has changed
+  // since, that signature no longer matches: it is left out, so that no
+  // text with a broken signature is saved or sent.
+  if (conferirAssinatura && !FNFe->signature.DigestValue.empty() &&
+      !AssinaturaConfere(FNFeW->Gerador.ArquivoFormatoXML)) {
+    FNFe->signature.Clear();
+    FNFeW->GerarXml();
+  }
   SetXMLOriginal(FNFeW->Gerador.ArquivoFormatoXML);
   if (!FNomeArq.empty() && FNFe->infNFe.ID != idAnterior) {
     const std::string pasta = std::filesystem::path(FNomeArq).parent_path().string();
     FNomeArq = CalcularNomeArquivoCompleto("", pasta);
   }
   FAlertas = AlertasComoTexto(FNFeW->Gerador.ListaDeAlertas);
-  return FXMLOriginal;
+  return txt ? FNFeW->Gerador.ArquivoFormatoTXT : FXMLOriginal;
 }
 
-std::string NotaFiscal::GerarTXT() {
-  const std::string idAnterior = FNFe->infNFe.ID;
-  PrepararGerador(true);
-  FNFeW->GerarXml();
-  SetXMLOriginal(FNFeW->Gerador.ArquivoFormatoXML);
-  if (!FNomeArq.empty() && FNFe->infNFe.ID != idAnterior) {
-    const std::string pasta = std::filesystem::path(FNomeArq).parent_path().string();
-    FNomeArq = CalcularNomeArquivoCompleto("", pasta);
+bool NotaFiscal::AssinaturaConfere(const std::string& xml) {
+  if (!TemAssinatura(xml)) return true;
+  TVIZuNFe& componente = Componente();
+  const std::string elemento = EnvolverComNamespace(xml, "NFe", componente.GetNameSpaceURI());
+  if (elemento.empty()) return false;
+  std::string erro;
+  try {
+    return componente.SSL().VerificarAssinatura(elemento, erro, "infNFe");
+  } catch (const std::exception&) {
+    return false;  // what cannot be checked is not kept
   }
-  FAlertas = AlertasComoTexto(FNFeW->Gerador.ListaDeAlertas);
-  return FNFeW->Gerador.ArquivoFormatoTXT;
 }
 
 void NotaFiscal::Assinar() {
@@ -210,7 +222,7 @@ void NotaFiscal::Assinar() {
     }
     // infNFeSupl lies outside the signed infNFe: the signature written back
     // from the document still holds.
-    GerarXML();
+    Gerar(false, false);
   }
 
   const TArquivosConfNFe& arquivos = FConfiguracoes->Arquivos();
@@ -219,23 +231,31 @@ void NotaFiscal::Assinar() {
   }
 }
 
+bool NotaFiscal::ConferirElementoNFe(const std::function<bool(const std::string&, std::string&)>& conferir,
+                                     std::string& erro) const {
+  const std::string& xml = FXMLAssinado.empty() ? FXMLOriginal : FXMLAssinado;
+  const std::string elemento = EnvolverComNamespace(xml, "NFe", Componente().GetNameSpaceURI());
+  if (elemento.empty()) {
+    erro = "NFe não encontrada no XML";
+    return false;
+  }
+  return conferir(elemento, erro);
+}
+
 void NotaFiscal::Validar() {
   TVIZuNFe& componente = Componente();
   const TNFe& nfe = *FNFe;
-  const std::string& xml = FXMLAssinado.empty() ? FXMLOriginal : FXMLAssinado;
   bool ok = false;
   const TfscVersaoDF versao = NumeroParaVersaoDF(ok, nfe.infNFe.Versao);
   const TLayOut layout = TVIZuNFe::EhAutorizacao(versao, ModeloDoCodigo(nfe.Ide.modelo), nfe.Ide.cUF)
                              ? LayNfeAutorizacao
                              : LayNfeRecepcao;
-  const std::string elemento = EnvolverComNamespace(xml, "NFe", componente.GetNameSpaceURI());
   std::string erro;
-  bool valido = false;
-  if (elemento.empty()) {
-    erro = "NFe não encontrada no XML";
-  } else {
-    valido = componente.SSL().Validar(elemento, componente.GerarNomeArqSchema(layout, nfe.infNFe.Versao), erro);
-  }
+  const bool valido = ConferirElementoNFe(
+      [&](const std::string& elemento, std::string& msg) {
+        return componente.SSL().Validar(elemento, componente.GerarNomeArqSchema(layout, nfe.infNFe.Versao), msg);
+      },
+      erro);
   if (valido) return;
   FErroValidacao = "Falha na validação dos dados da nota: " + std::to_string(nfe.Ide.nNF) + kQuebra + FAlertas;
   FErroValidacaoCompleto = FErroValidacao + kQuebra + erro;
@@ -244,15 +264,12 @@ void NotaFiscal::Validar() {
 
 bool NotaFiscal::VerificarAssinatura() {
   TVIZuNFe& componente = Componente();
-  const std::string& xml = FXMLAssinado.empty() ? FXMLOriginal : FXMLAssinado;
-  const std::string elemento = EnvolverComNamespace(xml, "NFe", componente.GetNameSpaceURI());
   std::string erro;
-  bool valido = false;
-  if (elemento.empty()) {
-    erro = "NFe não encontrada no XML";
-  } else {
-    valido = componente.SSL().VerificarAssinatura(elemento, erro, "infNFe");
-  }
+  const bool valido = ConferirElementoNFe(
+      [&](const std::string& elemento, std::string& msg) {
+        return componente.SSL().VerificarAssinatura(elemento, msg, "infNFe");
+      },
+      erro);
   if (!valido) {
     FErroValidacao =
         "Falha na validação da assinatura da nota: " + std::to_string(FNFe->Ide.nNF) + kQuebra + erro;
@@ -462,7 +479,9 @@ bool TNotasFiscais::LoadFromString(std::string_view AXMLString, bool AGerarNFe) 
   };
   Fechamento nfe{"NFe"}, nfeProc{"nfeProc"}, procNFe{"procNFe"};
 
-  std::size_t inicio = 0;
+  // A byte-order mark in front (files of other systems) is not part of the
+  // first document.
+  std::size_t inicio = ComecaCom(resto, "\xEF\xBB\xBF") ? 3 : 0;
   while (true) {
     while (inicio < resto.size() && static_cast<unsigned char>(resto[inicio]) <= ' ') ++inicio;
     if (proxima(nfe, inicio) == std::string::npos) break;
@@ -541,43 +560,16 @@ bool TNotasFiscais::GravarTXT(const std::string& APathNomeArquivo) {
 
 // ---- Printing ------------------------------------------------------------------------------
 
-void TNotasFiscais::ExigirDANFE() const {
-  if (!FVIZuNFe->DANFE()) throw EVIZuNFeException("Componente DANFE não associado.");
-}
-
-void TNotasFiscais::Imprimir() {
-  ExigirDANFE();
-  FVIZuNFe->DANFE()->ImprimirDANFE(nullptr);
-}
-
-void TNotasFiscais::ImprimirCancelado() {
-  ExigirDANFE();
-  FVIZuNFe->DANFE()->ImprimirDANFECancelado(nullptr);
-}
-
-void TNotasFiscais::ImprimirResumido() {
-  ExigirDANFE();
-  FVIZuNFe->DANFE()->ImprimirDANFEResumido(nullptr);
-}
-
-void TNotasFiscais::ImprimirPDF() {
-  ExigirDANFE();
-  FVIZuNFe->DANFE()->ImprimirDANFEPDF(nullptr);
-}
-
+void TNotasFiscais::Imprimir() { FVIZuNFe->DANFEAssociado().ImprimirDANFE(nullptr); }
+void TNotasFiscais::ImprimirCancelado() { FVIZuNFe->DANFEAssociado().ImprimirDANFECancelado(nullptr); }
+void TNotasFiscais::ImprimirResumido() { FVIZuNFe->DANFEAssociado().ImprimirDANFEResumido(nullptr); }
+void TNotasFiscais::ImprimirPDF() { FVIZuNFe->DANFEAssociado().ImprimirDANFEPDF(nullptr); }
 void TNotasFiscais::ImprimirPDF(std::ostream& AStream) {
-  ExigirDANFE();
-  FVIZuNFe->DANFE()->ImprimirDANFEPDF(AStream, nullptr);
+  FVIZuNFe->DANFEAssociado().ImprimirDANFEPDF(AStream, nullptr);
 }
-
-void TNotasFiscais::ImprimirResumidoPDF() {
-  ExigirDANFE();
-  FVIZuNFe->DANFE()->ImprimirDANFEResumidoPDF(nullptr);
-}
-
+void TNotasFiscais::ImprimirResumidoPDF() { FVIZuNFe->DANFEAssociado().ImprimirDANFEResumidoPDF(nullptr); }
 void TNotasFiscais::ImprimirResumidoPDF(std::ostream& AStream) {
-  ExigirDANFE();
-  FVIZuNFe->DANFE()->ImprimirDANFEResumidoPDF(AStream, nullptr);
+  FVIZuNFe->DANFEAssociado().ImprimirDANFEResumidoPDF(AStream, nullptr);
 }
 
 }  // namespace vizu

@@ -5,6 +5,7 @@
 // loads notes from a file, stream or text holding one or more documents.
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -68,7 +69,8 @@ class NotaFiscal {
 
   // Writes the document (alerts do not stop it) and returns the new
   // XMLOriginal; a note whose key changed keeps its folder and takes the
-  // new default file name.
+  // new default file name. A signature the document holds is written back
+  // only while it still matches the content (else it is cleared).
   std::string GerarXML();
   // The document in the NF-e TXT layout (XMLOriginal is regenerated too).
   std::string GerarTXT();
@@ -111,6 +113,14 @@ class NotaFiscal {
  private:
   std::string NomeArquivoPadrao() const;
   std::string PastaArquivoPadrao() const;
+  // GerarXML or GerarTXT; conferirAssinatura checks a signature written back.
+  std::string Gerar(bool txt, bool conferirAssinatura);
+  // True when the text has no signature or its signature verifies.
+  bool AssinaturaConfere(const std::string& xml);
+  // Runs `conferir` on the NFe element (with the national namespace) of
+  // XMLAssinado, else of XMLOriginal; "NFe não encontrada no XML" without one.
+  bool ConferirElementoNFe(const std::function<bool(const std::string&, std::string&)>& conferir,
+                           std::string& erro) const;
   // Copies the configuration into the writer's options.
   void PrepararGerador(bool txt);
   TVIZuNFe& Componente() const;
@@ -191,8 +201,6 @@ class TNotasFiscais {
   auto end() const { return FItens.end(); }
 
  private:
-  void ExigirDANFE() const;
-
   TVIZuNFe* FVIZuNFe;
   std::vector<std::unique_ptr<NotaFiscal>> FItens;
 };

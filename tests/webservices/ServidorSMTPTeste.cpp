@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "webservices/PKITeste.h"
+#include "webservices/VIZuMail.h"
 
 extern "C" char** environ;
 
@@ -148,6 +149,13 @@ nlohmann::json EstruturaMime(const std::string& mensagem) {
   std::filesystem::remove_all(pasta, ec);
   if (rc != 0) throw std::runtime_error("estrutura_mime.py falhou: " + saida);
   return nlohmann::json::parse(saida);
+}
+
+void ApontarParaServidor(TVIZuMail& mail, const ServidorSMTPTeste& srv) {
+  mail.Host = "127.0.0.1";
+  mail.Port = srv.Porta();
+  mail.CAFile = CASMTP();
+  mail.From = "emissor@empresa.com.br";
 }
 
 }  // namespace vizu::teste

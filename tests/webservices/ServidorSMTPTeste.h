@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace vizu {
+class TVIZuMail;
+}
+
 namespace vizu::teste {
 
 enum class ModoSMTP { Plain, StartTLS, SSL };
@@ -43,6 +47,10 @@ class ServidorSMTPTeste {
 
 // The CA certificate that verifies the server.
 std::string CASMTP();
+
+// The e-mail component pointed at the server (plain connection, the test CA,
+// a fixed sender).
+void ApontarParaServidor(TVIZuMail& mail, const ServidorSMTPTeste& srv);
 
 // The message parsed by python's email package: headers, addresses, parts
 // (depth-first, with "nivel") and defects.

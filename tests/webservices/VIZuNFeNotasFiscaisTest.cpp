@@ -1,11 +1,15 @@
 // The notes collection on the road of issuing: a note built, signed (checked
 // by xmlsec1), validated against the official schema, saved and loaded back;
 // files with several documents, authorised envelopes, other issuers' texts
-// and broken texts; file names; printing and e-mail without linked parts.
+// and broken texts; regeneration of signed notes; file names; printing and
+// e-mail through the linked parts.
 #include "webservices/VIZuNFeNotasFiscais.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -13,12 +17,16 @@
 #include "document/NFeTestFixtures.h"
 #include "document/fscNFe.h"
 #include "foundation/VIZuDFeException.h"
+#include "foundation/VIZuUtilBase.h"
 #include "foundation/VIZuUtilDateTime.h"
+#include "foundation/VIZuUtilStrings.h"
 #include "foundation/VIZuUtilXMLHTML.h"
 #include "webservices/ConfiguracaoTeste.h"
 #include "webservices/MensagensTeste.h"
 #include "webservices/PKITeste.h"
+#include "webservices/ServidorSMTPTeste.h"
 #include "webservices/VIZuDFeDANFeReport.h"
+#include "webservices/VIZuMail.h"
 #include "webservices/VIZuNFe.h"
 
 namespace vizu {
@@ -126,8 +134,8 @@ TEST_F(NotasFiscaisTeste, ArquivoComDuasNFeEUmNfeProc) {
   NotaFiscal& b = NovaNota(*componente, 2);
   componente->NotasFiscais().Assinar();
   const std::string arquivo = pasta + "/duas.xml";
-  // No declaration: read as UTF-8.
-  teste::GravarArquivo(arquivo, RetirarDeclaracaoXml(a.XMLAssinado()) + "\r\n  " +
+  // No declaration (read as UTF-8), a byte-order mark in front.
+  teste::GravarArquivo(arquivo, "\xEF\xBB\xBF" + RetirarDeclaracaoXml(a.XMLAssinado()) + "\r\n  " +
                                     RetirarDeclaracaoXml(b.XMLAssinado()));
 
   TVIZuNFe leitor;
@@ -139,6 +147,8 @@ TEST_F(NotasFiscaisTeste, ArquivoComDuasNFeEUmNfeProc) {
   EXPECT_EQ(leitor.NotasFiscais()[0]->NomeArq(), arquivo);
   EXPECT_EQ(leitor.NotasFiscais()[1]->NomeArq(), arquivo);
   EXPECT_TRUE(leitor.NotasFiscais()[1]->VerificarAssinatura()) << leitor.NotasFiscais()[1]->ErroValidacao();
+  EXPECT_EQ(leitor.NotasFiscais()[0]->XMLOriginal(), a.XMLAssinado());
+  EXPECT_EQ(leitor.NotasFiscais()[1]->XMLOriginal(), b.XMLAssinado());
 
   const std::string nfe = RetirarDeclaracaoXml(a.XMLAssinado());
   const std::string proc =
@@ -235,6 +245,16 @@ TEST_F(NotasFiscaisTeste, NomesDeArquivo) {
   EXPECT_EQ(nota.CalcularNomeArquivoCompleto("b.xml", "/c"), "/c/b.xml");
   EXPECT_EQ(nota.CalcularNomeArquivoCompleto(), Salvar() + nome);
   EXPECT_TRUE(fs::is_directory(Salvar()));
+  // The application's folders: issuer, model, and the current month.
+  TArquivosConfNFe& conf = componente->Configuracoes().Arquivos();
+  conf.SepararPorCNPJ = true;
+  conf.SepararPorModelo = true;
+  conf.SetSepararPorMes(true);
+  componente->Relogio = [] { return EncodeDateTime(2024, 2, 1, 9, 0, 0, 0); };
+  EXPECT_EQ(nota.CalcularNomeArquivoCompleto(), Salvar() + "11222333000181/NFe/202402/" + nome);
+  conf.EmissaoPathNFe = true;  // the month of issue instead
+  EXPECT_EQ(nota.CalcularNomeArquivoCompleto(), Salvar() + "11222333000181/NFe/202309/" + nome);
+  EXPECT_TRUE(fs::is_directory(Salvar() + "11222333000181/NFe/202309"));
 
   // Generating again keeps the name; a new number moves it to the new key.
   nota.SetNomeArq(pasta + "/outra/x.xml");
@@ -253,6 +273,33 @@ TEST_F(NotasFiscaisTeste, NomesDeArquivo) {
   EXPECT_EQ(arquivos, 1);
 }
 
+// Saving writes a new file beside the old one and puts it in place whole:
+// a write that fails half-way leaves the good file as it was.
+TEST_F(NotasFiscaisTeste, GravacaoQueFalhaNoMeioDeixaOArquivoAnterior) {
+  NotaFiscal& nota = NovaNota(*componente);
+  nota.Assinar();
+  ASSERT_TRUE(nota.GravarXML());
+  const std::string anterior = teste::LerArquivo(nota.NomeArq());
+  nota.NFe().InfAdic.infCpl = std::string(4000, 'X');
+  nota.GerarXML();
+
+  rlimit antes{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &antes), 0);
+  rlimit limite = antes;
+  limite.rlim_cur = anterior.size() + 100;  // the new text does not fit
+  auto sinalAnterior = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+  const std::string erro = MensagemDe([&] { nota.GravarXML(); });
+  ::setrlimit(RLIMIT_FSIZE, &antes);
+  std::signal(SIGXFSZ, sinalAnterior);
+
+  EXPECT_EQ(erro.rfind("Erro ao salvar.", 0), 0u) << erro;
+  EXPECT_EQ(teste::LerArquivo(nota.NomeArq()), anterior);
+  int arquivos = 0;
+  for (const auto& e : fs::directory_iterator(Salvar())) arquivos += e.is_regular_file();
+  EXPECT_EQ(arquivos, 1);
+}
+
 TEST_F(NotasFiscaisTeste, GravarTXTDaColecao) {
   TNotasFiscais& notas = componente->NotasFiscais();
   EXPECT_FALSE(notas.GravarTXT(pasta + "/n.txt"));
@@ -263,6 +310,84 @@ TEST_F(NotasFiscaisTeste, GravarTXTDaColecao) {
   const std::string txt = teste::LerArquivo(pasta + "/n.txt");
   EXPECT_EQ(txt.rfind("NOTA FISCAL|2\r\n", 0), 0u) << txt.substr(0, 80);
   EXPECT_EQ(txt.find("<?xml"), std::string::npos);
+}
+
+// Regenerating a signed note writes its signature back only while it
+// still matches: a loaded authorised note is never saved with a broken one.
+TEST_F(NotasFiscaisTeste, RegerarNotaLidaSoMantemAssinaturaQueConfere) {
+  NotaFiscal& nota = NovaNota(*componente);
+  nota.Assinar();
+  ASSERT_TRUE(nota.GravarXML());
+  teste::AssinadorMensagens externo;
+
+  TVIZuNFe leitor;
+  Configurar(leitor);
+  leitor.Configuracoes().Arquivos().Salvar = false;
+  ASSERT_TRUE(leitor.NotasFiscais().LoadFromFile(nota.NomeArq(), true));
+  NotaFiscal& lida = *leitor.NotasFiscais()[0];
+  std::string saida;
+  EXPECT_EQ(lida.XMLAssinado(), lida.XMLOriginal());
+  EXPECT_TRUE(externo.XmlSecAceita(lida.XMLOriginal(), "infNFe", &saida)) << saida;
+  lida.GerarTXT();
+  EXPECT_TRUE(externo.XmlSecAceita(lida.XMLOriginal(), "infNFe", &saida)) << saida;
+
+  lida.NFe().Ide.natOp = "OUTRA OPERACAO";
+  lida.GerarXML();
+  EXPECT_EQ(lida.XMLOriginal().find("Signature"), std::string::npos);
+  EXPECT_TRUE(lida.NFe().signature.DigestValue.empty());
+  ASSERT_TRUE(lida.GravarXML("", pasta + "/regerada"));
+  EXPECT_EQ(teste::LerArquivo(lida.NomeArq()).find("Signature"), std::string::npos);
+  EXPECT_NE(teste::LerArquivo(lida.NomeArq()).find("OUTRA OPERACAO"), std::string::npos);
+
+  // Signed again, it carries one signature that holds.
+  lida.Assinar();
+  EXPECT_EQ(teste::ContarElementos(lida.XMLAssinado(), "Signature"), 1);
+  EXPECT_TRUE(externo.XmlSecAceita(lida.XMLAssinado(), "infNFe", &saida)) << saida;
+}
+
+TEST_F(NotasFiscaisTeste, AssinarDeNovoDepoisDeMudarANota) {
+  NotaFiscal& nota = NovaNota(*componente);
+  nota.Assinar();
+  nota.Assinar();
+  teste::AssinadorMensagens externo;
+  std::string saida;
+  EXPECT_EQ(teste::ContarElementos(nota.XMLAssinado(), "Signature"), 1);
+  EXPECT_TRUE(externo.XmlSecAceita(nota.XMLAssinado(), "infNFe", &saida)) << saida;
+  nota.NFe().Ide.nNF = 124;
+  nota.Assinar();
+  EXPECT_EQ(teste::ContarElementos(nota.XMLAssinado(), "Signature"), 1);
+  EXPECT_NE(nota.XMLAssinado().find("<nNF>124</nNF>"), std::string::npos);
+  EXPECT_TRUE(externo.XmlSecAceita(nota.XMLAssinado(), "infNFe", &saida)) << saida;
+}
+
+TEST_F(NotasFiscaisTeste, NFCeAssinadaLevaQRCodeEConsultaPelaVersao) {
+  const std::string tabela =
+      "[NFCe_SP_P]\nURL-QRCode=https://sp.teste/qr0\nURL-QRCode_2.00=https://sp.teste/qr2?p=\n"
+      "URL-ConsultaNFCe=https://sp.teste/consulta0\nURL-ConsultaNFCe_2.00=https://sp.teste/consulta2\n";
+  TConfiguracoesNFe& conf = componente->Configuracoes();
+  conf.WebServices().SetParams(DividirTexto(U'\n', tabela));
+  conf.Geral().SetModeloDF(moNFCe);
+  conf.Geral().SetIdCSC("1");
+  conf.Geral().SetCSC("CSC-TESTE-0123456789");
+  teste::AssinadorMensagens externo;
+
+  for (const double versao : {4.00, 3.10}) {
+    NotaFiscal& nota = *componente->NotasFiscais().Add();
+    teste::PreencherNFeMinima(nota.NFe(), versao);
+    nota.NFe().Ide.modelo = 65;
+    nota.NFe().Ide.tpImp = tiNFCe;
+    nota.Assinar();
+    const TinfNFeSupl& supl = nota.NFe().infNFeSupl;
+    EXPECT_EQ(supl.qrCode.rfind("https://sp.teste/qr", 0), 0u) << versao << " " << supl.qrCode;
+    if (versao >= 4) {
+      EXPECT_EQ(supl.urlChave, "https://sp.teste/consulta2") << versao;
+    } else {
+      EXPECT_EQ(supl.urlChave, "") << versao;
+    }
+    EXPECT_NE(nota.XMLAssinado().find("<qrCode>"), std::string::npos) << versao;
+    std::string saida;
+    EXPECT_TRUE(externo.XmlSecAceita(nota.XMLAssinado(), "infNFe", &saida)) << versao << saida;
+  }
 }
 
 // A report engine that records what it was asked to print.
@@ -277,8 +402,10 @@ class DANFETeste : public TVIZuDFeDANFeReport {
   }
   void ImprimirDANFEPDF(const TNFe* ANFe) override {
     impressas.push_back(ANFe);
-    SetArquivoPDF("/tmp/nota.pdf");
+    teste::GravarArquivo(pdf, "%PDF-nota");
+    SetArquivoPDF(pdf);
   }
+  std::string pdf = "/nenhum/nota.pdf";
   std::vector<const TNFe*> impressas;
   bool canceladaAoImprimir = false;
   bool falhar = false;
@@ -312,6 +439,37 @@ TEST_F(NotasFiscaisTeste, ImpressaoPeloDANFEAssociado) {
             "ImprimirDANFEResumido não implementado em: DANFETeste");
   EXPECT_EQ(MensagemDe([&] { componente->ImprimirInutilizacaoPDF(); }),
             "ImprimirINUTILIZACAOPDF não implementado em: DANFETeste");
+}
+
+TEST_F(NotasFiscaisTeste, EmailComOXMLEODANFEDaNota) {
+  NotaFiscal& nota = NovaNota(*componente);
+  nota.Assinar();
+  DANFETeste danfe;
+  danfe.pdf = pasta + "/nota.pdf";
+  componente->SetDANFE(&danfe);
+
+  teste::ServidorSMTPTeste srv(teste::ModoSMTP::Plain);
+  TVIZuMail mail;
+  teste::ApontarParaServidor(mail, srv);
+  componente->SetMAIL(&mail);
+  const std::string anexo = pasta + "/boleto.txt";
+  teste::GravarArquivo(anexo, "BOLETO");
+  const ListaDeTextos mensagem{"Segue a nota."}, anexos{anexo};
+  nota.EnviarEmail("cliente@destino.com.br", "Nota fiscal", &mensagem, true, nullptr, &anexos);
+  nota.EnviarEmail("cliente@destino.com.br", "Sem PDF", &mensagem, false);
+
+  ASSERT_EQ(danfe.impressas.size(), 1u);
+  EXPECT_EQ(danfe.impressas[0], &nota.NFe());
+  const auto msgs = srv.Mensagens();
+  ASSERT_EQ(msgs.size(), 2u);
+  const auto partes = teste::EstruturaMime(msgs[0])["partes"];
+  ASSERT_EQ(partes.size(), 5u) << partes.dump(1);
+  EXPECT_EQ(partes[2]["arquivo"], nota.NumID() + "-nfe.xml");
+  EXPECT_EQ(partes[2]["hex"], MinusculasASCII(BytesParaHex(nota.XMLOriginal())));
+  EXPECT_EQ(partes[3]["arquivo"], "boleto.txt");
+  EXPECT_EQ(partes[4]["arquivo"], "nota.pdf");
+  EXPECT_EQ(teste::EstruturaMime(msgs[1])["partes"].size(), 3u);
+  EXPECT_EQ(componente->Status(), stIdle);
 }
 
 }  // namespace

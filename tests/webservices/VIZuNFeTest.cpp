@@ -1,19 +1,27 @@
 // The texts the NF-e component prints on documents: the NFC-e QR code (its
 // hash checked with the openssl command's SHA-1), the consumer query
 // address and the contingency data string (check digits computed apart),
-// as tables of cases; and the status-code classes.
+// as tables of cases; the status-code classes, layout and schema choices,
+// the event print relays and the e-mail of an event.
 #include "webservices/VIZuNFe.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "foundation/VIZuDFeException.h"
+#include "foundation/VIZuUtilBase.h"
+#include "foundation/VIZuUtilFilesIO.h"
 #include "foundation/VIZuUtilStrings.h"
 #include "foundation/fscTimeZone.h"
 #include "webservices/ConfiguracaoTeste.h"
 #include "webservices/PKITeste.h"
+#include "webservices/ServidorSMTPTeste.h"
+#include "webservices/VIZuDFeDANFeReport.h"
+#include "webservices/VIZuMail.h"
 
 namespace vizu {
 namespace {
@@ -184,6 +192,117 @@ TEST_F(TextosDoComponente, ChaveDeContingenciaPorCasos) {
   EXPECT_EQ(nfe.GerarChaveContingencia(n).substr(0, 3), "350");
   n.Ide.tpEmis = teSVCRS;
   EXPECT_EQ(nfe.GerarChaveContingencia(n).substr(0, 3), "357");
+}
+
+TEST(EscolhasDoComponente, AutorizacaoEEsquemas) {
+  struct Caso {
+    TfscVersaoDF versao;
+    TfscModeloDF modelo;
+    int uf;
+    bool autorizacao;
+  };
+  const Caso casos[] = {{ve310, moNFCe, 13, false}, {ve300, moNFe, 35, false}, {ve200, moNFe, 35, false},
+                        {ve400, moNFCe, 13, true},  {ve310, moNFe, 13, true},  {ve310, moNFCe, 35, true},
+                        {ve400, moNFe, 35, true}};
+  for (const Caso& c : casos) {
+    EXPECT_EQ(TVIZuNFe::EhAutorizacao(c.versao, c.modelo, c.uf), c.autorizacao) << c.versao << " " << c.uf;
+  }
+
+  const std::pair<const char*, TSchemaNFe> xmls[] = {
+      {"<NFe><infNFe Id=\"x\"><infEvento>", schNfe},
+      {"<cancNFe><infCanc>", schcancNFe},
+      {"<inutNFe><infInut>", schInutNFe},
+      {"<qualquer/>", schNfe},
+      {"<evento><infEvento><tpEvento> 110111 </tpEvento>", schEnvEventoCancNFe},
+      {"<infEvento><tpEvento>210200</tpEvento>", schEnvConfRecebto},
+      {"<infEvento><tpEvento>210240</tpEvento>", schEnvConfRecebto},
+      {"<infEvento><tpEvento>110140</tpEvento>", schEnvEPEC},
+      {"<infEvento><tpEvento>110110</tpEvento>", schEnvCCe},
+      {"<infEvento>", schEnvCCe},
+  };
+  for (const auto& [xml, schema] : xmls) EXPECT_EQ(TVIZuNFe::IdentificaSchema(xml), schema) << xml;
+}
+
+TEST_F(TextosDoComponente, NomesDosArquivosDeEsquema) {
+  TVIZuNFe nfe;
+  nfe.Configuracoes().Arquivos().SetPathSchemas(teste::PastaSchemas());
+  const std::string pastaEsquemas = CaminhoComBarra(teste::PastaSchemas());
+  EXPECT_EQ(nfe.GerarNomeArqSchemaEvento(schcancNFe, 0), "");
+  EXPECT_EQ(nfe.GerarNomeArqSchemaEvento(schcancNFe, 1), pastaEsquemas + "e110111_v1.00.xsd");
+  EXPECT_EQ(nfe.GerarNomeArqSchemaEvento(schEnvEPEC, 1), pastaEsquemas + "e110140NFe_v1.00.xsd");
+  nfe.Configuracoes().Geral().SetModeloDF(moNFCe);
+  EXPECT_EQ(nfe.GerarNomeArqSchemaEvento(schEnvEPEC, 1), pastaEsquemas + "e110140NFCe_v1.00.xsd");
+
+  EXPECT_EQ(nfe.GerarNomeArqSchema(LayNfeAutorizacao, 4.00), pastaEsquemas + "nfe_v4.00.xsd");
+  EXPECT_TRUE(std::filesystem::exists(nfe.GerarNomeArqSchema(LayNfeAutorizacao, 4.00)));
+}
+
+// Records what the event relays asked for; writes the event PDF.
+class DANFEEventos : public TVIZuDFeDANFeReport {
+ public:
+  explicit DANFEEventos(std::string pdf) : pdf_(std::move(pdf)) {}
+  void ImprimirEVENTO(const TNFe* ANFe) override { pedidos += ANFe ? "?" : "E"; }
+  void ImprimirEVENTOPDF(const TNFe* ANFe) override {
+    pedidos += ANFe ? "?" : "P";
+    teste::GravarArquivo(pdf_, "%PDF-evento");
+    SetArquivoPDF(pdf_);
+  }
+  std::string pedidos;
+
+ private:
+  std::string pdf_;
+};
+
+TEST_F(TextosDoComponente, EventoImpressoEEnviadoPorEmail) {
+  TVIZuNFe nfe;
+  EXPECT_EQ(nfe.NotasFiscais().VIZuNFe(), &nfe);
+  TVIZuComponent outro;
+  EXPECT_EQ(MensagemDe([&] { TNotasFiscais n(&outro); }), "AOwner deve ser do tipo TVIZuNFe");
+
+  TInfEvento& ev = nfe.EventoNFe().Evento.New()->InfEvento;
+  ev.SetcOrgao(35);
+  ev.CNPJ = "11222333000181";
+  ev.chNFe = teste::kChaveTeste;
+  ev.dhEvento = EncodeDateTime(2024, 1, 10, 10, 0, 0, 0);
+  ev.tpEvento = teCancelamento;
+  ev.nSeqEvento = 1;
+  ev.versaoEvento = "1.00";
+  ev.detEvento.nProt = "135240000000001";
+  ev.detEvento.xJust = "Cancelamento de teste da nota";
+
+  std::vector<TStatusVIZuNFe> status;
+  nfe.OnStatusChange = [&](TVIZuDFe&) { status.push_back(nfe.Status()); };
+  EXPECT_EQ(MensagemDe([&] { nfe.ImprimirEvento(); }), "Componente DANFE não associado.");
+  EXPECT_EQ(MensagemDe([&] { nfe.EnviarEmailEvento("a@b.c", "x"); }), "Componente DANFE não associado.");
+
+  DANFEEventos danfe(pasta + "/evento.pdf");
+  nfe.SetDANFE(&danfe);
+  nfe.ImprimirEvento();
+  nfe.ImprimirEventoPDF();
+  EXPECT_EQ(danfe.pedidos, "EP");
+  EXPECT_EQ(MensagemDe([&] { nfe.EnviarEmailEvento("a@b.c", "x"); }), "Componente VIZuMail não associado");
+  EXPECT_EQ(status, (std::vector<TStatusVIZuNFe>{stNFeEmail, stIdle}));
+
+  std::stringstream fluxo("resto de antes");
+  ASSERT_TRUE(nfe.GravarStream(fluxo));
+  const std::string xmlEvento = fluxo.str();
+  EXPECT_EQ(xmlEvento.rfind("<envEvento", 0), 0u) << xmlEvento.substr(0, 60);
+  const std::string id = nfe.EventoNFe().Evento.Items(0)->InfEvento.id;
+  ASSERT_EQ(id, std::string("ID110111") + teste::kChaveTeste + "01");
+
+  teste::ServidorSMTPTeste srv(teste::ModoSMTP::Plain);
+  TVIZuMail mail;
+  teste::ApontarParaServidor(mail, srv);
+  nfe.SetMAIL(&mail);
+  const ListaDeTextos mensagem{"Segue o evento."};
+  nfe.EnviarEmailEvento("cliente@destino.com.br", "Cancelamento", &mensagem);
+  const auto msgs = srv.Mensagens();
+  ASSERT_EQ(msgs.size(), 1u);
+  const auto partes = teste::EstruturaMime(msgs[0])["partes"];
+  ASSERT_EQ(partes.size(), 4u) << partes.dump(1);
+  EXPECT_EQ(partes[2]["arquivo"], SomenteDigitos(id) + "-procEventoNFe.xml");
+  EXPECT_EQ(partes[2]["hex"], MinusculasASCII(BytesParaHex(xmlEvento)));
+  EXPECT_EQ(partes[3]["arquivo"], "evento.pdf");
 }
 
 TEST(ClassesDeStatus, CodigosDaAutoridade) {

@@ -1,5 +1,6 @@
 // Business-rule pre-validation: one table of "rule, change to a valid note,
-// expected line" over the minimal NF-e and NFC-e of the document tests, the
+// expected line" over the minimal NF-e and NFC-e of the document tests (run
+// on the document and through the component's notes collection), the
 // changes that must break nothing, the error text's form, the collection's
 // joining of texts, and the kitchen-sink document.
 #include <gtest/gtest.h>
@@ -19,7 +20,9 @@
 #include "document/fscNFeW.h"
 #include "foundation/VIZuDFeUtil.h"
 #include "foundation/fscAuxiliar.h"
+#include "webservices/VIZuNFe.h"
 #include "webservices/VIZuNFeConfiguracoes.h"
+#include "webservices/VIZuNFeNotasFiscais.h"
 #include "webservices/VIZuNFeValidarRegras.h"
 
 namespace vizu {
@@ -726,6 +729,20 @@ TEST_P(RegraQuebrada, DaALinhaDaRegraEApenasAsQueAMudancaTambemQuebra) {
   esperados.push_back(caso.codigo);
   std::sort(esperados.begin(), esperados.end());
   EXPECT_EQ(Codigos(erro), esperados) << erro;
+
+  // The same change through the component's notes collection gives the
+  // same text, on the note and in the collection's joined errors.
+  TVIZuNFe componente;
+  Configurar(componente.Configuracoes());
+  NotaFiscal& nota = *componente.NotasFiscais().Add();
+  NotaValida(nota.NFe(), caso.nfce);
+  caso.mudar(nota.NFe(), componente.Configuracoes());
+  if (!caso.manterChave) ComporChave(nota.NFe());
+  EXPECT_FALSE(nota.ValidarRegrasdeNegocios());
+  EXPECT_EQ(nota.ErroRegrasdeNegocios(), erro);
+  std::string erros;
+  EXPECT_FALSE(componente.NotasFiscais().ValidarRegrasdeNegocios(erros));
+  EXPECT_EQ(erros, erro + "\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabela, RegraQuebrada, ::testing::ValuesIn(Casos()), Nome);
