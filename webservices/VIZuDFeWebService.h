@@ -58,6 +58,10 @@ class TDFeWebService {
 
   // True when the owner has a fiscal integrator linked.
   bool UsaIntegrador() const;
+  // True once the last TransmitirEnvelope got past its own checks and
+  // handed the envelope to the transport: from then on the peer may have
+  // received it, whatever came back.
+  bool EnvelopeEntregue() const { return FEnvelopeEntregue; }
 
   // Calls the owner's GerarException; a failure the log handler takes still
   // ends the call (EVIZuDFeFalhaTratada).
@@ -128,6 +132,7 @@ class TDFeWebService {
   std::string FMimeType;
   std::string FAuthorizationHeader;
   bool FValidateReturnCode = true;
+  bool FEnvelopeEntregue = false;
 };
 
 }  // namespace vizu

@@ -94,11 +94,11 @@ void TNFeWebService::TransmitirEnvelope() {
   try {
     TDFeWebService::TransmitirEnvelope();
   } catch (...) {
-    FPFalhaDeComunicacao = true;
+    FPFalhaDeComunicacao = EnvelopeEntregue();
     throw;
   }
   // A failed send that the transmit-error handler took leaves no reply.
-  if (FRetornoWS.empty()) FPFalhaDeComunicacao = true;
+  if (FRetornoWS.empty()) FPFalhaDeComunicacao = EnvelopeEntregue();
 }
 
 void TNFeWebService::EncerrarServico() {
@@ -311,6 +311,9 @@ bool TWebServices::Envia(const std::string& ALote, bool ASincrono, bool AZipado)
   }
 
   if (ASincrono && (FEnviar->Recibo().empty() || FEnviar->cStat() != 103)) return true;
+  // An NFC-e is always answered synchronously: its protocol is already in
+  // the note, and without a receipt there is nothing to follow.
+  if (FEnviar->Sincrono && FEnviar->Recibo().empty()) return true;
 
   FRetorno->SetRecibo(FEnviar->Recibo());
   const std::string semRetorno = "Falha de comunicação na consulta do recibo " + FRetorno->Recibo() +

@@ -147,6 +147,12 @@ TEST_F(Autorizacao, AssincronoRecebidoEmProcessamentoEAutorizado) {
     EXPECT_TRUE(reg.SchemaValido) << reg.ErroSchema;
     EXPECT_EQ(reg.VersaoSoap, 12);
   }
+  // The batch: no declaration, no SOAP header from layout 4.00 on.
+  const TNFeRecepcao& envio = nfe->WebServices().Enviar();
+  EXPECT_TRUE(ComecaCom(envio.DadosMsg(), "<enviNFe xmlns=\"" + kNs + "\" versao=\"4.00\"><idLote>12</idLote>"
+                                          "<indSinc>0</indSinc><NFe xmlns=\"" + kNs + "\"><infNFe"));
+  EXPECT_TRUE(TerminaCom(envio.DadosMsg(), "</Signature></NFe></enviNFe>"));
+  EXPECT_EQ(envio.EnvelopeSoap().find("Header"), std::string::npos);
   const auto pedido = sefaz->Registros().front();
   ASSERT_EQ(pedido.Assinaturas.size(), 1u);
   EXPECT_TRUE(pedido.Assinaturas[0].Valida) << pedido.Assinaturas[0].Mensagem;
@@ -431,6 +437,77 @@ TEST_F(Autorizacao, RespostasComPrefixosESoap11) {
   const std::string arquivo = outra.CalcularNomeArquivoCompleto("", "");
   EXPECT_EQ(ErrosNoSchema(arquivo, "procNFe_v4.00.xsd"), "");
   EXPECT_NE(LerArquivo(arquivo).find("NF-e &amp; registrado"), std::string::npos);
+}
+
+TEST_F(Autorizacao, EnderecoAmbienteECertificado) {
+  // Contingency SVC-AN: the address of its own section, whatever the state.
+  tabela = "[NFe_SP_H]\nNfeAutorizacao_4.00=" + sefaz->URL("/ws/errado") + "\n[NFe_SVC-AN_H]\n" +
+           "NfeAutorizacao_4.00=" + sefaz->URL("/ws/NfeAutorizacao") + "\nNfeRetAutorizacao_4.00=" +
+           sefaz->URL("/ws/NfeRetAutorizacao") + "\n";
+  nfe->Configuracoes().WebServices().SetParams(DividirTexto(U'\n', tabela));
+  nfe->Configuracoes().Geral().SetFormaEmissao(teSVCAN);
+  NotaFiscal& nota = NovaNota(1);
+  // Printing asked with no DANFE linked: nothing printed, nothing raised.
+  ASSERT_TRUE(nfe->Enviar("31", true, false, false));
+  EXPECT_TRUE(nota.Confirmada());
+  ASSERT_EQ(sefaz->Registros().size(), 2u);
+  EXPECT_EQ(sefaz->Registros().front().Caminho, "/ws/NfeAutorizacao");
+
+  // A note of another environment than the component's is refused unsent.
+  nfe->NotasFiscais().Clear();
+  NovaNota(2);
+  nfe->Configuracoes().WebServices().Ambiente = taProducao;
+  EXPECT_EQ(MensagemDe([&] { nfe->WebServices().Envia("32"); }),
+            "Ambiente do XML (tpAmb) é diferente do configurado no Componente "
+            "(Configuracoes.WebServices.Ambiente)");
+  EXPECT_EQ(sefaz->Registros().size(), 2u);
+
+  // A certificate expired by send time stops the send before it leaves: a
+  // plain failure, not an unknown outcome.
+  nfe->Configuracoes().WebServices().Ambiente = taHomologacao;
+  nfe->Relogio = [] { return EncodeDateTime(2100, 1, 1, 0, 0, 0, 0); };
+  try {
+    nfe->Enviar("33", false, false, false);
+    FAIL() << "sem exceção";
+  } catch (const EVIZuNFeSituacaoIndeterminada& e) {
+    FAIL() << e.what();
+  } catch (const EVIZuDFeException& e) {
+    EXPECT_TRUE(ComecaCom(e.what(), "\r\nData de Validade do Certificado já expirou")) << e.what();
+  }
+  EXPECT_EQ(sefaz->Registros().size(), 2u);
+}
+
+// An NFC-e goes synchronously even when the caller asks otherwise, one per
+// batch; its protocol comes in the answer and there is no receipt to follow.
+TEST_F(Autorizacao, NFCeSincronaMesmoPedidaAssincrona) {
+  tabela = "[NFCe_SP_H]\nNfeAutorizacao_4.00=" + sefaz->URL("/ws/NfeAutorizacao") + "\nNfeRetAutorizacao_4.00=" +
+           sefaz->URL("/ws/NfeRetAutorizacao") + "\nURL-QRCode_2.00=https://www.homologacao.nfce.fazenda.sp.gov.br/"
+           "qrcode\nURL-ConsultaNFCe_2.00=https://www.homologacao.nfce.fazenda.sp.gov.br/consulta\n";
+  sefaz->CarregarTabela(tabela);
+  auto& conf = nfe->Configuracoes();
+  conf.WebServices().SetParams(DividirTexto(U'\n', tabela));
+  conf.Geral().SetModeloDF(moNFCe);
+  conf.Geral().SetIdCSC("1");
+  conf.Geral().SetCSC("0123456789ABCDEF0123456789ABCDEF");
+  auto nfce = [&](int numero) -> NotaFiscal& {
+    NotaFiscal& nota = NovaNota(numero);
+    nota.NFe().Ide.modelo = 65;
+    return nota;
+  };
+  NotaFiscal& nota = nfce(1);
+  ASSERT_TRUE(nfe->Enviar("41", false, false, false));
+  EXPECT_TRUE(nota.Confirmada());
+  EXPECT_EQ(Servicos(), std::vector<TServico>{TServico::Autorizacao});
+  EXPECT_NE(sefaz->Registros().front().Mensagem.find("<indSinc>1</indSinc>"), std::string::npos);
+  EXPECT_TRUE(esperas.empty());
+  EXPECT_EQ(ErrosNoSchema(nota.CalcularNomeArquivoCompleto("", ""), "procNFe_v4.00.xsd"), "");
+
+  nfe->NotasFiscais().Clear();
+  nfce(2);
+  nfce(3);
+  EXPECT_EQ(MensagemDe([&] { nfe->Enviar("42", false, false, false); }),
+            "ERRO: Conjunto de NFC-e transmitidas (máximo de 1 NFC-e) excedido. Quantidade atual: 2");
+  EXPECT_EQ(sefaz->Registros().size(), 1u);
 }
 
 // A time-out or a dropped connection is never a success and never a plain
