@@ -111,6 +111,23 @@ std::string ProtocoloComNamespaces(std::string prot) {
   return prot;
 }
 
+// The protocol's data into the note, once its digest is the note's.
+void AplicarNaNota(const TConfiguracoesNFe& conf, NotaFiscal& nota, const TProtDFeCollectionItem& prot) {
+  ConferirDigest(conf, nota, prot.digVal);
+  TProcNFe& proc = nota.NFe().procNFe;
+  proc.tpAmb = prot.tpAmb;
+  proc.verAplic = prot.verAplic;
+  proc.chNFe = prot.chDFe;
+  proc.dhRecbto = prot.dhRecbto;
+  proc.dhRecbtoFuso = prot.dhRecbtoFuso;
+  proc.nProt = prot.nProt;
+  proc.digVal = prot.digVal;
+  proc.cStat = prot.cStat;
+  proc.xMotivo = prot.xMotivo;
+  proc.cMsg = prot.cMsg;
+  proc.xMsg = prot.xMsg;
+}
+
 // The note's XML becomes its authorised document (the signed note and the
 // protocol in an nfeProc), saved as the file settings say: over the file the
 // note came from, and under its computed name when that differs.
@@ -170,10 +187,65 @@ std::string CompactarGzip(std::string_view bytes) {
   return saida;
 }
 
+// ---- Batch services (shared) ---------------------------------------------------------------
+
+TNFeServicoDeLote::TNFeServicoDeLote(TVIZuNFe* AOwner, TNotasFiscais* ANotasFiscais)
+    : TNFeWebService(AOwner), FNotasFiscais(ANotasFiscais) {}
+
+TNFeServicoDeLote::~TNFeServicoDeLote() = default;
+
+void TNFeServicoDeLote::LimparCampos() {
+  Fversao.clear();
+  FverAplic.clear();
+  FxMotivo.clear();
+  FcStat = 0;
+  FTpAmb = ConfiguracoesNFe().WebServices().Ambiente;
+  FcUF = ConfiguracoesNFe().WebServices().UFCodigo();
+}
+
+void TNFeServicoDeLote::PrepararServico() {
+  FVersaoDF = VersaoDoLote(FNotasFiscais, ConfiguracoesNFe());
+  TNFeWebService::PrepararServico();
+  if (FVersaoDF < ve400) {
+    FHeaderElement = FPOldHeaderElement;
+  } else {
+    FHeaderElement.clear();
+  }
+}
+
+void TNFeServicoDeLote::DefinirURLDoLote(TLayOut Autorizacao, TLayOut Antigo) {
+  TfscModeloDF modelo = moNFe;
+  int cUF = 0;
+  ModeloEEstadoDoLote(FNotasFiscais, ConfiguracoesNFe(), modelo, cUF);
+  FcUF = cUF;
+  double versao = VersaoDFParaNumero(FVersaoDF);
+  FTpAmb = ConfiguracoesNFe().WebServices().Ambiente;
+  FVersaoServico.clear();
+  FURL.clear();
+  FPLayout = NFeOwner()->EhAutorizacao(FVersaoDF, modelo, cUF) ? Autorizacao : Antigo;
+  NFeOwner()->LerServicoDeParams(ModeloDFParaNome(modelo), ParteDoEstado(ConfiguracoesNFe(), cUF), FTpAmb,
+                                 LayOutParaServico(FPLayout), versao, FURL, FServico, FSoapAction);
+  FVersaoServico = VersaoComDuasCasas(versao);
+}
+
+void TNFeServicoDeLote::DefinirServicoDoLote(TLayOut Autorizacao, const char* Antigo2, const char* Autorizacao3,
+                                             const char* Servico4, const char* Acao4) {
+  if (FPLayout != Autorizacao) {
+    FServico = PrefixoWsdl() + Antigo2;
+    FSoapAction = FServico;
+  } else if (FVersaoDF < ve400) {
+    FServico = PrefixoWsdl() + Autorizacao3;
+    FSoapAction = FServico;
+  } else {
+    if (FServico.empty()) FServico = PrefixoWsdl() + Servico4;
+    if (FSoapAction.empty()) FSoapAction = FServico + Acao4;
+  }
+}
+
 // ---- Authorisation -----------------------------------------------------------------------
 
 TNFeRecepcao::TNFeRecepcao(TVIZuNFe* AOwner, TNotasFiscais* ANotasFiscais)
-    : TNFeWebService(AOwner), FNotasFiscais(ANotasFiscais) {
+    : TNFeServicoDeLote(AOwner, ANotasFiscais) {
   TNFeRecepcao::Clear();
 }
 
@@ -188,16 +260,11 @@ void TNFeRecepcao::Clear() {
   FPLayout = LayNfeRecepcao;
   FArqEnv = "env-lot";
   FArqResp = "rec";
-  Fversao.clear();
-  FverAplic.clear();
-  FxMotivo.clear();
+  LimparCampos();
   FRecibo.clear();
   FProtocolo.clear();
   FTMed = 0;
-  FcStat = 0;
   FdhRecbto = 0;
-  FTpAmb = ConfiguracoesNFe().WebServices().Ambiente;
-  FcUF = ConfiguracoesNFe().WebServices().UFCodigo();
   FNFeRetornoSincrono = std::make_unique<TRetConsSitNFe>();
   FNFeRetorno = std::make_unique<TretEnvNFe>();
 }
@@ -214,40 +281,13 @@ void TNFeRecepcao::PrepararServico() {
     GerarException("ERRO: Conjunto de NF-e transmitidas (máximo de 50 NF-e) excedido. Quantidade atual: " +
                    std::to_string(quantidade));
   }
-  FVersaoDF = VersaoDoLote(FNotasFiscais, ConfiguracoesNFe());
-  TNFeWebService::PrepararServico();
-  // The SOAP header follows the batch's own version.
-  if (FVersaoDF < ve400) {
-    FHeaderElement = FPOldHeaderElement;
-  } else {
-    FHeaderElement.clear();
-  }
+  TNFeServicoDeLote::PrepararServico();
 }
 
-void TNFeRecepcao::DefinirURL() {
-  TfscModeloDF modelo = moNFe;
-  ModeloEEstadoDoLote(FNotasFiscais, ConfiguracoesNFe(), modelo, FcUF);
-  double versao = VersaoDFParaNumero(FVersaoDF);
-  FTpAmb = ConfiguracoesNFe().WebServices().Ambiente;
-  FVersaoServico.clear();
-  FURL.clear();
-  FPLayout = NFeOwner()->EhAutorizacao(FVersaoDF, modelo, FcUF) ? LayNfeAutorizacao : LayNfeRecepcao;
-  NFeOwner()->LerServicoDeParams(ModeloDFParaNome(modelo), ParteDoEstado(ConfiguracoesNFe(), FcUF), FTpAmb,
-                                           LayOutParaServico(FPLayout), versao, FURL, FServico, FSoapAction);
-  FVersaoServico = VersaoComDuasCasas(versao);
-}
+void TNFeRecepcao::DefinirURL() { DefinirURLDoLote(LayNfeAutorizacao, LayNfeRecepcao); }
 
 void TNFeRecepcao::DefinirServicoEAction() {
-  if (FPLayout != LayNfeAutorizacao) {
-    FServico = PrefixoWsdl() + "NfeRecepcao2";
-    FSoapAction = FServico;
-  } else if (FVersaoDF < ve400) {
-    FServico = PrefixoWsdl() + "NfeAutorizacao";
-    FSoapAction = FServico;
-  } else {
-    if (FServico.empty()) FServico = PrefixoWsdl() + "NFeAutorizacao4";
-    if (FSoapAction.empty()) FSoapAction = FServico + "/nfeAutorizacaoLote";
-  }
+  DefinirServicoDoLote(LayNfeAutorizacao, "NfeRecepcao2", "NfeAutorizacao", "NFeAutorizacao4", "/nfeAutorizacaoLote");
   if (Zipado) {
     FSoapAction += FVersaoDF < ve400 ? "LoteZip" : "ZIP";
     FBodyElement = "nfeDadosMsgZip";
@@ -368,19 +408,21 @@ bool TNFeRecepcao::TratarRespostaSincrona() {
 
   NotaFiscal* nota = NotaDaChave(FNotasFiscais, prot.chNFe);
   if (nota == nullptr) return true;
-  ConferirDigest(ConfiguracoesNFe(), *nota, prot.digVal);
-  TProcNFe& proc = nota->NFe().procNFe;
-  proc.cStat = prot.cStat;
-  proc.tpAmb = ret.tpAmb;
-  proc.verAplic = ret.verAplic;
-  proc.chNFe = prot.chNFe;
-  proc.dhRecbto = prot.dhRecbto;
-  proc.dhRecbtoFuso = prot.dhRecbtoFuso;
-  proc.nProt = prot.nProt;
-  proc.digVal = prot.digVal;
-  proc.xMotivo = prot.xMotivo;
-  proc.cMsg = prot.cMsg;
-  proc.xMsg = prot.xMsg;
+  // The reply's environment and application version, the rest the
+  // protocol's.
+  TProtDFeCollectionItem item;
+  item.tpAmb = ret.tpAmb;
+  item.verAplic = ret.verAplic;
+  item.chDFe = prot.chNFe;
+  item.dhRecbto = prot.dhRecbto;
+  item.dhRecbtoFuso = prot.dhRecbtoFuso;
+  item.nProt = prot.nProt;
+  item.digVal = prot.digVal;
+  item.cStat = prot.cStat;
+  item.xMotivo = prot.xMotivo;
+  item.cMsg = prot.cMsg;
+  item.xMsg = prot.xMsg;
+  AplicarNaNota(ConfiguracoesNFe(), *nota, item);
   GravarDocumentoAutorizado(*NFeOwner(), *nota, ret.XMLprotNFe, FVersaoServico);
   return true;
 }
@@ -415,58 +457,37 @@ std::string TNFeRecepcao::PrefixoArquivo() {
 // ---- Receipt query (shared) ----------------------------------------------------------------
 
 TNFeConsultaRecibo::TNFeConsultaRecibo(TVIZuNFe* AOwner, TNotasFiscais* ANotasFiscais)
-    : TNFeWebService(AOwner), FNotasFiscais(ANotasFiscais), FNFeRetorno(std::make_unique<TRetConsReciDFe>("NFe")) {}
+    : TNFeServicoDeLote(AOwner, ANotasFiscais), FNFeRetorno(std::make_unique<TRetConsReciDFe>("NFe")) {}
 
 TNFeConsultaRecibo::~TNFeConsultaRecibo() = default;
 
 std::string TNFeConsultaRecibo::Recibo() const { return Aparar(FRecibo); }
 
-void TNFeConsultaRecibo::LimparCampos() {
-  FverAplic.clear();
-  FxMotivo.clear();
-  Fversao.clear();
+void TNFeConsultaRecibo::LimparConsulta(TStatusVIZuNFe status) {
+  TNFeWebService::Clear();
+  FPStatus = status;
+  FPLayout = LayNfeRetRecepcao;
+  FArqEnv = "ped-rec";
+  FArqResp = "pro-rec";
+  LimparCampos();
   FxMsg.clear();
-  FcStat = 0;
   FcMsg = 0;
-  FTpAmb = ConfiguracoesNFe().WebServices().Ambiente;
-  FcUF = ConfiguracoesNFe().WebServices().UFCodigo();
 }
 
-void TNFeConsultaRecibo::PrepararServico() {
-  FVersaoDF = VersaoDoLote(FNotasFiscais, ConfiguracoesNFe());
-  TNFeWebService::PrepararServico();
-  if (FVersaoDF < ve400) {
-    FHeaderElement = FPOldHeaderElement;
-  } else {
-    FHeaderElement.clear();
-  }
+std::string TNFeConsultaRecibo::LinhasDoLog() const {
+  const std::string fim = " \r\n";
+  const TRetConsReciDFe& ret = *FNFeRetorno;
+  return "Versão Layout: " + ret.versao + fim + "Ambiente: " + TipoAmbienteParaTexto(ret.tpAmb) + fim +
+         "Versão Aplicativo: " + ret.verAplic + fim + "Recibo: " + ret.nRec + fim +
+         "Status Código: " + std::to_string(ret.cStat) + fim + "Status Descrição: " + ret.xMotivo + fim +
+         "UF: " + CodigoUFParaSiglaUF(ret.cUF) + fim;
 }
 
-void TNFeConsultaRecibo::DefinirURL() {
-  TfscModeloDF modelo = moNFe;
-  int cUF = 0;
-  ModeloEEstadoDoLote(FNotasFiscais, ConfiguracoesNFe(), modelo, cUF);
-  double versao = VersaoDFParaNumero(FVersaoDF);
-  FTpAmb = ConfiguracoesNFe().WebServices().Ambiente;
-  FVersaoServico.clear();
-  FURL.clear();
-  FPLayout = NFeOwner()->EhAutorizacao(FVersaoDF, modelo, cUF) ? LayNfeRetAutorizacao : LayNfeRetRecepcao;
-  NFeOwner()->LerServicoDeParams(ModeloDFParaNome(modelo), ParteDoEstado(ConfiguracoesNFe(), cUF), FTpAmb,
-                                           LayOutParaServico(FPLayout), versao, FURL, FServico, FSoapAction);
-  FVersaoServico = VersaoComDuasCasas(versao);
-}
+void TNFeConsultaRecibo::DefinirURL() { DefinirURLDoLote(LayNfeRetAutorizacao, LayNfeRetRecepcao); }
 
 void TNFeConsultaRecibo::DefinirServicoEAction() {
-  if (FPLayout != LayNfeRetAutorizacao) {
-    FServico = PrefixoWsdl() + "NfeRetRecepcao2";
-    FSoapAction = FServico;
-  } else if (FVersaoDF < ve400) {
-    FServico = PrefixoWsdl() + "NfeRetAutorizacao";
-    FSoapAction = FServico;
-  } else {
-    if (FServico.empty()) FServico = PrefixoWsdl() + "NFeRetAutorizacao4";
-    if (FSoapAction.empty()) FSoapAction = FServico + "/nfeRetAutorizacaoLote";
-  }
+  DefinirServicoDoLote(LayNfeRetAutorizacao, "NfeRetRecepcao2", "NfeRetAutorizacao", "NFeRetAutorizacao4",
+                       "/nfeRetAutorizacaoLote");
 }
 
 void TNFeConsultaRecibo::PrepararIntegrador() {
@@ -514,12 +535,7 @@ TNFeRetRecepcao::TNFeRetRecepcao(TVIZuNFe* AOwner, TNotasFiscais* ANotasFiscais)
 }
 
 void TNFeRetRecepcao::Clear() {
-  TNFeWebService::Clear();
-  FPStatus = stNFeRetRecepcao;
-  FPLayout = LayNfeRetRecepcao;
-  FArqEnv = "ped-rec";
-  FArqResp = "pro-rec";
-  LimparCampos();
+  LimparConsulta(stNFeRetRecepcao);
   // The protocol data the last answer put into notes still loaded goes
   // with it.
   if (FNFeRetorno) {
@@ -587,19 +603,7 @@ bool TNFeRetRecepcao::AplicarProtocolos() {
     const TProtDFeCollectionItem& prot = *prots.GetItem(i);
     NotaFiscal* nota = NotaDaChave(FNotasFiscais, prot.chDFe);
     if (nota == nullptr) continue;
-    ConferirDigest(ConfiguracoesNFe(), *nota, prot.digVal);
-    TProcNFe& proc = nota->NFe().procNFe;
-    proc.tpAmb = prot.tpAmb;
-    proc.verAplic = prot.verAplic;
-    proc.chNFe = prot.chDFe;
-    proc.dhRecbto = prot.dhRecbto;
-    proc.dhRecbtoFuso = prot.dhRecbtoFuso;
-    proc.nProt = prot.nProt;
-    proc.digVal = prot.digVal;
-    proc.cStat = prot.cStat;
-    proc.xMotivo = prot.xMotivo;
-    proc.cMsg = prot.cMsg;
-    proc.xMsg = prot.xMsg;
+    AplicarNaNota(ConfiguracoesNFe(), *nota, prot);
     if (!TVIZuNFe::CstatProcessado(prot.cStat)) continue;
     GravarDocumentoAutorizado(*NFeOwner(), *nota, prot.XMLprotDFe, FVersaoServico);
   }
@@ -628,13 +632,8 @@ bool TNFeRetRecepcao::AplicarProtocolos() {
 }
 
 std::string TNFeRetRecepcao::TextoDeLog() {
-  const std::string fim = " \r\n";
   const TRetConsReciDFe& ret = *FNFeRetorno;
-  return "Versão Layout: " + ret.versao + fim + "Ambiente: " + TipoAmbienteParaTexto(ret.tpAmb) + fim +
-         "Versão Aplicativo: " + ret.verAplic + fim + "Recibo: " + ret.nRec + fim +
-         "Status Código: " + std::to_string(ret.cStat) + fim + "Status Descrição: " + ret.xMotivo + fim +
-         "UF: " + CodigoUFParaSiglaUF(ret.cUF) + fim + "cMsg: " + std::to_string(ret.cMsg) + fim +
-         "xMsg: " + ret.xMsg + fim;
+  return LinhasDoLog() + "cMsg: " + std::to_string(ret.cMsg) + " \r\n" + "xMsg: " + ret.xMsg + " \r\n";
 }
 
 std::string TNFeRetRecepcao::PrefixoArquivo() { return Recibo(); }
@@ -646,12 +645,7 @@ TNFeRecibo::TNFeRecibo(TVIZuNFe* AOwner, TNotasFiscais* ANotasFiscais) : TNFeCon
 }
 
 void TNFeRecibo::Clear() {
-  TNFeWebService::Clear();
-  FPStatus = stNFeRecibo;
-  FPLayout = LayNfeRetRecepcao;
-  FArqEnv = "ped-rec";
-  FArqResp = "pro-rec";
-  LimparCampos();
+  LimparConsulta(stNFeRecibo);
   FNFeRetorno = std::make_unique<TRetConsReciDFe>("NFe");
 }
 
@@ -660,13 +654,6 @@ bool TNFeRecibo::TratarResposta() {
   return FcStat == 104;
 }
 
-std::string TNFeRecibo::TextoDeLog() {
-  const std::string fim = " \r\n";
-  const TRetConsReciDFe& ret = *FNFeRetorno;
-  return "Versão Layout: " + ret.versao + fim + "Ambiente: " + TipoAmbienteParaTexto(ret.tpAmb) + fim +
-         "Versão Aplicativo: " + ret.verAplic + fim + "Recibo: " + ret.nRec + fim +
-         "Status Código: " + std::to_string(ret.cStat) + fim + "Status Descrição: " + ret.xMotivo + fim +
-         "UF: " + CodigoUFParaSiglaUF(ret.cUF) + fim;
-}
+std::string TNFeRecibo::TextoDeLog() { return LinhasDoLog(); }
 
 }  // namespace vizu

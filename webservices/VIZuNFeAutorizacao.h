@@ -32,7 +32,50 @@ class EVIZuNFeSituacaoIndeterminada : public EVIZuNFeException {
 // system 255, default compression).
 std::string CompactarGzip(std::string_view bytes);
 
-class TNFeRecepcao : public TNFeWebService {
+// What the services of a batch share: the notes, the batch's layout
+// version taken from its first note, the address by the first note's model
+// and state (or the contingency authority), and the reply's common fields.
+class TNFeServicoDeLote : public TNFeWebService {
+ public:
+  TNFeServicoDeLote(TVIZuNFe* AOwner, TNotasFiscais* ANotasFiscais);
+  ~TNFeServicoDeLote() override;
+
+  TNotasFiscais* NotasFiscais() const { return FNotasFiscais; }
+  const std::string& versao() const { return Fversao; }
+  TfscTipoAmbiente TpAmb() const { return FTpAmb; }
+  const std::string& verAplic() const { return FverAplic; }
+  int cStat() const { return FcStat; }
+  int cUF() const { return FcUF; }
+  const std::string& xMotivo() const { return FxMotivo; }
+  TfscVersaoDF VersaoDF() const { return FVersaoDF; }
+
+ protected:
+  // The reply fields emptied; environment and state from the configuration.
+  void LimparCampos();
+  // The batch's version, then the NF-e preparation; the SOAP header follows
+  // the batch's own version.
+  void PrepararServico() override;
+  // The layout (Autorizacao from layout 3.10 on, else Antigo) and the
+  // address of the table; raises when the first note's environment is not
+  // the configured one.
+  void DefinirURLDoLote(TLayOut Autorizacao, TLayOut Antigo);
+  // The service and action names of the layout: Antigo2 before the
+  // authorisation services, Autorizacao3 before layout 4.00, then the
+  // table's or Servico4 with Acao4.
+  void DefinirServicoDoLote(TLayOut Autorizacao, const char* Antigo2, const char* Autorizacao3,
+                            const char* Servico4, const char* Acao4);
+
+  TNotasFiscais* FNotasFiscais;
+  std::string Fversao;
+  TfscTipoAmbiente FTpAmb = taHomologacao;
+  std::string FverAplic;
+  int FcStat = 0;
+  int FcUF = 0;
+  std::string FxMotivo;
+  TfscVersaoDF FVersaoDF = ve400;
+};
+
+class TNFeRecepcao : public TNFeServicoDeLote {
  public:
   TNFeRecepcao(TVIZuNFe* AOwner, TNotasFiscais* ANotasFiscais);
   ~TNFeRecepcao() override;
@@ -43,19 +86,11 @@ class TNFeRecepcao : public TNFeWebService {
   std::string Lote() const;  // trimmed
   void SetLote(const std::string& valor) { FLote = valor; }
   std::string Recibo() const;  // trimmed
-  TNotasFiscais* NotasFiscais() const { return FNotasFiscais; }
-  const std::string& versao() const { return Fversao; }
-  TfscTipoAmbiente TpAmb() const { return FTpAmb; }
-  const std::string& verAplic() const { return FverAplic; }
-  int cStat() const { return FcStat; }
-  int cUF() const { return FcUF; }
-  const std::string& xMotivo() const { return FxMotivo; }
   TDateTime dhRecbto() const { return FdhRecbto; }
   int TMed() const { return FTMed; }
   const std::string& Protocolo() const { return FProtocolo; }
   bool Sincrono = false;
   bool Zipado = false;
-  TfscVersaoDF VersaoDF() const { return FVersaoDF; }
   TRetConsSitNFe& NFeRetornoSincrono() const { return *FNFeRetornoSincrono; }
   TretEnvNFe& NFeRetorno() const { return *FNFeRetorno; }
 
@@ -74,45 +109,32 @@ class TNFeRecepcao : public TNFeWebService {
 
   std::string FLote;
   std::string FRecibo;
-  TNotasFiscais* FNotasFiscais;
-  std::string Fversao;
-  TfscTipoAmbiente FTpAmb = taHomologacao;
-  std::string FverAplic;
-  int FcStat = 0;
-  int FcUF = 0;
-  std::string FxMotivo;
   TDateTime FdhRecbto = 0;
   int FTMed = 0;
   std::string FProtocolo;
-  TfscVersaoDF FVersaoDF = ve400;
   std::unique_ptr<TRetConsSitNFe> FNFeRetornoSincrono;
   std::unique_ptr<TretEnvNFe> FNFeRetorno;
 };
 
 // What the receipt services share: address, request and reading of the
 // receipt query.
-class TNFeConsultaRecibo : public TNFeWebService {
+class TNFeConsultaRecibo : public TNFeServicoDeLote {
  public:
   TNFeConsultaRecibo(TVIZuNFe* AOwner, TNotasFiscais* ANotasFiscais);
   ~TNFeConsultaRecibo() override;
 
   std::string Recibo() const;  // trimmed
   void SetRecibo(const std::string& valor) { FRecibo = valor; }
-  TNotasFiscais* NotasFiscais() const { return FNotasFiscais; }
-  const std::string& versao() const { return Fversao; }
-  TfscTipoAmbiente TpAmb() const { return FTpAmb; }
-  const std::string& verAplic() const { return FverAplic; }
-  int cStat() const { return FcStat; }
-  int cUF() const { return FcUF; }
-  const std::string& xMotivo() const { return FxMotivo; }
   int cMsg() const { return FcMsg; }
   const std::string& xMsg() const { return FxMsg; }
-  TfscVersaoDF VersaoDF() const { return FVersaoDF; }
   TRetConsReciDFe& NFeRetorno() const { return *FNFeRetorno; }
 
  protected:
-  void LimparCampos();
-  void PrepararServico() override;
+  // The common part of Clear: the base's, the status, the receipt layout
+  // and files, the fields emptied.
+  void LimparConsulta(TStatusVIZuNFe status);
+  // The log lines of a receipt reply, through the state.
+  std::string LinhasDoLog() const;
   void DefinirURL() override;
   void DefinirServicoEAction() override;
   void PrepararIntegrador() override;
@@ -121,16 +143,8 @@ class TNFeConsultaRecibo : public TNFeWebService {
   void LerResposta();
 
   std::string FRecibo;
-  TNotasFiscais* FNotasFiscais;
-  std::string Fversao;
-  TfscTipoAmbiente FTpAmb = taHomologacao;
-  std::string FverAplic;
-  int FcStat = 0;
-  int FcUF = 0;
-  std::string FxMotivo;
   int FcMsg = 0;
   std::string FxMsg;
-  TfscVersaoDF FVersaoDF = ve400;
   std::unique_ptr<TRetConsReciDFe> FNFeRetorno;
 };
 
