@@ -59,6 +59,8 @@
 //   cStatItens=100,539            per note / event, in request order
 //   digVal=,AAAA=                 per note; empty: the note's own digest
 //   emProcessamento=2             authorisation: receipt queries answered 105
+//   ordem=inversa                 events: the answers in reverse order (cStatItens
+//                                 still count in request order)
 //   mensagem=@resposta.xml        a message put in the SOAP body as it is
 //   corpo=@corpo.txt              the whole HTTP reply body as it is
 //   statusHttp=200                with corpo
@@ -128,6 +130,7 @@ struct TRoteiro {
   std::vector<int> cStatItens;      // 0 or missing: the authority decides
   std::vector<std::string> digVal;  // empty or missing: the note's own digest
   int EmProcessamento = 0;
+  bool RespostasEmOrdemInversa = false;  // events: answers in the reverse of the request's order
   std::string Mensagem;  // non-empty: put in the SOAP body unchanged
   bool TemCorpo = false;
   std::string Corpo;

@@ -518,6 +518,10 @@ std::vector<std::pair<TServico, TRoteiro>> LerRoteiro(const std::string& texto, 
       t.digVal = lista(valor);
     } else if (chave == "emprocessamento") {
       t.EmProcessamento = inteiro(valor);
+    } else if (chave == "ordem") {
+      const std::string o = MinusculasASCII(valor);
+      if (o == "inversa") t.RespostasEmOrdemInversa = true;
+      else if (o != "pedido") erro("ordem desconhecida \"" + valor + "\"");
     } else if (chave == "mensagem") {
       t.Mensagem = conteudo(valor);
     } else if (chave == "corpo") {
@@ -1048,6 +1052,7 @@ TResposta TServicos::Atender(TRegistro& registro, const std::vector<TServico>& s
                    E("tpAmb", tpAmb) + E("verAplic", kVerAplic) + E("cOrgao", cOrgao) + E("cStat", std::to_string(c)) +
                    E("xMotivo", pedido.xMotivo(servico, c));
         if (c == 128) {
+          std::vector<std::string> respostas;
           for (std::size_t k = 0; k < eventos.size(); ++k) {
             xmlNode* inf = Filho(eventos[k], "infEvento");
             const bool assinado = k < registro.Assinaturas.size() && registro.Assinaturas[k].Valida;
@@ -1080,8 +1085,10 @@ TResposta TServicos::Atender(TRegistro& registro, const std::vector<TServico>& s
               st.Documentar(SomenteDigitos(TextoFilho(inf, "CNPJ") + TextoFilho(inf, "CPF")), chave, proc,
                             "procEventoNFe_v1.00.xsd");
             }
-            mensagem += ret;
+            respostas.push_back(ret);
           }
+          if (rot.RespostasEmOrdemInversa) std::reverse(respostas.begin(), respostas.end());
+          for (const auto& ret : respostas) mensagem += ret;
         }
         mensagem += "</retEnvEvento>";
         break;

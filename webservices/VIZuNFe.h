@@ -135,6 +135,26 @@ class TVIZuNFe : public TVIZuDFe {
                            Currency ValorTotalICMS, const std::string& DigestValue, double Versao);
   std::string GerarChaveContingencia(const TNFe& FNFe) const;
 
+  // ---- Events, protocol query and number voiding (VIZuNFeOperacoesEventos.cpp) ----
+  // Sends EventoNFe (1 to 20 events): each gets sequence 1 when it has none
+  // and the configured environment; with notes loaded, the key, author and
+  // (for a cancellation) protocol come from the note of its key. True when
+  // the batch was processed; failures raise.
+  bool EnviarEvento(std::int64_t idLote);
+  // Cancels every loaded note, each in a batch of its own, after querying
+  // its protocol. Always true; failures raise.
+  bool Cancelamento(const std::string& AJustificativa, std::int64_t ALote = 0);
+  // Sends the correction letters of CartaCorrecao through EnviarEvento.
+  bool EnviarCartaCorrecao(std::int64_t idLote);
+  // Queries the key (emptying the loaded notes first) or, for an empty key,
+  // every loaded note in order. Always true; the query service keeps what
+  // the authority answered.
+  bool Consultar(const std::string& AChave = "", bool AExtrairEventos = false);
+  // Voids the range for the configured model through the container's
+  // Inutiliza; failures raise. Always true.
+  bool Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int AAno, int ASerie,
+                  int ANumInicial, int ANumFinal);
+
  protected:
   void Notification(TVIZuComponent* AComponent, TOperation Operation) override;
 

@@ -58,16 +58,6 @@ NotaFiscal* NotaDaChave(TNotasFiscais* notas, const std::string& chave) {
   return nullptr;
 }
 
-// The section's state part: the contingency authority of the emission
-// form, else the state of `cUF`.
-std::string ParteDoEstado(const TConfiguracoesNFe& conf, int cUF) {
-  switch (conf.Geral().FormaEmissao()) {
-    case teSVCAN: return "SVC-AN";
-    case teSVCRS: return "SVC-RS";
-    default: return CodigoUFParaSiglaUF(cUF);
-  }
-}
-
 // Model, state code and the check of the first note's environment.
 void ModeloEEstadoDoLote(TNotasFiscais* notas, const TConfiguracoesNFe& conf, TfscModeloDF& modelo, int& cUF) {
   if (notas == nullptr || notas->Count() == 0) {
@@ -223,7 +213,7 @@ void TNFeServicoDeLote::DefinirURLDoLote(TLayOut Autorizacao, TLayOut Antigo) {
   FVersaoServico.clear();
   FURL.clear();
   FPLayout = NFeOwner()->EhAutorizacao(FVersaoDF, modelo, cUF) ? Autorizacao : Antigo;
-  NFeOwner()->LerServicoDeParams(ModeloDFParaNome(modelo), ParteDoEstado(ConfiguracoesNFe(), cUF), FTpAmb,
+  NFeOwner()->LerServicoDeParams(ModeloDFParaNome(modelo), UFDoAutorizador(cUF), FTpAmb,
                                  LayOutParaServico(FPLayout), versao, FURL, FServico, FSoapAction);
   FVersaoServico = VersaoComDuasCasas(versao);
 }

@@ -11,7 +11,12 @@
 #include "foundation/fscAuxiliar.h"
 #include "foundation/fscLeitor.h"
 #include "foundation/fscTimeZone.h"
+#include "foundation/VIZuValidador.h"
+#include "webservices/VIZuIntegrador.h"
 #include "webservices/VIZuNFeAutorizacao.h"
+#include "webservices/VIZuNFeConsulta.h"
+#include "webservices/VIZuNFeEventos.h"
+#include "webservices/VIZuNFeInutilizacao.h"
 #include "webservices/VIZuNFeNotasFiscais.h"
 #include "webservices/fscConsStatServ.h"
 #include "webservices/fscRetConsStatServ.h"
@@ -65,6 +70,31 @@ TfscModeloDF TNFeWebService::ModeloPorChave(const std::string& AChave) const {
   bool ok = false;
   const TfscModeloDF modelo = TextoParaModeloDF(ok, ModeloDaChave(AChave));
   return ok ? modelo : configurado;
+}
+
+std::string TNFeWebService::UFDoAutorizador(int cUF) const {
+  switch (FPConfiguracoesNFe->Geral().FormaEmissao()) {
+    case teSVCAN: return "SVC-AN";
+    case teSVCRS: return "SVC-RS";
+    default: return CodigoUFParaSiglaUF(cUF);
+  }
+}
+
+void TNFeWebService::DefinirVersaoDadosIntegrador(const std::string& versao) const {
+  TVIZuIntegrador* integ = FPNFeOwner->Integrador();
+  if (integ == nullptr) return;
+  for (std::string& p : integ->Parametros)
+    if (ComecaCom(p, "versaoDados=")) {
+      p = "versaoDados=" + versao;
+      return;
+    }
+  integ->Parametros.push_back("versaoDados=" + versao);
+}
+
+std::string TNFeWebService::TextoDosAlertas(const TGerador& gerador) {
+  std::string r;
+  for (const std::string& a : gerador.ListaDeAlertas) r += (r.empty() ? "" : "\r\n") + a;
+  return r;
 }
 
 void TNFeWebService::PrepararServico() {
@@ -260,7 +290,10 @@ TWebServices::TWebServices(TVIZuNFe* AOwner)
       FEnviar(std::make_unique<TNFeRecepcao>(AOwner, &AOwner->NotasFiscais())),
       FRetorno(std::make_unique<TNFeRetRecepcao>(AOwner, &AOwner->NotasFiscais())),
       FRecibo(std::make_unique<TNFeRecibo>(AOwner, &AOwner->NotasFiscais())),
-      FEnvioWebService(std::make_unique<TNFeEnvioWebService>(AOwner)) {}
+      FEnvioWebService(std::make_unique<TNFeEnvioWebService>(AOwner)),
+      FInutilizacao(std::make_unique<TNFeInutilizacao>(AOwner)),
+      FEnvEvento(std::make_unique<TNFeEnvEvento>(AOwner, AOwner->EventoNFe())),
+      FConsulta(std::make_unique<TNFeConsulta>(AOwner, AOwner->NotasFiscais())) {}
 
 TWebServices::~TWebServices() = default;
 
@@ -333,6 +366,21 @@ bool TWebServices::Envia(const std::string& ALote, bool ASincrono, bool AZipado)
     FVIZuNFe->GerarException(FRetorno->Msg());
   }
   return true;
+}
+
+void TWebServices::Inutiliza(const std::string& ACNPJ, const std::string& AJustificativa, int Ano, int Modelo,
+                             int Serie, int NumeroInicial, int NumeroFinal) {
+  const std::string digitos = SomenteDigitos(ACNPJ);
+  if (!CNPJouCPFValido(digitos)) throw EVIZuNFeException("CNPJ: " + digitos + ", inválido.");
+  TNFeInutilizacao& inut = *FInutilizacao;
+  inut.CNPJ = digitos;
+  inut.Modelo = Modelo;
+  inut.Serie = Serie;
+  inut.Ano = Ano;
+  inut.NumeroInicial = NumeroInicial;
+  inut.NumeroFinal = NumeroFinal;
+  inut.SetJustificativa(AJustificativa);
+  if (!inut.Executar()) inut.GerarException(inut.Msg());
 }
 
 }  // namespace vizu

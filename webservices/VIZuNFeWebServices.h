@@ -39,6 +39,13 @@ class TNFeWebService : public TDFeWebService {
 
   TVIZuNFe* NFeOwner() const { return FPNFeOwner; }
   TConfiguracoesNFe& ConfiguracoesNFe() const { return *FPConfiguracoesNFe; }
+  // The state part of the address table for a state code: the contingency
+  // authority of the configured emission form, else the state's abbreviation.
+  std::string UFDoAutorizador(int cUF) const;
+  // The linked integrator's "versaoDados" parameter set to `versao`.
+  void DefinirVersaoDadosIntegrador(const std::string& versao) const;
+  // Every alert of a writer, one a line.
+  static std::string TextoDosAlertas(const TGerador& gerador);
 
   TSSLType FPOldSSLType = LT_TLSv1_2;
   std::string FPOldHeaderElement;
@@ -118,10 +125,14 @@ class TNFeEnvioWebService : public TNFeWebService {
   std::string FVersao;
 };
 
-// One object of each NF-e service, for the NF-e component.
+class TNFeInutilizacao;
+class TNFeEnvEvento;
+class TNFeConsulta;
 class TNFeRecepcao;
 class TNFeRetRecepcao;
 class TNFeRecibo;
+
+// One object of each NF-e service, for the NF-e component.
 
 class TWebServices {
  public:
@@ -147,6 +158,18 @@ class TWebServices {
   bool Envia(std::int64_t ALote, bool ASincrono = false, bool AZipado = false);
   bool Envia(const std::string& ALote, bool ASincrono = false, bool AZipado = false);
 
+  // ---- Events, protocol query and number voiding ----
+  TNFeInutilizacao& Inutilizacao() const { return *FInutilizacao; }
+  // Sends the component's event batch.
+  TNFeEnvEvento& EnvEvento() const { return *FEnvEvento; }
+  // Queries a key, updating the component's note of that key.
+  TNFeConsulta& Consulta() const { return *FConsulta; }
+  // Voids the range: the CNPJ (or CPF) digits must be valid ("CNPJ: " +
+  // digits + ", inválido."), the justification 15 characters or more; the
+  // service's Msg is raised when the authority does not grant it.
+  void Inutiliza(const std::string& ACNPJ, const std::string& AJustificativa, int Ano, int Modelo, int Serie,
+                 int NumeroInicial, int NumeroFinal);
+
  private:
   TVIZuNFe* FVIZuNFe;
   std::unique_ptr<TNFeStatusServico> FStatusServico;
@@ -154,6 +177,9 @@ class TWebServices {
   std::unique_ptr<TNFeRetRecepcao> FRetorno;
   std::unique_ptr<TNFeRecibo> FRecibo;
   std::unique_ptr<TNFeEnvioWebService> FEnvioWebService;
+  std::unique_ptr<TNFeInutilizacao> FInutilizacao;
+  std::unique_ptr<TNFeEnvEvento> FEnvEvento;
+  std::unique_ptr<TNFeConsulta> FConsulta;
 };
 
 }  // namespace vizu

@@ -338,9 +338,10 @@ TEST(RoteiroAutoridade, LeSecoesEmOrdemEArquivosReferidos) {
   GravarArquivo(pasta + "/corpo.xml", "<x/>");
   const auto r = autoridade::LerRoteiro(
       "; comentário\n[NfeRetRecepcao]\ncStat = 105\nrepetir=0\r\n[nfeautorizacao]\nmodo=sincrono\ncStatItens=100,,539\n"
-      "digVal=,ABC=\nemProcessamento=3\nfalha=atraso\natrasoMs=250\n[CscNFCe]\ncorpo=@corpo.xml\nstatusHttp=503\n",
+      "digVal=,ABC=\nemProcessamento=3\nfalha=atraso\natrasoMs=250\n[CscNFCe]\ncorpo=@corpo.xml\nstatusHttp=503\n"
+      "[RecepcaoEvento]\nordem=inversa\n",
       pasta);
-  ASSERT_EQ(r.size(), 3u);
+  ASSERT_EQ(r.size(), 4u);
   EXPECT_EQ(r[0].first, TServico::RetAutorizacao);
   EXPECT_EQ(r[0].second.cStat, 105);
   EXPECT_EQ(r[0].second.Repeticoes, 0);
@@ -355,6 +356,9 @@ TEST(RoteiroAutoridade, LeSecoesEmOrdemEArquivosReferidos) {
   EXPECT_TRUE(r[2].second.TemCorpo);
   EXPECT_EQ(r[2].second.Corpo, "<x/>");
   EXPECT_EQ(r[2].second.StatusHttp, 503);
+  EXPECT_FALSE(r[2].second.RespostasEmOrdemInversa);
+  EXPECT_EQ(r[3].first, TServico::RecepcaoEvento);
+  EXPECT_TRUE(r[3].second.RespostasEmOrdemInversa);
   fs::remove_all(pasta);
 }
 
@@ -367,6 +371,7 @@ TEST(RoteiroAutoridade, RecusaTextoInvalidoNomeandoALinha) {
       {"[NfeStatusServico]\nfalha=nenhuma\n", "linha 2: falha desconhecida \"nenhuma\""},
       {"[NfeStatusServico]\nsemIgual\n", "linha 2: linha sem \"=\""},
       {"[NfeStatusServico]\ncor=azul\n", "linha 2: chave desconhecida \"cor\""},
+      {"[RecepcaoEvento]\nordem=aleatoria\n", "linha 2: ordem desconhecida \"aleatoria\""},
       {"[NfeStatusServico]\ncorpo=@/nao/existe.xml\n", "linha 2: arquivo não encontrado"},
   };
   for (const auto& [texto, mensagem] : casos) {

@@ -25,6 +25,7 @@
 #include "webservices/TransporteTeste.h"
 #include "webservices/VIZuDFeSSL.h"
 #include "webservices/VIZuNFe.h"
+#include "webservices/VIZuNFeConsulta.h"
 #include "webservices/VIZuNFeNotasFiscais.h"
 #include "webservices/VIZuNFeWebServices.h"
 
@@ -528,19 +529,17 @@ TEST_F(Autorizacao, ConexaoPerdidaDepoisDoEnvio) {
   EXPECT_EQ(Servicos(), std::vector<TServico>{TServico::Autorizacao});
   EXPECT_FALSE(nota.Confirmada());
   EXPECT_EQ(nota.cStat(), 0);
-  const std::string assinada = nota.XMLOriginal();
-  EXPECT_NE(assinada.find("<Signature"), std::string::npos);
+  EXPECT_NE(nota.XMLOriginal().find("<Signature"), std::string::npos);
 
-  // The authority did receive and authorise it: its protocol query says so,
-  // with the digest of the note still held.
-  TNFeEnvioWebService& bruto = nfe->WebServices().EnvioWebService();
-  bruto.URLEnvio = sefaz->URL("/ws/NfeConsultaProtocolo");
-  bruto.SoapActionEnvio = kNs + "/wsdl/NFeConsultaProtocolo4";
-  bruto.XMLEnvio = "<consSitNFe xmlns=\"" + kNs + "\" versao=\"4.00\"><tpAmb>2</tpAmb><xServ>CONSULTAR</xServ>"
-                   "<chNFe>" + nota.NumID() + "</chNFe></consSitNFe>";
-  ASSERT_TRUE(bruto.Executar()) << bruto.Msg();
-  EXPECT_NE(bruto.RetWS().find("<cStat>100</cStat>"), std::string::npos) << bruto.RetWS();
-  EXPECT_NE(bruto.RetWS().find("<digVal>" + nota.NFe().signature.DigestValue + "</digVal>"), std::string::npos);
+  // The authority did receive and authorise it: the protocol query of the
+  // notes still loaded settles the note, and its authorised document is
+  // the one a successful send would have saved.
+  ASSERT_TRUE(nfe->Consultar("", false));
+  EXPECT_EQ(nfe->WebServices().Consulta().cStat(), 100);
+  EXPECT_TRUE(nota.Confirmada());
+  EXPECT_EQ(nota.NFe().procNFe.digVal, nota.NFe().signature.DigestValue);
+  EXPECT_EQ(nota.NFe().procNFe.nProt.size(), 15u);
+  EXPECT_EQ(Servicos(), (std::vector<TServico>{TServico::Autorizacao, TServico::ConsultaProtocolo}));
 }
 
 TEST_F(Autorizacao, ConexaoPerdidaNaConsultaDoRecibo) {

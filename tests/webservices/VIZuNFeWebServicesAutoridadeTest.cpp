@@ -12,6 +12,7 @@
 
 #include "autoridade/VIZuAutoridadeLocal.h"
 #include "foundation/VIZuUtilStrings.h"
+#include "webservices/AutoridadeNFeTeste.h"
 #include "webservices/ConfiguracaoTeste.h"
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"
@@ -30,35 +31,11 @@ using teste::Pki;
 
 const std::string kErroStatus = "WebService Consulta Status serviço:\r\n- Inativo ou Inoperante tente novamente.\r\n";
 
-class StatusNaAutoridade : public teste::TesteComRaiz {
+class StatusNaAutoridade : public teste::ServicosNaAutoridade {
  protected:
   void SetUp() override {
-    TesteComRaiz::SetUp();
-    sefaz = std::make_unique<autoridade::TAutoridadeLocal>(teste::ConfiguracaoAutoridade());
-    sefaz->Iniciar();
-    const std::string tabela = "[NFe_SP_H]\nUsar=NFe_SVRS_H\n[NFe_SVRS_H]\nNfeStatusServico_4.00=" +
-                               sefaz->URL("/ws/NfeStatusServico") + "\n";
-    sefaz->CarregarTabela(tabela);
-
-    nfe = std::make_unique<TVIZuNFe>();
-    auto& conf = nfe->Configuracoes();
-    conf.WebServices().SetParams(DividirTexto(U'\n', tabela));
-    conf.WebServices().SetUF("SP");
-    conf.WebServices().Ambiente = taHomologacao;
-    conf.Geral().SetSSLCryptLib(cryOpenSSL);
-    conf.Geral().SetSSLHttpLib(httpOpenSSL);
-    conf.Certificados().SetArquivoPFX(Pki().cnpj.pfx);
-    conf.Certificados().SetSenha(teste::PKITeste::kSenha);
-    conf.Arquivos().SetPathSalvar(pasta + "/salvar");
-    conf.Geral().Salvar = true;
-    conf.WebServices().Salvar = true;
-    nfe->SSL().CAFile = Pki().caPem;
-    nfe->Relogio = [] { return EncodeDateTime(2024, 3, 10, 12, 0, 0, 0); };
-  }
-  void TearDown() override {
-    nfe.reset();
-    sefaz.reset();
-    TesteComRaiz::TearDown();
+    ServicosNaAutoridade::SetUp();
+    nfe->Configuracoes().WebServices().Salvar = true;
   }
 
   std::set<std::string> Arquivos() {
@@ -67,9 +44,6 @@ class StatusNaAutoridade : public teste::TesteComRaiz {
     for (const auto& e : fs::directory_iterator(pasta + "/salvar", ec)) r.insert(e.path().filename().string());
     return r;
   }
-
-  std::unique_ptr<autoridade::TAutoridadeLocal> sefaz;
-  std::unique_ptr<TVIZuNFe> nfe;
 };
 
 TEST_F(StatusNaAutoridade, EmOperacaoSalvaPedidoERetorno) {
