@@ -110,7 +110,9 @@ TEST(TransporteNaAutoridade, TempoEsgotadoDoTransporte) {
   sefaz->Roteirizar(TServico::StatusServico, Atraso());
   TDFeSSL ssl;
   teste::ConfigurarEnvio(ssl);
-  ssl.TimeOut = 150;  // libcurl's own clock: a fraction of a second of real wait
+  // libcurl's own clock: real wait, long enough for the request to arrive
+  // whole on a machine busy with the other tests.
+  ssl.TimeOut = 1000;
   const std::string url = sefaz->URL("/ws/status");
   ExpectFalhaDeTransporte(MensagemDe([&] { ssl.Enviar(kEnvelope, url, kAcao); }), url,
                           "Falha ao Receber Resposta. Erro: 28 - TimeOut de Requisição");
