@@ -23,6 +23,7 @@
 #include "webservices/ConfiguracaoTeste.h"
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"
+#include "webservices/VIZuDFeDANFeReport.h"
 #include "webservices/VIZuDFeSSL.h"
 #include "webservices/VIZuNFe.h"
 #include "webservices/VIZuNFeConsulta.h"
@@ -277,6 +278,32 @@ TEST_F(Autorizacao, DesfechosPorNota) {
       EXPECT_EQ(LerArquivo(arquivo).find("<nfeProc"), std::string::npos);
     }
   }
+}
+
+// A DANFE that records the notes it was asked to print.
+class DANFEContador : public TVIZuDFeDANFeReport {
+ public:
+  void ImprimirDANFE(const TNFe* ANFe) override { impressas.push_back(ANFe ? ANFe->Ide.nNF : 0); }
+  std::vector<int> impressas;
+};
+
+// A batch with one note authorised and one rejected: true, and only the
+// authorised note is printed.
+TEST_F(Autorizacao, ImprimeSoAsConfirmadas) {
+  DANFEContador danfe;
+  nfe->SetDANFE(&danfe);
+  TRoteiro roteiro;
+  roteiro.cStatItens = {100, 539};
+  sefaz->Roteirizar(TServico::Autorizacao, roteiro);
+  NotaFiscal& autorizada = NovaNota(1);
+  NotaFiscal& rejeitada = NovaNota(2);
+  ASSERT_TRUE(nfe->Enviar("6", true, false, false));
+  EXPECT_TRUE(autorizada.Confirmada());
+  EXPECT_EQ(rejeitada.cStat(), 539);
+  EXPECT_EQ(danfe.impressas, std::vector<int>{1});
+  EXPECT_EQ(nfe->WebServices().Retorno().Msg(),
+            "Nota(s) não confirmadas:\r\n2->539-" + rejeitada.Msg() + "\r\n");
+  nfe->SetDANFE(nullptr);
 }
 
 TEST_F(Autorizacao, LoteRejeitadoLevantaOMotivo) {
