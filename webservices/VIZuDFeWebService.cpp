@@ -258,7 +258,7 @@ void TDFeWebService::TransmitirEnvelope() {
         FPDFeOwner->OnTransmitError(codigoHttp, codigoInterno, FURL, FEnvelopeSoap, FSoapAction, retentar, tratado);
       }
       // Retries are bounded: past the limit the failure goes on.
-      if (retentar && retentativas < FPDFeOwner->MaximoRetentativas) {
+      if (retentar && PodeReenviar() && retentativas < FPDFeOwner->MaximoRetentativas) {
         ++retentativas;
         continue;
       }

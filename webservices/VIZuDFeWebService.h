@@ -93,6 +93,9 @@ class TDFeWebService {
                                const std::string& infElement, const std::string& MsgErro,
                                const std::string& SignatureNode = "", const std::string& SelectionNamespaces = "",
                                const std::string& IdSignature = "");
+  // Whether a failed send may go again when OnTransmitError asks for it; a
+  // service whose request must not reach the peer twice says no.
+  virtual bool PodeReenviar() const { return true; }
   virtual std::string TextoDeLog() { return ""; }
   virtual std::string TextoDeErro(const std::exception&) { return ""; }
   virtual std::string MontarCabecalhoSoap();

@@ -103,6 +103,9 @@ class TNFeRecepcao : public TNFeServicoDeLote {
   bool TratarResposta() override;
   std::string TextoDeLog() override;
   std::string PrefixoArquivo() override;
+  // A batch that may have arrived is never sent again unasked: a second
+  // copy would come back as a duplicate of a note already authorised.
+  bool PodeReenviar() const override { return false; }
 
  private:
   bool TratarRespostaSincrona();

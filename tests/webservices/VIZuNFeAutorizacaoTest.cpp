@@ -546,6 +546,14 @@ TEST_F(Autorizacao, ConexaoPerdidaDepoisDoEnvio) {
   descartar.Falha = TFalha::Descartar;
   sefaz->Roteirizar(TServico::Autorizacao, descartar);
   NotaFiscal& nota = NovaNota();
+  // A handler that asks for every failed send to go again is not obeyed
+  // for the batch.
+  int pedidosDeReenvio = 0;
+  nfe->OnTransmitError = [&](int, int, const std::string&, const std::string&, const std::string&, bool& retentar,
+                             bool&) {
+    ++pedidosDeReenvio;
+    retentar = true;
+  };
   try {
     nfe->Enviar("21", false, false, false);
     FAIL() << "sem exceção";
@@ -554,6 +562,8 @@ TEST_F(Autorizacao, ConexaoPerdidaDepoisDoEnvio) {
         << e.what();
   }
   EXPECT_EQ(Servicos(), std::vector<TServico>{TServico::Autorizacao});
+  EXPECT_EQ(pedidosDeReenvio, 1);
+  nfe->OnTransmitError = nullptr;
   EXPECT_FALSE(nota.Confirmada());
   EXPECT_EQ(nota.cStat(), 0);
   EXPECT_NE(nota.XMLOriginal().find("<Signature"), std::string::npos);
