@@ -448,7 +448,7 @@ class TAutoridadeLocal::Impl {
     // The record is in place before the reply leaves (or is held), so a test
     // that has its reply, or waits for a held one, finds the record; a reply
     // that then does not go is noted.
-    const bool entregar = resposta.Falha != TFalha::Desconectar;
+    const bool entregar = resposta.Falha != TFalha::Desconectar && resposta.Falha != TFalha::Descartar;
     const int numero = r.Numero;
     r.StatusHttp = entregar ? resposta.StatusHttp : 0;
     r.Resposta = entregar ? resposta.Corpo : "";

@@ -53,7 +53,7 @@
 //   cStat=108                     the message's status
 //   xMotivo=Paralisado            its text (default: the standard text)
 //   repetir=3                     replies served by this entry (0: all later)
-//   falha=http500|vazio|atraso|prefixos|desconectar
+//   falha=http500|vazio|atraso|prefixos|desconectar|descartar
 //   atrasoMs=5000                 with falha=atraso
 //   modo=assincrono|sincrono      authorisation: override indSinc
 //   cStatItens=100,539            per note / event, in request order
@@ -73,7 +73,10 @@
 // the envelope and of the message with a namespace prefix (the authority's
 // signatures stay those of the unprefixed text, so they no longer verify;
 // no client step checks them); desconectar reads
-// the whole request and closes the connection without a reply.
+// the whole request and closes the connection without a reply; descartar
+// handles the request as usual (a batch is received and its notes decided,
+// an event registered) and then closes the connection without the reply,
+// as when a connection drops after the authority took the request.
 //
 // Records: every request is kept (Registros) and, with a records folder,
 // written as NNNNNN-<service>.json (headers, checks, reply status) beside
@@ -111,7 +114,7 @@ std::string ServicoParaTexto(TServico servico);
 // Desconhecido for any other text.
 TServico TextoParaServico(std::string_view texto);
 
-enum class TFalha : std::uint8_t { Nenhuma, Http500, CorpoVazio, Atraso, Prefixos, Desconectar };
+enum class TFalha : std::uint8_t { Nenhuma, Http500, CorpoVazio, Atraso, Prefixos, Desconectar, Descartar };
 std::string FalhaParaTexto(TFalha falha);
 
 enum class TModoAutorizacao : std::uint8_t { ComoPedido, Assincrono, Sincrono };

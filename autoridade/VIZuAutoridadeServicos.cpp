@@ -409,6 +409,7 @@ std::string FalhaParaTexto(TFalha falha) {
     case TFalha::Atraso: return "atraso";
     case TFalha::Prefixos: return "prefixos";
     case TFalha::Desconectar: return "desconectar";
+    case TFalha::Descartar: return "descartar";
   }
   return "";
 }
@@ -506,6 +507,7 @@ std::vector<std::pair<TServico, TRoteiro>> LerRoteiro(const std::string& texto, 
       else if (f == "atraso") t.Falha = TFalha::Atraso;
       else if (f == "prefixos") t.Falha = TFalha::Prefixos;
       else if (f == "desconectar") t.Falha = TFalha::Desconectar;
+      else if (f == "descartar") t.Falha = TFalha::Descartar;
       else erro("falha desconhecida \"" + valor + "\"");
     } else if (chave == "atrasoms") {
       t.AtrasoMs = inteiro(valor);

@@ -208,6 +208,7 @@ void TDFeWebService::GravarArquivosResposta() {
 void TDFeWebService::TransmitirEnvelope() {
   FRetWS.clear();
   FRetornoWS.clear();
+  FEnvelopeEntregue = false;
   if (!FPDFeOwner) throw EVIZuDFeException("Erro ao Transmitir");
   TDFeSSL& ssl = FPDFeOwner->SSL();
 
@@ -225,6 +226,7 @@ void TDFeWebService::TransmitirEnvelope() {
     FEnvelopeSoap = XmlEmUTF8ComDeclaracao(FEnvelopeSoap);
   }
 
+  FEnvelopeEntregue = true;
   int retentativas = 0;
   for (;;) {
     bool retentar = false;
@@ -256,7 +258,7 @@ void TDFeWebService::TransmitirEnvelope() {
         FPDFeOwner->OnTransmitError(codigoHttp, codigoInterno, FURL, FEnvelopeSoap, FSoapAction, retentar, tratado);
       }
       // Retries are bounded: past the limit the failure goes on.
-      if (retentar && retentativas < FPDFeOwner->MaximoRetentativas) {
+      if (retentar && PodeReenviar() && retentativas < FPDFeOwner->MaximoRetentativas) {
         ++retentativas;
         continue;
       }

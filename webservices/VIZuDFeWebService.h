@@ -58,6 +58,10 @@ class TDFeWebService {
 
   // True when the owner has a fiscal integrator linked.
   bool UsaIntegrador() const;
+  // True once the last TransmitirEnvelope got past its own checks and
+  // handed the envelope to the transport: from then on the peer may have
+  // received it, whatever came back.
+  bool EnvelopeEntregue() const { return FEnvelopeEntregue; }
 
   // Calls the owner's GerarException; a failure the log handler takes still
   // ends the call (EVIZuDFeFalhaTratada).
@@ -89,6 +93,9 @@ class TDFeWebService {
                                const std::string& infElement, const std::string& MsgErro,
                                const std::string& SignatureNode = "", const std::string& SelectionNamespaces = "",
                                const std::string& IdSignature = "");
+  // Whether a failed send may go again when OnTransmitError asks for it; a
+  // service whose request must not reach the peer twice says no.
+  virtual bool PodeReenviar() const { return true; }
   virtual std::string TextoDeLog() { return ""; }
   virtual std::string TextoDeErro(const std::exception&) { return ""; }
   virtual std::string MontarCabecalhoSoap();
@@ -128,6 +135,7 @@ class TDFeWebService {
   std::string FMimeType;
   std::string FAuthorizationHeader;
   bool FValidateReturnCode = true;
+  bool FEnvelopeEntregue = false;
 };
 
 }  // namespace vizu

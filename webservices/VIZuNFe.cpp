@@ -16,6 +16,7 @@
 #include "webservices/VIZuDFeDANFeReport.h"
 #include "webservices/VIZuNFeAdmCSC.h"
 #include "webservices/VIZuNFeDistribuicao.h"
+#include "webservices/VIZuNFeAutorizacao.h"
 #include "webservices/VIZuNFeWebServices.h"
 
 namespace vizu {
@@ -101,6 +102,33 @@ void TVIZuNFe::Notification(TVIZuComponent* AComponent, TOperation Operation) {
 TVIZuDFeDANFeReport& TVIZuNFe::DANFEAssociado() const {
   if (!FDANFE) throw EVIZuNFeException("Componente DANFE não associado.");
   return *FDANFE;
+}
+
+// ---- Authorisation ------------------------------------------------------------------------
+
+bool TVIZuNFe::Enviar(std::int64_t ALote, bool Imprimir, bool Sincrono, bool Zipado) {
+  return Enviar(std::to_string(ALote), Imprimir, Sincrono, Zipado);
+}
+
+bool TVIZuNFe::Enviar(const std::string& ALote, bool Imprimir, bool Sincrono, bool Zipado) {
+  WebServices().Enviar().Clear();
+  WebServices().Retorno().Clear();
+  const int quantidade = NotasFiscais().Count();
+  if (quantidade <= 0) GerarException("ERRO: Nenhuma NF-e adicionada ao Lote");
+  if (quantidade > 50) {
+    GerarException("ERRO: Conjunto de NF-e transmitidas (máximo de 50 NF-e) excedido. Quantidade atual: " +
+                   std::to_string(quantidade));
+  }
+  // Nothing goes out before every note is signed and schema-valid.
+  NotasFiscais().Assinar();
+  NotasFiscais().Validar();
+  const bool resultado = WebServices().Envia(ALote, Sincrono, Zipado);
+  if (Imprimir && DANFE() != nullptr) {
+    for (const auto& nota : NotasFiscais()) {
+      if (nota->Confirmada()) nota->Imprimir();
+    }
+  }
+  return resultado;
 }
 
 void TVIZuNFe::ImprimirEvento() { DANFEAssociado().ImprimirEVENTO(nullptr); }

@@ -97,6 +97,16 @@ class TVIZuNFe : public TVIZuDFe {
   // empty for version 0.
   std::string GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, double VersaoServico);
 
+  // ---- Authorisation ----
+  // Signs and validates every note, sends them as one batch (asynchronous
+  // unless Sincrono, zipped with Zipado) and follows it to the protocols;
+  // with Imprimir, prints the confirmed notes through the linked DANFE.
+  // True when a note was confirmed; every failure raises (no notes, more
+  // than 50, the services' messages). A batch whose fate is unknown raises
+  // EVIZuNFeSituacaoIndeterminada and leaves the notes as they are.
+  bool Enviar(std::int64_t ALote, bool Imprimir = false, bool Sincrono = false, bool Zipado = false);
+  bool Enviar(const std::string& ALote, bool Imprimir = false, bool Sincrono = false, bool Zipado = false);
+
   // ---- Printing of events and voidings through the DANFE ----
   // Without a linked DANFE: "Componente DANFE não associado.".
   void ImprimirEvento();

@@ -15,10 +15,12 @@
 #include "webservices/VIZuIntegrador.h"
 #include "webservices/VIZuNFeAdmCSC.h"
 #include "webservices/VIZuNFeCadastro.h"
+#include "webservices/VIZuNFeAutorizacao.h"
 #include "webservices/VIZuNFeConsulta.h"
 #include "webservices/VIZuNFeDistribuicao.h"
 #include "webservices/VIZuNFeEventos.h"
 #include "webservices/VIZuNFeInutilizacao.h"
+#include "webservices/VIZuNFeNotasFiscais.h"
 #include "webservices/fscConsStatServ.h"
 #include "webservices/fscRetConsStatServ.h"
 
@@ -60,6 +62,7 @@ TNFeWebService::TNFeWebService(TVIZuNFe* AOwner)
 void TNFeWebService::Clear() {
   TDFeWebService::Clear();
   FPStatus = stIdle;
+  FPFalhaDeComunicacao = false;
   // The client certificate goes with every NF-e request.
   if (FPNFeOwner) FPNFeOwner->SSL().UseCertificateHTTP = true;
 }
@@ -118,6 +121,17 @@ void TNFeWebService::DefinirURL() {
 std::string TNFeWebService::GerarVersaoDadosSoap() {
   if (FVersaoServico.empty()) FVersaoServico = FPNFeOwner->LerVersaoDeParams(FPLayout);
   return "<versaoDados>" + FVersaoServico + "</versaoDados>";
+}
+
+void TNFeWebService::TransmitirEnvelope() {
+  try {
+    TDFeWebService::TransmitirEnvelope();
+  } catch (...) {
+    FPFalhaDeComunicacao = EnvelopeEntregue();
+    throw;
+  }
+  // A failed send that the transmit-error handler took leaves no reply.
+  if (FRetornoWS.empty()) FPFalhaDeComunicacao = EnvelopeEntregue();
 }
 
 void TNFeWebService::EncerrarServico() {
@@ -276,6 +290,9 @@ std::string TNFeEnvioWebService::TextoDeErro(const std::exception&) {
 TWebServices::TWebServices(TVIZuNFe* AOwner)
     : FVIZuNFe(AOwner),
       FStatusServico(std::make_unique<TNFeStatusServico>(AOwner)),
+      FEnviar(std::make_unique<TNFeRecepcao>(AOwner, &AOwner->NotasFiscais())),
+      FRetorno(std::make_unique<TNFeRetRecepcao>(AOwner, &AOwner->NotasFiscais())),
+      FRecibo(std::make_unique<TNFeRecibo>(AOwner, &AOwner->NotasFiscais())),
       FEnvioWebService(std::make_unique<TNFeEnvioWebService>(AOwner)),
       FInutilizacao(std::make_unique<TNFeInutilizacao>(AOwner)),
       FEnvEvento(std::make_unique<TNFeEnvEvento>(AOwner, AOwner->EventoNFe())),
@@ -287,6 +304,77 @@ TWebServices::TWebServices(TVIZuNFe* AOwner)
 }
 
 TWebServices::~TWebServices() = default;
+
+namespace {
+
+// Logged like every failure, but never taken by the log handler: a batch
+// whose fate is unknown must not pass for a sent one.
+[[noreturn]] void SituacaoIndeterminada(TVIZuNFe& owner, const std::string& texto) {
+  bool tratado = false;
+  owner.FazerLog("ERRO: " + texto, tratado);
+  throw EVIZuNFeSituacaoIndeterminada(texto);
+}
+
+// The explanation, then the failure's own text on a line of its own.
+std::string ComMotivo(const std::string& texto, const std::string& motivo) {
+  if (motivo.empty()) return texto;
+  return texto + (motivo.rfind("\r\n", 0) == 0 ? "" : "\r\n") + motivo;
+}
+
+const char* const kConsulteAntesDeReenviar =
+    "Consulte a situação de cada NF-e pela chave de acesso antes de reenviar.";
+
+}  // namespace
+
+bool TWebServices::Envia(std::int64_t ALote, bool ASincrono, bool AZipado) {
+  return Envia(std::to_string(ALote), ASincrono, AZipado);
+}
+
+bool TWebServices::Envia(const std::string& ALote, bool ASincrono, bool AZipado) {
+  FEnviar->Clear();
+  FRetorno->Clear();
+  FEnviar->SetLote(ALote);
+  FEnviar->Sincrono = ASincrono;
+  FEnviar->Zipado = AZipado;
+
+  const std::string semResposta = "Falha de comunicação no envio do lote " + FEnviar->Lote() +
+                                  ": a autoridade pode tê-lo recebido. " + kConsulteAntesDeReenviar;
+  bool enviado = false;
+  try {
+    enviado = FEnviar->Executar();
+  } catch (const EVIZuDFeException& e) {
+    if (FEnviar->FalhaDeComunicacao()) SituacaoIndeterminada(*FVIZuNFe, ComMotivo(semResposta, e.what()));
+    throw;
+  }
+  if (!enviado) {
+    if (FEnviar->FalhaDeComunicacao()) SituacaoIndeterminada(*FVIZuNFe, ComMotivo(semResposta, FEnviar->Msg()));
+    FVIZuNFe->GerarException(FEnviar->Msg());
+  }
+
+  if (ASincrono && (FEnviar->Recibo().empty() || FEnviar->cStat() != 103)) return true;
+  // An NFC-e is always answered synchronously: its protocol is already in
+  // the note, and without a receipt there is nothing to follow.
+  if (FEnviar->Sincrono && FEnviar->Recibo().empty()) return true;
+
+  FRetorno->SetRecibo(FEnviar->Recibo());
+  const std::string semRetorno = "Falha de comunicação na consulta do recibo " + FRetorno->Recibo() +
+                                 ": o lote foi recebido pela autoridade. " + kConsulteAntesDeReenviar;
+  bool confirmada = false;
+  try {
+    confirmada = FRetorno->Executar();
+  } catch (const EVIZuDFeException& e) {
+    if (FRetorno->FalhaDeComunicacao()) SituacaoIndeterminada(*FVIZuNFe, ComMotivo(semRetorno, e.what()));
+    throw;
+  }
+  if (!confirmada) {
+    if (FRetorno->FalhaDeComunicacao()) SituacaoIndeterminada(*FVIZuNFe, ComMotivo(semRetorno, FRetorno->Msg()));
+    // Still being processed after the last query: the notes may yet be
+    // authorised.
+    if (FRetorno->cStat() == 105) SituacaoIndeterminada(*FVIZuNFe, FRetorno->Msg());
+    FVIZuNFe->GerarException(FRetorno->Msg());
+  }
+  return true;
+}
 
 void TWebServices::Inutiliza(const std::string& ACNPJ, const std::string& AJustificativa, int Ano, int Modelo,
                              int Serie, int NumeroInicial, int NumeroFinal) {

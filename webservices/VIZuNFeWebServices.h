@@ -5,6 +5,7 @@
 // each service for the NF-e component.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -30,11 +31,15 @@ class TNFeWebService : public TDFeWebService {
   // The key's model (characters 21-22); the configured one for a blank key
   // or another text.
   TfscModeloDF ModeloPorChave(const std::string& AChave) const;
+  // True when the last call's send failed or brought no reply: the request
+  // may have reached the authority though nothing says what became of it.
+  bool FalhaDeComunicacao() const { return FPFalhaDeComunicacao; }
 
  protected:
   void PrepararServico() override;
   void DefinirURL() override;
   std::string GerarVersaoDadosSoap() override;
+  void TransmitirEnvelope() override;
   void EncerrarServico() override;
 
   TVIZuNFe* NFeOwner() const { return FPNFeOwner; }
@@ -51,6 +56,7 @@ class TNFeWebService : public TDFeWebService {
   std::string FPOldHeaderElement;
   TStatusVIZuNFe FPStatus = stIdle;
   TLayOut FPLayout = LayNfeStatusServico;
+  bool FPFalhaDeComunicacao = false;
 
  private:
   TVIZuNFe* FPNFeOwner;
@@ -127,8 +133,12 @@ class TNFeEnvioWebService : public TNFeWebService {
 class TNFeInutilizacao;
 class TNFeEnvEvento;
 class TNFeConsulta;
+class TNFeRecepcao;
+class TNFeRetRecepcao;
+class TNFeRecibo;
 
 // One object of each NF-e service, for the NF-e component.
+
 class TWebServices {
  public:
   explicit TWebServices(TVIZuNFe* AOwner);
@@ -138,11 +148,24 @@ class TWebServices {
 
   TVIZuNFe* VIZuNFe() const { return FVIZuNFe; }
   TNFeStatusServico& StatusServico() const { return *FStatusServico; }
+  TNFeRecepcao& Enviar() const { return *FEnviar; }
+  TNFeRetRecepcao& Retorno() const { return *FRetorno; }
+  TNFeRecibo& Recibo() const { return *FRecibo; }
   TNFeEnvioWebService& EnvioWebService() const { return *FEnvioWebService; }
   // Register query, document distribution and CSC administration.
   TNFeConsultaCadastro& ConsultaCadastro() const { return *FConsultaCadastro; }
   TAdministrarCSCNFCe& AdministrarCSCNFCe() const { return *FAdministrarCSCNFCe; }
   TDistribuicaoDFe& DistribuicaoDFe() const { return *FDistribuicaoDFe; }
+
+  // Sends the notes of the component as one batch and, unless the
+  // authority answered synchronously, follows its receipt until the
+  // protocols are applied. True when a note was confirmed; every failure
+  // raises. A batch whose fate is unknown (the connection failed after the
+  // send, or the batch was still being processed after the last query)
+  // raises EVIZuNFeSituacaoIndeterminada: its notes stay as they are, to
+  // be settled by the protocol query.
+  bool Envia(std::int64_t ALote, bool ASincrono = false, bool AZipado = false);
+  bool Envia(const std::string& ALote, bool ASincrono = false, bool AZipado = false);
 
   // ---- Events, protocol query and number voiding ----
   TNFeInutilizacao& Inutilizacao() const { return *FInutilizacao; }
@@ -159,6 +182,9 @@ class TWebServices {
  private:
   TVIZuNFe* FVIZuNFe;
   std::unique_ptr<TNFeStatusServico> FStatusServico;
+  std::unique_ptr<TNFeRecepcao> FEnviar;
+  std::unique_ptr<TNFeRetRecepcao> FRetorno;
+  std::unique_ptr<TNFeRecibo> FRecibo;
   std::unique_ptr<TNFeEnvioWebService> FEnvioWebService;
   std::unique_ptr<TNFeInutilizacao> FInutilizacao;
   std::unique_ptr<TNFeEnvEvento> FEnvEvento;

@@ -225,6 +225,18 @@ TEST_F(AutoridadeLocal, FalhasRoteirizadas) {
   EXPECT_EQ(reg.Falha, TFalha::Desconectar);
   EXPECT_EQ(reg.StatusHttp, 0);
   EXPECT_EQ(reg.Corpo, Envelope(ConsStatServ(), "NFeStatusServico4"));
+  EXPECT_FALSE(reg.SchemaValido);  // dropped before any check
+
+  // descartar: the request is handled as usual, then the connection goes
+  // without the reply.
+  r = postarCom(TFalha::Descartar);
+  EXPECT_NE(r.erroCurl, 0);
+  EXPECT_EQ(r.status, 0);
+  reg = autoridade->Registros().back();
+  EXPECT_EQ(reg.Falha, TFalha::Descartar);
+  EXPECT_EQ(reg.StatusHttp, 0);
+  EXPECT_TRUE(reg.SchemaValido) << reg.ErroSchema;
+  EXPECT_TRUE(reg.Resposta.empty());
 
   // atraso: the client's time-out comes first; the authority lets go when it
   // leaves instead of waiting out the delay.
