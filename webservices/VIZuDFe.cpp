@@ -194,7 +194,9 @@ bool TVIZuDFe::Gravar(const std::string& NomeArquivo, const std::string& Conteud
     if (pasta.empty() || pasta.back() != '/') pasta += '/';
 
     std::string conteudo = SubstituirTodas(ConteudoXML, "<-><->", "");
-    conteudo = XmlEmUTF8ComDeclaracao(conteudo);
+    // Only XML gets the declaration: a TXT rendering is saved as it is.
+    const std::size_t primeiro = conteudo.find_first_not_of(" \t\r\n");
+    if (primeiro != std::string::npos && conteudo[primeiro] == '<') conteudo = XmlEmUTF8ComDeclaracao(conteudo);
 
     fs::create_directories(pasta);
     GravarArquivoInteiro(fs::path(pasta) / parteNome, conteudo);

@@ -9,9 +9,11 @@
 
 #include "foundation/VIZuDFeException.h"
 #include "foundation/VIZuUtilBase.h"
+#include "foundation/VIZuUtilFilesIO.h"
 #include "foundation/VIZuUtilStrings.h"
 #include "foundation/fscAuxiliar.h"
 #include "foundation/fscTimeZone.h"
+#include "webservices/VIZuDFeDANFeReport.h"
 #include "webservices/VIZuNFeWebServices.h"
 
 namespace vizu {
@@ -53,10 +55,129 @@ std::string Sha1HexMaiusculo(const std::string& bytes) {
 TVIZuNFe::TVIZuNFe(TVIZuComponent* AOwner)
     : TVIZuDFe(AOwner, [](TVIZuDFe& dono) { return std::make_unique<TConfiguracoesNFe>(&dono); }) {
   SSL().NameSpaceURI = GetNameSpaceURI();
+  FNotasFiscais = std::make_unique<TNotasFiscais>(this);
+  FCartaCorrecao = std::make_unique<TCartaCorrecao>();
+  FEventoNFe = std::make_unique<TEventoNFe>();
+  FInutNFe = std::make_unique<TinutNFe>();
   FWebServices = std::make_unique<TWebServices>(this);
 }
 
-TVIZuNFe::~TVIZuNFe() = default;
+TVIZuNFe::~TVIZuNFe() {
+  FNotasFiscais.reset();
+  FCartaCorrecao.reset();
+  FEventoNFe.reset();
+  FInutNFe.reset();
+  FWebServices.reset();
+}
+
+// ---- DANFE link ----------------------------------------------------------------------------
+
+void TVIZuNFe::SetDANFE(TVIZuDFeDANFeReport* AValue) {
+  if (AValue == FDANFE) return;
+  if (FDANFE) {
+    TVIZuDFeDANFeReport* antigo = FDANFE;
+    RemoveFreeNotification(FDANFEComponente);
+    FDANFE = nullptr;
+    FDANFEComponente = nullptr;
+    if (antigo->VIZuNFe() == this) antigo->SetVIZuNFe(nullptr);
+  }
+  if (!AValue) return;
+  FDANFE = AValue;
+  FDANFEComponente = AValue;
+  FreeNotification(AValue);
+  AValue->SetVIZuNFe(this);
+}
+
+void TVIZuNFe::Notification(TVIZuComponent* AComponent, TOperation Operation) {
+  TVIZuDFe::Notification(AComponent, Operation);
+  if (Operation == TOperation::opRemove && AComponent && AComponent == FDANFEComponente) {
+    FDANFE = nullptr;
+    FDANFEComponente = nullptr;
+  }
+}
+
+TVIZuDFeDANFeReport& TVIZuNFe::DANFEAssociado() const {
+  if (!FDANFE) throw EVIZuNFeException("Componente DANFE não associado.");
+  return *FDANFE;
+}
+
+void TVIZuNFe::ImprimirEvento() { DANFEAssociado().ImprimirEVENTO(nullptr); }
+void TVIZuNFe::ImprimirEventoPDF() { DANFEAssociado().ImprimirEVENTOPDF(nullptr); }
+void TVIZuNFe::ImprimirInutilizacao() { DANFEAssociado().ImprimirINUTILIZACAO(nullptr); }
+void TVIZuNFe::ImprimirInutilizacaoPDF() { DANFEAssociado().ImprimirINUTILIZACAOPDF(nullptr); }
+
+// ---- E-mail --------------------------------------------------------------------------------
+
+void TVIZuNFe::EnviarEmail(const std::string& sPara, const std::string& sAssunto, const ListaDeTextos* sMensagem,
+                           const ListaDeTextos* sCC, const ListaDeTextos* Anexos, std::istream* StreamNFe,
+                           const std::string& NomeArq, const ListaDeTextos* sReplyTo, const ListaDeTextos* sBCC) {
+  SetStatus(stNFeEmail);
+  struct Ocioso {
+    TVIZuNFe& nfe;
+    ~Ocioso() { nfe.SetStatus(stIdle); }
+  } ocioso{*this};
+  TVIZuDFe::EnviarEmail(sPara, sAssunto, sMensagem, sCC, Anexos, StreamNFe, NomeArq, sReplyTo, sBCC);
+}
+
+void TVIZuNFe::EnviarEmailEvento(const std::string& sPara, const std::string& sAssunto,
+                                 const ListaDeTextos* sMensagem, const ListaDeTextos* sCC,
+                                 const ListaDeTextos* Anexos, const ListaDeTextos* sReplyTo) {
+  ListaDeTextos anexos;
+  if (Anexos) anexos = *Anexos;
+  std::stringstream xml;
+  GravarStream(xml);
+  ImprimirEventoPDF();
+  anexos.push_back(DANFEAssociado().ArquivoPDF());
+  std::string nome;
+  if (EventoNFe().Evento.Count() > 0) nome = SomenteDigitos(EventoNFe().Evento.Items(0)->InfEvento.id);
+  EnviarEmail(sPara, sAssunto, sMensagem, sCC, &anexos, &xml, nome + "-procEventoNFe.xml", sReplyTo, nullptr);
+}
+
+bool TVIZuNFe::GravarStream(std::stringstream& AStream) {
+  if (EventoNFe().Gerador.ArquivoFormatoXML.empty()) EventoNFe().GerarXML();
+  AStream.str(EventoNFe().Gerador.ArquivoFormatoXML);
+  AStream.clear();
+  AStream.seekg(0);
+  return true;
+}
+
+// ---- Layouts and schemas -------------------------------------------------------------------
+
+bool TVIZuNFe::EhAutorizacao(TfscVersaoDF AVersao, TfscModeloDF AModelo, int AUFCodigo) {
+  if (AVersao != ve310 && AVersao != ve400) return false;
+  return !(AModelo == moNFCe && AVersao == ve310 && AUFCodigo == 13);
+}
+
+TSchemaNFe TVIZuNFe::IdentificaSchema(const std::string& AXML) {
+  if (AXML.find("<infNFe") != std::string::npos) return schNfe;
+  if (AXML.find("<infCanc") != std::string::npos) return schcancNFe;
+  if (AXML.find("<infInut") != std::string::npos) return schInutNFe;
+  if (AXML.find("<infEvento") == std::string::npos) return schNfe;
+  std::string tipo;
+  const std::size_t i = AXML.find("<tpEvento>");
+  if (i != std::string::npos) {
+    const std::size_t inicio = i + std::string_view("<tpEvento>").size();
+    const std::size_t fim = AXML.find("</tpEvento>", inicio);
+    tipo = Aparar(AXML.substr(inicio, fim == std::string::npos ? std::string::npos : fim - inicio));
+  }
+  if (tipo == "110111") return schEnvEventoCancNFe;
+  if (tipo == "210200" || tipo == "210210" || tipo == "210220" || tipo == "210240") return schEnvConfRecebto;
+  if (tipo == "110140") return schEnvEPEC;
+  return schEnvCCe;
+}
+
+std::string TVIZuNFe::GerarNomeArqSchema(TLayOut ALayOut, double VersaoServico) {
+  const std::string nome = NomeSchemaDoServico(LayOutParaServico(ALayOut));
+  if (nome.empty()) return "";
+  return LocalizarSchema(nome, VersaoServico);
+}
+
+std::string TVIZuNFe::GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, double VersaoServico) {
+  if (VersaoServico == 0) return "";
+  return CaminhoComBarra(Configuracoes().Arquivos().PathSchemas()) + SchemaNFeParaCodigoEvento(ASchemaEventoNFe) +
+         (ASchemaEventoNFe == schEnvEPEC ? GetNomeModeloDFe() : "") + std::string(kSeparadorVersaoSchema) +
+         VersaoComDuasCasas(VersaoServico) + ".xsd";
+}
 
 void TVIZuNFe::SetStatus(TStatusVIZuNFe stNewStatus) {
   if (stNewStatus == FStatus) return;

@@ -1,11 +1,13 @@
 // The NF-e component: the fiscal-document component for models 55 and 65.
-// It names the model and namespace of the service-address lookups, looks a
-// service up by its layout, keeps the status the services show, owns the
-// container of service objects, and builds the texts printed on an NFC-e
-// and on a contingency DANFE (QR code, query address, contingency string).
+// It owns the notes collection, the event batch, the correction letters, the
+// voiding data and the container of service objects, links one DANFE, names
+// the model, namespace and schemas of the service-address lookups, keeps the
+// status the services show, and builds the texts printed on an NFC-e and on
+// a contingency DANFE (QR code, query address, contingency string).
 #pragma once
 
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "document/fscNFe.h"
@@ -13,10 +15,25 @@
 #include "foundation/fscConversaoNFe.h"
 #include "webservices/VIZuDFe.h"
 #include "webservices/VIZuNFeConfiguracoes.h"
+#include "webservices/VIZuNFeNotasFiscais.h"
+#include "webservices/fscEnvEventoNFe.h"
+#include "webservices/fscInutNFe.h"
 
 namespace vizu {
 
 class TWebServices;
+class TVIZuDFeDANFeReport;
+
+// The correction letters to send (EnviarCartaCorrecao copies them into the
+// event batch).
+class TCartaCorrecao {
+ public:
+  TCartaCorrecao() : FCCe(std::make_unique<TEventoNFe>()) {}
+  TEventoNFe& CCe() const { return *FCCe; }
+
+ private:
+  std::unique_ptr<TEventoNFe> FCCe;
+};
 
 class TVIZuNFe : public TVIZuDFe {
  public:
@@ -29,6 +46,16 @@ class TVIZuNFe : public TVIZuDFe {
     return static_cast<TConfiguracoesNFe&>(TVIZuDFe::Configuracoes());
   }
   TWebServices& WebServices() const { return *FWebServices; }
+
+  // ---- Owned parts and the DANFE link ----
+  TNotasFiscais& NotasFiscais() const { return *FNotasFiscais; }
+  TCartaCorrecao& CartaCorrecao() const { return *FCartaCorrecao; }
+  TEventoNFe& EventoNFe() const { return *FEventoNFe; }
+  TinutNFe& InutNFe() const { return *FInutNFe; }
+  // The linked DANFE (not owned; cleared when it goes away). Setting it
+  // links the report back to this component; null unlinks.
+  TVIZuDFeDANFeReport* DANFE() const { return FDANFE; }
+  void SetDANFE(TVIZuDFeDANFeReport* AValue);
 
   TStatusVIZuNFe Status() const { return FStatus; }
   // Stores the status; OnStatusChange only when it changed.
@@ -54,6 +81,40 @@ class TVIZuNFe : public TVIZuDFe {
   // The version the lookup settles on, as "0.00".
   std::string LerVersaoDeParams(TLayOut LayOutServico);
 
+  // True for layout 3.10 and later (the authorisation services), except an
+  // NFC-e of 3.10 in Amazonas (state 13).
+  static bool EhAutorizacao(TfscVersaoDF AVersao, TfscModeloDF AModelo, int AUFCodigo);
+  // The schema of a document or event text, by the elements it holds.
+  static TSchemaNFe IdentificaSchema(const std::string& AXML);
+  // The schema file (with folder) of the layout's service at the version;
+  // empty when the layout has no schema.
+  std::string GerarNomeArqSchema(TLayOut ALayOut, double VersaoServico);
+  // The event schema file name at the version (existence not tested);
+  // empty for version 0.
+  std::string GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, double VersaoServico);
+
+  // ---- Printing of events and voidings through the DANFE ----
+  // Without a linked DANFE: "Componente DANFE não associado.".
+  void ImprimirEvento();
+  void ImprimirEventoPDF();
+  void ImprimirInutilizacao();
+  void ImprimirInutilizacaoPDF();
+
+  // ---- E-mail ----
+  // The base's send with the status stNFeEmail while it runs.
+  void EnviarEmail(const std::string& sPara, const std::string& sAssunto, const ListaDeTextos* sMensagem = nullptr,
+                   const ListaDeTextos* sCC = nullptr, const ListaDeTextos* Anexos = nullptr,
+                   std::istream* StreamNFe = nullptr, const std::string& NomeArq = "",
+                   const ListaDeTextos* sReplyTo = nullptr, const ListaDeTextos* sBCC = nullptr) override;
+  // The event batch's XML and its PDF (from the DANFE) sent as attachments;
+  // the XML is named after the first event's Id + "-procEventoNFe.xml".
+  void EnviarEmailEvento(const std::string& sPara, const std::string& sAssunto,
+                         const ListaDeTextos* sMensagem = nullptr, const ListaDeTextos* sCC = nullptr,
+                         const ListaDeTextos* Anexos = nullptr, const ListaDeTextos* sReplyTo = nullptr);
+  // The event batch's XML (generated when none is held) written into the
+  // emptied stream.
+  bool GravarStream(std::stringstream& AStream);
+
   // ---- Texts printed on the documents ----
   static TfscVersaoQrCode AjustarVersaoQRCode(TfscVersaoQrCode AVersaoQRCode, TfscVersaoDF AVersaoXML);
   std::string GetURLConsultaNFCe(int CUF, TfscTipoAmbiente TipoAmbiente, double Versao);
@@ -63,7 +124,21 @@ class TVIZuNFe : public TVIZuDFe {
                            Currency ValorTotalICMS, const std::string& DigestValue, double Versao);
   std::string GerarChaveContingencia(const TNFe& FNFe) const;
 
+ protected:
+  void Notification(TVIZuComponent* AComponent, TOperation Operation) override;
+
  private:
+  // Raises "Componente DANFE não associado." without a linked DANFE.
+  TVIZuDFeDANFeReport& DANFEAssociado() const;
+
+  TVIZuDFeDANFeReport* FDANFE = nullptr;
+  // The same report as a component, compared when it goes away.
+  TVIZuComponent* FDANFEComponente = nullptr;
+  // Created and destroyed in this order.
+  std::unique_ptr<TNotasFiscais> FNotasFiscais;
+  std::unique_ptr<TCartaCorrecao> FCartaCorrecao;
+  std::unique_ptr<TEventoNFe> FEventoNFe;
+  std::unique_ptr<TinutNFe> FInutNFe;
   TStatusVIZuNFe FStatus = stIdle;
   std::unique_ptr<TWebServices> FWebServices;
 };
