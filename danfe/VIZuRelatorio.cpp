@@ -157,11 +157,14 @@ void TPintor::CodigoBarras128C(const QRectF& r, std::string_view digitos) {
   const std::vector<int> larguras = ModulosCode128C(digitos);
   int modulos = 0;
   for (int w : larguras) modulos += w;
-  const double modulo = r.width() / modulos;
+  // Ten modules of quiet zone on each side, inside the rectangle.
+  constexpr int kZonaDeSilencio = 10;
+  const double modulo = r.width() / (modulos + 2 * kZonaDeSilencio);
   p_.save();
+  p_.fillRect(r, Qt::white);
   p_.setPen(Qt::NoPen);
   p_.setBrush(Qt::black);
-  double x = r.left();
+  double x = r.left() + kZonaDeSilencio * modulo;
   for (std::size_t i = 0; i < larguras.size(); ++i) {
     const double w = larguras[i] * modulo;
     if (i % 2 == 0) p_.drawRect(QRectF(x, r.top(), w, r.height()));

@@ -88,7 +88,8 @@ class TPintor {
              std::optional<QColor> preenchimento = std::nullopt);
   // A picture fitted into `r` (proportions kept, centred) or stretched.
   void Imagem(const QRectF& r, const QImage& imagem, bool manterProporcao = true);
-  // Code 128 C of the digits, filling `r` (modules of equal width).
+  // Code 128 C of the digits across `r`, with a quiet zone of ten modules
+  // on each side inside it (modules of equal width).
   void CodigoBarras128C(const QRectF& r, std::string_view digitos);
   // A QR code of the text, the largest square that fits `r`, centred.
   void QRCode(const QRectF& r, std::string_view texto);
@@ -175,6 +176,7 @@ class TTrabalhoRelatorio {
 
   void Adicionar(TDocumentoRelatorio documento);
   const std::vector<TDocumentoRelatorio>& Documentos() const { return documentos_; }
+  std::vector<TDocumentoRelatorio>& Documentos() { return documentos_; }
 
   // The pages of the whole job, in order.
   std::vector<TPaginaRelatorio> Paginar() const;
