@@ -60,6 +60,22 @@ std::string LerArquivo(const std::string& caminho) {
   return s.str();
 }
 
+// The address fields every party dataset has, from an address group of the
+// document (issuer, recipient, pick-up or delivery place).
+template <class E>
+void EscreverEndereco(TConjuntoDados& c, const E& e) {
+  c.Texto("XLgr", e.xLgr);
+  c.Texto("Nro", e.nro);
+  c.Texto("XCpl", e.xCpl);
+  c.Texto("XBairro", e.xBairro);
+  c.Texto("CMun", std::to_string(e.cMun));
+  c.Texto("XMun", NormalizarNomeMunicipio(e.xMun));
+  c.Texto("UF", e.UF);
+  c.Texto("CEP", CEPFormatadoDeInteiro(e.CEP));
+  c.Texto("XPais", e.xPais);
+  c.Texto("Fone", FormatarTelefone(e.fone));
+}
+
 }  // namespace
 
 std::string NormalizarNomeMunicipio(std::string_view texto) {
@@ -450,17 +466,8 @@ void TVIZuNFeFRClass::CarregaEmitente() {
   c.Texto("CNPJ", CNPJouCPFFormatado(e.CNPJCPF));
   c.Texto("XNome", d.ManterNomeImpresso(e.xNome, e.xFant));
   c.Texto("XFant", e.xFant);
-  c.Texto("XLgr", e.EnderEmit.xLgr);
-  c.Texto("Nro", e.EnderEmit.nro);
-  c.Texto("XCpl", e.EnderEmit.xCpl);
-  c.Texto("XBairro", e.EnderEmit.xBairro);
-  c.Texto("CMun", std::to_string(e.EnderEmit.cMun));
-  c.Texto("XMun", NormalizarNomeMunicipio(e.EnderEmit.xMun));
-  c.Texto("UF", e.EnderEmit.UF);
-  c.Texto("CEP", CEPFormatadoDeInteiro(e.EnderEmit.CEP));
+  EscreverEndereco(c, e.EnderEmit);
   c.Texto("CPais", std::to_string(e.EnderEmit.cPais));
-  c.Texto("XPais", e.EnderEmit.xPais);
-  c.Texto("Fone", FormatarTelefone(e.EnderEmit.fone));
   c.Texto("IE", e.IE);
   c.Texto("IM", e.IM);
   c.Texto("IEST", e.IEST);
@@ -483,17 +490,8 @@ void TVIZuNFeFRClass::CarregaDestinatario() {
   c.Anexar();
   c.Texto("CNPJCPF", !dest.idEstrangeiro.empty() ? dest.idEstrangeiro : CNPJouCPFFormatado(dest.CNPJCPF));
   c.Texto("XNome", dest.xNome);
-  c.Texto("XLgr", dest.EnderDest.xLgr);
-  c.Texto("Nro", dest.EnderDest.nro);
-  c.Texto("XCpl", dest.EnderDest.xCpl);
-  c.Texto("XBairro", dest.EnderDest.xBairro);
-  c.Texto("CMun", std::to_string(dest.EnderDest.cMun));
-  c.Texto("XMun", NormalizarNomeMunicipio(dest.EnderDest.xMun));
-  c.Texto("UF", dest.EnderDest.UF);
-  c.Texto("CEP", CEPFormatadoDeInteiro(dest.EnderDest.CEP));
+  EscreverEndereco(c, dest.EnderDest);
   c.Texto("CPais", std::to_string(dest.EnderDest.cPais));
-  c.Texto("XPais", dest.EnderDest.xPais);
-  c.Texto("Fone", FormatarTelefone(dest.EnderDest.fone));
   c.Texto("IE", dest.IE);
   std::string consumidor;
   if (conjuntos_["Identificacao"].LerTexto("Mod_") == "65") {
@@ -519,17 +517,8 @@ void CarregarLocal(TConjuntoDados& c, const TLocalNFe& l) {
   if (l.xLgr.empty()) return;
   c.Anexar();
   c.Texto("CNPJ", CNPJouCPFFormatado(l.CNPJCPF));
-  c.Texto("XLgr", l.xLgr);
-  c.Texto("Nro", l.nro);
-  c.Texto("XCpl", l.xCpl);
-  c.Texto("XBairro", l.xBairro);
-  c.Texto("CMun", std::to_string(l.cMun));
-  c.Texto("XMun", NormalizarNomeMunicipio(l.xMun));
-  c.Texto("UF", l.UF);
+  EscreverEndereco(c, l);  // CPais is never filled for these places
   c.Texto("XNome", l.xNome);
-  c.Texto("CEP", CEPFormatadoDeInteiro(l.CEP));
-  c.Texto("XPais", l.xPais);
-  c.Texto("Fone", FormatarTelefone(l.fone));
   c.Texto("IE", l.IE);
 }
 

@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <QBuffer>
+#include <QImage>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -23,6 +26,16 @@ TPastaTemporaria::TPastaTemporaria() {
 TPastaTemporaria::~TPastaTemporaria() {
   std::error_code ec;
   std::filesystem::remove_all(caminho_, ec);
+}
+
+std::string PngDeTeste(int largura, int altura) {
+  QImage img(largura, altura, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  QByteArray bytes;
+  QBuffer b(&bytes);
+  b.open(QIODevice::WriteOnly);
+  img.save(&b, "PNG");
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 std::string Executar(const std::string& comando, int* codigo) {

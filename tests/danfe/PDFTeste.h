@@ -22,6 +22,9 @@ class TPastaTemporaria {
   std::string caminho_;
 };
 
+// A small PNG picture of one colour, made with Qt.
+std::string PngDeTeste(int largura, int altura);
+
 // Standard output of a shell command; `codigo` receives its exit status.
 std::string Executar(const std::string& comando, int* codigo = nullptr);
 

@@ -4,9 +4,6 @@
 // rules of the datasets (tables of cases from the rules).
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QImage>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -284,15 +281,7 @@ TEST(DANFEFR, LogoFromFileOrBytesAndAMissingFileIsReported) {
   TPastaTemporaria pasta;
   Componente c;
   TNFe& nfe = c.Carregar("autorizada");
-  const std::string png = [] {
-    QImage img(30, 10, QImage::Format_RGB32);
-    img.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer b(&bytes);
-    b.open(QIODevice::WriteOnly);
-    img.save(&b, "PNG");
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  }();
+  const std::string png = teste::PngDeTeste(30, 10);
   ASSERT_FALSE(png.empty());
   teste::GravarArquivo(pasta / "logo.png", png);
   c.danfe.Logo = pasta / "logo.png";

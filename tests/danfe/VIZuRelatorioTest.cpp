@@ -93,15 +93,7 @@ TEST(Relatorio, BandTallerThanAPageIsClippedNotLooped) {
   EXPECT_NEAR(paginas[0].bandas[0].retangulo.height(), kAlturaA4 - MmParaPx(16.0), 1e-9);
 }
 
-std::string PngDeTeste() {
-  QImage img(40, 20, QImage::Format_RGB32);
-  img.fill(Qt::red);
-  QByteArray bytes;
-  QBuffer b(&bytes);
-  b.open(QIODevice::WriteOnly);
-  img.save(&b, "PNG");
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
+std::string PngDeTeste() { return teste::PngDeTeste(40, 20); }
 
 const std::string kDigitos = "35230911222333000181550010000012341123456780";
 
