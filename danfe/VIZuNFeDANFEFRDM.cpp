@@ -256,6 +256,11 @@ std::string TVIZuNFeFRClass::ImprimirDANFEPDF(const TNFe* ANFE, std::ostream* AS
 
 void TVIZuNFeFRClass::CarregaDadosNFe() {
   CarregaParametros();
+  if (!NFe()) {
+    for (TConjuntoDados& c : conjuntos_.Todos())
+      if (c.Nome() != "Parametros" && !c.Campos().empty()) c.Recriar();
+    return;
+  }
   CarregaIdentificacao();
   CarregaEmitente();
   CarregaDestinatario();

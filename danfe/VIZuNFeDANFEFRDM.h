@@ -71,7 +71,8 @@ class TVIZuNFeFRClass {
   const TNFe* NFe() const;
 
   void SetDataSetsToFrxReport();
-  // Fills every DANFE dataset from the current document.
+  // Fills every DANFE dataset from the current document; without one only
+  // Parametros gets its row and the others are left empty.
   void CarregaDadosNFe();
 
   bool PrepareReport(const TNFe* ANFE);
@@ -88,6 +89,7 @@ class TVIZuNFeFRClass {
   // The prepared report (the last preparation's pages).
   const relatorio::TTrabalhoRelatorio& Relatorio() const { return relatorio_; }
 
+ private:
   // The fills, one per dataset (CarregaDadosNFe runs them in its order).
   void CarregaParametros();
   void CarregaIdentificacao();
@@ -106,7 +108,6 @@ class TVIZuNFeFRClass {
   void CarregaPagamento();
   void CarregaInformacoesAdicionais();
 
- private:
   void CarregarLayout(const std::string& layout, const char* relatorio, const char* artigo);
   void AplicarOpcoes();
   void AdicionarPaginas();

@@ -206,6 +206,24 @@ TEST(DANFEFR, JobsOverTheCollection) {
   EXPECT_EQ(vazio.danfe.ArquivoPDF(), "");
 }
 
+TEST(DANFEFR, TheCurrentDocumentNeverOutlivesItsNote) {
+  Componente c;
+  c.Carregar("autorizada");
+  c.danfe.ImprimirDANFE();
+  EXPECT_EQ(c.danfe.Engine().NFe(), &c.nfe.NotasFiscais().Items(0)->NFe());
+  c.nfe.NotasFiscais().Clear();  // the note and its document are freed
+  EXPECT_EQ(c.danfe.Engine().NFe(), nullptr);
+  c.danfe.Engine().CarregaDadosNFe();  // fills what it can without one
+  EXPECT_EQ(c.Dados("Parametros").Linhas(), 1);
+  EXPECT_EQ(c.Dados("Identificacao").Linhas(), 0);
+  {
+    TNFe solta;
+    teste::PreencherNFeMinima(solta);
+    c.danfe.ImprimirDANFE(&solta);
+  }
+  EXPECT_EQ(c.danfe.Engine().NFe(), nullptr);  // a caller's document is not kept
+}
+
 TEST(DANFEFR, MarginsGreaterThanZeroReplaceTheLayoutsOnly) {
   Componente c;
   TNFe& nfe = c.Carregar("autorizada");
