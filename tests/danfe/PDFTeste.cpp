@@ -101,7 +101,7 @@ std::string TextoPDF(const std::string& pdf) { return Executar("pdftotext -enc U
 
 std::vector<std::string> CodigosDeBarrasPDF(const std::string& pdf) {
   const std::string prefixo = pdf + "-pagina";
-  Executar("pdftoppm -r 300 -gray -png '" + pdf + "' '" + prefixo + "' 2>&1");
+  Executar("pdftoppm -r 200 -gray -png '" + pdf + "' '" + prefixo + "' 2>&1");
   std::vector<std::string> paginas;
   const std::filesystem::path pasta = std::filesystem::path(pdf).parent_path();
   for (const auto& e : std::filesystem::directory_iterator(pasta)) {

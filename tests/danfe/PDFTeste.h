@@ -41,7 +41,7 @@ struct TFontePDF {
 std::vector<TFontePDF> FontesPDF(const std::string& pdf);
 // pdftotext of the whole file (layout kept off: reading order).
 std::string TextoPDF(const std::string& pdf);
-// Every bar code zbarimg finds on the pages rendered at 300 dpi, as
+// Every bar code zbarimg finds on the pages rendered at 200 dpi, as
 // "TYPE:data" lines, in page order.
 std::vector<std::string> CodigosDeBarrasPDF(const std::string& pdf);
 
