@@ -158,7 +158,11 @@ void TVIZuNFeFRClass::CarregarLayout(const std::string& layout, const char* rela
                           std::string(arquivo ? layout : "texto informado") + ")");
 }
 
-void TVIZuNFeFRClass::AplicarOpcoes() { relatorio_.copias = std::max(1, FDANFEClassOwner->NumCopias()); }
+void TVIZuNFeFRClass::AplicarOpcoes() {
+  relatorio_.copias = std::max(1, FDANFEClassOwner->NumCopias());
+  // The name a print job shows in the printer's queue.
+  if (!FDANFEClassOwner->NomeDocumento().empty()) relatorio_.metadados.titulo = FDANFEClassOwner->NomeDocumento();
+}
 
 void TVIZuNFeFRClass::AdicionarPaginas() {
   relatorio::TMargens margens;  // the built-in layout's own margins
@@ -239,7 +243,7 @@ std::string TVIZuNFeFRClass::ImprimirDANFEPDF(const TNFe* ANFE, std::ostream* AS
   relatorio_.metadados.palavrasChave = "Nota Fiscal Eletrônica";
   std::string nome = Aparar(d.NomeDocumento());
   if (nome.empty()) nome = digitos + "-nfe.pdf";
-  std::string pasta = const_cast<TVIZuDFeDANFeReport&>(d).PathPDF();
+  std::string pasta = FDANFEClassOwner->PathPDF();
   if (!pasta.empty() && pasta.back() != '/') pasta += '/';
   const std::string arquivo = pasta + nome;
   std::error_code ec;
