@@ -6,6 +6,10 @@
 
 #include "foundation/VIZuInicializacao.h"
 
+#ifdef VIZU_TESTES_QT
+#include <QApplication>
+#endif
+
 int main(int argc, char** argv) {
   // CTest passes only the locale (its property list cannot carry more than one
   // variable through test discovery): the time zone is pinned here, and the
@@ -19,6 +23,11 @@ int main(int argc, char** argv) {
   // hidden dependence on it shows up as a failing test.
   std::setlocale(LC_ALL, "");
   vizu::InicializarFundacao();
+#ifdef VIZU_TESTES_QT
+  // Drawing tests need no display and never open a window.
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication aplicacao(argc, argv);
+#endif
   ::testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
   vizu::FinalizarFundacao();

@@ -1,0 +1,130 @@
+// The engine of the layout-file DANFE: it owns the 18 report datasets a
+// DANFE layout binds by name, fills them from a document, checks the layout,
+// prepares the report (one document per note) and previews, prints or
+// exports it to PDF. A layout file selects the built-in DANFE layout; its
+// contents are checked to be a report layout but are not interpreted.
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "danfe/VIZuConjuntoDados.h"
+#include "danfe/VIZuRelatorio.h"
+#include "foundation/VIZuDFeException.h"
+
+namespace vizu {
+
+class TNFe;
+class TEventoNFe;
+class TRetInutNFe;
+class TVIZuDFeDANFeReport;
+class TVIZuNFeDANFEClass;
+
+// A failure of the layout-file DANFE (layout missing or invalid, no NF-e
+// component, logo file missing).
+class EVIZuNFeDANFEFR : public EVIZuNFeException {
+ public:
+  using EVIZuNFeException::EVIZuNFeException;
+};
+
+enum TfrxPrintMode : std::uint8_t { pmDefault, pmSplit, pmJoin, pmScale };
+enum TfrxZoomMode : std::uint8_t { zmDefault, zmWholePage, zmPageWidth, zmManyPages };
+enum TBorderIcon : std::uint8_t { biSystemMenu, biMinimize, biMaximize, biHelp };
+
+class TVIZuNFeFRClass {
+ public:
+  // The owner must be a DANFE report ("AOwner deve ser do tipo
+  // TVIZuDFeDANFeReport" otherwise).
+  explicit TVIZuNFeFRClass(TVIZuDFeDANFeReport* AOwner);
+  ~TVIZuNFeFRClass();
+  TVIZuNFeFRClass(const TVIZuNFeFRClass&) = delete;
+  TVIZuNFeFRClass& operator=(const TVIZuNFeFRClass&) = delete;
+
+  std::string FastFile;
+  std::string FastFileEvento;
+  std::string FastFileInutilizacao;
+  TfrxPrintMode PrintMode = pmDefault;
+  int PrintOnSheet = 0;
+  bool ExibeCaptionButton = false;
+  TfrxZoomMode ZoomModePadrao = zmDefault;
+  std::vector<TBorderIcon> BorderIcon = {biSystemMenu, biMinimize, biMaximize};
+  bool IncorporarFontesPdf = true;
+  bool IncorporarBackgroundPdf = true;
+  bool OtimizaImpressaoPdf = true;
+  bool ThreadSafe = false;
+
+  // What previews and prints a prepared report. The defaults open the
+  // preview dialog and print on the DANFE's printer; tests replace them.
+  std::function<void(const relatorio::TTrabalhoRelatorio&)> Visualizar;
+  std::function<void(const relatorio::TTrabalhoRelatorio&)> Imprimir;
+
+  // The datasets, by name, in binding order.
+  relatorio::TConjuntosRelatorio& Conjuntos() { return conjuntos_; }
+  const relatorio::TConjuntosRelatorio& Conjuntos() const { return conjuntos_; }
+  // The datasets enabled for the report by the last layout load.
+  const std::vector<std::string>& ConjuntosHabilitados() const { return habilitados_; }
+
+  // The current document (null when none, or when the one last prepared is
+  // no longer a note of the linked component).
+  const TNFe* NFe() const;
+
+  void SetDataSetsToFrxReport();
+  // Fills every DANFE dataset from the current document; without one only
+  // Parametros gets its row and the others are left empty.
+  void CarregaDadosNFe();
+
+  bool PrepareReport(const TNFe* ANFE);
+  // The report after preparing every loaded note; null for a blank layout or
+  // a failed preparation.
+  const relatorio::TTrabalhoRelatorio* GetPreparedReport();
+
+  void ImprimirDANFE(const TNFe* ANFE);
+  void ImprimirDANFEResumido(const TNFe* ANFE) { ImprimirDANFE(ANFE); }
+  // Exports to the stream when given, else to the file of step 8; returns
+  // the file name ("" when nothing was prepared).
+  std::string ImprimirDANFEPDF(const TNFe* ANFE, std::ostream* AStream);
+
+  // The prepared report (the last preparation's pages).
+  const relatorio::TTrabalhoRelatorio& Relatorio() const { return relatorio_; }
+
+ private:
+  // The fills, one per dataset (CarregaDadosNFe runs them in its order).
+  void CarregaParametros();
+  void CarregaIdentificacao();
+  void CarregaEmitente();
+  void CarregaDestinatario();
+  void CarregaDadosProdutos();
+  void CarregaCalculoImposto();
+  void CarregaTransportador();
+  void CarregaVeiculo();
+  void CarregaVolumes();
+  void CarregaDuplicatas();
+  void CarregaISSQN();
+  void CarregaLocalRetirada();
+  void CarregaLocalEntrega();
+  void CarregaFatura();
+  void CarregaPagamento();
+  void CarregaInformacoesAdicionais();
+
+  void CarregarLayout(const std::string& layout, const char* relatorio, const char* artigo);
+  void AplicarOpcoes();
+  void AdicionarPaginas();
+  void AplicarMargens();
+  TVIZuNFeDANFEClass& DANFE() const;
+
+  TVIZuDFeDANFeReport* FDANFEClassOwner;
+  const TNFe* FNFe = nullptr;
+  bool FNFeDaColecao = false;
+  relatorio::TConjuntosRelatorio conjuntos_;
+  std::vector<std::string> habilitados_;
+  relatorio::TTrabalhoRelatorio relatorio_;
+};
+
+// Municipality names as the layouts print them: letters folded to
+// upper-case ASCII, blanks, apostrophes, hyphens and digits kept, other
+// ASCII dropped, other characters turned into a blank.
+std::string NormalizarNomeMunicipio(std::string_view texto);
+
+}  // namespace vizu

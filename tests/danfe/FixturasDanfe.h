@@ -1,0 +1,30 @@
+// The five notes the DANFE tests print: authorised (with nfeProc),
+// homologation without protocol, cancelled, FS-DA contingency, and 40 items
+// with a long additional text. Built in code on the minimal document of the
+// document tests and kept as XML files under tests/danfe/dados/, which the
+// tests read back through the NF-e reader.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vizu {
+class TNFe;
+}
+
+namespace vizu::teste {
+
+struct TFixturaDanfe {
+  const char* nome;  // file name without ".xml"
+  void (*preencher)(TNFe&);
+};
+
+const std::vector<TFixturaDanfe>& FixturasDanfe();
+
+// tests/danfe/dados/<nome>.xml in the source tree.
+std::string CaminhoFixturaDanfe(const std::string& nome);
+
+// Reads the fixture file into `nfe` with the project's reader.
+void LerFixturaDanfe(const std::string& nome, TNFe& nfe);
+
+}  // namespace vizu::teste
