@@ -226,7 +226,11 @@ void NotaFiscal::Assinar() {
   }
 
   const TArquivosConfNFe& arquivos = FConfiguracoes->Arquivos();
-  if (arquivos.Salvar && !arquivos.SalvarApenasNFeProcessadas) {
+  // A note that already carries the authority's protocol came from its
+  // authorised document: the bare signed note must not take that file's
+  // place, or the protocol would be lost.
+  const bool temProtocolo = !Aparar(nfe.procNFe.nProt).empty();
+  if (arquivos.Salvar && !arquivos.SalvarApenasNFeProcessadas && !temProtocolo) {
     componente.Gravar(FNomeArq.empty() ? CalcularNomeArquivoCompleto() : FNomeArq, FXMLAssinado);
   }
 }

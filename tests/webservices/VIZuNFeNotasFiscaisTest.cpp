@@ -171,6 +171,15 @@ TEST_F(NotasFiscaisTeste, ArquivoComDuasNFeEUmNfeProc) {
   EXPECT_EQ(autorizada.NomeArq(), "");
   EXPECT_NO_THROW(autorizada.Validar());
   EXPECT_TRUE(autorizada.VerificarAssinatura()) << autorizada.ErroValidacao();
+
+  // Signing the authorised note again (a re-send) leaves its stored
+  // authorised document as it was.
+  const std::string arquivoProc = pasta + "/autorizada-procNFe.xml";
+  teste::GravarArquivo(arquivoProc, proc);
+  leitor.NotasFiscais().Clear();
+  ASSERT_TRUE(leitor.NotasFiscais().LoadFromFile(arquivoProc));
+  leitor.NotasFiscais().Assinar();
+  EXPECT_EQ(teste::LerArquivo(arquivoProc), proc);
 }
 
 TEST_F(NotasFiscaisTeste, OutroEmissorComPrefixosMantemTextoEAssinatura) {
