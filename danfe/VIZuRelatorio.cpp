@@ -51,6 +51,12 @@ QPageLayout LayoutA4(TOrientacao o) {
                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
+QPageLayout LayoutPagina(const TPaginaRelatorio& p) {
+  if (!p.papelMm) return LayoutA4(p.orientacao);
+  return QPageLayout(QPageSize(*p.papelMm, QPageSize::Millimeter), QPageLayout::Portrait,
+                     QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
 }  // namespace
 
 void GarantirAplicacaoQt() {
@@ -200,8 +206,12 @@ std::vector<TPaginaRelatorio> TTrabalhoRelatorio::Paginar() const {
   for (std::size_t d = 0; d < documentos_.size(); ++d) {
     const TDocumentoRelatorio& doc = documentos_[d];
     const bool paisagem = doc.orientacao == TOrientacao::Paisagem;
-    const double larguraPagina = paisagem ? kAlturaA4 : kLarguraA4;
-    const double alturaPagina = paisagem ? kLarguraA4 : kAlturaA4;
+    const double larguraPagina = doc.papelMm ? MmParaPx(doc.papelMm->width())
+                                 : paisagem  ? kAlturaA4
+                                             : kLarguraA4;
+    const double alturaPagina = doc.papelMm ? MmParaPx(doc.papelMm->height())
+                                : paisagem  ? kLarguraA4
+                                            : kAlturaA4;
     const double x0 = MmParaPx(doc.margens.Esquerda);
     const double y0 = MmParaPx(doc.margens.Superior);
     const double largura =
@@ -231,6 +241,7 @@ std::vector<TPaginaRelatorio> TTrabalhoRelatorio::Paginar() const {
       TPaginaRelatorio p;
       p.documento = static_cast<int>(d);
       p.orientacao = doc.orientacao;
+      p.papelMm = doc.papelMm;
       paginas.push_back(std::move(p));
       y = 0;
       conteudo = false;
@@ -286,14 +297,14 @@ void TTrabalhoRelatorio::Desenhar(QPagedPaintDevice& dispositivo) const {
   GarantirAplicacaoQt();
   const std::vector<TPaginaRelatorio> paginas = Paginar();
   if (paginas.empty()) throw ERelatorio("Nenhuma página para imprimir");
-  dispositivo.setPageLayout(LayoutA4(paginas.front().orientacao));
+  dispositivo.setPageLayout(LayoutPagina(paginas.front()));
   QPainter painter;
   if (!painter.begin(&dispositivo)) throw ERelatorio("Não foi possível iniciar a impressão");
   // Devices of another resolution draw the same logical pixels.
   const double escala = dispositivo.logicalDpiX() / kPixelsPorPolegada;
   for (std::size_t k = 0; k < paginas.size(); ++k) {
     if (k > 0) {
-      dispositivo.setPageLayout(LayoutA4(paginas[k].orientacao));
+      dispositivo.setPageLayout(LayoutPagina(paginas[k]));
       dispositivo.newPage();
     }
     for (const TBandaPosicionada& b : paginas[k].bandas) {

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QImage>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include <functional>
@@ -131,6 +132,9 @@ struct TBanda {
 // when it does not fit). A band taller than a page is clipped to it.
 struct TDocumentoRelatorio {
   TOrientacao orientacao = TOrientacao::Retrato;
+  // Paper of another size (width, height in millimetres), such as a roll;
+  // A4 in `orientacao` when unset.
+  std::optional<QSizeF> papelMm;
   TMargens margens;
   std::optional<TBanda> cabecalhoPagina;
   std::optional<TBanda> titulo;
@@ -159,6 +163,7 @@ struct TBandaPosicionada {
 struct TPaginaRelatorio {
   int documento = 0;
   TOrientacao orientacao = TOrientacao::Retrato;
+  std::optional<QSizeF> papelMm;
   std::vector<TBandaPosicionada> bandas;
 };
 
