@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -44,7 +45,21 @@ QString SoDigitos(const std::string& texto) {
   return r;
 }
 
+QPointer<TFInutiliza> gInutiliza;
+
 }  // namespace
+
+TFInutiliza* AbrirInutiliza(const TContextoFiscal& contexto, bool emissaoBloqueada, QWidget* pai) {
+  if (emissaoBloqueada) {
+    MensagemDialogo(QStringLiteral("Operação não permitida.\nFeche o sistema e tente novamente."), mbOk,
+                    QStringLiteral("Atenção"), TTipoDialogo::Aviso);
+    return nullptr;
+  }
+  if (contexto.codigoEmitente() == QLatin1String(kSemEmitente)) return nullptr;
+  if (gInutiliza.isNull()) gInutiliza = new TFInutiliza(contexto, pai);
+  gInutiliza->show();
+  return gInutiliza.data();
+}
 
 TFInutiliza::TFInutiliza(TContextoFiscal contexto, QWidget* pai) : QWidget(pai), FContexto(std::move(contexto)) {
   setAttribute(Qt::WA_DeleteOnClose);

@@ -42,4 +42,10 @@ class TFInutiliza : public QWidget {
   TContextoFiscal FContexto;
 };
 
+// The control screen's "Inutilizar": refused with "Operação não permitida."
+// while issuing is blocked (no issuer registered); with an issuer selected,
+// shows the one voiding screen (created when there is none). Returns the
+// screen shown, or null.
+TFInutiliza* AbrirInutiliza(const TContextoFiscal& contexto, bool emissaoBloqueada, QWidget* pai = nullptr);
+
 }  // namespace vizu

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
@@ -112,6 +113,26 @@ TEST_F(TelaInutiliza, FalhaNoMeioDaFaixaNaoDeixaLinhas) {
   EXPECT_FALSE(tela->Confirmar());
   EXPECT_EQ(roteiro->pedidos.back().mensagem.tipo, TTipoDialogo::Erro);
   EXPECT_EQ(Contar("select * from VendaNfe"), 0);
+}
+
+TEST_F(TelaInutiliza, AberturaPeloControle) {
+  teste::RoteiroInstalado roteiro;
+  roteiro->respostas = {kOkInut};
+  EXPECT_EQ(AbrirInutiliza(Contexto(), true), nullptr);
+  EXPECT_EQ(roteiro->pedidos.back().mensagem.texto,
+            QStringLiteral("Operação não permitida.\nFeche o sistema e tente novamente."));
+  TContextoFiscal semEmitente = Contexto();
+  semEmitente.codigoEmitente = [] { return QString::fromLatin1(kSemEmitente); };
+  EXPECT_EQ(AbrirInutiliza(semEmitente, false), nullptr);
+  TFInutiliza* aberta = AbrirInutiliza(Contexto(), false);
+  ASSERT_NE(aberta, nullptr);
+  EXPECT_TRUE(aberta->isVisible());
+  EXPECT_EQ(AbrirInutiliza(Contexto(), false), aberta);  // one screen at a time
+  aberta->close();  // frees itself
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  TFInutiliza* nova = AbrirInutiliza(Contexto(), false);
+  ASSERT_NE(nova, nullptr);
+  delete nova;
 }
 
 class TelaStatusServico : public teste::TelasFiscaisNaAutoridade {};
