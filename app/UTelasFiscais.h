@@ -36,7 +36,7 @@ void PrepararComponente(TContextoFiscal& contexto);
 // The fixed root of the stored XML files: "XML_NFeTavro/" below the
 // program's root for production ("1", trimmed), "XML_NfeTeste/" otherwise.
 QString PastaRaizXml(const QString& ambiente);
-// The path as it exists on disk, each part matched without regard to case
+// The path as it exists on disk, each name in it matched without regard to case
 // when the exact name is missing ("-NFe.xml" finds "-nfe.xml"); the path
 // unchanged when nothing matches.
 QString LocalizarSemCaixa(const QString& caminho);
