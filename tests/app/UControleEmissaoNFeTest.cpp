@@ -321,6 +321,51 @@ TEST_F(ControleEmissaoNFeTela, ReenvioDeNotaPendenteNaAutoridadeLocal) {
   EXPECT_EQ(danfes_, 2);
 }
 
+// The hidden status query: the authority's status and text replace the
+// row's (the protocol stays); a failing update leaves no transaction open.
+TEST_F(ControleEmissaoNFeTela, ConsultaDeStatusGravaStatusETextoOuDesfaz) {
+  autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
+  sefaz.Iniciar();
+  std::string tabela = "[NFe_SP_H]\n";
+  for (const char* s : {"NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo"})
+    tabela += std::string(s) + "_4.00=" + sefaz.URL(std::string("/ws/") + s) + "\n";
+  sefaz.CarregarTabela(tabela);
+  teste::ConfigurarComponente(nfe_, tabela, banco_.raiz() + "salvar");
+  nfe_.Configuracoes().Geral().SetSSLXmlSignLib(xsLibXml2);
+  // The test note with its right check digit: the query checks the key.
+  const std::string chave = std::string(teste::kChaveTeste).substr(0, 43) + "8";
+  std::string xml = teste::NFeDeTeste(1);
+  xml.replace(xml.find(teste::kChaveTeste), 44, chave);
+  xml.replace(xml.find("<cDV>0</cDV>"), 12, "<cDV>8</cDV>");
+  ASSERT_TRUE(nfe_.NotasFiscais().LoadFromString(xml));
+  nfe_.NotasFiscais().Assinar();
+  ASSERT_TRUE(nfe_.Enviar("1", false, true, false));
+  nfe_.NotasFiscais().Clear();
+  Semear({1, QDateTime(QDate::currentDate(), QTime(0, 0)), 1, "Em digitação", QString::fromStdString(chave)});
+
+  Abrir();
+  TConsulta(banco_.dados(),
+            "create trigger bloqueio_teste before update on VendaNfe begin select raise(abort, 'bloqueado'); end")
+      .Executar();
+  Responder();
+  tela_->SpeedButton11Click();
+  EXPECT_FALSE(banco_.dados().EmTransacao());
+  EXPECT_EQ(Status(1), 1);
+  ASSERT_EQ(Mensagens().size(), 2);
+  EXPECT_NE(Mensagens()[1].indexOf("bloqueado"), -1) << Mensagens()[1].toStdString();
+
+  TConsulta(banco_.dados(), "drop trigger bloqueio_teste").Executar();
+  Responder();
+  tela_->SpeedButton11Click();
+  tela_->SpeedButton11Click();
+  EXPECT_EQ(Mensagens(), (QStringList{"Confirma Opção? ", "Confirma Opção? ", "O Status da nota já está atualizado"}));
+  TConsulta q(banco_.dados(), "select * from VendaNfe where numNota=1");
+  q.Abrir();
+  EXPECT_EQ(q.Inteiro("Status"), 100);
+  EXPECT_EQ(q.Texto("descStatus"), "Autorizado o uso da NF-e");
+  EXPECT_TRUE(q.Texto("Protocolo").isEmpty());
+}
+
 TEST_F(ControleEmissaoNFeTela, RelatorioDaRelacaoAgrupaPorStatusComTotais) {
   Semear({5, Em(2024, 3, 5), 100, "Autorizado o uso da NF-e", {}, 10.5});
   Semear({4, Em(2024, 3, 4), 135, "Evento registrado e vinculado a NF-e", {}, 2.25});
@@ -359,6 +404,31 @@ TEST_F(ControleEmissaoNFeTela, RelatorioDaRelacaoAgrupaPorStatusComTotais) {
   TRelatorioNotasFiscais vazio(banco_.dados().QVendaNfe, banco_.dados().QEmitente, "01/01/2020", "01/01/2020");
   EXPECT_TRUE(vazio.Grupos().empty());
   EXPECT_EQ(vazio.Trabalho().TotalPaginas(), 1);
+}
+
+TEST_F(ControleEmissaoNFeTela, CartaDeCorrecaoImpressaDoRegistroGuardado) {
+  TConsulta ins(banco_.dados(),
+                "insert into ControleCCorrecao (Data, Protocolo, NumeroNfe, chave, Correcao, sequencia, Status, Motivo) "
+                "values (:P0,:P1,:P2,:P3,:P4,:P5,:P6,:P7)");
+  const QVariantList v{Em(2024, 3, 12), "135240000000077", "15", QString::fromLatin1(teste::kChaveTeste),
+                       "ONDE SE LE RUA A LEIA-SE RUA B", "2", "135", "Evento registrado e vinculado a NF-e"};
+  for (int i = 0; i < v.size(); ++i) ins.SetParametro(i, v[i]);
+  ins.Executar();
+  Abrir();
+  int vistas = 0;
+  TVisualizadorRelatorio anterior = InstalarVisualizadorRelatorio([&](TRelatorioParaVisualizar& r) {
+    ++vistas;
+    r.trabalho.GravarPDF(banco_.raiz() + "carta.pdf");
+  });
+  EXPECT_FALSE(tela_->ImprimirCartaCorrecao(99));
+  EXPECT_TRUE(tela_->ImprimirCartaCorrecao(1));
+  InstalarVisualizadorRelatorio(std::move(anterior));
+  EXPECT_EQ(vistas, 1);
+  std::string texto;
+  ASSERT_EQ(teste::Executar("pdftotext " + banco_.raiz() + "carta.pdf -", &texto), 0) << texto;
+  for (const char* s : {"Carta de Correção Eletrônica", "EMPRESA TESTE LTDA", "12/03/2024", "ONDE SE LE RUA A LEIA-SE RUA B",
+                        "135240000000077", teste::kChaveTeste, "Evento registrado e vinculado a NF-e"})
+    EXPECT_NE(texto.find(s), std::string::npos) << s;
 }
 
 TEST_F(ControleEmissaoNFeTela, AvisoDeErroMostraMotivoESolucaoSemEdicao) {
