@@ -359,7 +359,7 @@ void TFControleEmissaoNFe::SelecionarLinha(int linha) {
 void TFControleEmissaoNFe::PesquisaNotas(const QDate& primeiro, const QDate& segundo) {
   TConsulta& q = Dados().QVendaNfe;
   q.Fechar();
-  // The day after the last one is not part of the period: notes are stored
+  // The day after the last one is left out of the period: notes are stored
   // at midnight of their day.
   q.SetSQL(
       "Select * from VendaNfe with (noLock) where dtEmissao >= :D1 AND dtEmissao < :D2 \n"
