@@ -200,25 +200,21 @@ TFMaterialConsumo::TFMaterialConsumo(TDados& dados, QWidget* pai)
   const QString regime = Regime(dados);
   cbCSTIcms->setVisible(regime == "0");
   cbCSOSNIcms->setVisible(regime == "1");
-  auto escolheCST = [this](int tamanho) {
-    return [this, tamanho](int i) {
+  auto escolheCST = [this](QComboBox* c, int tamanho) {
+    return [this, c, tamanho](int i) {
       if (i < 0 || !EmEdicao()) return;
-      auto* c = qobject_cast<QComboBox*>(sender());
       SetTextoCampo("CST_ICMS", "CST" + c->itemText(i).left(tamanho));
       Campo("Aliq_ICMS")->setFocus();
     };
   };
-  connect(cbCSTIcms, &QComboBox::activated, this, escolheCST(2));
-  connect(cbCSOSNIcms, &QComboBox::activated, this, escolheCST(3));
+  connect(cbCSTIcms, &QComboBox::activated, this, escolheCST(cbCSTIcms, 2));
+  connect(cbCSOSNIcms, &QComboBox::activated, this, escolheCST(cbCSOSNIcms, 3));
   connect(cbModBC, &QComboBox::activated, this, [this](int i) {
     if (i >= 0 && EmEdicao()) SetTextoCampo("ModBC_ICMS", cbModBC->itemText(i).left(1));
   });
   connect(cbOrigem, &QComboBox::activated, this, [this](int i) {
     if (i >= 0 && EmEdicao()) SetTextoCampo("OrigemP", cbOrigem->itemText(i).left(1));
   });
-  for (const char* c : {"CST_PIS", "Aliq_PIS", "CST_COFINS", "Aliq_CONFINS", "CST_IPI", "Aliq_IPI"}) {
-    Campo(c)->installEventFilter(this);
-  }
 }
 
 bool TFMaterialConsumo::eventFilter(QObject* objeto, QEvent* evento) {
