@@ -212,6 +212,12 @@ QLineEdit* TFAlteraProd::CampoProduto(const QString& coluna) const {
 
 void TFAlteraProd::Montar() {
   auto* raiz = new QVBoxLayout(this);
+  auto* fechar = new QPushButton("X", this);
+  fechar->setObjectName("ImagemFechar");
+  fechar->setToolTip("Fechar | ");
+  fechar->setFixedSize(24, 24);
+  raiz->addWidget(fechar, 0, Qt::AlignRight);
+  connect(fechar, &QPushButton::clicked, this, [this] { FecharPelaImagem(); });
   Abas = new QTabWidget(this);
   raiz->addWidget(Abas);
   BtnSair = new QPushButton("Sair", this);

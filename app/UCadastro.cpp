@@ -118,6 +118,14 @@ void TFCadastro::Montar() {
       if (PainelPesquisa->isVisible()) EdPesquisa->setFocus();
     });
   }
+  if (FDef.painelPesquisa) {
+    // picture buttons that shrink a little under the pointer
+    for (QPushButton* b : {BtnNovo, BtnCancela, BtnConfirma, BtnAltera, BtnExclui}) {
+      b->setFixedSize(40, 40);
+      b->setAttribute(Qt::WA_Hover);
+      b->installEventFilter(this);
+    }
+  }
   botoes->addStretch();
   raiz->addLayout(botoes);
   connect(BtnNovo, &QPushButton::clicked, this, [this] { Novo(); });
@@ -326,6 +334,7 @@ void TFCadastro::Novo() {
       return;
     }
   }
+  if (!EmEdicao()) FAnterior = FAtual;
   FEstado = TEstadoRegistro::Inserindo;
   MostrarRegistro(FDef.padroes);
   if (Abas) Abas->setCurrentIndex(0);
@@ -342,8 +351,9 @@ void TFCadastro::Alterar() {
 
 void TFCadastro::Cancelar() {
   if (!EmEdicao()) return;
+  const bool inserindo = FEstado == TEstadoRegistro::Inserindo;
   FEstado = TEstadoRegistro::Navegando;
-  MostrarRegistro(FAtual);
+  MostrarRegistro(inserindo ? FAnterior : FAtual);
 }
 
 void TFCadastro::Gravar() {
@@ -368,6 +378,12 @@ void TFCadastro::Gravar() {
     q.SetSQL("insert into " + FDef.tabela + " (" + colunas.join(',') + ") values (" + marcas.join(',') + ")");
     for (int i = 0; i < valores.size(); ++i) q.SetParametro(i, valores[i]);
     q.Executar();
+    if (!FDef.chave.isEmpty()) {
+      // the new row's key, so that a change right after the insert finds it
+      q.SetSQL("select max(" + FDef.chave + ") as chave from " + FDef.tabela);
+      q.Abrir();
+      FAtual.insert(FDef.chave, q.Campo("chave"));
+    }
     return;
   }
   QStringList sets;
@@ -503,6 +519,10 @@ void TFCadastro::EscolherDaGrade() {
 }
 
 bool TFCadastro::eventFilter(QObject* objeto, QEvent* evento) {
+  if (auto* b = qobject_cast<QPushButton*>(objeto); b && FDef.painelPesquisa) {
+    if (evento->type() == QEvent::HoverMove) b->setFixedSize(35, 35);
+    if (evento->type() == QEvent::HoverLeave) b->setFixedSize(40, 40);
+  }
   if (objeto == Grade && evento->type() == QEvent::KeyPress) {
     const int k = static_cast<QKeyEvent*>(evento)->key();
     if (k == Qt::Key_Return || k == Qt::Key_Enter) {

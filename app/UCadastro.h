@@ -163,6 +163,7 @@ class TFCadastro : public QWidget {
   TDefinicaoCadastro FDef;
   TEstadoRegistro FEstado = TEstadoRegistro::Navegando;
   QVariantMap FAtual;     // the row shown (as read)
+  QVariantMap FAnterior;  // the row shown before New
   std::vector<std::pair<QString, QWidget*>> FCampos;
   std::unique_ptr<FiltroTeclado> FFiltro;
 };

@@ -55,7 +55,7 @@ struct CasoRegistro {
   const char* nome;
   std::function<std::unique_ptr<TFCadastro>(TDados&)> criar;
   QString tabela;
-  std::vector<std::pair<QString, QString>> campos;  // typed on New; the first one is searched
+  std::vector<std::pair<QString, QString>> campos;  // typed on New
   QString pesquisa;
   std::pair<QString, QString> alteracao;  // column and text typed on Change
   QVariant gravadoAlterado;               // the stored value of the change
@@ -75,6 +75,7 @@ TEST_P(RegistroCadastro, IncluiPesquisaAlteraEExclui) {
   auto f = c.criar(d);
   const QString colunaBusca = c.campos.front().first;
   const QString valorBusca = c.campos.front().second;
+  ASSERT_EQ(ContarLinhas(d, c.tabela), 0);
 
   f->BtnNovo->click();
   ASSERT_EQ(f->Estado(), TEstadoRegistro::Inserindo);
@@ -94,13 +95,7 @@ TEST_P(RegistroCadastro, IncluiPesquisaAlteraEExclui) {
   EXPECT_EQ(f->Estado(), TEstadoRegistro::Navegando);
   EXPECT_EQ(ContarCadastro(d, c.tabela, colunaBusca, valorBusca), 1);
 
-  // a row that does not match is not found by the search
-  f->SetTextoCampo(colunaBusca, {});
-  f->EdPesquisa->setText(c.pesquisa);
-  f->BtnPesquisa->click();
-  ASSERT_EQ(f->Grade->rowCount(), 1);
-  EXPECT_EQ(f->TextoCampo(colunaBusca), valorBusca);
-
+  // changed right after its insertion, the row is found by its key
   f->BtnAltera->click();
   ASSERT_EQ(f->Estado(), TEstadoRegistro::Editando);
   f->SetTextoCampo(c.alteracao.first, c.alteracao.second);
@@ -109,6 +104,16 @@ TEST_P(RegistroCadastro, IncluiPesquisaAlteraEExclui) {
   EXPECT_EQ(TextosPedidos(*roteiro), esperadas);
   EXPECT_EQ(ContarCadastro(d, c.tabela, c.alteracao.first, c.gravadoAlterado), 1);
   EXPECT_EQ(ContarLinhas(d, c.tabela), 1) << "a change adds no row";
+
+  f->EdPesquisa->setText(c.pesquisa);
+  f->BtnPesquisa->click();
+  ASSERT_EQ(f->Grade->rowCount(), 1);
+  EXPECT_EQ(f->Valor(c.alteracao.first), c.gravadoAlterado);
+
+  // New then Cancel shows the row again
+  f->BtnNovo->click();
+  f->BtnCancela->click();
+  EXPECT_EQ(f->Valor(c.alteracao.first), c.gravadoAlterado);
 
   // Cancel restores what was shown
   f->BtnAltera->click();
