@@ -1,6 +1,8 @@
 #include "app/UCadOpCartao.h"
 
+#include <QAction>
 #include <QFormLayout>
+#include <QIcon>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,6 +48,9 @@ TfrmCadOpCartao::TfrmCadOpCartao(TDados& dados, QWidget* pai) : QDialog(pai), FD
   BtnConfirma = new QPushButton("Confirma", this);
   BtnConfirma->setObjectName("BtnConfirma");
   raiz->addWidget(BtnConfirma);
+  QAction* pesquisar = edtPesquisa->addAction(QIcon::fromTheme("edit-find"), QLineEdit::TrailingPosition);
+  pesquisar->setObjectName("AcaoPesquisar");
+  connect(pesquisar, &QAction::triggered, this, [this] { Pesquisar(); });
   connect(edtPesquisa, &QLineEdit::returnPressed, this, [this] { Pesquisar(); });
   connect(Grade, &QTableWidget::cellDoubleClicked, this, [this] { Escolher(); });
   connect(BtnConfirma, &QPushButton::clicked, this, [this] { Confirmar(); });

@@ -1,5 +1,6 @@
 #include "app/UCadastro.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -69,12 +70,14 @@ QString FormataCFOP(const QString& texto) {
 
 TFCadastro::TFCadastro(TDados& dados, TConsulta& consulta, TDefinicaoCadastro definicao, QWidget* pai)
     : QWidget(pai), FDados(dados), FConsulta(consulta), FDef(std::move(definicao)) {
-  setAttribute(Qt::WA_DeleteOnClose, false);
   setObjectName(FDef.nome);
   setWindowTitle(FDef.titulo);
   if (FDef.tamanho.isValid()) resize(FDef.tamanho);
   Montar();
   FFiltro = std::make_unique<FiltroTeclado>(this);
+  // Installed after the key filter, so this one sees the keys first: Enter in
+  // the grid picks the row instead of moving to the next column.
+  qApp->installEventFilter(this);
   if (!FConsulta.Aberta()) {
     try {
       FConsulta.Abrir();
@@ -88,7 +91,7 @@ TFCadastro::TFCadastro(TDados& dados, TConsulta& consulta, TDefinicaoCadastro de
   MostrarRegistro(LinhaAtual(FConsulta, AcharTabela(FDef.tabela)));
 }
 
-TFCadastro::~TFCadastro() = default;
+TFCadastro::~TFCadastro() { qApp->removeEventFilter(this); }
 
 void TFCadastro::Montar() {
   auto* raiz = new QVBoxLayout(this);
@@ -123,7 +126,6 @@ void TFCadastro::Montar() {
     for (QPushButton* b : {BtnNovo, BtnCancela, BtnConfirma, BtnAltera, BtnExclui}) {
       b->setFixedSize(40, 40);
       b->setAttribute(Qt::WA_Hover);
-      b->installEventFilter(this);
     }
   }
   botoes->addStretch();
@@ -159,7 +161,6 @@ void TFCadastro::Montar() {
       if (!aceita.isEmpty()) {
         e->setValidator(new QRegularExpressionValidator(QRegularExpression("[" + aceita + "]*"), e));
       }
-      e->installEventFilter(this);
       w = e;
     }
     w->setObjectName(c.coluna);
@@ -195,7 +196,6 @@ void TFCadastro::Montar() {
   QStringList titulos;
   for (const TColunaGrade& g : FDef.grade) titulos << g.titulo;
   Grade->setHorizontalHeaderLabels(titulos);
-  Grade->installEventFilter(this);
   lp->addWidget(Grade);
   connect(BtnPesquisa, &QPushButton::clicked, this, [this] { Pesquisar(FDef.sqlPesquisa); });
   if (!FDef.sqlAoDigitar.isEmpty()) {
@@ -447,7 +447,7 @@ bool TFCadastro::Confirmar() {
 }
 
 void TFCadastro::Excluir() {
-  if (!FDef.excluir || EmEdicao() || FAtual.isEmpty()) return;
+  if (EmEdicao() || FAtual.isEmpty()) return;
   if (!MsgConfirma(FDef.perguntaExcluir)) return;
   try {
     TConsulta& q = FDados.QProcessa;
@@ -530,7 +530,7 @@ bool TFCadastro::eventFilter(QObject* objeto, QEvent* evento) {
       return true;
     }
   }
-  if (evento->type() == QEvent::FocusOut && EmEdicao()) {
+  if (evento->type() == QEvent::FocusOut && EmEdicao() && objeto->isWidgetType()) {
     for (const TCampoCadastro& c : FDef.campos) {
       if (Campo(c.coluna) == objeto && c.aoSair) c.aoSair(*this);
     }

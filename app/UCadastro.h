@@ -90,7 +90,6 @@ struct TDefinicaoCadastro {
   QString perguntaGravar;                 // asked before posting ("" none)
   QString perguntaExcluir;
   TAvisoCadastro falhaExcluir;
-  bool excluir = true;                    // false: Delete does nothing
   TAvisoCadastro recusaFechar;
   TAvisoCadastro recusaNovo;              // New while editing ("" text: New cancels nothing and starts over)
   // Extra checks before posting; false stops (the check showed its message).

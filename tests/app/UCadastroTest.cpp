@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include "AplicacaoTeste.h"
 #include "app/UCadOpCartao.h"
@@ -229,6 +230,21 @@ TEST(CadastroProprio, CFOPFormatadoObrigatorioEPesquisaPelaDescricao) {
   f.EdPesquisa->setText("5102");
   f.BtnPesquisa->click();
   EXPECT_EQ(TextosPedidos(*roteiro), QStringList{"CFOP NÃO LOCALIZADO"});
+
+  // Enter in the grid goes back to the registration tab with that row
+  TConsulta(banco.dados(), "insert into CADCFOP (CFOP, Descricao) values ('5.102', 'VENDA A')").Executar();
+  TConsulta(banco.dados(), "insert into CADCFOP (CFOP, Descricao) values ('6.102', 'VENDA B')").Executar();
+  f.show();
+  QApplication::setActiveWindow(&f);
+  f.Abas->setCurrentIndex(1);
+  f.EdPesquisa->setText("VEND");
+  f.BtnPesquisa->click();
+  ASSERT_EQ(f.Grade->rowCount(), 2);
+  f.Grade->setFocus();
+  f.Grade->setCurrentCell(1, 0);
+  QTest::keyClick(f.Grade, Qt::Key_Return);
+  EXPECT_EQ(f.Abas->currentIndex(), 0);
+  EXPECT_EQ(f.TextoCampo("CFOP"), "6.102");
 }
 
 TEST(CadastroProprio, NovoDuranteEdicaoSoRecusadoNosRegistrosDePainel) {
@@ -293,6 +309,12 @@ TEST(MaterialConsumo, ItemValidoComCentavosECodigosNasColunas) {
   EXPECT_EQ(f.Grade->rowCount(), 0);
   f.BtnNovo->click();
   EXPECT_EQ(f.TextoCampo("Preco"), "0,01");
+  // entering a code field prefills "0": typing 1 gives "01"
+  f.show();
+  QApplication::setActiveWindow(&f);
+  f.Campo("CST_IPI")->setFocus();
+  QTest::keyClick(f.Campo("CST_IPI"), Qt::Key_1);
+  EXPECT_EQ(f.TextoCampo("CST_IPI"), "01");
   f.BtnCancela->click();
   PreencherItemValido(f);
   roteiro->respostas = {Ok()};
