@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -350,7 +351,8 @@ void TFAlteraProd::Montar() {
   lp->addLayout(bp);
   connect(BitBtn4, &QPushButton::clicked, this, [this] { ConfirmaLinha(); });
   connect(BitBtn5, &QPushButton::clicked, this, [this] { CancelaLinha(); });
-  auto* abasPainel = new QTabWidget(Panel4);
+  AbasPainel = new QTabWidget(Panel4);
+  auto* abasPainel = AbasPainel;
   lp->addWidget(abasPainel);
   auto edit = [](QWidget* pai, const char* nome) {
     auto* e = new QLineEdit(pai);
@@ -462,7 +464,9 @@ void TFAlteraProd::Montar() {
 
 bool TFAlteraProd::eventFilter(QObject* objeto, QEvent* evento) {
   if (evento->type() == QEvent::FocusIn && objeto == Edit1) Edit1->setMaxLength(Regime() == "0" ? 2 : 3);
-  if (evento->type() == QEvent::FocusOut) {
+  if (evento->type() == QEvent::FocusOut &&
+      static_cast<QFocusEvent*>(evento)->reason() != Qt::ActiveWindowFocusReason &&
+      static_cast<QFocusEvent*>(evento)->reason() != Qt::PopupFocusReason) {
     if (objeto == Edit2 || objeto == Edit3) SairAliquota();
     if (objeto == MaskEdit1 && FEstadoLinha != TEstado::Navegando && !Panel4->isHidden()) SairCFOP();
   }
@@ -604,6 +608,7 @@ void TFAlteraProd::AtualizarGrade() {
 
 void TFAlteraProd::NovaLinha() {
   if (FEstadoLinha != TEstado::Navegando) return;
+  AbasPainel->setCurrentIndex(0);
   FEstadoLinha = TEstado::Inserindo;
   FIdLinha = QVariant();
   Panel4->show();
@@ -625,6 +630,7 @@ void TFAlteraProd::NovaLinha() {
 void TFAlteraProd::AlterarLinha() {
   TConsulta& q = FDados.QTb_TributaProduto;
   if (FEstadoLinha != TEstado::Navegando || q.Eof()) return;
+  AbasPainel->setCurrentIndex(0);
   FEstadoLinha = TEstado::Editando;
   FIdLinha = q.Campo("Id_TbTribPord");
   Panel4->show();

@@ -65,6 +65,7 @@ class TFAlteraProd : public QDialog {
 
   QTabWidget* Abas = nullptr;
   QTabWidget* AbasDados = nullptr;
+  QTabWidget* AbasPainel = nullptr;  // ICMS, PIS, COFINS, IPI
   QTableWidget* Grade = nullptr;
   QWidget* Panel4 = nullptr;
   QLineEdit* MaskEdit1 = nullptr;

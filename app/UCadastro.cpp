@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -503,7 +504,7 @@ void TFCadastro::Pesquisar(const QString& sql, bool moverFoco) {
     Grade->setFocus();
     Grade->selectRow(0);
   } else {
-    Avisar(FDef.semResultado);
+    if (!FDef.semResultadoAoSair) Avisar(FDef.semResultado);
     EdPesquisa->setFocus();
   }
 }
@@ -530,7 +531,18 @@ bool TFCadastro::eventFilter(QObject* objeto, QEvent* evento) {
       return true;
     }
   }
-  if (evento->type() == QEvent::FocusOut && EmEdicao() && objeto->isWidgetType()) {
+  // leaving a field for another control of the program, not for another window
+  const bool saida = evento->type() == QEvent::FocusOut &&
+                     static_cast<QFocusEvent*>(evento)->reason() != Qt::ActiveWindowFocusReason &&
+                     static_cast<QFocusEvent*>(evento)->reason() != Qt::PopupFocusReason;
+  if (saida && objeto == EdPesquisa && FDef.semResultadoAoSair && FConsulta.Aberta()) {
+    if (!FConsulta.Vazia()) {
+      Grade->setFocus();
+    } else {
+      Avisar(FDef.semResultado);
+    }
+  }
+  if (saida && EmEdicao() && objeto->isWidgetType()) {
     for (const TCampoCadastro& c : FDef.campos) {
       if (Campo(c.coluna) == objeto && c.aoSair) c.aoSair(*this);
     }
@@ -605,6 +617,7 @@ TDefinicaoCadastro DefCFOP() {
   d.sqlPesquisa = "select * from cadcfop with (noLock) where descricao like :p0 order by descricao";
   d.grade = {{"DESCRIÇÃO", "Descricao"}, {"CFOP", "CFOP"}};
   d.semResultado = kInfo("CFOP NÃO LOCALIZADO");
+  d.semResultadoAoSair = true;
   d.validar = [](TFCadastro& f) {
     if (f.TextoCampo("Descricao").trimmed().isEmpty() || f.TextoCampo("CFOP").trimmed().isEmpty()) {
       MensagemDialogo("DESCRIÇÃO E CODIGO SÃO OBRIGATÓRIOS", mbOk, " INFORMAÇÃO", TTipoDialogo::Informacao);

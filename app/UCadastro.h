@@ -84,6 +84,7 @@ struct TDefinicaoCadastro {
   bool painelPesquisa = false;  // "Pesquisa" toggles a hidden panel instead of a tab
   std::vector<TColunaGrade> grade;
   TAvisoCadastro semResultado;  // a search that finds nothing
+  bool semResultadoAoSair = false;  // said when leaving the search field rather than by the search
 
   TAvisoCadastro gravado;                 // after a successful Confirm
   TAvisoCadastro falhaGravar;             // text followed by the reason

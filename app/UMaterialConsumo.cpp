@@ -2,8 +2,10 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 
 #include "app/UFuncoes.h"
@@ -226,6 +228,10 @@ bool TFMaterialConsumo::eventFilter(QObject* objeto, QEvent* evento) {
         e->setCursorPosition(1);
       }
     }
+  }
+  if (evento->type() == QEvent::FocusOut && objeto == Campo("cEnqIPI") &&
+      static_cast<QFocusEvent*>(evento)->reason() == Qt::TabFocusReason) {
+    BtnNovo->setFocus();
   }
   return TFCadastro::eventFilter(objeto, evento);
 }

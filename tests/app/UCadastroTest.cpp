@@ -211,13 +211,13 @@ TEST(CadastroProprio, CFOPFormatadoObrigatorioEPesquisaPelaDescricao) {
   auto* cfop = f.Campo("CFOP");
   for (const auto& [digitado, gravado] : std::vector<std::pair<QString, QString>>{{"6102", "6.102"}, {"61", "6.1"}}) {
     f.SetTextoCampo("CFOP", digitado);
-    QFocusEvent saida(QEvent::FocusOut);
+    QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(cfop, &saida);
     EXPECT_EQ(f.TextoCampo("CFOP"), gravado);
   }
   f.SetTextoCampo("CFOP", {});
   roteiro->respostas = {Ok(), Ok()};
-  QFocusEvent saida(QEvent::FocusOut);
+  QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
   QCoreApplication::sendEvent(cfop, &saida);
   f.BtnConfirma->click();  // no description either
   EXPECT_EQ(TextosPedidos(*roteiro),
@@ -226,9 +226,12 @@ TEST(CadastroProprio, CFOPFormatadoObrigatorioEPesquisaPelaDescricao) {
   EXPECT_EQ(f.EdPesquisa->maxLength(), 4);
   f.BtnCancela->click();
   // the search looks at the description, not at the code
-  roteiro->respostas = {Ok()};
   f.EdPesquisa->setText("5102");
   f.BtnPesquisa->click();
+  EXPECT_TRUE(roteiro->pedidos.empty());
+  roteiro->respostas = {Ok()};
+  QFocusEvent saidaPesquisa(QEvent::FocusOut, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(f.EdPesquisa, &saidaPesquisa);
   EXPECT_EQ(TextosPedidos(*roteiro), QStringList{"CFOP NÃO LOCALIZADO"});
 
   // Enter in the grid goes back to the registration tab with that row
