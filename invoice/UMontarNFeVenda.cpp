@@ -540,7 +540,9 @@ void TMontadorNFeVenda::MontarItens(TNFe& nfe, const TDadosVendaProduto& venda) 
     FSomas.baseIcms += baseIcms;
 
     if (EhCFOPVenda(item.CFOP)) {
-      CalcularFCP(det, BuscarTributacaoProduto(item.Codigo, item.CFOP), item.Total, baseItem, infProduto);
+      const QString cstVenda = BuscarTributacaoProduto(item.Codigo, item.CFOP);
+      // FCP and retained FCP-ST belong to internal operations only.
+      if (destino == '1') CalcularFCP(det, cstVenda, item.Total, baseItem, infProduto);
     } else if (EhCFOPCombustivel(item.CFOP)) {
       CalcularICMSSTRetido(det, baseItem);
     }
