@@ -86,6 +86,16 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
       return false;
     }
     if (FPreparar) FPreparar();
+    // The signature must not file the note by itself: its XML is written
+    // only together with its row (below), and the authorised document after
+    // the answer.
+    TArquivosConfNFe& arquivos = FNFe.Configuracoes().Arquivos();
+    struct TRestaurar {
+      TArquivosConfNFe& a;
+      bool antes;
+      ~TRestaurar() { a.SalvarApenasNFeProcessadas = antes; }
+    } restaurar{arquivos, arquivos.SalvarApenasNFeProcessadas};
+    arquivos.SalvarApenasNFeProcessadas = true;
     const QString lote = Q(SomenteDigitos(venda.numeroNota.toStdString()));
     FMontador.MontarNFe(venda);
     TNotasFiscais& notas = FNFe.NotasFiscais();

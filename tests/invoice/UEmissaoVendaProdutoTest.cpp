@@ -352,3 +352,46 @@ TEST_F(EmissaoVendaProdutoE2E, NaoConfirmarNaoDeixaRastro) {
 
 }  // namespace
 }  // namespace vizu
+
+namespace vizu {
+namespace {
+
+// A fractional quantity is stored whole, and the note's value is its total.
+TEST_F(EmissaoVendaProdutoE2E, QuantidadeFracionariaGuardadaInteira) {
+  teste::RoteiroInstalado roteiro;
+  roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim)};
+  TDadosVendaProduto venda = VendaDeQuatroUnidades();
+  venda.itens = {{1, "PRODUTO TESTE", 2.75, 10, 27.5, 0, {}, "5.102"}};
+  venda.frete = "2,50";
+  ASSERT_TRUE(emissao_.Emitir(venda));
+  EXPECT_EQ(emissao_.Resultado().cStat, 100);
+  TConsulta i(banco_.dados(), "select Qtde from ItensVendaNfe");
+  i.Abrir();
+  EXPECT_DOUBLE_EQ(i.Real("Qtde"), 2.75);
+  TConsulta v(banco_.dados(), "select Valor from VendaNfe");
+  v.Abrir();
+  EXPECT_DOUBLE_EQ(v.Real("Valor"), 30.0);
+}
+
+// Rows that cannot be stored stop the road before the send: no note goes
+// to the authority without its row, and no XML file stays behind.
+TEST_F(EmissaoVendaProdutoE2E, SemGravarNaoEnvia) {
+  ExecutarDireto(banco_.dados().Conexao(), "DROP TABLE ItensVendaNfe");
+  teste::RoteiroInstalado roteiro;
+  roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim), QVariant::fromValue(TResultadoModal::Ok)};
+  bool habilitado = false;
+  emissao_.Tela.HabilitarEmitir = [&](bool b) { habilitado = b; };
+  TDadosVendaProduto venda = VendaDeQuatroUnidades();
+  EXPECT_FALSE(emissao_.Emitir(venda));
+  ASSERT_EQ(roteiro->pedidos.size(), 2u);
+  EXPECT_TRUE(roteiro->pedidos[1].mensagem.texto.startsWith(
+      QString::fromUtf8("Erro ao tentar Gravar dados da Nota no banco local. \r")));
+  EXPECT_TRUE(habilitado);
+  EXPECT_TRUE(LinhasVenda().empty());
+  EXPECT_EQ(sefaz_->TotalRegistros(), 0u);
+  const QDir mes(RetornaPastaXml(banco_.dados(), "2", QDate(2024, 3, 10)));
+  EXPECT_TRUE(mes.entryList(QDir::Files).isEmpty()) << mes.entryList(QDir::Files).join(" ").toStdString();
+}
+
+}  // namespace
+}  // namespace vizu
