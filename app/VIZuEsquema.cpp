@@ -73,8 +73,9 @@ std::vector<TTabela> Montar() {
        {Id("id"), Int("NumeroNota"), Int("CodProduto"), Txt("Descricao", 50), Dec("Qtde", 13, 4), Dec("Preco", 10, 2),
         Dec("TotalItems", 10, 2), Txt("cfop", 5),
         // A note's items are those of its issuer and environment too: numbers
-        // repeat across issuers and between the two environments.
-        {"CnpjEmitente", T::Texto, 14, 0, 2}, {"ambiente", T::Texto, 1, 0, 2}}},
+        // repeat across issuers and between the two environments. Named apart
+        // from VendaNfe's columns so that statements joining both stay unambiguous.
+        {"EmitenteNota", T::Texto, 14, 0, 2}, {"AmbienteNota", T::Texto, 1, 0, 2}}},
       {"ControleCCorrecao",
        {Id("Codigo"), Dh("Data"), Txt("Protocolo", 16), Txt("NumeroNfe", 10), Txt("chave", 44),
         Txt("Correcao", 200), Txt("sequencia", 2), Txt("Status", 3), Txt("Motivo", 200), Txt("Usuario", 40)}},

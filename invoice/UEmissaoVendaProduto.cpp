@@ -240,15 +240,15 @@ bool TEmissaoVendaProduto::GravarNota(const TDadosVendaProduto& venda, const QSt
                                 venda.cfop};
     for (int i = 0; i < 15; ++i) p.SetParametro(i, valores[i]);
     p.Executar();
-    p.SetSQL("delete from ItensVendaNfe where NumeroNota=:P0 and CnpjEmitente=:P1 and ambiente=:P2");
+    p.SetSQL("delete from ItensVendaNfe where NumeroNota=:P0 and EmitenteNota=:P1 and AmbienteNota=:P2");
     p.SetParametro(0, numero);
     p.SetParametro(1, cnpjEmitente);
     p.SetParametro(2, ambienteNota);
     p.Executar();
     for (const TItemVendaProduto& item : venda.itens) {
       p.SetSQL(
-          "insert into ItensVendaNfe (NumeroNota,CodProduto,Descricao,Qtde,Preco,TotalItems,cfop,CnpjEmitente,"
-          "ambiente) values (:P0,:P1,:P2,:P3,:P4,:P5,:P6,:P7,:P8)");
+          "insert into ItensVendaNfe (NumeroNota,CodProduto,Descricao,Qtde,Preco,TotalItems,cfop,EmitenteNota,"
+          "AmbienteNota) values (:P0,:P1,:P2,:P3,:P4,:P5,:P6,:P7,:P8)");
       const QVariant v[] = {numero,      item.Codigo, item.Descricao, item.Qtde,  item.Preco,
                             item.Total,  item.CFOP,   cnpjEmitente,   ambienteNota};
       for (int i = 0; i < 9; ++i) p.SetParametro(i, v[i]);

@@ -213,7 +213,8 @@ TEST_F(EmissaoVendaProdutoE2E, NotaAutorizadaGravadaArquivadaEImpressa) {
   i.Abrir();
   ASSERT_EQ(i.Quantidade(), 1);
   EXPECT_DOUBLE_EQ(i.Real("Qtde"), 4.0);
-  EXPECT_EQ(i.Texto("CnpjEmitente"), teste::BancoDeTeste::kCnpj);
+  EXPECT_EQ(i.Texto("EmitenteNota"), teste::BancoDeTeste::kCnpj);
+  EXPECT_EQ(i.Texto("AmbienteNota"), "2");
   EXPECT_EQ(ProximoNumero(), 2);
   ASSERT_EQ(finalizados_.size(), 1u);
   EXPECT_EQ(finalizados_[0], "000000002");
@@ -391,6 +392,60 @@ TEST_F(EmissaoVendaProdutoE2E, SemGravarNaoEnvia) {
   EXPECT_EQ(sefaz_->TotalRegistros(), 0u);
   const QDir mes(RetornaPastaXml(banco_.dados(), "2", QDate(2024, 3, 10)));
   EXPECT_TRUE(mes.entryList(QDir::Files).isEmpty()) << mes.entryList(QDir::Files).join(" ").toStdString();
+}
+
+}  // namespace
+}  // namespace vizu
+
+namespace vizu {
+namespace {
+
+// The same note built again (same number, clock and random code) has the
+// key of an authorised note: the road stops before anything is stored or
+// sent, with "Emitir" left disabled.
+TEST_F(EmissaoVendaProdutoE2E, ChaveJaAutorizadaNaoEReenviada) {
+  teste::RoteiroInstalado roteiro;
+  roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim)};
+  TDadosVendaProduto venda = VendaDeQuatroUnidades();
+  ASSERT_TRUE(emissao_.Emitir(venda));
+  ASSERT_EQ(emissao_.Resultado().cStat, 100);
+  const std::size_t pedidosAutoridade = sefaz_->TotalRegistros();
+
+  bool habilitado = true;
+  emissao_.Tela.HabilitarEmitir = [&](bool b) { habilitado = b; };
+  roteiro->pedidos.clear();
+  roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim), QVariant::fromValue(TResultadoModal::Ok)};
+  venda = VendaDeQuatroUnidades();
+  EXPECT_FALSE(emissao_.Emitir(venda));
+  ASSERT_EQ(roteiro->pedidos.size(), 2u);
+  EXPECT_EQ(roteiro->pedidos[1].mensagem.texto,
+            QString::fromUtf8("A chave para esta Nota já foi utilizada. Tente outra"));
+  EXPECT_FALSE(habilitado);
+  EXPECT_EQ(LinhasVenda().size(), 1u);
+  EXPECT_EQ(sefaz_->TotalRegistros(), pedidosAutoridade);
+}
+
+// The preview: the unsigned note in the preview folder, printed through the
+// preview DANFE; nothing stored or sent.
+TEST_F(EmissaoVendaProdutoE2E, PreviaSemAssinarNemGravar) {
+  DanfePdfVenda previa;
+  previa.pasta = pasta_;
+  previa.SetFastFile("<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"6\"/>");
+  emissao_.DanfePrevia = &previa;
+  emissao_.PastaPrevia = pasta_ + "/previa/";
+  teste::RoteiroInstalado roteiro;
+  emissao_.Visualizar(VendaDeQuatroUnidades());
+  EXPECT_TRUE(roteiro->pedidos.empty());
+  EXPECT_EQ(previa.impressoes, 1);
+  const QStringList arquivos = QDir(QString::fromStdString(emissao_.PastaPrevia)).entryList(QDir::Files);
+  ASSERT_EQ(arquivos.size(), 1);
+  const std::string xml = teste::LerArquivo(emissao_.PastaPrevia + arquivos[0].toStdString());
+  EXPECT_EQ(xml.find("<Signature"), std::string::npos);
+  EXPECT_TRUE(LinhasVenda().empty());
+  EXPECT_EQ(sefaz_->TotalRegistros(), 0u);
+
+  emissao_.DanfePrevia = nullptr;
+  nfe_.SetDANFE(nullptr);
 }
 
 }  // namespace
