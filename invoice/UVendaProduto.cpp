@@ -122,6 +122,7 @@ TFVendaProduto::TFVendaProduto(TAmbienteVendaProduto ambiente, QWidget* pai)
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle("NF-e");
   MontarTela();
+  ManterNaTela(this);
   // Esc asks before closing (a note being typed is not lost on one key), so
   // the shared filter leaves Esc to this screen.
   FFiltro = new FiltroTeclado(this, {false, true});
@@ -774,6 +775,14 @@ void TFVendaProduto::MontarTela() {
   connect(SpeedButton10, &QPushButton::clicked, this, guarda([this] {
             if (FAmbiente.visualizar) FAmbiente.visualizar(*this);
           }));
+  // Names the checks of the note point at.
+  for (auto [w, nome] : std::initializer_list<std::pair<QWidget*, const char*>>{
+           {ComboBox1, "ComboBox1"}, {cbPag, "cbPag"},       {Dbl1, "Dbl1"},     {Edit1, "Edit1"},
+           {Edit9, "Edit9"},         {Edit14, "Edit14"},     {Edit15, "Edit15"}, {Edit17, "Edit17"},
+           {Edit20, "Edit20"},       {Edit21, "Edit21"},     {Edit23, "Edit23"}, {Edit24, "Edit24"},
+           {Edit36, "Edit36"},       {edDescricao, "edDescricao"}, {Edit33, "Edit33"},
+           {edNaturezaOpera, "edNaturezaOpera"}, {edtcMun, "edtcMun"}, {Edit22, "Edit22"}})
+    w->setObjectName(QString::fromLatin1(nome));
   // Field exits.
   for (QWidget* w : {static_cast<QWidget*>(Edit73), static_cast<QWidget*>(edFrete), static_cast<QWidget*>(edSeguro),
                      static_cast<QWidget*>(Edit12), static_cast<QWidget*>(Edit13), static_cast<QWidget*>(Edit71),
@@ -801,6 +810,39 @@ void TFVendaProduto::ExecutarModal(QDialog& d) {
 }
 
 void TFVendaProduto::MostrarPagina(QWidget* pagina) { PageControl2->setCurrentWidget(pagina); }
+
+QWidget* TFVendaProduto::Controle(const QString& nome) const { return findChild<QWidget*>(nome); }
+
+void TFVendaProduto::finalizaForm(const QString& proximoNumero) {
+  Edit7->setText(proximoNumero);
+  Edit5->setText("55");
+  edtSerie->setText("001");
+  for (QLineEdit* e : {Edit22, Edit26, Edit29, Edit30, Edit27, Edit28, edtRNTC, Edit76, Edit77, Edit78, Edit53, Edit63,
+                       Edit64, Edit65, Edit69, Edit66, Edit67, Edit57, Edit60, Edit54, Edit55, Edit61, Edit62, Edit70,
+                       Edit2, edNaturezaOpera, edPedCompra, edNumeracao})
+    e->clear();
+  for (QPlainTextEdit* m : {Memo3, Memo4, memoInfo, memoCont}) m->clear();
+  CheckBox1->setChecked(false);
+  cbTipoFrete->setCurrentIndex(0);
+  Label49->setText("0");
+  Label61->setText("0");
+  Edit25->setText("0,00");
+  // The note's lists go with it.
+  Itens.clear();
+  ItensAtual = -1;
+  cdsDuplicata.clear();
+  cdsDuplicataAtual = -1;
+  AtualizarGradeItens();
+  AtualizarGradeDuplicatas();
+  trvwNFe->clear();
+}
+
+void TFVendaProduto::chamaRelacaoNota() {
+  if (FAmbiente.controleExiste && FAmbiente.controleExiste()) return;
+  if (FAmbiente.mostrarControle) FAmbiente.mostrarControle();
+  FFechando = true;
+  close();
+}
 
 // ---- Life cycle ------------------------------------------------------------------------------
 

@@ -49,6 +49,9 @@ struct TAmbienteVendaProduto {
   std::function<void()> prepararAmbiente;
   // Shows the NF-e control screen (created first when it does not exist).
   std::function<void()> mostrarControle;
+  // Whether an NF-e control screen exists (after a finished note the screen
+  // closes and opens one only when there is none).
+  std::function<bool()> controleExiste;
   // The emission road: "Emitir" and "Visualizar".
   std::function<void(TFVendaProduto&)> emitir;
   std::function<void(TFVendaProduto&)> visualizar;
@@ -274,6 +277,14 @@ class TFVendaProduto : public QWidget {
 
   void BitBtn6Click();
   void BitBtn9Click();
+
+  // The reset after a finished note: the next number in the header, the
+  // transport, import and information fields emptied; then the hand-over to
+  // the control screen (chamaRelacaoNota).
+  void finalizaForm(const QString& proximoNumero);
+  void chamaRelacaoNota();
+  // The control of that object name (for the checks that point at one).
+  QWidget* Controle(const QString& nome) const;
 
   // The payment-99 dialog's close callback.
   void GuardarDescricaoPagamento99(const QString& texto);

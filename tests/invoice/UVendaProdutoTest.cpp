@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -305,6 +306,99 @@ TEST_F(VendaProdutoTela, NotaPreenchidaPelaTela) {
   EXPECT_EQ(Mensagens().last(), "Documento referenciado com sucesso");
   EXPECT_EQ(t().Memo3->toPlainText(), "NF-E REFERENCIADA :" + chave + "  CUPOM REFERENCIADO :123. ");
   EXPECT_EQ(t().PageControl2->currentWidget(), t().TabSheet4);
+}
+
+TEST_F(VendaProdutoTela, AlteracaoDoClienteSuframaSoNaAmazoniaOcidental) {
+  TDados& d = banco_.dados();
+  t().Edit15->setText("11444777000161");
+  t().BitBtn1Click();
+  t().BtAlteraClick();
+  EXPECT_TRUE(t().BtGrava->isEnabled());
+  t().edtISUF->setText("123");
+  t().Edit19->setText("SALA 9");
+  roteiro_->respostas.push_back(kOk);
+  t().BtGravaClick();
+  EXPECT_EQ(Mensagens(), QStringList{"UF não pertence ao grupo para inscrição suframa"});
+  EXPECT_TRUE(t().edtISUF->text().isEmpty());
+  EXPECT_EQ(Contar(d, "select count(*) as n from Clientes where Complemento='SALA 9'"), 0);
+  t().BtAlteraClick();
+  t().Edit19->setText("SALA 9");
+  t().Edit36->setText("2304400");
+  roteiro_->respostas = {kSim, kOk};
+  t().BtGravaClick();
+  EXPECT_EQ(Mensagens(), (QStringList{"CONFIRMA ALTERAÇÃO", "REGISTRO GRAVADO COM SUCESSO"}));
+  EXPECT_EQ(Contar(d, "select count(*) as n from Clientes where Complemento='SALA 9' and CodigoMun=2304400"), 1);
+  EXPECT_EQ(t().Edit14->text(), "MERCADO CENTRAL LTDA");  // reloaded by CNPJ
+  EXPECT_EQ(t().Edit19->text(), "SALA 9");
+}
+
+TEST_F(VendaProdutoTela, TransportadorEProximoNumero) {
+  t().Edit22->setText("RAPIDO");
+  t().BitBtn4Click();
+  EXPECT_EQ(t().Edit28->text(), "PR");
+  EXPECT_EQ(t().Edit29->text(), "11444777000161");
+  // No items: the next-number button does nothing.
+  EscolherCfop("5.102");
+  t().SpeedButton5Click();
+  EXPECT_TRUE(Mensagens().isEmpty());
+  Adicionar("CAMISETA", "1", "10,00", "0,00");
+  roteiro_->respostas = {kSim, kOk};
+  t().SpeedButton5Click();
+  EXPECT_EQ(Mensagens(), (QStringList{"CONFIRMA PRODUTO", "CONFIRMA ALTERAÇÃO", "Processo realizado com sucesso"}));
+  EXPECT_EQ(t().Edit7->text(), "000000002");
+}
+
+TEST_F(VendaProdutoTela, ListagemDasNotasDoMesReferencia) {
+  const QString chave = "35230911222333000181550010000012341123456781";
+  t().dt1->setDate(QDate(2023, 9, 1));
+  EXPECT_EQ(t().Label70->text(), "Setembro2023");
+  t().cb1->setChecked(true);
+  t().cb1Click();
+  roteiro_->respostas.push_back(kOk);
+  t().SpeedButton2Click();
+  EXPECT_EQ(Mensagens(), QStringList{"DIRETÓRIO NÃO EXISTE"});
+  const QString pasta = QString::fromStdString(banco_.raiz()) + "XML_NfeTeste/Setembro2023/";
+  ASSERT_TRUE(QDir().mkpath(pasta));
+  for (const QString& nome : {chave + "-nfe.xml", QString("35230911222333000181550010000012351123456782-nfe.xml")}) {
+    QFile f(pasta + nome);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  QDir().mkpath(pasta + "subpasta.xml");
+  t().SpeedButton2Click();
+  ASSERT_EQ(t().SG->rowCount(), 3);
+  EXPECT_EQ(t().SG->item(1, 0)->text(), chave);
+  EXPECT_EQ(t().SG->item(1, 1)->text(), "000001234");
+  EXPECT_EQ(t().SG->currentRow(), 2);
+  t().SG->setCurrentCell(1, 0);
+  t().SGClick();
+  t().SpeedButton4Click();
+  EXPECT_EQ(t().Edit48->text(), chave);
+  EXPECT_EQ(t().Memo3->toPlainText(), " NF-E REFERENCIADA :" + chave + ". ");
+  EXPECT_TRUE(t().Panel11->isHidden());
+  EXPECT_FALSE(t().SpeedButton4->isEnabled());
+}
+
+TEST_F(VendaProdutoTela, ReinicioAposNotaFinalizada) {
+  EscolherCfop("5.102");
+  Adicionar("CAMISETA", "1", "10,00", "0,00");
+  t().Memo3->setPlainText("X");
+  t().Edit22->setText("RAPIDO SUL");
+  t().cdsDuplicata.push_back({"1", QDate::currentDate(), 10});
+  roteiro_->pedidos.clear();
+  t().finalizaForm("000000007");
+  EXPECT_EQ(t().Edit7->text(), "000000007");
+  EXPECT_EQ(t().edtSerie->text(), "001");
+  EXPECT_TRUE(t().Itens.empty());
+  EXPECT_TRUE(t().cdsDuplicata.empty());
+  EXPECT_TRUE(t().Memo3->toPlainText().isEmpty());
+  EXPECT_TRUE(t().Edit22->text().isEmpty());
+  EXPECT_EQ(t().Edit25->text(), "0,00");
+  // Without a control screen one is opened and this screen closes, asking nothing.
+  t().chamaRelacaoNota();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(tela_.isNull());
+  EXPECT_EQ(controleMostrado_, 1);
+  EXPECT_TRUE(Mensagens().isEmpty());
 }
 
 TEST_F(VendaProdutoTela, RecusasDoItem) {
