@@ -401,6 +401,21 @@ TEST_F(VendaProdutoTela, ReinicioAposNotaFinalizada) {
   EXPECT_TRUE(Mensagens().isEmpty());
 }
 
+TEST_F(VendaProdutoTela, TeclasMaiusculasEFiltrosDosCampos) {
+  struct Caso {
+    QLineEdit* campo;
+    const char* digitado;
+    const char* fica;
+  };
+  for (const Caso& c : {Caso{t().Edit16, "isento 12", "ISENTO12"}, Caso{t().Edit12, "2a.5,", "25,"},
+                        Caso{t().Edit73, "12:3x", "12:3"}, Caso{t().MaskEdit3, "(85)9", "859"},
+                        Caso{t().Edit14, "jose", "JOSE"}}) {
+    c.campo->clear();
+    QTest::keyClicks(c.campo, c.digitado);
+    EXPECT_EQ(c.campo->text(), c.fica) << c.digitado;
+  }
+}
+
 TEST_F(VendaProdutoTela, RecusasDoItem) {
   EscolherCfop("5.102");
   // A discount equal to the price.
