@@ -18,6 +18,7 @@
 #include "app/UFuncoes.h"
 #include "app/UFuncoesNFe.h"
 #include "invoice/UDialogosVenda.h"
+#include "invoice/UMontarNFeVenda.h"
 #include "invoice/UVendaProduto.h"
 
 namespace vizu {
@@ -222,19 +223,17 @@ void TFVendaProduto::AtualizarGradeItens() {
 }
 
 void TFVendaProduto::totalizarPedido() {
-  double liquido = 0, desconto = 0, qtde = 0;
-  for (const TItemVendaTela& it : Itens) {
-    liquido += it.Total - it.Desconto;
-    desconto += it.Desconto;
-    qtde += it.Qtde;
-  }
-  MTotItens = static_cast<int>(Itens.size());
-  QuantidadeTotal = qtde;
-  ValorTotalItens = liquido;
-  Edit25->setText(FormatarNumeroTela(liquido, 2, false));
-  lbTotalDescontos->setText(FormatarNumeroTela(desconto, 2));
-  Label49->setText(QString::number(MTotItens));
-  Label61->setText(FormatarNumeroTela(qtde, 3));
+  std::vector<TItemVendaProduto> itens;
+  for (const TItemVendaTela& i : Itens)
+    itens.push_back({i.Codigo, i.Descricao, i.Qtde, i.Preco, i.Total, i.Desconto, i.Pedido, i.CFOP});
+  const TTotaisGrade t = TMontadorNFeVenda::totalizarPedido(itens);
+  MTotItens = t.itens;
+  QuantidadeTotal = t.quantidade;
+  ValorTotalItens = t.valorItens;
+  Edit25->setText(t.Edit25);
+  lbTotalDescontos->setText(t.lbTotalDescontos);
+  Label49->setText(QString::number(t.itens));
+  Label61->setText(t.Label61);
   AtualizarGradeItens();
 }
 

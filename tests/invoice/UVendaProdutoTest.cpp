@@ -23,7 +23,10 @@
 
 #include "app/UDados.h"
 #include "invoice/UDialogosVenda.h"
+#include "invoice/UEmissaoVendaProduto.h"
+#include "invoice/UMontarNFeVenda.h"
 #include "invoice/UVendaProduto.h"
+#include "invoice/UVendaProdutoEstrada.h"
 #include "tests/app/AplicacaoTeste.h"
 #include "webservices/VIZuNFe.h"
 #include "webservices/VIZuNFeNotasFiscais.h"
@@ -64,6 +67,9 @@ class VendaProdutoTela : public ::testing::Test {
   std::function<void(QDialog&)> modal_;
   std::function<std::string(const QString&)> consulta_;
   int controleMostrado_ = 0;
+  bool ligar_ = false;
+  std::unique_ptr<TMontadorNFeVenda> montador_;
+  std::unique_ptr<TEmissaoVendaProduto> emissao_;
 
   void SetUp() override {
     TDados& d = banco_.dados();
@@ -103,6 +109,12 @@ class VendaProdutoTela : public ::testing::Test {
     };
     a.consultaCnpj = [this](const QString& c) { return consulta_(c); };
     a.raiz = banco_.raiz();
+    if (ligar_) {
+      auto ambiente = [] { return QString("2"); };
+      montador_ = std::make_unique<TMontadorNFeVenda>(nfe_, banco_.dados(), ambiente);
+      emissao_ = std::make_unique<TEmissaoVendaProduto>(nfe_, banco_.dados(), *montador_, [] {}, ambiente);
+      LigarEstradaVenda(a, *montador_, *emissao_);
+    }
     tela_ = CriarVendaProduto(std::move(a));
     tela_->show();
   }
@@ -647,6 +659,59 @@ TEST_F(VendaProdutoTela, CartaoFechadoSemConfirmarEPagamento99) {
   t().cbPag->setCurrentText("01-Dinheiro");
   t().cbPag->setCurrentText("99-Outros");
   EXPECT_TRUE(DescricaoPagamento99.isEmpty());
+}
+
+// ---- The screen joined to the builder and the road ------------------------------------------
+
+class VendaProdutoEstrada : public VendaProdutoTela {
+ protected:
+  VendaProdutoEstrada() { ligar_ = true; }
+};
+
+TEST_F(VendaProdutoEstrada, ItemSemParametroFiscalRecusadoEEntradasEntregues) {
+  EscolherCfop("5.102");
+  Adicionar("CAMISETA", "2", "10,00", "0,00");  // no tax row: no "CONFIRMA PRODUTO"
+  EXPECT_EQ(Mensagens().first(),
+            "Operação não permitida\rMotivo : O ítem selecionado, não tem CFOP Associado ou\r"
+            "não fora informado a natureza da operação");
+  EXPECT_TRUE(t().Itens.empty());
+  roteiro_->respostas.clear();
+  Sql(banco_.dados(), "Insert into Tb_TribProduto (Id_produto, Cfop, Cst_Icms) values (1, '5.102', 'CST00')");
+  Adicionar("CAMISETA", "2", "10,00", "0,00");
+  ASSERT_EQ(t().Itens.size(), 1U);
+
+  t().Edit15->setText("11444777000161");
+  t().BitBtn1Click();
+  t().cbPag->setCurrentText("16-Depósito Bancário");
+  t().edFatura->setText("77");
+  t().cdsDuplicata.push_back({"1", QDate(2026, 1, 10), 20});
+  t().cb1->setChecked(true);
+  t().Edit48->setText("35230911222333000181550010000012341123456781");
+  const TDadosVendaProduto v = DadosDaTela(t());
+  EXPECT_EQ(v.cfop, "5.102");
+  EXPECT_EQ(v.naturezaOperacao, "VENDA DE MERCADORIA");
+  EXPECT_EQ(v.destCnpjCpf, "11444777000161");
+  EXPECT_EQ(v.destIndicadorIE, "1");
+  EXPECT_EQ(v.destCodMunicipio, "2304400");
+  EXPECT_EQ(v.pagamento, 10);
+  EXPECT_EQ(v.fatura, "77");
+  ASSERT_EQ(v.duplicatas.size(), 1U);
+  EXPECT_DOUBLE_EQ(v.duplicatas[0].valor, 20);
+  EXPECT_TRUE(v.referenciarNFe);
+  EXPECT_EQ(v.chaveReferenciada, "35230911222333000181550010000012341123456781");
+  ASSERT_EQ(v.itens.size(), 1U);
+  EXPECT_DOUBLE_EQ(v.itens[0].Total, 20);
+  EXPECT_EQ(v.itens[0].CFOP, "5.102");
+}
+
+TEST_F(VendaProdutoEstrada, EmitirEVisualizarParamNaPrimeiraRecusa) {
+  roteiro_->respostas.push_back(kOk);
+  t().SpeedButton10->click();
+  EXPECT_EQ(Mensagens(), QStringList{"Necessário informar natureza da operação"});
+  roteiro_->respostas.push_back(kOk);
+  t().BitBtn2->click();
+  EXPECT_EQ(Mensagens(), QStringList{"Necessário Informar destinatário."});
+  EXPECT_FALSE(tela_.isNull());
 }
 
 // ---- Import tab ----------------------------------------------------------------------------
