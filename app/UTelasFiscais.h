@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <utility>
 
 #include "foundation/VIZuUtilDateTime.h"
 
@@ -52,10 +53,15 @@ QDateTime DataHoraQt(TDateTime valor);
 QString TextoDataHora(TDateTime valor);
 
 // Ends a command quietly after its own message was shown (the entry checks'
-// silent abort).
+// silent abort). `campo` names the control to focus ("Edit21" ...) and
+// `pagina` the page to show, when the check asks for one.
 class EAbortSilencioso : public std::exception {
  public:
+  EAbortSilencioso() = default;
+  EAbortSilencioso(QString campo, QString pagina) : campo(std::move(campo)), pagina(std::move(pagina)) {}
   const char* what() const noexcept override { return "Operação interrompida"; }
+  QString campo;
+  QString pagina;
 };
 
 // The program's display of a failure that ends a command: the message in

@@ -9,23 +9,12 @@
 #include <QDateTime>
 #include <QString>
 
-#include <exception>
 #include <vector>
 
-namespace vizu {
+// The silent abort the checks and the build steps raise.
+#include "app/UTelasFiscais.h"
 
-// Raised after a check or a build step has told the user why it stops: the
-// caller ends its handler without a second message. `campo` names the
-// control to focus ("Edit21" ...) and `pagina` the page to show, when the
-// check asks for one.
-class EAbortSilencioso : public std::exception {
- public:
-  EAbortSilencioso() = default;
-  EAbortSilencioso(QString campo, QString pagina) : campo(std::move(campo)), pagina(std::move(pagina)) {}
-  const char* what() const noexcept override { return "Operação interrompida"; }
-  QString campo;
-  QString pagina;
-};
+namespace vizu {
 
 // One row of the item grid.
 struct TItemVendaProduto {
