@@ -2,6 +2,7 @@
 // and the payment-99 description of the product-sale screen.
 #include "invoice/UDialogosVenda.h"
 
+
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
@@ -22,6 +23,7 @@
 #include <stdexcept>
 
 #include "app/UDados.h"
+#include "app/UEmitente.h"
 #include "app/UFiltroTeclado.h"
 #include "app/UFuncoes.h"
 #include "foundation/VIZuCurl.h"
@@ -97,8 +99,8 @@ size_t Receber(char* dados, size_t tamanho, size_t n, void* destino) {
 }  // namespace
 
 std::string ConsultaCnpjPublica(const QString& cnpj) {
-  const char* base = std::getenv("VIZU_CNPJ_URL");
-  std::string url = (base != nullptr && *base != '\0') ? base : "https://receitaws.com.br";
+  // The same registry address the issuer screen uses ([CONSULTAS] URL_CNPJ).
+  std::string url = LerServicosConsulta().urlCNPJ.toStdString();
   while (!url.empty() && url.back() == '/') url.pop_back();
   url += "/v1/cnpj/" + cnpj.toStdString();
   curl::GarantirGlobal();
