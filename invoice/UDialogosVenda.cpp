@@ -2,7 +2,6 @@
 // and the payment-99 description of the product-sale screen.
 #include "invoice/UDialogosVenda.h"
 
-
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
