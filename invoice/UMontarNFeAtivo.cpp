@@ -411,25 +411,33 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
         somaCOFINS += vCofins;
         aPagar = somaProd - somaDesc + somaFrete + somaSeg + somaIPI;
       } else {
-        // Amounts per quantity: the rate is a value per unit, so the amount
-        // is quantity x rate (not the base times the rate again).
+        // The item's own codes decide the base: per quantity (code 03, the
+        // rate a value per unit) or on the item's value (rate in percent).
         double vPis = 0, vCofins = 0;
+        pis.pPIS = pis.vBC = pis.qBCProd = pis.vAliqProd = Currency();
         if (aPis > 0) {
-          pis.vBC = Moeda(aPis * item.Qtde);
-          pis.qBCProd = Moeda(item.Qtde);
-          pis.vAliqProd = Moeda(aPis);
-          vPis = Abnt(item.Qtde * aPis);
-        } else {
-          pis.vBC = pis.qBCProd = pis.vAliqProd = Currency();
+          if (pis.CST == pis03) {
+            pis.qBCProd = Moeda(item.Qtde);
+            pis.vAliqProd = Moeda(aPis);
+            vPis = Abnt(item.Qtde * aPis);
+          } else {
+            pis.vBC = Moeda(vProd);
+            pis.pPIS = Moeda(aPis);
+            vPis = Abnt(vProd * aPis / 100);
+          }
         }
         pis.vPIS = Moeda(vPis);
+        cofins.pCOFINS = cofins.vBC = cofins.qBCProd = cofins.vAliqProd = Currency();
         if (aCofins > 0) {
-          cofins.vBC = Moeda(aCofins * item.Qtde);
-          cofins.qBCProd = Moeda(item.Qtde);
-          cofins.vAliqProd = Moeda(aCofins);
-          vCofins = Abnt(item.Qtde * aCofins);
-        } else {
-          cofins.vBC = cofins.qBCProd = cofins.vAliqProd = Currency();
+          if (cofins.CST == cof03) {
+            cofins.qBCProd = Moeda(item.Qtde);
+            cofins.vAliqProd = Moeda(aCofins);
+            vCofins = Abnt(item.Qtde * aCofins);
+          } else {
+            cofins.vBC = Moeda(vProd);
+            cofins.pCOFINS = Moeda(aCofins);
+            vCofins = Abnt(vProd * aCofins / 100);
+          }
         }
         cofins.vCOFINS = Moeda(vCofins);
         somaPIS += vPis;
