@@ -173,9 +173,12 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& venda) {
     Aviso("Erro ao tentar Receber XML. \r" + FResultado.erroEnvio);
   } catch (const std::exception& ex) {
     FResultado.erroEnvio = QString::fromUtf8(ex.what());
-    Aviso("Erro ao tentar Receber XML. \r" + FResultado.erroEnvio);
+    // A note the authority answered (denied, rejected) is told below by its
+    // own code; only a send without an answer is an error of the send.
+    const bool semResposta = notas.Count() == 0 || notas.Items(0)->NFe().procNFe.cStat == 0;
+    if (semResposta) Aviso("Erro ao tentar Receber XML. \r" + FResultado.erroEnvio);
     // Only a note the authority certainly did not take loses its row.
-    if (notas.Count() > 0 && notas.Items(0)->NFe().procNFe.cStat == 0) {
+    if (semResposta) {
       TConsulta& p = FDados.QProcessa;
       p.SetSQL("delete from VendaNfe where chaveNfe=:P0 and Status=1");
       p.SetParametro(0, chave);
@@ -203,11 +206,12 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& venda) {
                        FResultado.digest);
     if (s != 302) AtualizarNumeroNota();
     if (s == 100 || s == 150) ImprimirDanfe();
-    finalizaForm();
-  } else if (s != 0) {
-    // The row stays at "Em digitação" for the control screen.
-    Aviso(QString::number(s) + " - " + FResultado.xMotivo);
   }
+  // Every answer but an authorisation is told to the user; for codes
+  // outside the table the row stays at "Em digitação" for the control
+  // screen.
+  if (s != 0 && s != 100 && s != 150) Aviso(QString::number(s) + " - " + FResultado.xMotivo);
+  if (registra) finalizaForm();
   return true;
 }
 

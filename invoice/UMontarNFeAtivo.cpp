@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -335,7 +336,9 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
           if (cstIcms == QLatin1String(csosnTextos[k])) icms.CSOSN = csosns[k];
         const double baseST = item.Qtde * pauta;
         const double valor = aliq * item.TotalItem / 100;
-        const double valorST = aliq * baseST / 100 - valor;
+        // Without a substitution base there is no substitution: the
+        // difference would be the item's own ICMS with its sign changed.
+        const double valorST = baseST > 0 ? std::max(0.0, aliq * baseST / 100 - valor) : 0;
         double taxa = aliq;
         if (e.Texto("UF") != venda.clienteEstado && !venda.clienteIE.trimmed().isEmpty())
           taxa = AliquotaInterestadual(origem, e.Texto("UF"), venda.clienteEstado);

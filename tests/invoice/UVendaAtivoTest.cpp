@@ -222,5 +222,239 @@ TEST_F(VendaAtivoTeste, SemLinhaIBPTNaoHaNota) {
   EXPECT_EQ(nfe_.NotasFiscais().Count(), 0);
 }
 
+// The DANFE of the emission, printed into a PDF file per print.
+class DanfePdfAtivo : public TVIZuNFeDANFEFR {
+ public:
+  std::string pasta;
+  int impressoes = 0;
+  void ImprimirDANFE(const TNFe* nfe) override {
+    ++impressoes;
+    std::ofstream f(pasta + "/danfe" + std::to_string(impressoes) + ".pdf", std::ios::binary);
+    ImprimirDANFEPDF(f, nfe);
+  }
+};
+
+class EmissaoVendaAtivoE2E : public VendaAtivoTeste {
+ protected:
+  void SetUp() override {
+    VendaAtivoTeste::SetUp();
+    pasta_ = teste::PastaTemporaria();
+    sefaz_ = std::make_unique<autoridade::TAutoridadeLocal>(teste::ConfiguracaoAutoridade());
+    sefaz_->Iniciar();
+    tabela_ = "[NFe_SP_H]\n"
+              "NfeAutorizacao_4.00=" + sefaz_->URL("/ws/autorizacao") + "\n" +
+              "NFeRetAutorizacao_4.00=" + sefaz_->URL("/ws/retautorizacao") + "\n" +
+              "NfeConsultaProtocolo_4.00=" + sefaz_->URL("/ws/consulta") + "\n";
+    sefaz_->CarregarTabela(tabela_);
+    danfe_.pasta = pasta_;
+    emissao_.Danfe = &danfe_;
+    banco_.dados().ConsultaConfgNota();
+    const std::string layout = banco_.dados().QConfAmbiente.Texto("LocalRave").toStdString();
+    fs::create_directories(fs::path(layout).parent_path());
+    teste::GravarArquivo(layout, "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"6\"/>");
+    emissao_.DefinirLayout = [this](const std::string& f) { danfe_.SetFastFile(f); };
+    emissao_.Tela.finalizaForm = [this](const QString& n) { finalizados_.push_back(n); };
+    emissao_.Tela.HabilitarEmite = [this](bool b) { habilitacoes_.push_back(b); };
+    emissao_.Tela.ChaveImpressa = [this](const QString& c) { chaveImpressa_ = c; };
+  }
+  void TearDown() override {
+    sefaz_.reset();
+    fs::remove_all(pasta_);
+  }
+
+  // The component as the preparation leaves it, pointed at the local
+  // authority and signing with the test certificate's file.
+  void Preparar() {
+    preparacao_.getPrepararAmbiente();
+    auto& conf = nfe_.Configuracoes();
+    conf.WebServices().SetParams(DividirTexto(U'\n', tabela_));
+    conf.Geral().SetSSLCryptLib(cryOpenSSL);
+    conf.Geral().SetSSLHttpLib(httpOpenSSL);
+    conf.Certificados().SetArquivoPFX(Pki().cnpj.pfx);
+    conf.Certificados().SetSenha(teste::PKITeste::kSenha);
+    conf.WebServices().AguardarConsultaRet = 0;
+    conf.WebServices().SetIntervaloTentativas(0);
+    nfe_.SSL().CAFile = Pki().caPem;
+    nfe_.Relogio = [] { return EncodeDateTime(2024, 3, 10, 12, 0, 0, 0); };
+  }
+
+  std::vector<std::pair<int, QString>> Linhas() {
+    TConsulta q(banco_.dados(), "select Status, chaveNfe from VendaNfe order by id");
+    q.Abrir();
+    std::vector<std::pair<int, QString>> r;
+    for (q.Primeiro(); !q.Eof(); q.Proximo()) r.emplace_back(q.Inteiro("Status"), q.Texto("chaveNfe"));
+    return r;
+  }
+  int Proximo() {
+    TConsulta q(banco_.dados(), "select NumeroNFHomolg from Emitente");
+    q.Abrir();
+    return q.Inteiro("NumeroNFHomolg");
+  }
+  // "Emite" answered Yes; the messages shown besides the confirmation.
+  std::vector<QString> Emitir(const TDadosVendaAtivo& v, bool esperaEnvio = true) {
+    teste::RoteiroInstalado roteiro;
+    roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim), QVariant::fromValue(TResultadoModal::Ok),
+                          QVariant::fromValue(TResultadoModal::Ok)};
+    EXPECT_EQ(emissao_.BitBtn2Click(v), esperaEnvio);
+    std::vector<QString> r;
+    for (std::size_t i = 1; i < roteiro->pedidos.size(); ++i) r.push_back(roteiro->pedidos[i].mensagem.texto);
+    roteiro->respostas.clear();
+    return r;
+  }
+
+  std::string pasta_;
+  std::string tabela_;
+  std::unique_ptr<autoridade::TAutoridadeLocal> sefaz_;
+  DanfePdfAtivo danfe_;
+  TPreparacaoNFe preparacao_{nfe_, banco_.dados(), ambiente_};
+  TEmissaoVendaAtivo emissao_{nfe_, banco_.dados(), montador_, [this] { Preparar(); }, emitente_, ambiente_};
+  std::vector<QString> finalizados_;
+  std::vector<bool> habilitacoes_;
+  QString chaveImpressa_;
+};
+
+// Both regimes authorised: row at 100 with protocol and digest, number
+// advanced, authorised document filed and printed, screen finished.
+TEST_F(EmissaoVendaAtivoE2E, NotasAutorizadasNosDoisRegimes) {
+  int numero = 1;
+  for (const QString regime : {"0", "1"}) {
+    SCOPED_TRACE(regime.toStdString());
+    TConsulta(banco_.dados(), "delete from ProdAtivoFixo").Executar();
+    TConsulta(banco_.dados(), "delete from ibpt").Executar();
+    TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
+    Semear(regime);
+    TConsulta(banco_.dados(), QStringLiteral("update Emitente set NumeroNFHomolg=%1").arg(numero)).Executar();
+    finalizados_.clear();
+    danfe_.impressoes = 0;
+    TDadosVendaAtivo v = VendaAtivo();
+    v.numero = QString::number(numero).rightJustified(9, '0');
+    for (const QString& m : Emitir(v)) ADD_FAILURE() << m.toStdString();
+    EXPECT_EQ(emissao_.Resultado().cStat, 100);
+    TConsulta r(banco_.dados(), "select * from VendaNfe");
+    r.Abrir();
+    ASSERT_EQ(r.Quantidade(), 1);
+    EXPECT_EQ(r.Inteiro("numNota"), numero);
+    EXPECT_EQ(r.Inteiro("Status"), 100);
+    EXPECT_FALSE(r.Texto("Protocolo").isEmpty());
+    EXPECT_FALSE(r.Texto("DigestValue").isEmpty());
+    EXPECT_DOUBLE_EQ(r.Real("Valor"), 100.0);
+    EXPECT_EQ(r.Texto("Usuario"), "MARIA");
+    EXPECT_EQ(r.Texto("ambiente"), "2");
+    EXPECT_EQ(r.Texto("CnpjEmitente"), teste::BancoDeTeste::kCnpj);
+    const QString chave = r.Texto("chaveNfe");
+    EXPECT_EQ(Proximo(), numero + 1);
+    EXPECT_EQ(finalizados_, std::vector<QString>{QString::number(numero).rightJustified(9, '0')});
+    EXPECT_EQ(chaveImpressa_, chave + "-nfe");
+    const QString arquivo = RetornaPastaXml(banco_.dados(), "2", QDate(2024, 3, 10)) + chave + "-nfe.xml";
+    ASSERT_TRUE(QFileInfo::exists(arquivo)) << arquivo.toStdString();
+    EXPECT_NE(teste::LerArquivo(arquivo.toStdString()).find("<nfeProc"), std::string::npos);
+    ASSERT_EQ(danfe_.impressoes, 1);
+    std::string texto;
+    ASSERT_EQ(teste::Executar("pdftotext '" + pasta_ + "/danfe1.pdf' -", &texto), 0) << texto;
+    EXPECT_NE(texto.find("TORNO MECANICO"), std::string::npos) << texto;
+    EXPECT_EQ(habilitacoes_.back(), true);
+    ++numero;
+  }
+}
+
+// Each answer of the authority: the row's status, the number's advance, the
+// DANFE and the finish.
+TEST_F(EmissaoVendaAtivoE2E, TabelaDeRespostas) {
+  Semear("0");
+  const struct {
+    int cStat;
+    int status;  // of the row
+    int avanco;
+    bool finalizado;
+  } casos[] = {
+      {110, 110, 1, true},
+      {205, 205, 1, true},
+      {302, 302, 0, true},
+      {539, 1, 0, false},
+  };
+  int numero = 10;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.cStat);
+    ++numero;
+    TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
+    TConsulta(banco_.dados(), QStringLiteral("update Emitente set NumeroNFHomolg=%1").arg(numero)).Executar();
+    finalizados_.clear();
+    danfe_.impressoes = 0;
+    sefaz_->LimparRoteiros();
+    autoridade::TRoteiro r;
+    r.cStatItens = {c.cStat};
+    sefaz_->Roteirizar(autoridade::TServico::Autorizacao, r);
+    TDadosVendaAtivo v = VendaAtivo();
+    v.numero = QString::number(numero).rightJustified(9, '0');
+    const auto mensagens = Emitir(v);
+    EXPECT_EQ(emissao_.Resultado().cStat, c.cStat);
+    const auto linhas = Linhas();
+    ASSERT_EQ(linhas.size(), 1u);
+    EXPECT_EQ(linhas[0].first, c.status);
+    EXPECT_EQ(Proximo(), numero + c.avanco);
+    EXPECT_EQ(danfe_.impressoes, 0);
+    EXPECT_EQ(finalizados_.size(), c.finalizado ? 1u : 0u);
+    // Every answer but an authorisation is told, by its code.
+    ASSERT_EQ(mensagens.size(), 1u);
+    EXPECT_TRUE(mensagens[0].startsWith(QString::number(c.cStat) + " - ")) << mensagens[0].toStdString();
+  }
+}
+
+// The connection drops after the authority took the batch: the row stays
+// for the protocol query, which then records the note as authorised.
+TEST_F(EmissaoVendaAtivoE2E, ConexaoPerdidaDepoisDoRecebimento) {
+  Semear("0");
+  autoridade::TRoteiro r;
+  r.Falha = autoridade::TFalha::Descartar;
+  sefaz_->Roteirizar(autoridade::TServico::Autorizacao, r);
+  const auto mensagens = Emitir(VendaAtivo());
+  ASSERT_EQ(mensagens.size(), 1u);
+  EXPECT_TRUE(mensagens[0].startsWith(QString::fromUtf8("Erro ao tentar Receber XML. \r")));
+  const auto linhas = Linhas();
+  ASSERT_EQ(linhas.size(), 1u);
+  EXPECT_EQ(linhas[0].first, 1);
+  EXPECT_EQ(Proximo(), 1);
+  EXPECT_FALSE(banco_.dados().EmTransacao());
+
+  const QString chave = linhas[0].second;
+  Preparar();
+  nfe_.Consultar(chave.toStdString());
+  const TNFeConsulta& c = nfe_.WebServices().Consulta();
+  ASSERT_EQ(c.cStat(), 100);
+  AtualizaStatusNota(banco_.dados(), c.cStat(), QString::fromStdString(c.XMotivo()),
+                     QString::fromStdString(c.Protocolo()), "MARIA", chave, QString::fromStdString(c.protNFe().digVal));
+  EXPECT_EQ(Linhas()[0].first, 100);
+}
+
+// The checks before the confirmation, in their order; none touches the
+// database or asks for confirmation.
+TEST_F(EmissaoVendaAtivoE2E, VerificacoesAntesDaConfirmacao) {
+  Semear("0");
+  const struct {
+    std::function<void(TDadosVendaAtivo&)> mudar;
+    const char* mensagem;
+  } casos[] = {
+      {[](TDadosVendaAtivo& v) { v.tipoDocumento = -1; }, "TIPO DE DOCUMENTO INVÁLIDO"},
+      {[](TDadosVendaAtivo& v) { v.cfopInicial.clear(); }, "CFOP INVÁLIDO"},
+      {[](TDadosVendaAtivo& v) { v.tipoDocumento = 0; }, "TIPO DE DOCUMENTO NÃO COMPATÍVEL COM CFOP"},
+      {[](TDadosVendaAtivo& v) { v.cfopInicial = "1.551"; }, "TIPO DE DOCUMENTO NÃO COMPATÍVEL COM CFOP"},
+      {[](TDadosVendaAtivo& v) { v.naturezaOperacao.clear(); }, "NATUREZA DA OPERAÇÃO INVÁLIDA"},
+      {[](TDadosVendaAtivo& v) { v.total = "0,00"; }, "VERIFIQUE ÍTENS DE PRODUTOS"},
+      {[](TDadosVendaAtivo& v) { v.clienteCep = "0131010"; }, "CEP Destinatário Inválido"},
+      {[](TDadosVendaAtivo& v) { v.volumes.clear(); }, "QUANTIDADE TOTAL INVÁLIDA.\rVEJA ABA TRANSPORTE "},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.mensagem);
+    TDadosVendaAtivo v = VendaAtivo();
+    c.mudar(v);
+    teste::RoteiroInstalado roteiro;
+    roteiro->respostas = {QVariant::fromValue(TResultadoModal::Ok)};
+    EXPECT_FALSE(emissao_.BitBtn2Click(v));
+    ASSERT_EQ(roteiro->pedidos.size(), 1u);
+    EXPECT_EQ(roteiro->pedidos[0].mensagem.texto, QString::fromUtf8(c.mensagem));
+  }
+  EXPECT_TRUE(Linhas().empty());
+}
+
 }  // namespace
 }  // namespace vizu
