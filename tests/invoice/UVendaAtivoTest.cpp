@@ -325,6 +325,7 @@ TEST_F(EmissaoVendaAtivoE2E, NotasAutorizadasNosDoisRegimes) {
     Semear(regime);
     TConsulta(banco_.dados(), QStringLiteral("update Emitente set NumeroNFHomolg=%1").arg(numero)).Executar();
     finalizados_.clear();
+    habilitacoes_.clear();
     danfe_.impressoes = 0;
     TDadosVendaAtivo v = VendaAtivo();
     v.numero = QString::number(numero).rightJustified(9, '0');
@@ -352,7 +353,8 @@ TEST_F(EmissaoVendaAtivoE2E, NotasAutorizadasNosDoisRegimes) {
     std::string texto;
     ASSERT_EQ(teste::Executar("pdftotext '" + pasta_ + "/danfe1.pdf' -", &texto), 0) << texto;
     EXPECT_NE(texto.find("TORNO MECANICO"), std::string::npos) << texto;
-    EXPECT_EQ(habilitacoes_.back(), true);
+    // "Emite" is off while the note is on its way.
+    EXPECT_EQ(habilitacoes_, (std::vector<bool>{false, true}));
     ++numero;
   }
 }
