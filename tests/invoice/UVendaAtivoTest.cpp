@@ -428,6 +428,30 @@ TEST_F(EmissaoVendaAtivoE2E, ConexaoPerdidaDepoisDoRecebimento) {
   EXPECT_EQ(Linhas()[0].first, 100);
 }
 
+// A key authorised before stops the emission only within its issuer and
+// environment.
+TEST_F(EmissaoVendaAtivoE2E, ChaveUsadaPorEmitenteEAmbiente) {
+  Semear("0");
+  const QString chave = "35240311222333000181550010000000011000005009";  // the sale, number 1
+  auto usada = [&](const QString& cnpj, const QString& ambiente) {
+    TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
+    ExecutarAtivo(banco_.dados(),
+                  "insert into VendaNfe (numNota, Status, chaveNfe, CnpjEmitente, ambiente) values (1, 100, :P0, "
+                  ":P1, :P2)",
+                  {chave, cnpj, ambiente});
+  };
+  usada(teste::BancoDeTeste::kCnpj, "2");
+  const auto mensagens = Emitir(VendaAtivo(), false);
+  ASSERT_EQ(mensagens.size(), 1u);
+  EXPECT_EQ(mensagens[0], QString::fromUtf8("A chave para esta Nota já foi utilizada. Tente outra"));
+  EXPECT_EQ(Linhas().size(), 1u);
+
+  usada(teste::BancoDeTeste::kCnpj, "1");
+  EXPECT_TRUE(Emitir(VendaAtivo()).empty());
+  EXPECT_EQ(emissao_.Resultado().cStat, 100);
+  EXPECT_EQ(emissao_.Resultado().chave, chave);
+}
+
 // The checks before the confirmation, in their order; none touches the
 // database or asks for confirmation.
 TEST_F(EmissaoVendaAtivoE2E, VerificacoesAntesDaConfirmacao) {
