@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPushButton>
@@ -49,6 +50,10 @@ class TFrenteDialogos : public IVIZuDialogos {
   int EscolherItem(const TPedidoEscolha& p) override {
     FechaAguarde();
     return servico->EscolherItem(p);
+  }
+  QString PedirTexto(const QString& t, const QString& r) override {
+    FechaAguarde();
+    return servico->PedirTexto(t, r);
   }
   bool AbrirURL(const QUrl& url) override { return servico->AbrirURL(url); }
   void CopiarTexto(const QString& texto) override { servico->CopiarTexto(texto); }
@@ -128,6 +133,10 @@ QString TDialogosQt::EscolherPasta(const QString& titulo, const QString& pasta) 
 bool TDialogosQt::EscolherImpressora(QPrinter& impressora) {
   QPrintDialog dialogo(&impressora, JanelaAtiva());
   return dialogo.exec() == QDialog::Accepted;
+}
+
+QString TDialogosQt::PedirTexto(const QString& titulo, const QString& rotulo) {
+  return QInputDialog::getText(JanelaAtiva(), titulo, rotulo);
 }
 
 int TDialogosQt::EscolherItem(const TPedidoEscolha& p) {

@@ -54,6 +54,13 @@ class IVIZuDialogos {
   virtual bool EscolherImpressora(QPrinter& impressora) = 0;
   // The index of the chosen line; -1 when the user gives up.
   virtual int EscolherItem(const TPedidoEscolha& pedido) = 0;
+  // A line of text typed by the user (an input box); empty when the user
+  // gives up.
+  virtual QString PedirTexto(const QString& titulo, const QString& rotulo) {
+    (void)titulo;
+    (void)rotulo;
+    return {};
+  }
   virtual bool AbrirURL(const QUrl& url) = 0;
   virtual void CopiarTexto(const QString& texto) = 0;
   virtual QString TextoCopiado() = 0;
@@ -76,6 +83,7 @@ class TDialogosQt : public IVIZuDialogos {
   QString EscolherPasta(const QString& titulo, const QString& pasta) override;
   bool EscolherImpressora(QPrinter& impressora) override;
   int EscolherItem(const TPedidoEscolha& pedido) override;
+  QString PedirTexto(const QString& titulo, const QString& rotulo) override;
   bool AbrirURL(const QUrl& url) override;
   void CopiarTexto(const QString& texto) override;
   QString TextoCopiado() override;

@@ -43,8 +43,13 @@ QStringView Caracteres(const QString& texto, int primeiro, int quantos) {
   return QStringView(texto).mid(primeiro - 1, quantos);
 }
 
-// The path with each level found without regard to case when the exact
-// name does not exist ("-NFe.xml" and "-nfe.xml" name the same file).
+bool Contem(std::initializer_list<std::string_view> lista, const QString& texto) {
+  const std::string t = texto.toStdString();
+  return std::find(lista.begin(), lista.end(), t) != lista.end();
+}
+
+}  // namespace
+
 QString AcharSemCaixa(const QString& caminho) {
   if (QFileInfo::exists(caminho)) return caminho;
   const QStringList partes = caminho.split('/', Qt::SkipEmptyParts);
@@ -64,13 +69,6 @@ QString AcharSemCaixa(const QString& caminho) {
   }
   return atual;
 }
-
-bool Contem(std::initializer_list<std::string_view> lista, const QString& texto) {
-  const std::string t = texto.toStdString();
-  return std::find(lista.begin(), lista.end(), t) != lista.end();
-}
-
-}  // namespace
 
 TfscCstCofins ConverteCSTCofins(const QString& codigo) {
   static const TCodigo<TfscCstCofins> t[] = {
@@ -197,6 +195,26 @@ QString RetornaPastaXml(TDados& dados, const QString& ambiente, const QDate& dat
   while (raiz.endsWith('/') || raiz.endsWith('\\')) raiz.chop(1);
   return raiz + '/' + dados.QEmitente.Texto("Cnpj").trimmed() + QStringLiteral("/NFe/") +
          data.toString(QStringLiteral("yyyyMM")) + '/';
+}
+
+QDate MesDoXmlNota(TDados& dados, const QString& ambiente, const QString& arquivo,
+                   const std::vector<QDate>& preferidos) {
+  for (const QDate& d : preferidos) {
+    if (d.isValid() && QFileInfo(AcharSemCaixa(RetornaPastaXml(dados, ambiente, d) + arquivo)).isFile()) {
+      return QDate(d.year(), d.month(), 1);
+    }
+  }
+  // The issuer's folder holds one folder per month; the newest first.
+  const QString pastaMes = RetornaPastaXml(dados, ambiente, QDate(2000, 1, 1));
+  const QString pastaNFe = AcharSemCaixa(pastaMes.left(pastaMes.size() - 7));
+  QStringList meses = QDir(pastaNFe).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
+  for (const QString& m : meses) {
+    const QDate d = QDate::fromString(m + "01", QStringLiteral("yyyyMMdd"));
+    if (d.isValid() && m.size() == 6 && QFileInfo(AcharSemCaixa(pastaNFe + '/' + m + '/' + arquivo)).isFile()) {
+      return d;
+    }
+  }
+  return {};
 }
 
 int AtualizaStatusNota(TDados& dados, int status, const QString& motivo, const QString& protocolo,

@@ -11,6 +11,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "foundation/fscConversao.h"
 
@@ -49,6 +50,16 @@ bool EhStatusProcessado(const QString& status);
 // (ConfigNfe.LocalArqXML) when `ambiente` is "1", the test root otherwise,
 // then the current issuer's CNPJ, "NFe" and yyyymm, ending in "/".
 QString RetornaPastaXml(TDados& dados, const QString& ambiente, const QDate& data);
+
+// The path with each level found without regard to case when the exact
+// name does not exist ("-NFe.xml" and "-nfe.xml" name the same file).
+QString AcharSemCaixa(const QString& caminho);
+
+// The first day of the month folder (of `ambiente`) that holds the file
+// `arquivo`: the months of `preferidos` in order, then every month folder of
+// the issuer, newest first. Invalid when no month folder holds it.
+QDate MesDoXmlNota(TDados& dados, const QString& ambiente, const QString& arquivo,
+                   const std::vector<QDate>& preferidos);
 
 // Updates the status, reason, protocol, user (the logged-in user of
 // QUsuarios; `usuario` when there is none) and digest of the note rows of

@@ -70,8 +70,12 @@ std::vector<TTabela> Montar() {
         Txt("Protocolo", 40), Txt("ambiente", 1), Txt("modelo", 2), Txt("CnpjEmitente", 14),
         Txt("DigestValue", 50), Txt("cfop", 5)}},
       {"ItensVendaNfe",
-       {Id("id"), Int("NumeroNota"), Int("CodProduto"), Txt("Descricao", 50), Int("Qtde"), Dec("Preco", 10, 2),
-        Dec("TotalItems", 10, 2), Txt("cfop", 5)}},
+       {Id("id"), Int("NumeroNota"), Int("CodProduto"), Txt("Descricao", 50), Dec("Qtde", 13, 4), Dec("Preco", 10, 2),
+        Dec("TotalItems", 10, 2), Txt("cfop", 5),
+        // A note's items are those of its issuer and environment too: numbers
+        // repeat across issuers and between the two environments. Named apart
+        // from VendaNfe's columns so that statements joining both stay unambiguous.
+        {"EmitenteNota", T::Texto, 14, 0, 2}, {"AmbienteNota", T::Texto, 1, 0, 2}}},
       {"ControleCCorrecao",
        {Id("Codigo"), Dh("Data"), Txt("Protocolo", 16), Txt("NumeroNfe", 10), Txt("chave", 44),
         Txt("Correcao", 200), Txt("sequencia", 2), Txt("Status", 3), Txt("Motivo", 200), Txt("Usuario", 40)}},
@@ -197,6 +201,13 @@ const std::vector<TMigracao>& MigracoesPadrao() {
          CriarVersao(db, motor, 1);
          // The issuing screens read the series from this single row.
          Executar(db, "INSERT INTO ControleSerieNfe (Serie) VALUES (1)");
+       }},
+      {2,
+       [](QSqlDatabase& db, TMotorBanco motor) {
+         CriarVersao(db, motor, 2);
+         // Fractional quantities are kept whole (2.75 stays 2.75).
+         if (motor == TMotorBanco::PostgreSQL)
+           Executar(db, "ALTER TABLE ItensVendaNfe ALTER COLUMN Qtde TYPE NUMERIC(13,4)");
        }},
   };
   return migracoes;

@@ -77,6 +77,13 @@ int TDialogosRoteiro::EscolherItem(const TPedidoEscolha& pedido) {
   return r.isValid() ? r.toInt() : -1;
 }
 
+QString TDialogosRoteiro::PedirTexto(const QString& titulo, const QString& rotulo) {
+  TPedidoFeito p{"PedirTexto", {}, {}, titulo};
+  p.mensagem.texto = rotulo;
+  pedidos.push_back(p);
+  return Proxima("PedirTexto").toString();
+}
+
 bool TDialogosRoteiro::AbrirURL(const QUrl& url) {
   urls.push_back(url);
   return true;

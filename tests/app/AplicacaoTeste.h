@@ -42,6 +42,8 @@ class TDialogosRoteiro : public IVIZuDialogos {
   QString EscolherPasta(const QString& titulo, const QString& pasta) override;
   bool EscolherImpressora(QPrinter& impressora) override;
   int EscolherItem(const TPedidoEscolha& pedido) override;
+  // Answered by a QString ("" gives up); recorded as "PedirTexto" with its caption.
+  QString PedirTexto(const QString& titulo, const QString& rotulo) override;
   bool AbrirURL(const QUrl& url) override;
   void CopiarTexto(const QString& texto) override { areaDeTransferencia = texto; }
   QString TextoCopiado() override { return areaDeTransferencia; }

@@ -95,17 +95,18 @@ TEST_P(Banco, MigracoesDoVazioCriamCadaTabelaEColuna) {
 
 TEST_P(Banco, MigracaoInterrompidaDeixaAVersaoAnterior) {
   auto d = Abrir();
-  const std::vector<TMigracao> migracoes = {
-      MigracoesPadrao()[0],
-      {2,
+  // The project's migrations, then one that fails halfway.
+  std::vector<TMigracao> migracoes = MigracoesPadrao();
+  const int ultima = migracoes.back().versao;
+  migracoes.push_back(
+      {ultima + 1,
        [](QSqlDatabase& db, TMotorBanco) {
          ExecutarDireto(db, "CREATE TABLE MeioCaminho (x INTEGER)");
          ExecutarDireto(db, "INSERT INTO Emitente (Nome) VALUES ('PARCIAL')");
          ExecutarDireto(db, "ISTO NAO E SQL");
-       }},
-  };
+       }});
   EXPECT_THROW(MigrarEsquema(d->Conexao(), d->Motor(), migracoes), EVIZuDados);
-  EXPECT_EQ(VersaoDoEsquema(d->Conexao()), 1);
+  EXPECT_EQ(VersaoDoEsquema(d->Conexao()), ultima);
   EXPECT_FALSE(d->Conexao().tables().contains("meiocaminho", Qt::CaseInsensitive));
   d->QProcessa.SetSQL("select count(*) as n from Emitente");
   d->QProcessa.Abrir();

@@ -1,0 +1,104 @@
+// The road of a product-sale NF-e from the screen's "Emitir" to the tax
+// authority and back: checks, confirmation, preparation of the NF-e
+// component, build, signature, used-key check, schema validation, the note's
+// rows recorded before the send, the send, and the outcome by the
+// authority's status code (status recorded, next number advanced, DANFE
+// printed, notices). Also the unsigned preview of "Visualizar".
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <string>
+
+#include "invoice/UVendaProdutoDados.h"
+
+namespace vizu {
+
+class TDados;
+class TVIZuNFe;
+class TVIZuNFeDANFEClass;
+class TMontadorNFeVenda;
+
+// What the screen does around the road; every member may be left empty.
+struct TTelaEmissaoVenda {
+  // "Emitir" enabled or disabled.
+  std::function<void(bool)> HabilitarEmitir;
+  // The authority's reply: raw receipt reply, full reply, reason, status code.
+  std::function<void(const QString& retWS, const QString& retornoWS, const QString& motivo, const QString& cStat)>
+      MostrarRetorno;
+  // The rejection notice: the reason and the solution lines. Empty: a
+  // message box through the dialog service.
+  std::function<void(const QString& motivo, const QStringList& solucao)> AvisoErro;
+  // The screen reset after a finished note, with the issuer's next number
+  // ("000000124"), then the hand-over to the control screen.
+  std::function<void(const QString& proximoNumero)> finalizaForm;
+  std::function<void()> chamaRelacaoNota;
+  // The payment list shown again after the rows were stored.
+  std::function<void()> MostrarFormaPagamento;
+};
+
+// What one "Emitir" came to (for the screen and the tests).
+struct TResultadoEmissaoVenda {
+  bool enviada = false;      // the send was attempted
+  int cStat = 0;             // mStatus
+  QString xMotivo;           // mMotivo
+  QString chave, protocolo, digest;
+  QString erroEnvio;         // the send's error text
+  bool danfeImpressa = false;
+};
+
+class TEmissaoVendaProduto {
+ public:
+  // `preparar` runs the NF-e component's preparation (getPrepararAmbiente);
+  // `ambiente` gives the main window's environment code.
+  TEmissaoVendaProduto(TVIZuNFe& nfe, TDados& dados, TMontadorNFeVenda& montador, std::function<void()> preparar,
+                       std::function<QString()> ambiente);
+
+  // "Emitir". False when the road ended before the send (a check failed,
+  // the user said No, no settings row, a used key, a schema error, the rows
+  // could not be stored). A failed check or build step raises
+  // EAbortSilencioso after its message; other errors propagate.
+  bool Emitir(TDadosVendaProduto& venda);
+  // "Visualizar": the unsigned note written into the preview folder and
+  // printed through the preview DANFE.
+  void Visualizar(const TDadosVendaProduto& venda);
+
+  // The issuer's next number advanced for its environment.
+  void AtualizarNumeroNota();
+
+  TTelaEmissaoVenda Tela;
+  // The DANFE of the emission (layout-file engine) and of the preview.
+  TVIZuNFeDANFEClass* DanfeEmissao = nullptr;
+  TVIZuNFeDANFEClass* DanfePrevia = nullptr;
+  // Sets the emission DANFE's layout file (ConfigNfe.LocalRave).
+  std::function<void(const std::string&)> DefinirLayout;
+  // The DANFE options file ([DANFE] ImpFantasia, ImpUNTrib), the folder of
+  // "logoDanfe.jpg" and the preview folder.
+  std::string ArquivoOpcoesDanfe;
+  std::string PastaPrograma;
+  std::string PastaPrevia;
+
+  const TResultadoEmissaoVenda& Resultado() const { return FResultado; }
+
+ private:
+  bool GravarNota(const TDadosVendaProduto& venda, const QString& chave, int numero, const QString& ambiente);
+  void ExcluirNota(int numero, const QString& ambiente);
+  void AcrescentarReenvio(const TDadosVendaProduto& venda, const QString& chave, int numero, const QString& ambiente);
+  void RegistrarStatus(int numero, const QString& ambiente);
+  void ImprimirDanfe();
+  void finalizaForm();
+  void Aviso(const QString& motivo, const QStringList& solucao);
+  QString Usuario() const;
+
+  TVIZuNFe& FNFe;
+  TDados& FDados;
+  TMontadorNFeVenda& FMontador;
+  std::function<void()> FPreparar;
+  std::function<QString()> FAmbiente;
+  TResultadoEmissaoVenda FResultado;
+  QString FNomeDest, FCnpjDest;
+};
+
+}  // namespace vizu

@@ -1,0 +1,121 @@
+// The product-sale note builder: the screen's entries, the issuer row and
+// the products' tax rows turned into document 0 of the NF-e component's
+// notes collection, with the item taxes (ICMS, IPI, PIS, COFINS, FCP,
+// retained FCP-ST, fuel monophase, interstate share for final consumers)
+// and the approximate taxes of consumer sales.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "invoice/UVendaProdutoDados.h"
+
+namespace vizu {
+
+class TDados;
+class TVIZuNFe;
+class TVIZuIBPTax;
+class TNFe;
+class TDetCollectionItem;
+
+// Sums of one build (all floating point, ABNT-rounded amounts added).
+struct TSomasNotaVenda {
+  double produtos = 0, descontos = 0, frete = 0, seguro = 0, ipi = 0, pis = 0, cofins = 0;
+  double baseIcms = 0, icms = 0, fcp = 0, fcpSTRet = 0, baseFcpSTRet = 0;
+  double fcpUFDest = 0, icmsUFDest = 0, icmsUFRemet = 0;
+  double qMonofasico = 0, icmsMonofasico = 0;
+  double tributosAproximados = 0;
+  double valorNota = 0;
+};
+
+// The totals shown under the item grid.
+struct TTotaisGrade {
+  double valorItens = 0;    // sum of Total - Desconto
+  double quantidade = 0;
+  int itens = 0;
+  double descontos = 0;
+  QString Edit25;           // valorItens, "0,00" form
+  QString Label61;          // quantity ",#0.000"
+  QString lbTotalDescontos; // ",#0.00"
+};
+
+class TMontadorNFeVenda {
+ public:
+  // `ambiente` gives the main window's environment ("1" production). The
+  // issuer is the current row of dados.QEmitente.
+  TMontadorNFeVenda(TVIZuNFe& nfe, TDados& dados, std::function<QString()> ambiente);
+  ~TMontadorNFeVenda();
+
+  // The emission's build (clears the once-per-build notice flags) and the
+  // preview's. A stop inside raises EAbortSilencioso (after its message) or
+  // the error; either leaves the notes collection empty.
+  void MontarNFe(const TDadosVendaProduto& venda);
+  void MontarNFePrevia(const TDadosVendaProduto& venda);
+  // The payment and billing groups again (the preview calls it twice).
+  void MontarCobranca(const TDadosVendaProduto& venda);
+
+  // Totals under the grid.
+  static TTotaisGrade totalizarPedido(const std::vector<TItemVendaProduto>& itens);
+  // Each item's freight (insurance) share of the typed amount, ABNT-rounded;
+  // the last item takes what is left, so the shares add up to the amount.
+  static std::vector<double> RatearValor(const QString& valorDigitado, const std::vector<TItemVendaProduto>& itens);
+  // True when the issuer's Campo_1 is exactly "1".
+  bool verificaSeSimplesNacional() const;
+  // The tax row of a product and CFOP for the issuer's regime; opens it on
+  // the shared tax query and returns its Cst_Icms. No row: warning and
+  // EAbortSilencioso.
+  QString BuscarTributacaoProduto(int produto, const QString& cfop);
+  // The item-add check: the product has a tax row for the CFOP and the
+  // issuer's regime. Refusal: warning and EAbortSilencioso("edDescricao").
+  void VerificaCadCFOP(int produto, const QString& cfop);
+
+  const TSomasNotaVenda& Somas() const { return FSomas; }
+  const QStringList& memoInfo() const { return FMemoInfo; }
+  const QStringList& memoCont() const { return FMemoCont; }
+
+  // Clock of dEmi and the departure, random source of cNF (0 to 999) and
+  // the folder of the IBPT CSV files ("TabelaIBPTax" + UF + ".csv").
+  std::function<QDateTime()> Relogio;
+  std::function<int()> Aleatorio;
+  std::string PastaIBPT;
+
+ private:
+  void Montar(const TDadosVendaProduto& venda, bool completa);
+  void ZerarTotais();
+  void MontarIdentificacao(TNFe& nfe, const TDadosVendaProduto& venda);
+  void MontarEmitente(TNFe& nfe);
+  void MontarDestinatario(TNFe& nfe, const TDadosVendaProduto& venda);
+  void MontarRetiradaEntrega(TNFe& nfe, const TDadosVendaProduto& venda);
+  void MontarItens(TNFe& nfe, const TDadosVendaProduto& venda);
+  void MontarTotais(TNFe& nfe, const TDadosVendaProduto& venda);
+  void MontarTransporte(TNFe& nfe, const TDadosVendaProduto& venda);
+  void MontarInfAdicionais(TNFe& nfe, const TDadosVendaProduto& venda);
+  void MontarCobrancaEm(TNFe& nfe, const TDadosVendaProduto& venda);
+
+  // Special ICMS steps of one item.
+  void CalcularFCP(TDetCollectionItem& det, const QString& cstIcms, double total, double baseItem,
+                   const QString& infProduto);
+  void CalcularICMSSTRetido(TDetCollectionItem& det, double baseItem);
+  void RegraFCPSTRetido(TDetCollectionItem& det, double baseItem);
+  void CalcularTributoAproximado(TDetCollectionItem& det, const TItemVendaProduto& item, const QString& ncm);
+  void TributoAproximadoCSV(TDetCollectionItem& det, const QString& ncm);
+
+  TNFe& Documento();
+
+  TVIZuNFe& FNFe;
+  TDados& FDados;
+  std::function<QString()> FAmbiente;
+  std::unique_ptr<TVIZuIBPTax> FIBPTax;
+  TSomasNotaVenda FSomas;
+  QStringList FMemoInfo, FMemoCont;
+  bool FAvisoSimples = false;  // once-per-build flags
+  bool FTextosInformacao = false;
+  QString FUltimoCstIcms;      // Cst_Icms of the last tax row opened
+};
+
+}  // namespace vizu

@@ -1,0 +1,91 @@
+// The pre-send checks, in the order the screen has always run them.
+#include "invoice/UValidarVenda.h"
+
+#include <QLocale>
+
+#include "app/UDados.h"
+#include "app/UFuncoes.h"
+#include "app/UFuncoesNFe.h"
+#include "invoice/UMontarNFeVenda.h"
+
+namespace vizu {
+
+namespace {
+
+[[noreturn]] void Falhar(const QString& texto, const QString& campo = {}, const QString& pagina = {}) {
+  MensagemDialogo(texto, mbOk, QStringLiteral("Atenção"), TTipoDialogo::Aviso);
+  throw EAbortSilencioso(campo, pagina);
+}
+
+[[noreturn]] void FalharAtencao(const QString& texto) {
+  MsgAtencao(texto);
+  throw EAbortSilencioso();
+}
+
+}  // namespace
+
+void ValidarDigitacao(TDadosVendaProduto& v, TDados& dados) {
+  const QString& cfop = v.cfop;
+  if (v.destNome.isEmpty() || v.destCnpjCpf.isEmpty()) Falhar(QStringLiteral("Necessário Informar destinatário."));
+  if (v.tipoDocumento.isEmpty()) Falhar(QStringLiteral("Tipo de Documento inválido"), QStringLiteral("ComboBox1"));
+  if (EhCFOPVenda(cfop) && v.indicadorPresenca == 0) {
+    Falhar(QStringLiteral("Indicador de presença incompatível com natureza da operação.\r"
+                          "Aba Dados da NF-e / Página inicial"));
+  }
+  if (v.destUF.trimmed() != dados.QEmitente.Texto("UF") && cfop.startsWith('5'))
+    Falhar(QStringLiteral("UF do emitente difere da UF do destinatário. Verifique CFOP"));
+  if (v.naturezaOperacao.isEmpty()) Falhar(QStringLiteral("Favor definir a natureza da operação"));
+  if (EhCFOPVendaCombustivel(cfop) &&
+      (v.transpNome.isEmpty() || v.transpEndereco.isEmpty() || v.transpMunicipio.isEmpty() ||
+       v.transpUF.isEmpty() || v.transpCnpj.isEmpty() || v.transpIE.isEmpty())) {
+    Falhar("Para o CFOP " + cfop + " Necessário informar os dados do transportador");
+  }
+  if (EhCFOPDevolucao(cfop) && v.chaveReferenciada.isEmpty() && v.ref1ANumero.isEmpty() && v.numeroCupom.isEmpty())
+    Falhar(QStringLiteral("Para este CFOP, Necesário Referenciar a nota."));
+  if (dados.QEmitente.Campo("Campo_1").isNull()) {
+    FalharAtencao(QStringLiteral("NECESSÁRIO INFORMAR O TIPO DE REGIME DE TRIBUTAÇÃO\r MENU CADASTROS / EMITENTE / ALTERA"));
+  }
+  if (v.tipoDocumento.startsWith('0') && (cfop.startsWith('5') || cfop.startsWith('6')))
+    Falhar(QStringLiteral("Tipo de documento não compatível com CFOP"));
+  if (v.tipoDocumento.startsWith('1') && (cfop.startsWith('1') || cfop.startsWith('2')))
+    Falhar(QStringLiteral("TIPO DE DOCUMENTO NÃO COMPATÍVEL COM CFOP"));
+  if (v.ufEmitente.isEmpty() || v.municipioEmitente.isEmpty())
+    Falhar(QStringLiteral("MUNICÍPIO OU UF DO EMITENTE INVÁLIDO"), QStringLiteral("Edit9"));
+  if (v.destEndereco.isEmpty()) Falhar(QStringLiteral("VERIFIQUE ENDEREÇO "), QStringLiteral("Edit17"));
+  if (v.destUF.isEmpty()) Falhar(QStringLiteral("VERIFIQUE UF "), QStringLiteral("Edit23"));
+  if (v.destMunicipio.isEmpty()) Falhar(QStringLiteral("VERIFIQUE ENDEREÇO "), QStringLiteral("Edit24"));
+  if (v.destBairro.isEmpty()) Falhar(QStringLiteral("VERIFIQUE BAIRRO "), QStringLiteral("Edit20"));
+  QString cep = v.destCep;
+  cep.remove('.');
+  cep = cep.trimmed();
+  cep.remove('-');
+  cep = cep.trimmed();
+  v.destCep = cep;
+  if (cep.isEmpty() || cep.size() != 8) {
+    Falhar(QStringLiteral("CEP INVÁLIDO. NÃO PODE CONTER \"-\" OU \".\" E DEVE SER EXATAMENTE 8 NÚMEROS "),
+           QStringLiteral("Edit21"));
+  }
+  const QString pagamento = TextosPagamento()[std::clamp(v.pagamento, 0, 16)].left(2);
+  if (pagamento == QLatin1String("99") && v.descricaoPagamento99.isEmpty())
+    Falhar(QStringLiteral("Necessário descrição do pagamento"));
+  if (v.destCodMunicipio.isEmpty() || v.destCodMunicipio == QLatin1String("0")) {
+    Falhar(QStringLiteral("Favor selecionar código do município. * ABA DESTINATÁRIO"), QStringLiteral("Edit36"),
+           QStringLiteral("Destinatário"));
+  }
+  if ((pagamento == QLatin1String("03") || pagamento == QLatin1String("04")) &&
+      (v.cartaoTpIntegra == 0 || v.cartaoCnpj.isEmpty() || v.cartaoAutorizacao.isEmpty())) {
+    v.pagamento = 0;
+    Falhar(QStringLiteral("Selecionado Cartão, no entanto, não foi definido os dados\r\nOperação não permitida"),
+           QStringLiteral("cbPag"));
+  }
+  const TTotaisGrade totais = TMontadorNFeVenda::totalizarPedido(v.itens);
+  if (totais.Edit25 == QLatin1String("0,00") || !(totais.valorItens > 0))
+    Falhar(QStringLiteral("VERIFIQUE ÍTENS DE PRODUTOS"), {}, QStringLiteral("Produtos"));
+  if (v.volumes.isEmpty()) FalharAtencao(QStringLiteral("QUANTIDADE TOTAL INVÁLIDA.\rVEJA ABA TRANSPORTE "));
+  if (v.localEntrega && v.localRetirada)
+    Falhar(QStringLiteral("Selecionar apenas se endereço de Entrega ou Retirada"));
+  if ((v.localEntrega || v.localRetirada) && v.localCodMunicipio.isEmpty())
+    Falhar(QStringLiteral("Código do município para local de entrega inválido"));
+}
+
+}  // namespace vizu

@@ -1,0 +1,1300 @@
+// The product-sale screen's frame, general data, recipient and transport
+// pages, and its keyboard rules.
+#include "invoice/UVendaProduto.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "app/UDados.h"
+#include "app/UFiltroTeclado.h"
+#include "app/UFuncoes.h"
+#include "foundation/VIZuRecursos.h"
+#include "invoice/UDialogosVenda.h"
+
+namespace vizu {
+
+namespace {
+
+QLocale LocaleTela() { return QLocale(QLocale::Portuguese, QLocale::Brazil); }
+
+QLineEdit* Texto(QWidget* pai, int maximo = 0, bool somenteLeitura = false) {
+  auto* e = new QLineEdit(pai);
+  if (maximo > 0) e->setMaxLength(maximo);
+  e->setReadOnly(somenteLeitura);
+  return e;
+}
+
+QComboBox* Lista(QWidget* pai, const QStringList& itens, int inicio) {
+  auto* c = new QComboBox(pai);
+  c->addItems(itens);
+  c->setCurrentIndex(inicio);
+  return c;
+}
+
+void Filtrar(QLineEdit* e, const char* padrao) {
+  e->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(padrao)), e));
+}
+
+void Limitar(QPlainTextEdit* m, int maximo) {
+  QObject::connect(m, &QPlainTextEdit::textChanged, m, [m, maximo] {
+    const QString t = m->toPlainText();
+    if (t.size() > maximo) {
+      m->setPlainText(t.left(maximo));
+      m->moveCursor(QTextCursor::End);
+    }
+  });
+}
+
+QTableWidget* Grade(QWidget* pai, const QStringList& colunas) {
+  auto* g = new QTableWidget(0, static_cast<int>(colunas.size()), pai);
+  g->setHorizontalHeaderLabels(colunas);
+  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  g->setSelectionBehavior(QAbstractItemView::SelectRows);
+  g->setSelectionMode(QAbstractItemView::SingleSelection);
+  return g;
+}
+
+// The message of a text that is no number (the platform's conversion error).
+[[noreturn]] void NaoNumero(const QString& texto) {
+  throw std::invalid_argument(("'" + texto + "' não é um valor numérico válido").toStdString());
+}
+
+QString Hhmm(const QTime& t) { return t.toString("HH:mm"); }
+
+}  // namespace
+
+double LerNumeroTela(const QString& texto) {
+  QString t = texto.trimmed();
+  if (t.isEmpty()) NaoNumero(texto);
+  if (t.contains(',')) {
+    t.remove('.');
+    if (t.count(',') > 1) NaoNumero(texto);
+    t.replace(',', '.');
+  } else if (t.count('.') > 1) {
+    NaoNumero(texto);
+  }
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  if (!ok || !std::isfinite(v)) NaoNumero(texto);
+  return v;
+}
+
+QString FormatarNumeroTela(double valor, int casas, bool milhares) {
+  QLocale l = LocaleTela();
+  if (!milhares) l.setNumberOptions(QLocale::OmitGroupSeparator);
+  return l.toString(valor, 'f', casas);
+}
+
+void AvisoVenda(const QString& texto) { MensagemDialogo(texto, mbOk, "Atenção", TTipoDialogo::Aviso); }
+
+bool PerguntaVenda(const QString& texto) {
+  return MensagemDialogo(texto, mbSim | mbNao, "CONFIRMAÇÃO", TTipoDialogo::Confirmacao) == TResultadoModal::Sim;
+}
+
+// ---- Construction ----------------------------------------------------------------------------
+
+TFVendaProduto::TFVendaProduto(TAmbienteVendaProduto ambiente, QWidget* pai)
+    : QWidget(pai), FAmbiente(std::move(ambiente)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle("NF-e");
+  MontarTela();
+  ManterNaTela(this);
+  // Esc asks before closing (a note being typed is not lost on one key), so
+  // the shared filter leaves Esc to this screen.
+  FFiltro = new FiltroTeclado(this, {false, true});
+  qApp->installEventFilter(this);
+  FormCreate();
+}
+
+TFVendaProduto::~TFVendaProduto() {
+  if (qApp != nullptr) qApp->removeEventFilter(this);
+  if (FVendaProduto == this) FVendaProduto = nullptr;
+}
+
+TFVendaProduto* CriarVendaProduto(TAmbienteVendaProduto ambiente, QWidget* pai) {
+  if (FVendaProduto == nullptr) FVendaProduto = new TFVendaProduto(std::move(ambiente), pai);
+  return FVendaProduto;
+}
+
+void TFVendaProduto::MontarTela() {
+  setFixedSize(992, 511);
+  auto* raiz = new QVBoxLayout(this);
+
+  auto* titulo = new QHBoxLayout;
+  titulo->addWidget(new QLabel("NF-e", this));
+  titulo->addStretch();
+  Image1 = new QPushButton("X", this);
+  titulo->addWidget(Image1);
+  raiz->addLayout(titulo);
+
+  auto* Panel12 = new QWidget(this);
+  auto* cab = new QHBoxLayout(Panel12);
+  Edit2 = Texto(Panel12, 0, true);
+  edtSerie = Texto(Panel12, 0, true);
+  edtSerie->setText("001");
+  Edit5 = Texto(Panel12, 0, true);
+  Edit5->setText("55");
+  Edit7 = Texto(Panel12, 0, true);
+  Edit7->setText("000000000");
+  SpeedButton5 = new QPushButton("+", Panel12);
+  Edit9 = Texto(Panel12, 0, true);
+  Edit10 = Texto(Panel12, 0, true);
+  Edit4 = Texto(Panel12, 0, true);
+  Edit4->setText("4.00");
+  for (QWidget* w : {static_cast<QWidget*>(Edit2), static_cast<QWidget*>(edtSerie), static_cast<QWidget*>(Edit5),
+                     static_cast<QWidget*>(Edit7), static_cast<QWidget*>(SpeedButton5), static_cast<QWidget*>(Edit9),
+                     static_cast<QWidget*>(Edit10), static_cast<QWidget*>(Edit4)})
+    cab->addWidget(w);
+  raiz->addWidget(Panel12);
+
+  PageControl2 = new QTabWidget(this);
+  raiz->addWidget(PageControl2, 1);
+  TabSheet1 = new QWidget;
+  TabSheet4 = new QWidget;
+  TabSheet2 = new QWidget;
+  TabSheet3 = new QWidget;
+  TabSheet6 = new QWidget;
+  TabSheet5 = new QWidget;
+  TabSheet7 = new QWidget;
+  TabSheet13 = new QWidget;
+  PageControl2->addTab(TabSheet1, "Dados da NF-e");
+  PageControl2->addTab(TabSheet4, "Destinatário");
+  PageControl2->addTab(TabSheet2, "Produtos");
+  PageControl2->addTab(TabSheet3, "Transporte");
+  PageControl2->addTab(TabSheet6, "Cobrança");
+  PageControl2->addTab(TabSheet5, "Informações Complementares");
+  PageControl2->addTab(TabSheet7, "Local Entrega/Retirada");
+  PageControl2->addTab(TabSheet13, "Autorização Download");
+
+  auto* l1 = new QVBoxLayout(TabSheet1);
+  PageControl1 = new QTabWidget(TabSheet1);
+  l1->addWidget(PageControl1);
+  TabSheet8 = new QWidget;
+  TabSheet9 = new QWidget;
+  TabSheet10 = new QWidget;
+  TabSheet11 = new QWidget;
+  TabSheet12 = new QWidget;
+  PageControl1->addTab(TabSheet8, "Página Inicial ");
+  PageControl1->addTab(TabSheet9, "Referenciar NF-e");
+  PageControl1->addTab(TabSheet10, "Importa XML");
+  PageControl1->addTab(TabSheet11, "Referenciar Cupom Fiscal");
+  PageControl1->addTab(TabSheet12, "Referenciar NF 1/1A");
+
+  // ---- Página Inicial ----
+  {
+    auto* f = new QFormLayout(TabSheet8);
+    QWidget* p = TabSheet8;
+    ComboBox1 = Lista(p, {"0 - Entrada", "1 - Saída"}, 1);
+    cbIndPag = Lista(p, {"A vista", "A Prazo"}, 0);
+    cbPag = Lista(p,
+                  {"01-Dinheiro", "02-Cheque", "03-Cartão de Crédito", "04-Cartão de Débito", "05-Crédito Loja",
+                   "10-Vale Alimentação", "11-Vale Refeição", "12-Vale Presente", "13-Vale Combustível",
+                   "15-Boleto Bancário", "16-Depósito Bancário", "17-Pagamento Instantâneo(PIX)",
+                   "18-Transferência Bancária,Carteira Digital", "19-Programa de Fidelidade,Cashback, Crédito Virtual",
+                   "90-Sem pagamento", "98-Regime especial NFF", "99-Outros"},
+                  0);
+    ComboBox3 = Lista(p, {"Normal", "Contigência"}, 0);
+    ComboBox4 = Lista(p,
+                      {"1 - NF-e Normal", "2 - NF-e Complementar", "3 - NF-e de ajuste", "4 - Devolução/Retorno"}, 0);
+    cbConsumidorFinal = Lista(p, {"0 - Não", "1 - Sim"}, 0);
+    cbxDestinoOperacao =
+        Lista(p, {"1 - Operação interna", "2 - Operação Interestadual", "3 - Operação com Exterior"}, 0);
+    ComboBox5 = Lista(p, {"Retrato", "Paisagem"}, 0);
+    cbIndPres = Lista(p,
+                      {"0 - Não se aplica", "1 - Operação Presencial", "2 - Operação Não presencial, pela internet",
+                       "3 - Operação Não presencial, pelo teleatendimeno",
+                       "4 - NFC-e em operação com entrega a domicílio",
+                       "5 - Operação presencial, fora do estabelecimento", "9 - Operação não presencial, OUTROS"},
+                      1);
+    cbIpinaBaseIcms = Lista(p, {"0 - Não", "1 - Sim"}, 0);
+    cbCfopUnico = new QCheckBox(p);
+    cbCfopUnico->setChecked(true);
+    Dbl1 = new QComboBox(p);
+    Edit1 = Texto(p, 0, true);
+    edNaturezaOpera = Texto(p);
+    edNaturezaOpera->setToolTip("Informe a natureza da Operação");
+    edNaturezaOpera->setFocusPolicy(Qt::ClickFocus);
+    CheckBox1 = new QCheckBox("Data Saída = Data Emissão", p);
+    CheckBox1->setChecked(true);
+    DTDataSaida = new QDateTimeEdit(QDateTime::currentDateTime(), p);
+    DTDataSaida->setDisplayFormat("dd/MM/yyyy");
+    Edit73 = Texto(p, 5);
+    Edit73->setToolTip("hh:mm");
+    Filtrar(Edit73, "[0-9:]*");
+    Edit74 = Texto(p);
+    Edit74->hide();
+    f->addRow("Tipo do documento", ComboBox1);
+    f->addRow("Indicação de Pagamento", cbIndPag);
+    f->addRow("Forma de Pagamento", cbPag);
+    f->addRow("Forma de emissão", ComboBox3);
+    f->addRow("Finalidade de emissão", ComboBox4);
+    f->addRow("Consumidor Final", cbConsumidorFinal);
+    f->addRow("Destino da Operação", cbxDestinoOperacao);
+    f->addRow("Tipo impressão DANFE", ComboBox5);
+    f->addRow("Indicador de presença", cbIndPres);
+    f->addRow("IPI na B.Cálculo ICMS", cbIpinaBaseIcms);
+    auto* linhaCfop = new QHBoxLayout;
+    linhaCfop->addWidget(Dbl1, 1);
+    linhaCfop->addWidget(cbCfopUnico);
+    f->addRow("CFOP  *", linhaCfop);
+    f->addRow("CFOP", Edit1);
+    f->addRow("Natureza da Operação", edNaturezaOpera);
+    f->addRow(CheckBox1);
+    f->addRow("Data saída", DTDataSaida);
+    f->addRow("Hora saída", Edit73);
+  }
+
+  // ---- Destinatário ----
+  {
+    QWidget* p = TabSheet4;
+    auto* v = new QVBoxLayout(p);
+    auto* f = new QFormLayout;
+    v->addLayout(f);
+    Edit14 = Texto(p);
+    Edit15 = Texto(p, 14);
+    Filtrar(Edit15, "[0-9]*");
+    Edit16 = Texto(p);
+    Filtrar(Edit16, "[0-9EINOST]*");
+    Edit52 = Texto(p, 0, true);
+    Edit17 = Texto(p, 0, true);
+    Edit18 = Texto(p, 0, true);
+    Edit19 = Texto(p, 0, true);
+    Edit20 = Texto(p, 0, true);
+    Edit24 = Texto(p, 0, true);
+    Edit23 = Texto(p, 2, true);
+    Edit21 = Texto(p, 8);
+    Filtrar(Edit21, "[0-9]*");
+    MaskEdit3 = Texto(p);
+    Filtrar(MaskEdit3, "[0-9]*");
+    Edit36 = Texto(p, 7);
+    edtISUF = Texto(p);
+    BitBtn1 = new QPushButton("Pesquisa", p);
+    SpeedButton3 = new QPushButton("...", p);
+    DBLookupComboBox1 = new QComboBox(p);
+    DBLookupComboBox1->hide();
+    sbAdicionaCliente = new QPushButton("+", p);
+    sbAdicionaCliente->setToolTip("Adiacionar | Cliente");
+    sbAdicionaCliente->setEnabled(false);
+    BtAltera = new QPushButton("Altera | Dados", p);
+    BtCancela = new QPushButton("Cancela | Alteração", p);
+    BtGrava = new QPushButton("Grava | Alteração", p);
+    BtCancela->setEnabled(false);
+    BtGrava->setEnabled(false);
+    f->addRow("NOME / RAZÃO SOCIAL", Edit14);
+    f->addRow("CNPJ / CPF ", Edit15);
+    f->addRow("INSCRIÇÃO ESTADUAL", Edit16);
+    f->addRow("TP ", Edit52);
+    f->addRow("ENDEREÇO", Edit17);
+    f->addRow("NÚMERO", Edit18);
+    f->addRow("COMPLEMENTO", Edit19);
+    f->addRow("BAIRRO", Edit20);
+    f->addRow("MUNICÍPIO", Edit24);
+    f->addRow("UF ", Edit23);
+    f->addRow("CEP", Edit21);
+    f->addRow("TELEFONE", MaskEdit3);
+    auto* mun = new QHBoxLayout;
+    mun->addWidget(Edit36);
+    mun->addWidget(SpeedButton3);
+    mun->addWidget(DBLookupComboBox1, 1);
+    f->addRow("CÓDIGO DO MUNÍCÍPIO", mun);
+    f->addRow("INSCRIÇÃO SUFRAMA", edtISUF);
+    auto* botoes = new QHBoxLayout;
+    for (QPushButton* b : {BitBtn1, sbAdicionaCliente, BtAltera, BtCancela, BtGrava}) botoes->addWidget(b);
+    v->addLayout(botoes);
+    Panel19 = new QWidget(p);
+    auto* pl = new QVBoxLayout(Panel19);
+    DBGrid3 = Grade(Panel19, {"Nome / Razão Social", "CPF / CNPJ", "Cidade", "UF"});
+    BitBtn10 = new QPushButton("Seleciona", Panel19);
+    BitBtn11 = new QPushButton("Fecha", Panel19);
+    pl->addWidget(DBGrid3);
+    pl->addWidget(BitBtn10);
+    pl->addWidget(BitBtn11);
+    Panel19->hide();
+    v->addWidget(Panel19);
+  }
+
+  // ---- Produtos ----
+  {
+    QWidget* p = TabSheet2;
+    auto* v = new QVBoxLayout(p);
+    auto* f = new QFormLayout;
+    v->addLayout(f);
+    edDescricao = Texto(p, 60);
+    Edit12 = Texto(p);
+    Edit13 = Texto(p);
+    Edit71 = Texto(p);
+    Edit71->setText("0,000");
+    for (QLineEdit* e : {Edit12, Edit13, Edit71}) Filtrar(e, "[0-9,]*");
+    edPedCompra = Texto(p, 10);
+    edtItemPedidoCompra = Texto(p, 3);
+    cbAlteraCFOP = new QCheckBox("CFOP", p);
+    edCFOP = Texto(p);
+    edCFOP->setEnabled(false);
+    BitBtn7 = new QPushButton("&Pesquisa", p);
+    BitBtn8 = new QPushButton("&Adiciona", p);
+    BitBtn8->setEnabled(false);
+    BitBtn5 = new QPushButton("&Remove ", p);
+    f->addRow("DESCRIÇÃO ", edDescricao);
+    f->addRow("QUANTIDADE ", Edit12);
+    f->addRow("VALOR ", Edit13);
+    f->addRow("R$ Desconto S/Preço unitário", Edit71);
+    f->addRow("Pedido Compra", edPedCompra);
+    f->addRow("Item", edtItemPedidoCompra);
+    auto* cf = new QHBoxLayout;
+    cf->addWidget(cbAlteraCFOP);
+    cf->addWidget(edCFOP);
+    f->addRow(cf);
+    pnCFOP = new QWidget(p);
+    auto* pc = new QHBoxLayout(pnCFOP);
+    dblCFOP = new QComboBox(pnCFOP);
+    BitBtn12 = new QPushButton("Confirma", pnCFOP);
+    BitBtn13 = new QPushButton("X", pnCFOP);
+    pc->addWidget(dblCFOP, 1);
+    pc->addWidget(BitBtn12);
+    pc->addWidget(BitBtn13);
+    pnCFOP->hide();
+    v->addWidget(pnCFOP);
+    auto* b = new QHBoxLayout;
+    for (QPushButton* x : {BitBtn7, BitBtn8, BitBtn5}) b->addWidget(x);
+    v->addLayout(b);
+    DBGrid4 = Grade(p, {"Código", "Produto", "UN", "Qtde", "Preço", "Total", "Desconto", "CFOP", "Cod.Barras",
+                        "Pedido"});
+    v->addWidget(DBGrid4, 1);
+    auto* t = new QFormLayout;
+    Edit25 = Texto(p, 0, true);
+    Edit25->setText("0,00");
+    lbTotalDescontos = new QLabel("0,00", p);
+    Label49 = new QLabel("0", p);
+    Label61 = new QLabel("0,000", p);
+    t->addRow("Total do(s) Produto(s)", Edit25);
+    t->addRow("Total Desconto", lbTotalDescontos);
+    t->addRow("Total de Item(ns) ", Label49);
+    t->addRow("Qtde Total  ", Label61);
+    v->addLayout(t);
+  }
+
+  // ---- Transporte ----
+  {
+    QWidget* p = TabSheet3;
+    auto* f = new QFormLayout(p);
+    cbTipoFrete = Lista(p,
+                        {"0 - Contratação do Frete por conta do Remetente(CIF)",
+                         "1 - Contratação do Frete por conta do Destinatário(FOB);",
+                         "2 - Contratação do Frete por conta de Terceiros",
+                         "3 - Transporte próprio por Conta do Remetente",
+                         "4 - Transporte próprio por Conta do Destinatário", "9 - Sem Ocorrência de Frete"},
+                        0);
+    edFrete = Texto(p);
+    edSeguro = Texto(p);
+    Filtrar(edFrete, "[0-9,]*");
+    Filtrar(edSeguro, "[0-9,]*");
+    edFrete->setText("0");
+    edSeguro->setText("0");
+    Edit22 = Texto(p);
+    BitBtn4 = new QPushButton("Pesquisa", p);
+    Edit26 = Texto(p);
+    Edit27 = Texto(p);
+    Edit28 = Texto(p, 2);
+    Edit29 = Texto(p, 14);
+    Filtrar(Edit29, "[0-9]*");
+    Edit30 = Texto(p);
+    Edit31 = Texto(p, 7);
+    Edit32 = Texto(p, 2);
+    edtRNTC = Texto(p, 20);
+    CheckBox3 = new QCheckBox("REBOQUE", p);
+    Edit76 = Texto(p, 7);
+    Edit77 = Texto(p, 2);
+    Edit78 = Texto(p, 20);
+    Edit33 = Texto(p);
+    Filtrar(Edit33, "[0-9]*");
+    SpeedButton1 = new QPushButton("...", p);
+    Edit34 = Texto(p);
+    Edit35 = Texto(p);
+    edNumeracao = Texto(p);
+    Edit37 = Texto(p);
+    Edit38 = Texto(p);
+    f->addRow("Tipo de Frete", cbTipoFrete);
+    f->addRow("(R$) Frete", edFrete);
+    f->addRow("(R$) Seguro", edSeguro);
+    auto* tr = new QHBoxLayout;
+    tr->addWidget(Edit22, 1);
+    tr->addWidget(BitBtn4);
+    f->addRow("RAZÃO SOCIAL ", tr);
+    f->addRow("ENDEREÇO ", Edit26);
+    f->addRow("MUNICÍPIO ", Edit27);
+    f->addRow("UF ", Edit28);
+    f->addRow("CNPJ", Edit29);
+    f->addRow("I.  ESTADUAL ", Edit30);
+    f->addRow("* PLACA VEÍCULO ", Edit31);
+    f->addRow("UF ", Edit32);
+    f->addRow("RNTC", edtRNTC);
+    f->addRow(CheckBox3);
+    f->addRow("PLACA", Edit76);
+    f->addRow("UF ", Edit77);
+    f->addRow("RNTC", Edit78);
+    auto* vol = new QHBoxLayout;
+    vol->addWidget(Edit33, 1);
+    vol->addWidget(SpeedButton1);
+    f->addRow("QUANTIDADE ", vol);
+    f->addRow("ESPECIE ", Edit34);
+    f->addRow("MARCA ", Edit35);
+    f->addRow("NUMERAÇÃO", edNumeracao);
+    f->addRow("PESO LÍQUIDO ", Edit37);
+    f->addRow("PESO BRUTO ", Edit38);
+  }
+
+  // ---- Cobrança ----
+  {
+    QWidget* p = TabSheet6;
+    auto* v = new QVBoxLayout(p);
+    auto* f = new QFormLayout;
+    v->addLayout(f);
+    edFatura = Texto(p);
+    edDupl = Texto(p, 10);
+    dtVencimento = new QDateEdit(QDate::currentDate(), p);
+    edvalor = Texto(p);
+    edvalor->setText("0,00");
+    SpeedButton11 = new QPushButton("+", p);
+    SpeedButton11->setEnabled(false);
+    SpeedButton12 = new QPushButton(">>>>>      Exclui vencimentos      <<<<<<", p);
+    f->addRow("Número da Fatura ", edFatura);
+    f->addRow("Duplicata/Boleto", edDupl);
+    f->addRow("Vencimento", dtVencimento);
+    f->addRow("R$ Valor", edvalor);
+    f->addRow(SpeedButton11);
+    DBGrid5 = Grade(p, {"Duplicata", "Vencimento", "Valor"});
+    v->addWidget(DBGrid5, 1);
+    v->addWidget(SpeedButton12);
+    auto* t = new QFormLayout;
+    lblTotalNotaDup = new QLabel(p);
+    lblDesconto = new QLabel(p);
+    lblLiquido = new QLabel(p);
+    t->addRow("Valor Bruto", lblTotalNotaDup);
+    t->addRow("Descontos", lblDesconto);
+    t->addRow("Valor Líquido", lblLiquido);
+    v->addWidget(new QLabel("Total da Nota", p));
+    v->addLayout(t);
+  }
+
+  // ---- Informações Complementares ----
+  {
+    QWidget* p = TabSheet5;
+    auto* f = new QFormLayout(p);
+    Memo3 = new QPlainTextEdit(p);
+    Memo4 = new QPlainTextEdit(p);
+    Limitar(Memo3, 1000);
+    Limitar(Memo4, 500);
+    f->addRow("INFORMAÇÕES AO FISCO", Memo3);
+    f->addRow("INFORMAÇOES AO CONTRIBUINTE", Memo4);
+  }
+
+  // ---- Local Entrega/Retirada ----
+  {
+    QWidget* p = TabSheet7;
+    auto* f = new QFormLayout(p);
+    cbEntrega = new QCheckBox("Local para Entrega", p);
+    cbRetirada = new QCheckBox("Local de Retirada", p);
+    edtCNPJCPF = Texto(p, 14);
+    edtxLgr = Texto(p);
+    edtnro = Texto(p);
+    edtxCpl = Texto(p);
+    edtxBairro = Texto(p);
+    edtxMun = Texto(p);
+    edtcMun = Texto(p, 7);
+    Filtrar(edtcMun, "[0-9]*");
+    edtUF = Texto(p, 2);
+    f->addRow(cbEntrega);
+    f->addRow(cbRetirada);
+    f->addRow("CNPJ ", edtCNPJCPF);
+    f->addRow("Logradouro ", edtxLgr);
+    f->addRow("Número", edtnro);
+    f->addRow("Complemento ", edtxCpl);
+    f->addRow("Bairro ", edtxBairro);
+    f->addRow("Município ", edtxMun);
+    f->addRow("Código Município ", edtcMun);
+    f->addRow("UF", edtUF);
+  }
+
+  // ---- Autorização Download ----
+  {
+    auto* v = new QVBoxLayout(TabSheet13);
+    v->addWidget(new QLabel("CNPJ / CPF Autorizado(s)  ", TabSheet13));
+    DBGrid2 = Grade(TabSheet13, {"NOME", "CNPJ/CPF", "CARGO"});
+    v->addWidget(DBGrid2);
+  }
+
+  // ---- Referenciar NF-e ----
+  {
+    QWidget* p = TabSheet9;
+    auto* v = new QVBoxLayout(p);
+    auto* f = new QFormLayout;
+    v->addLayout(f);
+    cb1 = new QCheckBox("Referenciar", p);
+    dt1 = new QDateEdit(QDate::currentDate(), p);
+    dt1->setDisplayFormat("MM/yyyy");
+    CheckBox2 = new QCheckBox("Recebido de terceiros", p);
+    Edit48 = Texto(p, 44);
+    Filtrar(Edit48, "[0-9,]*");
+    Edit48->setEnabled(false);
+    SpeedButton2 = new QPushButton("...", p);
+    SpeedButton2->setEnabled(false);
+    SpeedButton9 = new QPushButton("NF-e", p);
+    SpeedButton4 = new QPushButton("Confirma", p);
+    SpeedButton4->setEnabled(false);
+    Label70 = new QLabel(p);
+    Label69 = new QLabel(p);
+    f->addRow(cb1);
+    f->addRow("Emitida(s) em ", dt1);
+    f->addRow(Label70);
+    f->addRow(CheckBox2);
+    f->addRow("Chave", Edit48);
+    auto* b = new QHBoxLayout;
+    for (QPushButton* x : {SpeedButton2, SpeedButton9, SpeedButton4}) b->addWidget(x);
+    f->addRow(b);
+    Panel11 = new QWidget(p);
+    auto* pl = new QVBoxLayout(Panel11);
+    pl->addWidget(Label69);
+    SG = new QTableWidget(1, 2, Panel11);
+    SG->horizontalHeader()->hide();
+    SG->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    pl->addWidget(SG);
+    v->addWidget(Panel11, 1);
+    Panel11->hide();
+    v->addWidget(new QLabel(
+        "PROCEDIMENTOS\nEmissão própria\n1) Clique em Referenciar,\n2) Selecione o mes e ano da emissão,\n"
+        "3) Clique na lupa,\n4) Localize a nota e clique em confirma\nRecebido de Terceiros\n"
+        "1) Marque opção recebido de terceiros\n2) Cliqueno botão confirma",
+        p));
+  }
+
+  // ---- Referenciar Cupom Fiscal ----
+  {
+    QWidget* p = TabSheet11;
+    auto* f = new QFormLayout(p);
+    cbRefCupom = new QCheckBox(" Referenciar", p);
+    Edit86 = Texto(p, 15);
+    EdNumeroCupom = Texto(p, 15);
+    Filtrar(EdNumeroCupom, "[0-9]*");
+    EdNCOO = Texto(p, 14);
+    Filtrar(EdNCOO, "[0-9]*");
+    SpeedButton8 = new QPushButton("Confirma", p);
+    SpeedButton8->setToolTip("Confirma");
+    f->addRow(cbRefCupom);
+    f->addRow("Modelo", Edit86);
+    f->addRow("Número ECF", EdNumeroCupom);
+    f->addRow("Número COO", EdNCOO);
+    f->addRow(SpeedButton8);
+  }
+
+  // ---- Referenciar NF 1/1A ----
+  {
+    QWidget* p = TabSheet12;
+    auto* f = new QFormLayout(p);
+    cbRefNota1A = new QCheckBox("Referenciar", p);
+    Edit80 = Texto(p, 2);
+    Edit81 = Texto(p, 4);
+    Filtrar(Edit81, "[0-9]*");
+    Edit81->setToolTip("AAMM");
+    Edit82 = Texto(p, 14);
+    Filtrar(Edit82, "[0-9]*");
+    Edit83 = Texto(p, 2);
+    Edit84 = Texto(p);
+    Filtrar(Edit84, "[0-9]*");
+    edNumeroNota1a = Texto(p);
+    SpeedButton7 = new QPushButton("Confirma", p);
+    SpeedButton7->setToolTip("Confirma");
+    f->addRow(cbRefNota1A);
+    f->addRow("Código UF do Emitente  (Conforme tabela IBGE)", Edit80);
+    f->addRow("Ano e Mês da emissão da NF ", Edit81);
+    f->addRow("CNPJ do emitente ", Edit82);
+    f->addRow("* Modelo do documento  (* 01=modelo 01 e 02=modelo 02)", Edit83);
+    f->addRow("Série do documento  (Obs : informar zero se inexistente)", Edit84);
+    f->addRow("Número do documento fiscal :", edNumeroNota1a);
+    f->addRow(SpeedButton7);
+  }
+
+  // ---- Importa XML ----
+  {
+    QWidget* p = TabSheet10;
+    auto* h = new QHBoxLayout(p);
+    auto* f = new QFormLayout;
+    h->addLayout(f, 1);
+    BitBtn6 = new QPushButton("Pesquisa", p);
+    BitBtn9 = new QPushButton("Utilizar", p);
+    Edit70 = Texto(p);
+    Edit53 = Texto(p);
+    Edit68 = Texto(p);
+    Edit63 = Texto(p);
+    Edit64 = Texto(p);
+    Edit65 = Texto(p);
+    Edit69 = Texto(p);
+    Edit66 = Texto(p);
+    Edit67 = Texto(p);
+    Edit54 = Texto(p);
+    Edit55 = Texto(p);
+    Edit61 = Texto(p);
+    Edit62 = Texto(p);
+    Edit57 = Texto(p);
+    Edit60 = Texto(p);
+    f->addRow(BitBtn6);
+    f->addRow("CNPJ Emitente", Edit70);
+    f->addRow("Chave de Acesso", Edit53);
+    f->addRow("Emissão", Edit68);
+    f->addRow("Transportador", Edit63);
+    f->addRow("Endereço", Edit64);
+    f->addRow("Município", Edit65);
+    f->addRow("UF", Edit69);
+    f->addRow("CNPJ/CPF", Edit66);
+    f->addRow("IE", Edit67);
+    auto* pl = new QHBoxLayout;
+    pl->addWidget(Edit54);
+    pl->addWidget(Edit55);
+    f->addRow("Placas / UF", pl);
+    f->addRow("Peso Líquido", Edit61);
+    f->addRow("Peso Bruto", Edit62);
+    f->addRow("Espécie", Edit57);
+    f->addRow("Marca", Edit60);
+    f->addRow(BitBtn9);
+    trvwNFe = new QTreeWidget(p);
+    trvwNFe->setHeaderHidden(true);
+    h->addWidget(trvwNFe, 1);
+  }
+
+  // ---- Hidden working values ----
+  memoInfo = new QPlainTextEdit(this);
+  memoCont = new QPlainTextEdit(this);
+  Memo2 = new QPlainTextEdit(this);
+  Memo1 = new QPlainTextEdit(this);
+  memoLocalEntrega = new QPlainTextEdit(this);
+  edFederal = Texto(this);
+  edEstadual = Texto(this);
+  edMunicipal = Texto(this);
+  edTotalImposto = Texto(this);
+  Edit72 = Texto(this);
+  edChaveAcesso = Texto(this);
+  for (QWidget* w : {static_cast<QWidget*>(memoInfo), static_cast<QWidget*>(memoCont), static_cast<QWidget*>(Memo2),
+                     static_cast<QWidget*>(Memo1), static_cast<QWidget*>(memoLocalEntrega),
+                     static_cast<QWidget*>(edFederal), static_cast<QWidget*>(edEstadual),
+                     static_cast<QWidget*>(edMunicipal), static_cast<QWidget*>(edTotalImposto),
+                     static_cast<QWidget*>(Edit72), static_cast<QWidget*>(edChaveAcesso)})
+    w->hide();
+
+  auto* Panel21 = new QHBoxLayout;
+  SpeedButton10 = new QPushButton("Visualizar", this);
+  BitBtn2 = new QPushButton("Emitir", this);
+  Panel21->addStretch();
+  Panel21->addWidget(SpeedButton10);
+  Panel21->addWidget(BitBtn2);
+  raiz->addLayout(Panel21);
+
+  // ---- Wiring ----
+  // Every handler runs guarded: a failure is shown, never thrown past the
+  // event loop, and the handler stops where it failed.
+  auto guarda = [](auto f) {
+    return [f] {
+      try {
+        f();
+      } catch (const std::exception& e) {
+        AvisoVenda(QString::fromUtf8(e.what()));
+      }
+    };
+  };
+  connect(Image1, &QPushButton::clicked, this, guarda([this] { Image1Click(); }));
+  connect(SpeedButton5, &QPushButton::clicked, this, guarda([this] { SpeedButton5Click(); }));
+  connect(Dbl1, qOverload<int>(&QComboBox::activated), this, [this](int i) { Dbl1Click(i); });
+  connect(cbConsumidorFinal, qOverload<int>(&QComboBox::currentIndexChanged), this,
+          [this] { cbConsumidorFinalChange(); });
+  connect(DTDataSaida, &QDateTimeEdit::dateTimeChanged, this, [this] { DTDataSaidaChange(); });
+  connect(BitBtn1, &QPushButton::clicked, this, guarda([this] { BitBtn1Click(); }));
+  connect(BitBtn10, &QPushButton::clicked, this, guarda([this] { acSairExecute(); }));
+  connect(BitBtn11, &QPushButton::clicked, this, [this] { acConfirmaExecute(); });
+  connect(DBGrid3, &QTableWidget::cellDoubleClicked, this, guarda([this] { acSairExecute(); }));
+  connect(sbAdicionaCliente, &QPushButton::clicked, this, guarda([this] { sbAdicionaClienteClick(); }));
+  connect(BtAltera, &QPushButton::clicked, this, [this] { BtAlteraClick(); });
+  connect(BtCancela, &QPushButton::clicked, this, [this] { BtCancelaClick(); });
+  connect(BtGrava, &QPushButton::clicked, this, guarda([this] { BtGravaClick(); }));
+  connect(SpeedButton3, &QPushButton::clicked, this, guarda([this] { SpeedButton3Click(); }));
+  connect(DBLookupComboBox1, qOverload<int>(&QComboBox::activated), this, [this] { DBLookupComboBox1Exit(); });
+  connect(BitBtn4, &QPushButton::clicked, this, guarda([this] { BitBtn4Click(); }));
+  connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
+  connect(PageControl2, &QTabWidget::currentChanged, this, guarda([this] {
+            QWidget* w = PageControl2->currentWidget();
+            if (w == TabSheet2) edDescricao->setFocus();
+            if (w == TabSheet3) Edit22->setFocus();
+            if (w == TabSheet4) Edit14->setFocus();
+            if (w == TabSheet6) TabSheet6Show();
+          }));
+  connect(BitBtn7, &QPushButton::clicked, this, guarda([this] { BitBtn7Click(); }));
+  connect(BitBtn8, &QPushButton::clicked, this, guarda([this] { BitBtn8Click(); }));
+  connect(BitBtn5, &QPushButton::clicked, this, guarda([this] { BitBtn5Click(); }));
+  connect(cbAlteraCFOP, &QCheckBox::toggled, this, [this] { cbAlteraCFOPClick(); });
+  connect(dblCFOP, qOverload<int>(&QComboBox::activated), this, [this](int i) { dblCFOPClick(i); });
+  connect(BitBtn12, &QPushButton::clicked, this, [this] { BitBtn12Click(); });
+  connect(BitBtn13, &QPushButton::clicked, this, [this] { BitBtn13Click(); });
+  connect(SpeedButton11, &QPushButton::clicked, this, guarda([this] { SpeedButton11Click(); }));
+  connect(SpeedButton12, &QPushButton::clicked, this, [this] { SpeedButton12Click(); });
+  connect(cbPag, qOverload<int>(&QComboBox::currentIndexChanged), this, guarda([this] { cbPagChange(); }));
+  connect(cb1, &QCheckBox::clicked, this, [this] { cb1Click(); });
+  connect(CheckBox2, &QCheckBox::clicked, this, [this] { CheckBox2Click(); });
+  connect(dt1, &QDateEdit::dateChanged, this, [this] { dt1Change(); });
+  connect(SpeedButton2, &QPushButton::clicked, this, guarda([this] { SpeedButton2Click(); }));
+  connect(SpeedButton9, &QPushButton::clicked, this, guarda([this] { SpeedButton9Click(); }));
+  connect(SG, &QTableWidget::cellClicked, this, [this] { SGClick(); });
+  connect(SpeedButton4, &QPushButton::clicked, this, guarda([this] { SpeedButton4Click(); }));
+  connect(SpeedButton7, &QPushButton::clicked, this, guarda([this] { SpeedButton7Click(); }));
+  connect(SpeedButton8, &QPushButton::clicked, this, guarda([this] { SpeedButton8Click(); }));
+  connect(BitBtn6, &QPushButton::clicked, this, guarda([this] { BitBtn6Click(); }));
+  connect(BitBtn9, &QPushButton::clicked, this, guarda([this] { BitBtn9Click(); }));
+  connect(BitBtn2, &QPushButton::clicked, this, guarda([this] {
+            if (FAmbiente.emitir) FAmbiente.emitir(*this);
+          }));
+  connect(SpeedButton10, &QPushButton::clicked, this, guarda([this] {
+            if (FAmbiente.visualizar) FAmbiente.visualizar(*this);
+          }));
+  // Names the checks of the note point at.
+  for (auto [w, nome] : std::initializer_list<std::pair<QWidget*, const char*>>{
+           {ComboBox1, "ComboBox1"}, {cbPag, "cbPag"},       {Dbl1, "Dbl1"},     {Edit1, "Edit1"},
+           {Edit9, "Edit9"},         {Edit14, "Edit14"},     {Edit15, "Edit15"}, {Edit17, "Edit17"},
+           {Edit20, "Edit20"},       {Edit21, "Edit21"},     {Edit23, "Edit23"}, {Edit24, "Edit24"},
+           {Edit36, "Edit36"},       {edDescricao, "edDescricao"}, {Edit33, "Edit33"},
+           {edNaturezaOpera, "edNaturezaOpera"}, {edtcMun, "edtcMun"}, {Edit22, "Edit22"}})
+    w->setObjectName(QString::fromLatin1(nome));
+  // Field exits.
+  for (QWidget* w : {static_cast<QWidget*>(Edit73), static_cast<QWidget*>(edFrete), static_cast<QWidget*>(edSeguro),
+                     static_cast<QWidget*>(Edit12), static_cast<QWidget*>(Edit13), static_cast<QWidget*>(Edit71),
+                     static_cast<QWidget*>(cbRefCupom), static_cast<QWidget*>(Dbl1),
+                     static_cast<QWidget*>(dblCFOP)})
+    w->installEventFilter(this);
+}
+
+QString TFVendaProduto::CodigoAmbiente() const { return FAmbiente.ambiente ? FAmbiente.ambiente() : QString("2"); }
+int TFVendaProduto::Emitente() const { return FAmbiente.emitente ? FAmbiente.emitente() : 0; }
+
+QString TFVendaProduto::PastaFixa(const char* nome) const {
+  const std::string raiz = FAmbiente.raiz.empty() ? PastaRaiz() : FAmbiente.raiz;
+  QString r = QString::fromStdString(raiz);
+  if (!r.endsWith('/')) r += '/';
+  return r + QString::fromLatin1(nome) + "/";
+}
+
+void TFVendaProduto::ExecutarModal(QDialog& d) {
+  if (FAmbiente.executarModal) {
+    FAmbiente.executarModal(d);
+  } else {
+    d.exec();
+  }
+}
+
+void TFVendaProduto::MostrarPagina(QWidget* pagina) { PageControl2->setCurrentWidget(pagina); }
+
+QWidget* TFVendaProduto::Controle(const QString& nome) const { return findChild<QWidget*>(nome); }
+
+void TFVendaProduto::finalizaForm(const QString& proximoNumero) {
+  Edit7->setText(proximoNumero);
+  Edit5->setText("55");
+  edtSerie->setText("001");
+  for (QLineEdit* e : {Edit22, Edit26, Edit29, Edit30, Edit27, Edit28, edtRNTC, Edit76, Edit77, Edit78, Edit53, Edit63,
+                       Edit64, Edit65, Edit69, Edit66, Edit67, Edit57, Edit60, Edit54, Edit55, Edit61, Edit62, Edit70,
+                       Edit2, edNaturezaOpera, edPedCompra, edNumeracao})
+    e->clear();
+  for (QPlainTextEdit* m : {Memo3, Memo4, memoInfo, memoCont}) m->clear();
+  CheckBox1->setChecked(false);
+  cbTipoFrete->setCurrentIndex(0);
+  Label49->setText("0");
+  Label61->setText("0");
+  Edit25->setText("0,00");
+  // The note's lists go with it.
+  Itens.clear();
+  ItensAtual = -1;
+  cdsDuplicata.clear();
+  cdsDuplicataAtual = -1;
+  AtualizarGradeItens();
+  AtualizarGradeDuplicatas();
+  trvwNFe->clear();
+}
+
+void TFVendaProduto::chamaRelacaoNota() {
+  if (FAmbiente.controleExiste && FAmbiente.controleExiste()) return;
+  if (FAmbiente.mostrarControle) FAmbiente.mostrarControle();
+  FFechando = true;
+  close();
+}
+
+// ---- Life cycle ------------------------------------------------------------------------------
+
+void TFVendaProduto::FormCreate() {
+  if (FAmbiente.prepararAmbiente) FAmbiente.prepararAmbiente();
+  dt1->setDate(QDate::currentDate());
+  DTDataSaida->setDateTime(QDateTime::currentDateTime());
+  Label70->setText(NomeMes(dt1->date()) + dt1->date().toString("yyyy"));
+  ValorTribAprox = 0;
+  MTotTrib = 0;
+  Edit52->clear();
+  cdsDuplicata.clear();
+  AtualizarGradeDuplicatas();
+  if (FAmbiente.dados == nullptr) return;
+  TDados& d = Dados();
+  d.QEmitente.SetSQL("Select * from emitente with (noLock) where codigo=:P0");
+  d.QEmitente.SetParametro(0, Emitente());
+  d.QEmitente.Abrir();
+  d.QAutorizaXml.SetSQL("select * from autorizaxml with (noLock)");
+  d.QAutorizaXml.Abrir();
+  DBGrid2->setRowCount(d.QAutorizaXml.Quantidade());
+  for (int i = 0; i < d.QAutorizaXml.Quantidade(); ++i) {
+    d.QAutorizaXml.IrPara(i);
+    DBGrid2->setItem(i, 0, new QTableWidgetItem(d.QAutorizaXml.Texto("Nome")));
+    DBGrid2->setItem(i, 1, new QTableWidgetItem(d.QAutorizaXml.Texto("Cnpj")));
+    DBGrid2->setItem(i, 2, new QTableWidgetItem(d.QAutorizaXml.Texto("Cargo")));
+  }
+  PageControl2->setCurrentWidget(TabSheet1);
+}
+
+void TFVendaProduto::FormShow() {
+  if (QScreen* s = screen(); s != nullptr && isWindow()) {
+    const QRect r = s->geometry();
+    move(r.width() / 2 - width() / 2 - 60, r.height() / 2 - height() / 2 - 90);
+  }
+  SG->setColumnWidth(0, 450);
+  SG->setColumnWidth(1, 200);
+  SG->setItem(0, 0, new QTableWidgetItem("CHAVE ACESSO"));
+  SG->setItem(0, 1, new QTableWidgetItem("NÚMERO"));
+  edFrete->setText("0");
+  edSeguro->setText("0");
+  Edit73->setText(Hhmm(QTime::currentTime()));
+  edNaturezaOpera->clear();
+  if (FAmbiente.dados == nullptr) return;
+  try {
+    TDados& d = Dados();
+    d.QProcessa.SetSQL("Select * from ControleSerieNfe with (noLock)");
+    d.QProcessa.Abrir();
+    int serie = 1;
+    if (!d.QProcessa.Vazia()) {
+      d.QProcessa.Primeiro();
+      const QVariant v = d.QProcessa.Campo("Serie");
+      if (!v.isNull() && v.toInt() != 0) serie = v.toInt();
+    }
+    edtSerie->setText(QString::number(serie));
+  } catch (const std::exception&) {
+    edtSerie->setText("001");
+  }
+}
+
+void TFVendaProduto::FormActivate() {
+  PageControl2->setCurrentWidget(TabSheet4);
+  dt1->setDate(QDate::currentDate());
+  if (FAmbiente.dados != nullptr) {
+    TDados& d = Dados();
+    d.QEmitente.SetSQL("Select * from Emitente with (noLock)\nwhere codigo=:P0");
+    d.QEmitente.SetParametro(0, Emitente());
+    d.QEmitente.Abrir();
+    if (!d.QEmitente.Vazia()) {
+      d.QEmitente.Primeiro();
+      Edit9->setText(d.QEmitente.Texto("UF"));
+      Edit10->setText(d.QEmitente.Texto("Municipio"));
+      const QString amb = d.QEmitente.Texto("Ambiente");
+      if (amb == "1") Edit7->setText(QString("%1").arg(d.QEmitente.Inteiro("NumeroNFProd"), 9, 10, QChar('0')));
+      if (amb == "2") Edit7->setText(QString("%1").arg(d.QEmitente.Inteiro("NumeroNFHomolg"), 9, 10, QChar('0')));
+    }
+  }
+  Edit2->setText("Em Digitação....");
+  PageControl2->setCurrentWidget(TabSheet1);
+  PageControl1->setCurrentWidget(TabSheet8);
+  Dbl1->setFocus();
+}
+
+void TFVendaProduto::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (!FMostrado) {
+    FMostrado = true;
+    FormShow();
+    try {
+      FormActivate();
+    } catch (const std::exception& ex) {
+      AvisoVenda(QString::fromUtf8(ex.what()));
+    }
+  }
+}
+
+void TFVendaProduto::Image1Click() {
+  if (!MsgConfirma("Fecha esta página")) return;
+  if (FAmbiente.dados != nullptr) Dados().QAutorizaXml.Fechar();
+  if (FAmbiente.mostrarControle) FAmbiente.mostrarControle();
+  FFechando = true;
+  close();
+}
+
+void TFVendaProduto::closeEvent(QCloseEvent* e) {
+  if (!FFechando) {
+    // Closing by the window's own means asks as the close image does.
+    if (!MsgConfirma("Fecha esta página")) {
+      e->ignore();
+      return;
+    }
+    if (FAmbiente.dados != nullptr) Dados().QAutorizaXml.Fechar();
+    if (FAmbiente.mostrarControle) FAmbiente.mostrarControle();
+    FFechando = true;
+  }
+  if (FVendaProduto == this) FVendaProduto = nullptr;
+  e->accept();
+}
+
+bool TFVendaProduto::eventFilter(QObject* objeto, QEvent* evento) {
+  if (evento->type() == QEvent::KeyPress && objeto->isWidgetType() &&
+      static_cast<QWidget*>(objeto)->window() == this) {
+    auto* k = static_cast<QKeyEvent*>(evento);
+    if (k->key() == Qt::Key_Escape) {
+      try {
+        Image1Click();
+      } catch (const std::exception& ex) {
+        AvisoVenda(QString::fromUtf8(ex.what()));
+      }
+      return true;
+    }
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+      try {
+        if (objeto == Edit14 || objeto == Edit15) {
+          BitBtn1Click();
+          return true;
+        }
+        if (objeto == edDescricao) {
+          BitBtn7Click();
+          return true;
+        }
+        if (objeto == DBGrid3 || objeto == DBGrid3->viewport()) {
+          acSairExecute();
+          return true;
+        }
+      } catch (const std::exception& ex) {
+        AvisoVenda(QString::fromUtf8(ex.what()));
+        return true;
+      }
+    }
+    return false;
+  }
+  if (evento->type() == QEvent::FocusIn) {
+    if (objeto == Dbl1) Dbl1Enter();
+    if (objeto == dblCFOP) dblCFOPEnter();
+    return false;
+  }
+  if (evento->type() == QEvent::FocusOut) {
+    auto* campo = static_cast<QWidget*>(objeto);
+    bool ficar = false;
+    try {
+      if (objeto == Edit73) ficar = !Edit73Exit();
+      if (objeto == edFrete) ficar = !edFreteExit();
+      if (objeto == edSeguro) ficar = !edSeguroExit();
+      if (objeto == Edit12) Edit12Exit();
+      if (objeto == Edit13) ficar = !Edit13Exit();
+      if (objeto == Edit71) ficar = !Edit71Exit();
+      if (objeto == cbRefCupom) QTimer::singleShot(0, Edit86, [this] { Edit86->setFocus(); });
+    } catch (const std::exception& ex) {
+      AvisoVenda(QString::fromUtf8(ex.what()));
+      ficar = true;
+    }
+    if (ficar) QTimer::singleShot(0, campo, [campo] { campo->setFocus(); });
+  }
+  return false;
+}
+
+// ---- General data ----------------------------------------------------------------------------
+
+void TFVendaProduto::Dbl1Enter() {
+  if (FAmbiente.dados == nullptr) return;
+  TDados& d = Dados();
+  d.QCFOP.SetSQL("Select * from cadcfop with (noLock) Order by descricao");
+  d.QCFOP.Abrir();
+  const QSignalBlocker b(Dbl1);
+  const int atual = Dbl1->currentData().isValid() ? Dbl1->currentData().toInt() : -1;
+  Dbl1->clear();
+  for (int i = 0; i < d.QCFOP.Quantidade(); ++i) {
+    d.QCFOP.IrPara(i);
+    Dbl1->addItem(d.QCFOP.Texto("Descricao"), d.QCFOP.Inteiro("CODIGO"));
+  }
+  Dbl1->setCurrentIndex(Dbl1->findData(atual));
+}
+
+void TFVendaProduto::Dbl1Click(int indice) {
+  if (FAmbiente.dados == nullptr || indice < 0) return;
+  TDados& d = Dados();
+  d.QCFOP.IrPara(indice);
+  if (d.QCFOP.Eof()) return;
+  if (cbCfopUnico->isChecked()) edNaturezaOpera->setText(d.QCFOP.Texto("Descricao"));
+  Edit1->setText(d.QCFOP.Texto("CFOP"));
+  edCFOP->setText(d.QCFOP.Texto("CFOP"));
+}
+
+void TFVendaProduto::cbConsumidorFinalChange() {
+  cbIpinaBaseIcms->setCurrentIndex(cbConsumidorFinal->currentIndex() == 1 ? 1 : 0);
+}
+
+void TFVendaProduto::DTDataSaidaChange() { Edit73->setText(QTime::currentTime().toString("HH:mm:ss")); }
+
+bool TFVendaProduto::Edit73Exit() {
+  if (CheckBox1->isChecked()) return true;
+  if (Edit73->text().isEmpty()) Edit73->setText(Hhmm(QTime::currentTime()));
+  // The time is checked as a whole: "12345" or "25:00" is no time.
+  const QString t = Edit73->text();
+  QTime hora;
+  if (t.size() == 5 && t[2] == ':') hora = QTime::fromString(t, "HH:mm");
+  if (!hora.isValid()) {
+    AvisoVenda("Formato de hora inválido\rCorreto: \"hh:mm\"");
+    return false;
+  }
+  Edit74->setText(DTDataSaida->date().toString("dd/MM/yyyy") + " " + hora.toString("HH:mm:ss"));
+  return true;
+}
+
+// ---- Recipient -------------------------------------------------------------------------------
+
+void TFVendaProduto::PreencherDestinatario(bool codigoMunNuloZero) {
+  TConsulta& q = Dados().QClientes;
+  ClienteAtual = q.Inteiro("Codigo");
+  Edit14->setText(q.Texto("Nome"));
+  Edit17->setText(q.Texto("Endereco"));
+  Edit18->setText(q.Texto("Numero"));
+  Edit15->setText(q.Texto("cnpj"));
+  Edit16->setText(q.Texto("IE"));
+  Edit19->setText(q.Texto("Complemento"));
+  Edit20->setText(q.Texto("Bairro"));
+  Edit21->setText(q.Texto("Cep"));
+  Edit24->setText(q.Texto("Cidade"));
+  Edit23->setText(q.Texto("Estado"));
+  edtISUF->setText(q.Texto("ISUF"));
+  MaskEdit3->setText(q.Texto("Fone"));
+  const QVariant mun = q.Campo("CodigoMun");
+  if (!mun.isNull()) {
+    Edit36->setText(QString::number(mun.toLongLong()));
+  } else if (codigoMunNuloZero) {
+    Edit36->setText("0");
+  } else if (Edit24->text() == "FORTALEZA") {
+    Edit36->setText("2304400");
+  }
+  tpcontribuinteClick();
+}
+
+void TFVendaProduto::BitBtn1Click() {
+  TDados& d = Dados();
+  TConsulta& q = d.QClientes;
+  if (!Edit14->text().isEmpty() && Edit15->text().isEmpty()) {
+    q.SetSQL("Select * from Clientes with (noLock) where Nome Like :P0");
+    q.SetParametro(0, "%" + Edit14->text() + "%");
+    q.Abrir();
+    if (!q.Vazia()) {
+      DBGrid3->setRowCount(q.Quantidade());
+      for (int i = 0; i < q.Quantidade(); ++i) {
+        q.IrPara(i);
+        DBGrid3->setItem(i, 0, new QTableWidgetItem(q.Texto("Nome")));
+        DBGrid3->setItem(i, 1, new QTableWidgetItem(q.Texto("cnpj")));
+        DBGrid3->setItem(i, 2, new QTableWidgetItem(q.Texto("Cidade")));
+        DBGrid3->setItem(i, 3, new QTableWidgetItem(q.Texto("Estado")));
+      }
+      q.Primeiro();
+      DBGrid3->setCurrentCell(0, 0);
+      Panel19->show();
+      sbAdicionaCliente->setEnabled(false);
+      DBGrid3->setFocus();
+    } else {
+      AvisoVenda("Cliente não localizado");
+      sbAdicionaCliente->setEnabled(true);
+    }
+    return;
+  }
+  if (!Edit14->text().isEmpty() || Edit15->text().isEmpty()) return;
+  q.SetSQL("Select * from Clientes with (noLock) where Cnpj=:P0");
+  q.SetParametro(0, Edit15->text());
+  q.Abrir();
+  if (q.Vazia()) {
+    AvisoVenda("CLIENTE NÃO LOCALIZADO");
+    sbAdicionaCliente->setEnabled(true);
+    return;
+  }
+  q.Primeiro();
+  PreencherDestinatario(false);
+  sbAdicionaCliente->setEnabled(false);
+}
+
+void TFVendaProduto::acSairExecute() {
+  TConsulta& q = Dados().QClientes;
+  const int linha = DBGrid3->currentRow();
+  if (linha < 0 || linha >= q.Quantidade()) return;
+  q.IrPara(linha);
+  PreencherDestinatario(true);
+  Panel19->hide();
+}
+
+void TFVendaProduto::acConfirmaExecute() { Panel19->hide(); }
+
+void TFVendaProduto::tpcontribuinteClick() {
+  const int n = static_cast<int>(Edit15->text().size());
+  if (n != 11 && n != 14) {
+    AvisoVenda(
+        "CFP ou CNPJ inválido\rVerifique se consta Caracteres não válidos com espaço,\".\" ou \"-\".\rOu "
+        "quantidade de dígitos diferente de 11 e 14");
+    for (QLineEdit* e : {Edit14, Edit15, Edit16, Edit52, Edit17, Edit18, Edit19, Edit20, Edit21, Edit23, Edit24,
+                         Edit36, MaskEdit3})
+      e->clear();
+    return;
+  }
+  const QString doc = Edit15->text().trimmed();
+  if (doc.size() == 14) {
+    if (!Edit16->text().isEmpty()) Edit52->setText("1");
+    if (Edit16->text() == "ISENTO") Edit52->setText("2");
+    if (Edit16->text().isEmpty()) Edit52->setText("9");
+  } else if (doc.size() == 11) {
+    Edit52->setText("9");
+    if (!Edit16->text().trimmed().isEmpty()) Edit52->setText("1");
+  }
+}
+
+void TFVendaProduto::sbAdicionaClienteClick() {
+  auto consulta = FAmbiente.consultaCnpj ? FAmbiente.consultaCnpj : ConsultaCnpjPublica;
+  TfrmCadClientes d(Dados(), consulta, this);
+  ExecutarModal(d);
+}
+
+void TFVendaProduto::BtAlteraClick() {
+  if (ClienteAtual == 0) {
+    AvisoVenda("ALTERAÇÃO INVÁLIDA.\rNECESSÁRIO PESQUISA DE CLIENTE");
+    return;
+  }
+  BtCancela->setEnabled(true);
+  BtGrava->setEnabled(true);
+  BtAltera->setEnabled(false);
+  ClienteEmEdicao = true;
+}
+
+void TFVendaProduto::BtCancelaClick() {
+  BtCancela->setEnabled(false);
+  BtGrava->setEnabled(false);
+  BtAltera->setEnabled(true);
+  ClienteEmEdicao = false;
+}
+
+void TFVendaProduto::BtGravaClick() {
+  BtCancela->setEnabled(false);
+  BtGrava->setEnabled(false);
+  BtAltera->setEnabled(true);
+  if (!ClienteEmEdicao || ClienteAtual == 0) return;
+  TDados& d = Dados();
+  if (!edtISUF->text().isEmpty()) {
+    d.QProcessa.SetSQL("Select Estado from Clientes with (noLock) where Codigo=:P0");
+    d.QProcessa.SetParametro(0, ClienteAtual);
+    d.QProcessa.Abrir();
+    const QString uf = d.QProcessa.Vazia() ? QString() : d.QProcessa.Texto("Estado");
+    if (!QStringList{"AM", "RR", "AP", "AC", "RO"}.contains(uf)) {
+      AvisoVenda("UF não pertence ao grupo para inscrição suframa");
+      edtISUF->clear();
+      return;
+    }
+  }
+  if (!PerguntaVenda("CONFIRMA ALTERAÇÃO")) {
+    BtCancelaClick();
+    return;
+  }
+  bool ok = false;
+  const int mun = Edit36->text().trimmed().toInt(&ok);
+  if (!ok) throw std::invalid_argument(("'" + Edit36->text() + "' não é um valor inteiro válido").toStdString());
+  d.QProcessa.SetSQL(
+      "Update Clientes set Nome=:P0, cnpj=:P1, IE=:P2, Complemento=:P3, Fone=:P4, CodigoMun=:P5, Cep=:P6, "
+      "ISUF=:P7 where Codigo=:P8");
+  const QVariantList v{Edit14->text(), Edit15->text(), Edit16->text(), Edit19->text(), MaskEdit3->text(),
+                       mun,            Edit21->text(), edtISUF->text(), ClienteAtual};
+  for (int i = 0; i < v.size(); ++i) d.QProcessa.SetParametro(i, v[i]);
+  d.QProcessa.Executar();
+  ClienteEmEdicao = false;
+  AvisoVenda("REGISTRO GRAVADO COM SUCESSO");
+  Edit14->clear();
+  BitBtn1Click();
+  BitBtn1Click();
+}
+
+void TFVendaProduto::SpeedButton3Click() {
+  DBLookupComboBox1->show();
+  TConsulta& q = Dados().QCodMunicipio;
+  q.SetSQL("select * from CodMunicipio where uf=:P0 order by nome");
+  q.SetParametro(0, Edit23->text().trimmed());
+  q.Abrir();
+  DBLookupComboBox1->clear();
+  for (int i = 0; i < q.Quantidade(); ++i) {
+    q.IrPara(i);
+    DBLookupComboBox1->addItem(q.Texto("NOME"), static_cast<qlonglong>(q.Real("Codigo")));
+  }
+  DBLookupComboBox1->setFocus();
+}
+
+void TFVendaProduto::DBLookupComboBox1Exit() {
+  if (DBLookupComboBox1->currentIndex() >= 0)
+    Edit36->setText(QString::number(DBLookupComboBox1->currentData().toLongLong()));
+  DBLookupComboBox1->hide();
+  Dados().QCodMunicipio.Fechar();
+}
+
+// ---- Transport -------------------------------------------------------------------------------
+
+void TFVendaProduto::BitBtn4Click() {
+  TConsulta& q = Dados().QTransporte;
+  q.SetSQL("Select * from Transp with (noLock) where nome like :P0");
+  q.SetParametro(0, "%" + Edit22->text() + "%");
+  q.Abrir();
+  if (q.Vazia()) {
+    AvisoVenda("TRANSPORTADOR NÃO LOCALIZADO....");
+    return;
+  }
+  q.Primeiro();
+  Edit22->setText(q.Texto("Nome"));
+  Edit26->setText(q.Texto("Endereco"));
+  Edit29->setText(q.Texto("CNPJ_T"));
+  Edit30->setText(q.Texto("IE_T"));
+  Edit27->setText(q.Texto("Cidade"));
+  Edit28->setText(q.Texto("UF_T"));
+}
+
+void TFVendaProduto::SpeedButton1Click() {
+  const QString t = Label61->text();
+  const qsizetype virgula = t.indexOf(',');
+  Edit33->setText(virgula < 0 ? QString() : RetiraMascara(t.left(virgula)));
+}
+
+namespace {
+bool ValorSaida(QLineEdit* e) {
+  const QString t = e->text().trimmed();
+  if (t.isEmpty() || LerNumeroTela(t) <= 0) {
+    e->setText("0");
+    return true;
+  }
+  if (!t.contains(',')) {
+    AvisoVenda("Necessário informar casa decimais");
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool TFVendaProduto::edFreteExit() { return ValorSaida(edFrete); }
+bool TFVendaProduto::edSeguroExit() { return ValorSaida(edSeguro); }
+
+}  // namespace vizu

@@ -1,0 +1,124 @@
+// What the product-sale screen hands to the note builder, the pre-send
+// checks and the emission road: the texts and choices the user typed, the
+// item rows of the grid and the installments of the billing page. The
+// screen only copies its controls into this structure; every rule lives in
+// the builder and the road, so both run without a screen.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <exception>
+#include <vector>
+
+namespace vizu {
+
+// Raised after a check or a build step has told the user why it stops: the
+// caller ends its handler without a second message. `campo` names the
+// control to focus ("Edit21" ...) and `pagina` the page to show, when the
+// check asks for one.
+class EAbortSilencioso : public std::exception {
+ public:
+  EAbortSilencioso() = default;
+  EAbortSilencioso(QString campo, QString pagina) : campo(std::move(campo)), pagina(std::move(pagina)) {}
+  const char* what() const noexcept override { return "Operação interrompida"; }
+  QString campo;
+  QString pagina;
+};
+
+// One row of the item grid.
+struct TItemVendaProduto {
+  int Codigo = 0;  // product code
+  QString Descricao;
+  double Qtde = 0;
+  double Preco = 0;
+  double Total = 0;  // Qtde x Preco
+  double Desconto = 0;
+  QString Pedido;  // purchase order, optionally "/" and the order's item number
+  QString CFOP;    // "5.102"
+};
+
+// One installment of the billing page.
+struct TDuplicataVenda {
+  QString nDup;  // as typed (the note numbers the installments itself)
+  QDate vencimento;
+  double valor = 0;
+};
+
+// The screen's entries. Texts are as the controls hold them; the choice
+// lists are given by the text they show (their first characters are the
+// code) or, where the note takes the position, by the index.
+struct TDadosVendaProduto {
+  // Header
+  QString numeroNota = "000000001";  // nine digits
+  QString modelo = "55";
+  QString serie = "001";
+  QString naturezaOperacao;
+  QString cfop;                                  // the note's CFOP, "5.102"
+  QString indPag = "A vista";                    // "A vista" or "A Prazo"
+  QString tipoDocumento = "1 - Saída";           // "0 - Entrada" / "1 - Saída"; empty: none chosen
+  QString destinoOperacao = "1 - Operação interna";  // "2 - Operação Interestadual", "3 - Operação com Exterior"
+  QString formaEmissao = "Normal";               // "Normal" or "Contigência"
+  int finalidade = 0;                            // 0 normal, 1 complementary, 2 adjustment, 3 return
+  int consumidorFinal = 0;                       // 0 "0 - Não", 1 "1 - Sim"
+  int indicadorPresenca = 1;                     // 0 "0 - Não se aplica", 1 presential ...
+  bool saidaIgualEmissao = true;                 // "Data Saída = Data Emissão"
+  QDateTime dataHoraSaida;                       // when not equal to the emission
+  QString ufEmitente;                            // header's issuer state and municipality
+  QString municipioEmitente;
+
+  // Referenced documents
+  bool referenciarNFe = false;
+  QString chaveReferenciada;  // 44 digits
+  bool referenciarCupom = false;
+  QString numeroCupom, numeroCOO;
+  bool referenciarNota1A = false;
+  QString ref1AcUF, ref1AAMM, ref1ACNPJ, ref1AModelo, ref1ASerie, ref1ANumero;
+
+  // Recipient
+  QString destNome, destCnpjCpf, destIE, destEndereco, destNumero, destComplemento, destBairro, destCep,
+      destUF, destMunicipio, destCodMunicipio, destIndicadorIE, destISUF, destFone;
+
+  // Pickup / delivery place
+  bool localRetirada = false;
+  bool localEntrega = false;
+  QString localCnpjCpf, localLogradouro, localNumero, localComplemento, localBairro, localCodMunicipio,
+      localMunicipio, localUF;
+
+  // Payment: the index of the payment list (0 "01-Dinheiro" ... 16 "99-Outros")
+  int pagamento = 0;
+  QString descricaoPagamento99;
+  int cartaoTpIntegra = 0;  // 0: no card data
+  QString cartaoCnpj;
+  int cartaoBandeira = 0;
+  QString cartaoAutorizacao;
+
+  // Billing
+  QString fatura;
+  std::vector<TDuplicataVenda> duplicatas;  // at most three
+
+  // Freight, insurance, IPI in the ICMS base
+  QString frete;   // "100,00"
+  QString seguro;
+  bool ipiNaBaseIcms = false;  // "1 - Sim"
+
+  // Transport
+  QString tipoFrete = "9 - Sem Frete";
+  QString transpCnpj, transpNome, transpIE, transpEndereco, transpMunicipio, transpUF;
+  QString veiculoPlaca, veiculoUF, veiculoRNTC;
+  bool reboque = false;
+  QString reboquePlaca, reboqueUF, reboqueRNTC;
+  QString volumes, especie, marca, numeracao, pesoLiquido, pesoBruto;
+
+  // Additional information typed by the user
+  QString infoFisco;         // "INFORMAÇÕES AO FISCO"
+  QString infoContribuinte;  // "INFORMAÇOES AO CONTRIBUINTE"
+
+  std::vector<TItemVendaProduto> itens;
+};
+
+// The texts of the payment list, by index.
+const std::vector<QString>& TextosPagamento();
+
+}  // namespace vizu

@@ -1,0 +1,521 @@
+// The product-sale screen's items, billing, payment type and references to
+// earlier documents, and the header's next-number button.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <stdexcept>
+
+#include "app/UDados.h"
+#include "app/UFuncoes.h"
+#include "app/UFuncoesNFe.h"
+#include "invoice/UDialogosVenda.h"
+#include "invoice/UMontarNFeVenda.h"
+#include "invoice/UVendaProduto.h"
+
+namespace vizu {
+
+namespace {
+
+QTableWidgetItem* Celula(const QString& t) { return new QTableWidgetItem(t); }
+
+// The product of the last search, as the next item takes it.
+struct TProdutoAchado {
+  QString Descricao, Unidade, CodigoBarras, CodAnp;
+};
+TProdutoAchado& ProdutoAchado() {
+  static TProdutoAchado p;
+  return p;
+}
+
+void Acrescentar(QPlainTextEdit* memo, const QString& texto) {
+  memo->setPlainText(memo->toPlainText() + texto);
+}
+
+}  // namespace
+
+// ---- Items -----------------------------------------------------------------------------------
+
+void TFVendaProduto::BitBtn7Click() {
+  if (edDescricao->text().isEmpty()) {
+    AvisoVenda("Selecione algo para pesquisa");
+    edDescricao->setFocus();
+    return;
+  }
+  TConsulta& q = Dados().QProdutos;
+  q.SetSQL("Select * from Produtos with (noLock) where Descricao = :P0");
+  q.SetParametro(0, edDescricao->text());
+  q.Abrir();
+  if (q.Quantidade() == 1) {
+    q.Primeiro();
+    ProdutoAtual = q.Inteiro("Codigo");
+    ProdutoAchado() = {q.Texto("Descricao"), q.Texto("Unidade"), q.Texto("CodigoBarras"), q.Texto("Cod_Anp")};
+    edDescricao->setText(q.Texto("Descricao"));
+    Edit13->setText(FormatarNumeroTela(q.Real("Preco"), 2));
+    BitBtn8->setEnabled(true);
+    Edit12->setFocus();
+    return;
+  }
+  TFPesquisaProduto lookup(*this, this);
+  ExecutarModal(lookup);
+  // The chosen description runs the search again (one product: its price
+  // and "Adiciona"; several: the lookup again).
+  if (lookup.result() == QDialog::Accepted && !edDescricao->text().isEmpty()) {
+    BitBtn7Click();
+    Edit12->setFocus();
+  }
+}
+
+void TFVendaProduto::Edit12Exit() {
+  QString t = Edit12->text().trimmed();
+  if (t.isEmpty()) {
+    Edit12->setText("1");
+    return;
+  }
+  if (LerNumeroTela(t) <= 0) {
+    Edit12->setText("1");
+    return;
+  }
+  // "2.5" is two and a half, as "2,5" is: a lone point is the decimal mark.
+  if (!t.contains(',') && t.count('.') == 1) {
+    t.replace('.', ',');
+  } else {
+    t.remove('.');
+  }
+  Edit12->setText(t.trimmed());
+}
+
+bool TFVendaProduto::Edit13Exit() {
+  QString t = Edit13->text();
+  if (!t.contains(',')) {
+    AvisoVenda("Necessário informar casa decimais");
+    return false;
+  }
+  t.remove('.');
+  Edit13->setText(t);
+  if (!t.trimmed().isEmpty()) {
+    const double v = LerNumeroTela(t);
+    Edit13->setText(FormatarNumeroTela(v, 2, false));
+    if (v <= 0) Edit13->setText("1,00");
+  }
+  return true;
+}
+
+bool TFVendaProduto::Edit71Exit() {
+  const QString t = Edit71->text();
+  if (!t.contains(',')) {
+    AvisoVenda("Necessário informar casa decimais");
+    return false;
+  }
+  if (!t.trimmed().isEmpty()) Edit71->setText(FormatarNumeroTela(LerNumeroTela(t), 4, false));
+  return true;
+}
+
+void TFVendaProduto::BitBtn8Click() {
+  if (edDescricao->text().isEmpty()) {
+    AvisoVenda("Necessário informar descrição do produto");
+    edDescricao->setFocus();
+    return;
+  }
+  Edit13->setText(RetiraPontos(Edit13->text()));
+  if (FAmbiente.verificaCadCFOP && !FAmbiente.verificaCadCFOP(*this)) return;
+  const QString cfop = edCFOP->text();
+  if (EhCFOPVenda(cfop)) {
+    const int destino = cbxDestinoOperacao->currentIndex();
+    if ((cfop.startsWith('5') && destino != 0) || (cfop.startsWith('6') && destino != 1)) {
+      AvisoVenda("CFOP diverge do destino da Operação.\rFavor corrigir");
+      MostrarPagina(TabSheet1);
+      return;
+    }
+    if (cbConsumidorFinal->currentIndex() == 1 && cbIpinaBaseIcms->currentIndex() == 0) {
+      AvisoVenda("Foi informado consumidor final, no entanto o valor do IPI não integra a base de ICMS");
+      MostrarPagina(TabSheet1);
+      return;
+    }
+  }
+  if (cfop.startsWith("5.6") && ProdutoAchado().CodAnp.trimmed().isEmpty()) {
+    AvisoVenda("CFOP INFORMADO, REQUER CODIGO ANP NO PRODUTO....");
+    return;
+  }
+  const double preco = Edit13->text().trimmed().isEmpty() ? 0 : LerNumeroTela(Edit13->text());
+  const double descontoUnitario = Edit71->text().trimmed().isEmpty() ? 0 : LerNumeroTela(Edit71->text());
+  if (descontoUnitario >= preco) {
+    AvisoVenda("Valor desconto não pode ser maior e/ou igual ao valor do produto");
+    return;
+  }
+  // The quantity is read as a whole number text: "2,5" and "2.5" alike.
+  if (Edit12->text().trimmed().isEmpty()) {
+    AvisoVenda("QUANTIDADE INVÁLIDA");
+    return;
+  }
+  const double qtde = LerNumeroTela(Edit12->text());
+  if (qtde <= 0) {
+    AvisoVenda("QUANTIDADE INVÁLIDA");
+    return;
+  }
+  if (Edit13->text().trimmed().isEmpty() || preco == 0) {
+    AvisoVenda("VALOR INVÁLIDO");
+    return;
+  }
+  if (!PerguntaVenda("CONFIRMA PRODUTO")) return;
+  TItemVendaTela item;
+  item.Codigo = ProdutoAtual;
+  item.Descricao = ProdutoAchado().Descricao;
+  item.UN = ProdutoAchado().Unidade;
+  item.CodBarras = ProdutoAchado().CodigoBarras;
+  item.Qtde = qtde;
+  item.Preco = preco;
+  item.Total = qtde * preco;
+  item.Desconto = descontoUnitario * qtde;
+  if (!edPedCompra->text().isEmpty()) {
+    item.Pedido = edPedCompra->text();
+    if (!edtItemPedidoCompra->text().isEmpty()) item.Pedido += "/" + edtItemPedidoCompra->text();
+  }
+  item.CFOP = cfop;
+  Itens.push_back(item);
+  ItensAtual = static_cast<int>(Itens.size()) - 1;
+  BitBtn8->setEnabled(false);
+  totalizarPedido();
+  edDescricao->clear();
+  Edit12->clear();
+  Edit13->clear();
+  edtItemPedidoCompra->clear();
+  Edit71->setText("0,00");
+  edDescricao->setFocus();
+  cbAlteraCFOP->setChecked(false);
+  edCFOP->setText(Edit1->text());
+}
+
+void TFVendaProduto::BitBtn5Click() {
+  ItensAtual = DBGrid4->currentRow();
+  if (ItensAtual < 0 || ItensAtual >= static_cast<int>(Itens.size())) return;
+  if (!MsgConfirma("Confirma exclusão")) return;
+  Itens.erase(Itens.begin() + ItensAtual);
+  if (ItensAtual >= static_cast<int>(Itens.size())) ItensAtual = static_cast<int>(Itens.size()) - 1;
+  totalizarPedido();
+}
+
+void TFVendaProduto::AtualizarGradeItens() {
+  DBGrid4->setRowCount(static_cast<int>(Itens.size()));
+  for (int i = 0; i < static_cast<int>(Itens.size()); ++i) {
+    const TItemVendaTela& it = Itens[static_cast<size_t>(i)];
+    const QStringList c{QString::number(it.Codigo),
+                        it.Descricao,
+                        it.UN,
+                        FormatarNumeroTela(it.Qtde, 3),
+                        FormatarNumeroTela(it.Preco, 2),
+                        FormatarNumeroTela(it.Total, 2),
+                        FormatarNumeroTela(it.Desconto, 2),
+                        it.CFOP,
+                        it.CodBarras,
+                        it.Pedido};
+    for (int j = 0; j < c.size(); ++j) DBGrid4->setItem(i, j, Celula(c[j]));
+  }
+  if (ItensAtual >= 0) DBGrid4->setCurrentCell(ItensAtual, 0);
+}
+
+void TFVendaProduto::totalizarPedido() {
+  std::vector<TItemVendaProduto> itens;
+  for (const TItemVendaTela& i : Itens)
+    itens.push_back({i.Codigo, i.Descricao, i.Qtde, i.Preco, i.Total, i.Desconto, i.Pedido, i.CFOP});
+  const TTotaisGrade t = TMontadorNFeVenda::totalizarPedido(itens);
+  MTotItens = t.itens;
+  QuantidadeTotal = t.quantidade;
+  ValorTotalItens = t.valorItens;
+  Edit25->setText(t.Edit25);
+  lbTotalDescontos->setText(t.lbTotalDescontos);
+  Label49->setText(QString::number(t.itens));
+  Label61->setText(t.Label61);
+  AtualizarGradeItens();
+}
+
+void TFVendaProduto::cbAlteraCFOPClick() { pnCFOP->setVisible(cbAlteraCFOP->isChecked()); }
+
+void TFVendaProduto::dblCFOPEnter() {
+  if (FAmbiente.dados == nullptr) return;
+  TConsulta& q = Dados().QCFOP;
+  q.SetSQL("Select * from cadcfop with (noLock) Order by descricao");
+  q.Abrir();
+  const QSignalBlocker b(dblCFOP);
+  dblCFOP->clear();
+  for (int i = 0; i < q.Quantidade(); ++i) {
+    q.IrPara(i);
+    dblCFOP->addItem(q.Texto("Descricao"), q.Texto("CFOP"));
+  }
+  dblCFOP->setCurrentIndex(-1);
+}
+
+void TFVendaProduto::dblCFOPClick(int indice) {
+  if (indice >= 0) edCFOP->setText(dblCFOP->itemData(indice).toString());
+}
+
+void TFVendaProduto::BitBtn12Click() {
+  if (dblCFOP->currentIndex() < 0) {
+    AvisoVenda("Necessário selecionar CFOP");
+    return;
+  }
+  edCFOP->setText(dblCFOP->currentData().toString());
+  pnCFOP->hide();
+}
+
+void TFVendaProduto::BitBtn13Click() {
+  if (cbAlteraCFOP->isChecked()) cbAlteraCFOP->setChecked(false);
+  pnCFOP->hide();
+}
+
+// ---- Billing ---------------------------------------------------------------------------------
+
+void TFVendaProduto::TabSheet6Show() {
+  const QString pag = cbPag->currentText();
+  const bool usavel = cbIndPag->currentText() == "A Prazo" &&
+                      (pag == "15-Boleto Bancário" || pag == "16-Depósito Bancário") && !Itens.empty() &&
+                      !Edit33->text().isEmpty();
+  if (!usavel) {
+    AvisoVenda("Necessário preencher :\r Dados do produto, Forma de Pagamento, tipo de pagamento e Transporte");
+    SpeedButton11->setEnabled(false);
+    return;
+  }
+  dtVencimento->setDate(QDate::currentDate().addDays(7));
+  const double descontos = LerNumeroTela(RetiraPontos(lbTotalDescontos->text()));
+  ValorBrutoCobranca = LerNumeroTela(Edit25->text()) + LerNumeroTela(edFrete->text()) +
+                       LerNumeroTela(edSeguro->text()) + TotalIPI + descontos;
+  lblTotalNotaDup->setText(FormatarNumeroTela(ValorBrutoCobranca, 2));
+  lblDesconto->setText(lbTotalDescontos->text());
+  lblLiquido->setText(FormatarNumeroTela(ValorBrutoCobranca - descontos, 2));
+  SpeedButton11->setEnabled(true);
+}
+
+void TFVendaProduto::SpeedButton11Click() {
+  if (cdsDuplicata.size() >= 3) {
+    AvisoVenda("Numero máximo de vencimentos permitidos na nota, somente 3 parcelas.");
+    return;
+  }
+  if (cbIndPag->currentText() == "A vista") {
+    AvisoVenda("Informações de cobrança desnecessária. Foi marcado A vista");
+    return;
+  }
+  const QString pag = cbPag->currentText();
+  if (cbIndPag->currentText() != "A Prazo" || (pag != "15-Boleto Bancário" && pag != "16-Depósito Bancário"))
+    return;
+  if (edvalor->text().isEmpty()) edvalor->setText("0,00");
+  if (edFatura->text().isEmpty()) {
+    AvisoVenda("Necessário informar número da fatura");
+    return;
+  }
+  if (edDupl->text().isEmpty() || edvalor->text().isEmpty()) {
+    AvisoVenda("Necessário informar número duplicata e valor");
+    return;
+  }
+  const double valor = LerNumeroTela(edvalor->text());
+  if (valor <= 0) {
+    AvisoVenda("Valor Inválido");
+    return;
+  }
+  if (!MsgConfirma("Confirma fatura? ")) return;
+  cdsDuplicata.push_back({edDupl->text(), dtVencimento->date(), valor});
+  cdsDuplicataAtual = static_cast<int>(cdsDuplicata.size()) - 1;
+  AtualizarGradeDuplicatas();
+  edDupl->clear();
+  edvalor->clear();
+}
+
+void TFVendaProduto::SpeedButton12Click() {
+  const int linha = DBGrid5->currentRow();
+  if (linha < 0 || linha >= static_cast<int>(cdsDuplicata.size())) return;
+  cdsDuplicata.erase(cdsDuplicata.begin() + linha);
+  cdsDuplicataAtual = static_cast<int>(cdsDuplicata.size()) - 1;
+  AtualizarGradeDuplicatas();
+}
+
+void TFVendaProduto::AtualizarGradeDuplicatas() {
+  DBGrid5->setRowCount(static_cast<int>(cdsDuplicata.size()));
+  for (int i = 0; i < static_cast<int>(cdsDuplicata.size()); ++i) {
+    const TDuplicataTela& d = cdsDuplicata[static_cast<size_t>(i)];
+    DBGrid5->setItem(i, 0, Celula(d.dNDUP));
+    DBGrid5->setItem(i, 1, Celula(d.dDVENC.toString("dd/MM/yyyy")));
+    DBGrid5->setItem(i, 2, Celula(FormatarNumeroTela(d.dVDUP, 2)));
+  }
+  if (cdsDuplicataAtual >= 0) DBGrid5->setCurrentCell(cdsDuplicataAtual, 0);
+}
+
+// ---- Payment ---------------------------------------------------------------------------------
+
+void TFVendaProduto::GuardarDescricaoPagamento99(const QString& texto) { DescricaoPagamento99 = texto; }
+
+void TFVendaProduto::cbPagChange() {
+  vtpIntegra = 0;
+  vcnpjInstPagto.clear();
+  vtBand = 0;
+  vcAut.clear();
+  vtroco = 0;
+  DescricaoPagamento99.clear();
+  const QString codigo = cbPag->currentText().left(2);
+  if (codigo == "03" || codigo == "04") {
+    TfrmDadosCartao d(Dados(), this);
+    ExecutarModal(d);
+    vtpIntegra = d.vDCtpIntegra;
+    vcnpjInstPagto = d.vDCcnpjInstPagto;
+    vtBand = d.vDCtBand;
+    vcAut = d.vDCcAut;
+    vtroco = d.vDCtroco;
+  } else if (codigo == "99") {
+    TfrmDescFormaPagto_99 d(this);
+    d.ExecuteOnClose = [this](const QString& t) { GuardarDescricaoPagamento99(t); };
+    ExecutarModal(d);
+  }
+}
+
+// ---- References ------------------------------------------------------------------------------
+
+void TFVendaProduto::cb1Click() {
+  if (cb1->isChecked()) {
+    Edit48->setEnabled(true);
+    Edit48->clear();
+    Edit48->setFocus();
+    SpeedButton2->setEnabled(true);
+  } else {
+    Edit48->clear();
+    Edit48->setEnabled(false);
+    SpeedButton2->setEnabled(false);
+  }
+}
+
+void TFVendaProduto::CheckBox2Click() {
+  if (CheckBox2->isChecked()) {
+    Panel11->hide();
+    Edit48->setFocus();
+  }
+}
+
+void TFVendaProduto::dt1Change() { Label70->setText(NomeMes(dt1->date()) + dt1->date().toString("yyyy")); }
+
+void TFVendaProduto::ListarReferencias(const QString& mascara) {
+  Label69->setText(Dir + mascara);
+  Panel11->show();
+  QDir pasta(Dir);
+  const QFileInfoList arquivos =
+      pasta.entryInfoList({mascara}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+  if (arquivos.isEmpty()) return;
+  SG->setRowCount(static_cast<int>(arquivos.size()) + 1);
+  for (int i = 0; i < arquivos.size(); ++i) {
+    const QString nome = arquivos[i].fileName();
+    SG->setItem(i + 1, 0, Celula(nome.left(44)));
+    SG->setItem(i + 1, 1, Celula(nome.mid(25, 9)));
+  }
+  SG->setCurrentCell(static_cast<int>(arquivos.size()), 0);
+}
+
+void TFVendaProduto::SpeedButton2Click() {
+  if (!cb1->isChecked()) return;
+  if (CheckBox2->isChecked()) {
+    AvisoVenda("Digite a chave de acesso. Se já o fez, clique no botão confirma");
+    return;
+  }
+  Edit48->clear();
+  Dir = PastaFixa(CodigoAmbiente() != "1" ? "XML_NfeTeste" : "XML_NFeTavro") + Label70->text().trimmed() + "/";
+  if (!QFileInfo(Dir).isDir()) {
+    AvisoVenda("DIRETÓRIO NÃO EXISTE");
+    return;
+  }
+  ListarReferencias("*.xml");
+}
+
+void TFVendaProduto::SpeedButton9Click() {
+  Dir = RetornaPastaXml(Dados(), CodigoAmbiente(), dt1->date());
+  if (CheckBox2->isChecked()) return;
+  if (!Dir.endsWith('/')) Dir += '/';
+  ListarReferencias("*-nfe.xml");
+}
+
+void TFVendaProduto::SGClick() { SpeedButton4->setEnabled(true); }
+
+void TFVendaProduto::SpeedButton4Click() {
+  struct Desabilita {
+    QPushButton* b;
+    ~Desabilita() { b->setEnabled(false); }
+  } fim{SpeedButton4};
+  if (CheckBox2->isChecked()) {
+    if (Edit48->text().isEmpty()) {
+      AvisoVenda("Necessário informar a chave da Nf-e");
+      return;
+    }
+    Memo3->appendPlainText("NF-E REFERENCIADA :" + Edit48->text().trimmed());
+    return;
+  }
+  QTableWidgetItem* celula = SG->currentItem();
+  const QString texto = celula != nullptr ? celula->text() : QString();
+  if (!texto.startsWith('C')) {
+    Edit48->setText(texto);
+    Acrescentar(Memo3, " NF-E REFERENCIADA :" + Edit48->text().trimmed() + ". ");
+    Panel11->hide();
+  }
+}
+
+void TFVendaProduto::SpeedButton8Click() {
+  if (!cbRefCupom->isChecked()) {
+    AvisoVenda("Necessário marcar opção Referenciar");
+    return;
+  }
+  Acrescentar(Memo3, "  CUPOM REFERENCIADO :" + EdNumeroCupom->text().trimmed() + ". ");
+  MostrarPagina(TabSheet4);
+  AvisoVenda("Documento referenciado com sucesso");
+}
+
+void TFVendaProduto::SpeedButton7Click() {
+  for (QLineEdit* e : {Edit82, Edit81, Edit80, Edit83, Edit84, edNumeroNota1a}) {
+    if (e->text().isEmpty()) {
+      AvisoVenda("Os campos são de preenchimento obrigatórios");
+      return;
+    }
+  }
+  if (Edit81->text().size() != 4) {
+    AvisoVenda("Ano e Mês de emissão inválido");
+    return;
+  }
+  bool ok = false;
+  const int mes = Edit81->text().right(2).toInt(&ok);
+  if (!ok) throw std::invalid_argument(("'" + Edit81->text().right(2) + "' não é um valor inteiro válido").toStdString());
+  if (mes < 1 || mes > 12) {
+    AvisoVenda("Mês inválido");
+    return;
+  }
+  if (!cbRefNota1A->isChecked()) {
+    AvisoVenda("Necessário marcar opção referenciar");
+    return;
+  }
+  Acrescentar(Memo3, "  NF REFERENCIADA :" + edNumeroNota1a->text().trimmed() + " Emitente:" + Edit82->text() + ". ");
+  MostrarPagina(TabSheet4);
+  AvisoVenda("Documento referenciado com sucesso");
+}
+
+// ---- Next number -----------------------------------------------------------------------------
+
+void TFVendaProduto::SpeedButton5Click() {
+  if (edCFOP->text().isEmpty() || Edit4->text().isEmpty() || Edit25->text() == "0,00") return;
+  if (!PerguntaVenda("CONFIRMA ALTERAÇÃO")) return;
+  TDados& d = Dados();
+  const bool producao = CodigoAmbiente() == "1";
+  d.QProcessa.SetSQL(producao ? "Update Emitente set NumeroNFProd=NumeroNFProd+1\nWhere Codigo=:P1"
+                              : "Update Emitente set NumeroNFHomolg=NumeroNFHomolg+1\nWhere Codigo=:P0");
+  d.QProcessa.SetParametro(0, Emitente());
+  d.QProcessa.Executar();
+  d.QEmitente.SetSQL("Select * from Emitente with (noLock) where codigo=:P0");
+  d.QEmitente.SetParametro(0, Emitente());
+  d.QEmitente.Abrir();
+  if (!d.QEmitente.Vazia()) {
+    d.QEmitente.Primeiro();
+    Edit7->setText(QString("%1").arg(d.QEmitente.Inteiro(producao ? "NumeroNFProd" : "NumeroNFHomolg"), 9, 10,
+                                     QChar('0')));
+  }
+  AvisoVenda("Processo realizado com sucesso");
+}
+
+}  // namespace vizu

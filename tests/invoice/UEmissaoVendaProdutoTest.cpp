@@ -1,0 +1,452 @@
+// The product-sale road end to end on a seeded SQLite database, with a fixed
+// clock and random source, against the local tax authority: a sale of 4
+// units at 10.00 (CFOP 5.102) authorised, recorded, filed and printed; the
+// same sale answered 110, 204, 539 and 234, and a connection dropped after
+// the authority took the batch, settled afterwards by the protocol query.
+#include "invoice/UEmissaoVendaProduto.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+
+#include "app/AplicacaoTeste.h"
+#include "app/UDados.h"
+#include "app/UFuncoesNFe.h"
+#include "app/UPreparacaoNFe.h"
+#include "autoridade/VIZuAutoridadeLocal.h"
+#include "danfe/VIZuNFeDANFEFR.h"
+#include "foundation/VIZuUtilDateTime.h"
+#include "foundation/VIZuUtilStrings.h"
+#include "invoice/UMontarNFeVenda.h"
+#include "webservices/PKITeste.h"
+#include "webservices/TransporteTeste.h"
+#include "webservices/VIZuNFe.h"
+#include "webservices/VIZuNFeConsulta.h"
+#include "webservices/VIZuNFeWebServices.h"
+
+namespace vizu {
+namespace {
+
+namespace fs = std::filesystem;
+using teste::Pki;
+
+// The DANFE of the emission, printed into a PDF file per print.
+class DanfePdfVenda : public TVIZuNFeDANFEFR {
+ public:
+  std::string pasta;
+  int impressoes = 0;
+  void ImprimirDANFE(const TNFe* nfe) override {
+    ++impressoes;
+    std::ofstream f(pasta + "/danfe" + std::to_string(impressoes) + ".pdf", std::ios::binary);
+    ImprimirDANFEPDF(f, nfe);
+  }
+};
+
+struct AvisoVenda {
+  QString motivo;
+  QStringList solucao;
+};
+
+// Seeds the test database with what a configured office holds: an issuer in
+// São Paulo with the test certificate, one product at 10.00, its tax row for
+// CFOP 5.102 and its approximate-tax rates.
+void SemearVendaProduto(TDados& dados) {
+  auto exec = [&](const QString& sql, const QVariantList& v = {}) {
+    TConsulta q(dados, sql);
+    for (int i = 0; i < v.size(); ++i) q.SetParametro(i, v[i]);
+    q.Executar();
+  };
+  exec("update Emitente set Endereco='RUA DAS FLORES', Numero='100', Bairro='CENTRO', CodMunicipio=3550308, "
+       "Municipio='SAO PAULO', Cep='01001000', IE='123456789012', Fone='1133334444', CPais=1058, "
+       "SerirCert=:P0, tipoCertificado='A1', FonteInforma='EMPRESA', Campo_1='0', VisualizaDANFE='I', "
+       "NumeroNFHomolg=1, NumeroNFProd=1, Ambiente='2'",
+       {QString::fromStdString(Pki().cnpj.serie)});
+  exec("insert into produtos (Codigo, Descricao, Unidade, NCM, OrigemP, Preco) "
+       "values (1, 'PRODUTO TESTE', 'UN', '84713012', '0', 10)");
+  exec("insert into Tb_TribProduto (Id_produto, Cfop, Cst_Icms, Aliq_Icms, Aliq_IcmsFE, Cst_Pis, Aliq_Pis, "
+       "Cst_Cofins, Aliq_Cofins, Cst_IPI, Aliq_IPI, cEnqIPI, pFCP) "
+       "values (1, '5.102', 'CST00', 18, 12, 'pis01', 1.65, 'cof01', 7.6, 'ipi53', 0, '999', 0)");
+  exec("insert into ibpt (ncm, nacionalfederal, importadosfederal, estadual, municipal) "
+       "values ('84713012', 13.45, 15.45, 18, 0)");
+  exec("insert into CADCFOP (CFOP, OBS_FIXA, Descricao) values ('5.102', 'VENDA DE MERCADORIA', 'VENDA')");
+  dados.QEmitente.Abrir();
+}
+
+// The sale typed on the screen: 4 units at 10.00, CFOP 5.102, to a
+// contributor in the issuer's state.
+TDadosVendaProduto VendaDeQuatroUnidades() {
+  TDadosVendaProduto v;
+  v.numeroNota = "000000001";
+  v.naturezaOperacao = "VENDA DE MERCADORIA";
+  v.cfop = "5.102";
+  v.ufEmitente = "SP";
+  v.municipioEmitente = "SAO PAULO";
+  v.destNome = "CLIENTE TESTE LTDA";
+  v.destCnpjCpf = "11444777000161";
+  v.destIE = "111222333444";
+  v.destIndicadorIE = "1";
+  v.destEndereco = "AVENIDA PAULISTA";
+  v.destNumero = "1000";
+  v.destBairro = "BELA VISTA";
+  v.destCep = "01310-100";
+  v.destUF = "SP";
+  v.destMunicipio = "SAO PAULO";
+  v.destCodMunicipio = "3550308";
+  v.volumes = "1";
+  v.itens = {{1, "PRODUTO TESTE", 4, 10, 40, 0, {}, "5.102"}};
+  return v;
+}
+
+class EmissaoVendaProdutoE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SemearVendaProduto(banco_.dados());
+    pasta_ = teste::PastaTemporaria();
+    sefaz_ = std::make_unique<autoridade::TAutoridadeLocal>(teste::ConfiguracaoAutoridade());
+    sefaz_->Iniciar();
+    tabela_ = "[NFe_SP_H]\n"
+              "NfeAutorizacao_4.00=" + sefaz_->URL("/ws/autorizacao") + "\n" +
+              "NFeRetAutorizacao_4.00=" + sefaz_->URL("/ws/retautorizacao") + "\n" +
+              "NfeConsultaProtocolo_4.00=" + sefaz_->URL("/ws/consulta") + "\n";
+    sefaz_->CarregarTabela(tabela_);
+    danfe_.pasta = pasta_;
+    // 2024-03-10 12:00 in São Paulo, the authority's own clock.
+    montador_.Relogio = [] { return QDateTime(QDate(2024, 3, 10), QTime(12, 0)); };
+    montador_.Aleatorio = [] { return 500; };
+    emissao_.DanfeEmissao = &danfe_;
+    // The report layout the settings name (ConfigNfe.LocalRave).
+    banco_.dados().ConsultaConfgNota();
+    const std::string layout = banco_.dados().QConfAmbiente.Texto("LocalRave").toStdString();
+    fs::create_directories(fs::path(layout).parent_path());
+    teste::GravarArquivo(layout, "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"6\"/>");
+    emissao_.DefinirLayout = [this](const std::string& f) { danfe_.SetFastFile(f); };
+    emissao_.ArquivoOpcoesDanfe = pasta_ + "/vizu.ini";
+    emissao_.PastaPrograma = pasta_ + "/";
+    emissao_.Tela.AvisoErro = [this](const QString& m, const QStringList& s) { avisos_.push_back({m, s}); };
+    emissao_.Tela.finalizaForm = [this](const QString& n) { finalizados_.push_back(n); };
+  }
+  void TearDown() override {
+    sefaz_.reset();
+    fs::remove_all(pasta_);
+  }
+
+  // The component as the preparation leaves it, pointed at the local
+  // authority and signing with the test certificate's file.
+  void Preparar() {
+    preparacao_.getPrepararAmbiente();
+    auto& conf = nfe_.Configuracoes();
+    conf.WebServices().SetParams(DividirTexto(U'\n', tabela_));
+    conf.Geral().SetSSLCryptLib(cryOpenSSL);
+    conf.Geral().SetSSLHttpLib(httpOpenSSL);
+    conf.Certificados().SetArquivoPFX(Pki().cnpj.pfx);
+    conf.Certificados().SetSenha(teste::PKITeste::kSenha);
+    conf.WebServices().AguardarConsultaRet = 0;
+    conf.WebServices().SetIntervaloTentativas(0);
+    nfe_.SSL().CAFile = Pki().caPem;
+    nfe_.Relogio = [] { return EncodeDateTime(2024, 3, 10, 12, 0, 0, 0); };
+  }
+
+  // Rows of VendaNfe, ordered by id: status, key.
+  std::vector<std::pair<int, QString>> LinhasVenda() {
+    TConsulta q(banco_.dados(), "select Status, chaveNfe from VendaNfe order by id");
+    q.Abrir();
+    std::vector<std::pair<int, QString>> r;
+    for (q.Primeiro(); !q.Eof(); q.Proximo()) r.emplace_back(q.Inteiro("Status"), q.Texto("chaveNfe"));
+    return r;
+  }
+  int ProximoNumero() {
+    TConsulta q(banco_.dados(), "select NumeroNFHomolg from Emitente");
+    q.Abrir();
+    return q.Inteiro("NumeroNFHomolg");
+  }
+
+  teste::BancoDeTeste banco_;
+  std::string pasta_;
+  std::string tabela_;
+  std::unique_ptr<autoridade::TAutoridadeLocal> sefaz_;
+  TVIZuNFe nfe_;
+  DanfePdfVenda danfe_;
+  std::function<QString()> ambiente_ = [] { return QStringLiteral("2"); };
+  TPreparacaoNFe preparacao_{nfe_, banco_.dados(), ambiente_};
+  TMontadorNFeVenda montador_{nfe_, banco_.dados(), ambiente_};
+  TEmissaoVendaProduto emissao_{nfe_, banco_.dados(), montador_, [this] { Preparar(); }, ambiente_};
+  std::vector<AvisoVenda> avisos_;
+  std::vector<QString> finalizados_;
+};
+
+std::string ValorDe(const std::string& xml, const std::string& tag) {
+  const std::regex r("<" + tag + ">([^<]*)</" + tag + ">");
+  std::smatch m;
+  return std::regex_search(xml, m, r) ? m[1].str() : std::string("<ausente>");
+}
+
+TEST_F(EmissaoVendaProdutoE2E, NotaAutorizadaGravadaArquivadaEImpressa) {
+  teste::RoteiroInstalado roteiro;
+  roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim)};
+  TDadosVendaProduto venda = VendaDeQuatroUnidades();
+  ASSERT_TRUE(emissao_.Emitir(venda));
+
+  // The only question was the confirmation.
+  ASSERT_EQ(roteiro->pedidos.size(), 1u);
+  EXPECT_EQ(roteiro->pedidos[0].mensagem.texto, QString::fromUtf8("CONFIRMA EMISSÃO"));
+  EXPECT_TRUE(avisos_.empty());
+  EXPECT_EQ(emissao_.Resultado().cStat, 100);
+
+  TConsulta v(banco_.dados(), "select * from VendaNfe");
+  v.Abrir();
+  ASSERT_EQ(v.Quantidade(), 1);
+  EXPECT_EQ(v.Inteiro("numNota"), 1);
+  EXPECT_EQ(v.Inteiro("Status"), 100);
+  EXPECT_FALSE(v.Texto("Protocolo").isEmpty());
+  EXPECT_FALSE(v.Texto("DigestValue").isEmpty());
+  EXPECT_DOUBLE_EQ(v.Real("Valor"), 40.0);
+  EXPECT_EQ(v.Texto("Usuario"), "MARIA");
+  EXPECT_EQ(v.Texto("cfop"), "5.102");
+  EXPECT_EQ(v.Texto("ambiente"), "2");
+  const QString chave = v.Texto("chaveNfe");
+  TConsulta i(banco_.dados(), "select * from ItensVendaNfe");
+  i.Abrir();
+  ASSERT_EQ(i.Quantidade(), 1);
+  EXPECT_DOUBLE_EQ(i.Real("Qtde"), 4.0);
+  EXPECT_EQ(i.Texto("EmitenteNota"), teste::BancoDeTeste::kCnpj);
+  EXPECT_EQ(i.Texto("AmbienteNota"), "2");
+  EXPECT_EQ(ProximoNumero(), 2);
+  ASSERT_EQ(finalizados_.size(), 1u);
+  EXPECT_EQ(finalizados_[0], "000000002");
+
+  // The authorised document in the issuer's month folder.
+  const QString arquivo = RetornaPastaXml(banco_.dados(), "2", QDate(2024, 3, 10)) + chave + "-nfe.xml";
+  ASSERT_TRUE(QFileInfo::exists(arquivo)) << arquivo.toStdString();
+  const std::string xml = teste::LerArquivo(arquivo.toStdString());
+  EXPECT_NE(xml.find("<nfeProc"), std::string::npos);
+  std::string saida;
+  EXPECT_EQ(teste::Executar("xmllint --noout --schema '" + teste::PastaSchemas() + "/procNFe_v4.00.xsd' '" +
+                                arquivo.toStdString() + "'",
+                            &saida),
+            0)
+      << saida;
+  EXPECT_EQ(teste::Executar("xmlsec1 --verify --trusted-pem " + Pki().caPem +
+                                " --id-attr:Id http://www.portalfiscal.inf.br/nfe:infNFe"
+                                " --node-xpath \"(//*[local-name()='Signature'])[1]\" '" +
+                                arquivo.toStdString() + "'",
+                            &saida),
+            0)
+      << saida;
+  // By hand: ICMS 18% of 40.00, PIS 1.65%, COFINS 7.6%, approximate taxes
+  // (13.45% federal + 18% state) of 40.00.
+  const std::string total = xml.substr(xml.find("<ICMSTot>"));
+  EXPECT_EQ(ValorDe(total, "vICMS"), "7.20");
+  EXPECT_EQ(ValorDe(total, "vPIS"), "0.66");
+  EXPECT_EQ(ValorDe(total, "vCOFINS"), "3.04");
+  EXPECT_EQ(ValorDe(total, "vNF"), "40.00");
+  EXPECT_EQ(ValorDe(total, "vTotTrib"), "12.58");
+
+  // One DANFE, of this note.
+  ASSERT_EQ(danfe_.impressoes, 1);
+  std::string texto;
+  ASSERT_EQ(teste::Executar("pdftotext '" + pasta_ + "/danfe1.pdf' -", &texto), 0) << texto;
+  EXPECT_NE(texto.find("DANFE"), std::string::npos) << texto;
+}
+
+// Each answer of the authority and what it leaves: the note's rows, the
+// next number, the notice and whether the screen was reset.
+TEST_F(EmissaoVendaProdutoE2E, RespostasDaAutoridade) {
+  const QStringList reenvia = {QString::fromUtf8("Localize a Nota na relação e clique no ícone reenvia.")};
+  const struct {
+    int cStat;
+    std::vector<int> status;  // VendaNfe rows, in order
+    int avanco;  // of the next number
+    bool aviso;
+    QStringList solucao;
+    bool finalizado;
+  } casos[] = {
+      {110, {110}, 1, false, {}, true},
+      {204, {1, 11}, 0, true, reenvia, true},
+      {539, {1, 11}, 0, true, reenvia, true},
+      {234, {1}, 0, true, QStringList{QStringLiteral("Feche o Emissor.")} + reenvia, false},
+  };
+  int numero = 10;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.cStat);
+    // A number of its own per case: the authority remembers every key.
+    ++numero;
+    TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
+    TConsulta(banco_.dados(), QStringLiteral("update Emitente set NumeroNFHomolg=%1").arg(numero)).Executar();
+    banco_.dados().QEmitente.Abrir();
+    avisos_.clear();
+    finalizados_.clear();
+    danfe_.impressoes = 0;
+    sefaz_->LimparRoteiros();
+    autoridade::TRoteiro r;
+    r.cStatItens = {c.cStat};
+    sefaz_->Roteirizar(autoridade::TServico::Autorizacao, r);
+    teste::RoteiroInstalado roteiro;
+    roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim)};
+    TDadosVendaProduto venda = VendaDeQuatroUnidades();
+    venda.numeroNota = QString::number(numero).rightJustified(9, '0');
+    ASSERT_TRUE(emissao_.Emitir(venda));
+    EXPECT_EQ(roteiro->pedidos.size(), 1u);
+    EXPECT_EQ(emissao_.Resultado().cStat, c.cStat);
+    std::vector<int> status;
+    for (const auto& [s, chave] : LinhasVenda()) status.push_back(s);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(ProximoNumero(), numero + c.avanco);
+    EXPECT_EQ(danfe_.impressoes, 0);
+    ASSERT_EQ(avisos_.size(), c.aviso ? 1u : 0u);
+    if (c.aviso) {
+      EXPECT_EQ(avisos_[0].solucao.join('|').toStdString(), c.solucao.join('|').toStdString());
+      EXPECT_TRUE(avisos_[0].motivo.contains(QString::number(c.cStat))) << avisos_[0].motivo.toStdString();
+    }
+    EXPECT_EQ(finalizados_.size(), c.finalizado ? 1u : 0u);
+  }
+}
+
+// The connection drops after the authority took the batch: the note's row
+// stays, and the protocol query later records it as authorised.
+TEST_F(EmissaoVendaProdutoE2E, ConexaoPerdidaDepoisDoRecebimento) {
+  autoridade::TRoteiro r;
+  r.Falha = autoridade::TFalha::Descartar;
+  sefaz_->Roteirizar(autoridade::TServico::Autorizacao, r);
+  teste::RoteiroInstalado roteiro;
+  roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim)};
+  TDadosVendaProduto venda = VendaDeQuatroUnidades();
+  ASSERT_TRUE(emissao_.Emitir(venda));
+  EXPECT_FALSE(emissao_.Resultado().erroEnvio.isEmpty());
+  const auto linhas = LinhasVenda();
+  ASSERT_EQ(linhas.size(), 1u);
+  EXPECT_EQ(linhas[0].first, 1);
+  EXPECT_EQ(ProximoNumero(), 1);
+  ASSERT_EQ(avisos_.size(), 1u);
+  EXPECT_EQ(avisos_[0].motivo, emissao_.Resultado().erroEnvio);
+  EXPECT_EQ(avisos_[0].solucao, (QStringList{QString(), QString()}));
+
+  // The protocol query settles the recorded row.
+  const QString chave = linhas[0].second;
+  Preparar();
+  nfe_.Consultar(chave.toStdString());
+  const TNFeConsulta& c = nfe_.WebServices().Consulta();
+  ASSERT_EQ(c.cStat(), 100);
+  AtualizaStatusNota(banco_.dados(), c.cStat(), QString::fromStdString(c.XMotivo()),
+                     QString::fromStdString(c.Protocolo()), "MARIA", chave,
+                     QString::fromStdString(c.protNFe().digVal));
+  EXPECT_EQ(LinhasVenda()[0].first, 100);
+}
+
+// Answering No leaves no trace.
+TEST_F(EmissaoVendaProdutoE2E, NaoConfirmarNaoDeixaRastro) {
+  teste::RoteiroInstalado roteiro;
+  roteiro->respostas = {QVariant::fromValue(TResultadoModal::Nao)};
+  bool habilitado = true;
+  emissao_.Tela.HabilitarEmitir = [&](bool b) { habilitado = b; };
+  TDadosVendaProduto venda = VendaDeQuatroUnidades();
+  EXPECT_FALSE(emissao_.Emitir(venda));
+  EXPECT_TRUE(habilitado);
+  EXPECT_TRUE(LinhasVenda().empty());
+  EXPECT_EQ(sefaz_->TotalRegistros(), 0u);
+  EXPECT_FALSE(QDir(RetornaPastaXml(banco_.dados(), "2", QDate(2024, 3, 10))).exists());
+}
+
+}  // namespace
+}  // namespace vizu
+
+namespace vizu {
+namespace {
+
+// A fractional quantity is stored whole, and the note's value is its total.
+TEST_F(EmissaoVendaProdutoE2E, QuantidadeFracionariaGuardadaInteira) {
+  teste::RoteiroInstalado roteiro;
+  roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim)};
+  TDadosVendaProduto venda = VendaDeQuatroUnidades();
+  venda.itens = {{1, "PRODUTO TESTE", 2.75, 10, 27.5, 0, {}, "5.102"}};
+  venda.frete = "2,50";
+  ASSERT_TRUE(emissao_.Emitir(venda));
+  EXPECT_EQ(emissao_.Resultado().cStat, 100);
+  TConsulta i(banco_.dados(), "select Qtde from ItensVendaNfe");
+  i.Abrir();
+  EXPECT_DOUBLE_EQ(i.Real("Qtde"), 2.75);
+  TConsulta v(banco_.dados(), "select Valor from VendaNfe");
+  v.Abrir();
+  EXPECT_DOUBLE_EQ(v.Real("Valor"), 30.0);
+}
+
+// Rows that cannot be stored stop the road before the send: no note goes
+// to the authority without its row, and no XML file stays behind.
+TEST_F(EmissaoVendaProdutoE2E, SemGravarNaoEnvia) {
+  ExecutarDireto(banco_.dados().Conexao(), "DROP TABLE ItensVendaNfe");
+  teste::RoteiroInstalado roteiro;
+  roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim), QVariant::fromValue(TResultadoModal::Ok)};
+  bool habilitado = false;
+  emissao_.Tela.HabilitarEmitir = [&](bool b) { habilitado = b; };
+  TDadosVendaProduto venda = VendaDeQuatroUnidades();
+  EXPECT_FALSE(emissao_.Emitir(venda));
+  ASSERT_EQ(roteiro->pedidos.size(), 2u);
+  EXPECT_TRUE(roteiro->pedidos[1].mensagem.texto.startsWith(
+      QString::fromUtf8("Erro ao tentar Gravar dados da Nota no banco local. \r")));
+  EXPECT_TRUE(habilitado);
+  EXPECT_TRUE(LinhasVenda().empty());
+  EXPECT_EQ(sefaz_->TotalRegistros(), 0u);
+  const QDir mes(RetornaPastaXml(banco_.dados(), "2", QDate(2024, 3, 10)));
+  EXPECT_TRUE(mes.entryList(QDir::Files).isEmpty()) << mes.entryList(QDir::Files).join(" ").toStdString();
+}
+
+}  // namespace
+}  // namespace vizu
+
+namespace vizu {
+namespace {
+
+// The same note built again (same number, clock and random code) has the
+// key of an authorised note: the road stops before anything is stored or
+// sent, with "Emitir" left disabled.
+TEST_F(EmissaoVendaProdutoE2E, ChaveJaAutorizadaNaoEReenviada) {
+  teste::RoteiroInstalado roteiro;
+  roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim)};
+  TDadosVendaProduto venda = VendaDeQuatroUnidades();
+  ASSERT_TRUE(emissao_.Emitir(venda));
+  ASSERT_EQ(emissao_.Resultado().cStat, 100);
+  const std::size_t pedidosAutoridade = sefaz_->TotalRegistros();
+
+  bool habilitado = true;
+  emissao_.Tela.HabilitarEmitir = [&](bool b) { habilitado = b; };
+  roteiro->pedidos.clear();
+  roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim), QVariant::fromValue(TResultadoModal::Ok)};
+  venda = VendaDeQuatroUnidades();
+  EXPECT_FALSE(emissao_.Emitir(venda));
+  ASSERT_EQ(roteiro->pedidos.size(), 2u);
+  EXPECT_EQ(roteiro->pedidos[1].mensagem.texto,
+            QString::fromUtf8("A chave para esta Nota já foi utilizada. Tente outra"));
+  EXPECT_FALSE(habilitado);
+  EXPECT_EQ(LinhasVenda().size(), 1u);
+  EXPECT_EQ(sefaz_->TotalRegistros(), pedidosAutoridade);
+}
+
+// The preview: the unsigned note in the preview folder, printed through the
+// preview DANFE; nothing stored or sent.
+TEST_F(EmissaoVendaProdutoE2E, PreviaSemAssinarNemGravar) {
+  DanfePdfVenda previa;
+  previa.pasta = pasta_;
+  previa.SetFastFile("<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"6\"/>");
+  emissao_.DanfePrevia = &previa;
+  emissao_.PastaPrevia = pasta_ + "/previa/";
+  teste::RoteiroInstalado roteiro;
+  emissao_.Visualizar(VendaDeQuatroUnidades());
+  EXPECT_TRUE(roteiro->pedidos.empty());
+  EXPECT_EQ(previa.impressoes, 1);
+  const QStringList arquivos = QDir(QString::fromStdString(emissao_.PastaPrevia)).entryList(QDir::Files);
+  ASSERT_EQ(arquivos.size(), 1);
+  const std::string xml = teste::LerArquivo(emissao_.PastaPrevia + arquivos[0].toStdString());
+  EXPECT_EQ(xml.find("<Signature"), std::string::npos);
+  EXPECT_TRUE(LinhasVenda().empty());
+  EXPECT_EQ(sefaz_->TotalRegistros(), 0u);
+
+  emissao_.DanfePrevia = nullptr;
+  nfe_.SetDANFE(nullptr);
+}
+
+}  // namespace
+}  // namespace vizu

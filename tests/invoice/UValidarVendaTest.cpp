@@ -1,0 +1,100 @@
+// The pre-send checks of the product-sale entries: which check stops which
+// entry, with its message and the field it points at, and what a passing
+// check leaves changed.
+#include "invoice/UValidarVenda.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/AplicacaoTeste.h"
+#include "app/UDados.h"
+
+namespace vizu {
+namespace {
+
+TDadosVendaProduto VendaValidaParaChecar() {
+  TDadosVendaProduto v;
+  v.naturezaOperacao = "VENDA";
+  v.cfop = "5.102";
+  v.ufEmitente = "SP";
+  v.municipioEmitente = "SAO PAULO";
+  v.destNome = "CLIENTE";
+  v.destCnpjCpf = "11444777000161";
+  v.destEndereco = "RUA A";
+  v.destBairro = "CENTRO";
+  v.destCep = "01.310-100";
+  v.destUF = "SP";
+  v.destMunicipio = "SAO PAULO";
+  v.destCodMunicipio = "3550308";
+  v.volumes = "1";
+  v.itens = {{1, "PRODUTO", 1, 10, 10, 0, {}, "5.102"}};
+  return v;
+}
+
+TEST(ValidarDigitacaoVenda, PrimeiraChecagemQueFalha) {
+  teste::BancoDeTeste banco;
+  using M = std::function<void(TDadosVendaProduto&)>;
+  const struct {
+    const char* mensagem;
+    M mudar;
+    const char* campo;
+  } casos[] = {
+      {"Necessário Informar destinatário.", [](auto& v) { v.destCnpjCpf.clear(); v.destCep.clear(); }, ""},
+      {"Indicador de presença incompatível com natureza da operação.\rAba Dados da NF-e / Página inicial",
+       [](auto& v) { v.indicadorPresenca = 0; }, ""},
+      {"UF do emitente difere da UF do destinatário. Verifique CFOP", [](auto& v) { v.destUF = "RJ"; }, ""},
+      {"Para o CFOP 5.656 Necessário informar os dados do transportador",
+       [](auto& v) {
+         v.cfop = "5.656";
+         v.transpNome = v.transpEndereco = v.transpMunicipio = v.transpUF = v.transpCnpj = "X";
+       },
+       ""},
+      {"Para este CFOP, Necesário Referenciar a nota.", [](auto& v) { v.cfop = "5.202"; }, ""},
+      {"Tipo de documento não compatível com CFOP", [](auto& v) { v.tipoDocumento = "0 - Entrada"; }, ""},
+      {"TIPO DE DOCUMENTO NÃO COMPATÍVEL COM CFOP", [](auto& v) { v.cfop = "1.102"; }, ""},
+      {"CEP INVÁLIDO. NÃO PODE CONTER \"-\" OU \".\" E DEVE SER EXATAMENTE 8 NÚMEROS ",
+       [](auto& v) { v.destCep = "1310-100"; }, "Edit21"},
+      {"Necessário descrição do pagamento", [](auto& v) { v.pagamento = 16; v.destCodMunicipio = "0"; }, ""},
+      {"Favor selecionar código do município. * ABA DESTINATÁRIO", [](auto& v) { v.destCodMunicipio = "0"; },
+       "Edit36"},
+      {"Selecionado Cartão, no entanto, não foi definido os dados\r\nOperação não permitida",
+       [](auto& v) { v.pagamento = 2; }, "cbPag"},
+      {"VERIFIQUE ÍTENS DE PRODUTOS", [](auto& v) { v.itens.clear(); }, ""},
+      {"Selecionar apenas se endereço de Entrega ou Retirada",
+       [](auto& v) { v.localEntrega = v.localRetirada = true; v.localCodMunicipio = "3550308"; }, ""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.mensagem);
+    TDadosVendaProduto v = VendaValidaParaChecar();
+    c.mudar(v);
+    teste::RoteiroInstalado roteiro;
+    roteiro->respostas = {QVariant::fromValue(TResultadoModal::Ok)};
+    try {
+      ValidarDigitacao(v, banco.dados());
+      ADD_FAILURE() << "passou";
+    } catch (const EAbortSilencioso& e) {
+      EXPECT_EQ(e.campo, QString::fromUtf8(c.campo));
+    }
+    ASSERT_EQ(roteiro->pedidos.size(), 1u);
+    EXPECT_EQ(roteiro->pedidos[0].mensagem.texto, QString::fromUtf8(c.mensagem));
+  }
+}
+
+TEST(ValidarDigitacaoVenda, EntradaValidaPassaComOCepLimpo) {
+  teste::BancoDeTeste banco;
+  teste::RoteiroInstalado roteiro;
+  TDadosVendaProduto v = VendaValidaParaChecar();
+  ValidarDigitacao(v, banco.dados());
+  EXPECT_EQ(v.destCep, "01310100");
+  EXPECT_TRUE(roteiro->pedidos.empty());
+
+  // A card without its data goes back to cash.
+  v.pagamento = 3;
+  roteiro->respostas = {QVariant::fromValue(TResultadoModal::Ok)};
+  EXPECT_THROW(ValidarDigitacao(v, banco.dados()), EAbortSilencioso);
+  EXPECT_EQ(v.pagamento, 0);
+}
+
+}  // namespace
+}  // namespace vizu

@@ -1,0 +1,836 @@
+// The product-sale screen driven offscreen: a note filled through its pages
+// (recipient, items, billing, card payment, references), its refusals, its
+// dialogs and the import of a supplier's XML, on a real SQLite database.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <functional>
+
+#include "app/UDados.h"
+#include "invoice/UDialogosVenda.h"
+#include "invoice/UEmissaoVendaProduto.h"
+#include "invoice/UMontarNFeVenda.h"
+#include "invoice/UVendaProduto.h"
+#include "invoice/UVendaProdutoEstrada.h"
+#include "tests/app/AplicacaoTeste.h"
+#include "webservices/VIZuNFe.h"
+#include "webservices/VIZuNFeNotasFiscais.h"
+
+namespace vizu {
+namespace {
+
+using teste::BancoDeTeste;
+using teste::RoteiroInstalado;
+
+QVariant R(TResultadoModal r) { return QVariant::fromValue(r); }
+const QVariant kOk = R(TResultadoModal::Ok);
+const QVariant kSim = R(TResultadoModal::Sim);
+const QVariant kNao = R(TResultadoModal::Nao);
+
+void Sql(TDados& d, const QString& sql, const QVariantList& valores = {}) {
+  d.QProcessa.SetSQL(sql);
+  for (int i = 0; i < valores.size(); ++i) d.QProcessa.SetParametro(i, valores[i]);
+  d.QProcessa.Executar();
+}
+
+int Contar(TDados& d, const QString& sql, const QVariantList& valores = {}) {
+  d.QProcessa.SetSQL(sql);
+  for (int i = 0; i < valores.size(); ++i) d.QProcessa.SetParametro(i, valores[i]);
+  d.QProcessa.Abrir();
+  d.QProcessa.Primeiro();
+  return d.QProcessa.Inteiro("n");
+}
+
+QString Fonte(const char* relativo) { return QString(VIZU_TEST_SOURCE_DIR) + "/" + relativo; }
+
+class VendaProdutoTela : public ::testing::Test {
+ protected:
+  BancoDeTeste banco_;
+  RoteiroInstalado roteiro_;
+  TVIZuNFe nfe_;
+  QPointer<TFVendaProduto> tela_;
+  std::function<void(QDialog&)> modal_;
+  std::function<std::string(const QString&)> consulta_;
+  int controleMostrado_ = 0;
+  bool ligar_ = false;
+  std::unique_ptr<TMontadorNFeVenda> montador_;
+  std::unique_ptr<TEmissaoVendaProduto> emissao_;
+
+  void SetUp() override {
+    TDados& d = banco_.dados();
+    Sql(d, "Insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Cidade, Estado, Cep, CodigoMun) values "
+           "(:P0, :P1, :P2, 'RUA A', '10', :P3, 'CE', '60000000', :P4)",
+        {"MERCADO CENTRAL LTDA", "11444777000161", "123456789", "FORTALEZA", QVariant()});
+    Sql(d, "Insert into Clientes (Nome, cnpj, IE, Cidade, Estado) values (:P0, :P1, :P2, 'SAO PAULO', 'SP')",
+        {"ASSOCIACAO ISENTA", "22333444000155", "ISENTO"});
+    Sql(d, "Insert into Clientes (Nome, cnpj, IE, Cidade, Estado) values (:P0, :P1, :P2, 'SAO PAULO', 'SP')",
+        {"JOSE DA SILVA", "12345678909", ""});
+    Sql(d, "Insert into produtos (Descricao, Preco, Unidade, CodigoBarras, Cod_Anp) values (:P0, :P1, 'UN', "
+           "'7891000100103', :P2)",
+        {"CAMISETA", 10.0, ""});
+    Sql(d, "Insert into produtos (Descricao, Preco, Unidade, Cod_Anp) values (:P0, :P1, 'LT', :P2)",
+        {"GASOLINA COMUM", 5.5, "320102001"});
+    Sql(d, "Insert into produtos (Descricao, Preco, Unidade) values ('OLEO', 20, 'LT')");
+    Sql(d, "Insert into produtos (Descricao, Preco, Unidade) values ('OLEO', 22, 'LT')");
+    Sql(d, "Insert into CADCFOP (CFOP, Descricao) values ('5.102', 'VENDA DE MERCADORIA')");
+    Sql(d, "Insert into CADCFOP (CFOP, Descricao) values ('5.656', 'VENDA DE COMBUSTIVEL')");
+    Sql(d, "Insert into Credenciadora (nome, cnpj) values ('CIELO SA', '01027058000191')");
+    Sql(d, "Insert into Transp (Nome, Endereco, CNPJ_T, IE_T, Cidade, UF_T) values ('RAPIDO SUL', 'RUA B', "
+           "'11444777000161', 'ISENTO', 'CURITIBA', 'PR')");
+    DescricaoPagamento99.clear();
+    TotalIPI = 0;
+    Abrir();
+  }
+
+  void Abrir() {
+    TAmbienteVendaProduto a;
+    a.dados = &banco_.dados();
+    a.nfe = &nfe_;
+    a.emitente = [this] { return banco_.emitente; };
+    a.ambiente = [] { return QString("2"); };
+    a.mostrarControle = [this] { ++controleMostrado_; };
+    a.executarModal = [this](QDialog& dlg) {
+      if (modal_) modal_(dlg);
+    };
+    a.consultaCnpj = [this](const QString& c) { return consulta_(c); };
+    a.raiz = banco_.raiz();
+    if (ligar_) {
+      auto ambiente = [] { return QString("2"); };
+      montador_ = std::make_unique<TMontadorNFeVenda>(nfe_, banco_.dados(), ambiente);
+      emissao_ = std::make_unique<TEmissaoVendaProduto>(nfe_, banco_.dados(), *montador_, [] {}, ambiente);
+      LigarEstradaVenda(a, *montador_, *emissao_);
+    }
+    tela_ = CriarVendaProduto(std::move(a));
+    tela_->show();
+  }
+
+  void TearDown() override {
+    delete tela_.data();
+    EXPECT_TRUE(roteiro_->respostas.empty()) << "respostas não usadas";
+  }
+
+  TFVendaProduto& t() { return *tela_; }
+
+  // The texts of the messages asked since the last call.
+  QStringList Mensagens() {
+    QStringList r;
+    for (const auto& p : roteiro_->pedidos)
+      if (p.tipo == "Mensagem") r << p.mensagem.texto;
+    roteiro_->pedidos.clear();
+    return r;
+  }
+
+  void EscolherCfop(const QString& cfop) {
+    t().Dbl1Enter();
+    for (int i = 0; i < t().Dbl1->count(); ++i) {
+      t().Dbl1->setCurrentIndex(i);
+      t().Dbl1Click(i);
+      if (t().Edit1->text() == cfop) return;
+    }
+    FAIL() << "CFOP ausente";
+  }
+
+  // Searches the product and adds it with the quantity, price and discount.
+  void Adicionar(const QString& produto, const QString& qtde, const QString& preco, const QString& desconto) {
+    t().edDescricao->setText(produto);
+    t().BitBtn7Click();
+    t().Edit12->setText(qtde);
+    t().Edit12Exit();
+    t().Edit13->setText(preco);
+    ASSERT_TRUE(t().Edit13Exit());
+    t().Edit71->setText(desconto);
+    ASSERT_TRUE(t().Edit71Exit());
+    roteiro_->respostas.push_back(kSim);  // "CONFIRMA PRODUTO"
+    t().BitBtn8Click();
+  }
+};
+
+TEST_F(VendaProdutoTela, AberturaMostraEmissorNumeroSerieEDigitacao) {
+  EXPECT_EQ(t().Edit2->text(), "Em Digitação....");
+  EXPECT_EQ(t().Edit9->text(), "SP");
+  EXPECT_EQ(t().Edit7->text(), "000000001");
+  EXPECT_EQ(t().edtSerie->text(), "1");
+  EXPECT_EQ(t().PageControl2->currentWidget(), t().TabSheet1);
+  EXPECT_EQ(t().Edit73->text().size(), 5);
+}
+
+TEST_F(VendaProdutoTela, DestinatarioPorCnpjComIndicador) {
+  struct Caso {
+    const char* documento;
+    const char* nome;
+    const char* indicador;
+    const char* municipio;
+  };
+  const Caso casos[] = {
+      {"11444777000161", "MERCADO CENTRAL LTDA", "1", "2304400"},  // IE filled; FORTALEZA without code
+      {"22333444000155", "ASSOCIACAO ISENTA", "2", ""},
+      {"12345678909", "JOSE DA SILVA", "9", ""},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.documento);
+    t().Edit14->clear();
+    t().Edit36->clear();
+    t().Edit15->setText(c.documento);
+    t().BitBtn1Click();
+    EXPECT_EQ(t().Edit14->text(), c.nome);
+    EXPECT_EQ(t().Edit52->text(), c.indicador);
+    EXPECT_EQ(t().Edit36->text(), c.municipio);
+    EXPECT_FALSE(t().sbAdicionaCliente->isEnabled());
+  }
+  // An unknown CNPJ is told and enables the quick registration.
+  t().Edit14->clear();
+  t().Edit15->setText("99999999000191");
+  roteiro_->respostas.push_back(kOk);
+  t().BitBtn1Click();
+  EXPECT_EQ(Mensagens(), QStringList{"CLIENTE NÃO LOCALIZADO"});
+  EXPECT_TRUE(t().sbAdicionaCliente->isEnabled());
+  // A 12-digit document is refused and empties the recipient.
+  t().Edit15->setText("123456789012");
+  roteiro_->respostas.push_back(kOk);
+  t().tpcontribuinteClick();
+  EXPECT_TRUE(Mensagens().first().startsWith("CFP ou CNPJ inválido\r"));
+  EXPECT_TRUE(t().Edit15->text().isEmpty());
+  EXPECT_TRUE(t().Edit14->text().isEmpty());
+}
+
+TEST_F(VendaProdutoTela, ListaDeClientesPorNomeDaCodigoZeroSemMunicipio) {
+  t().Edit15->clear();
+  t().Edit14->setText("MERCADO");
+  QTest::keyClick(t().Edit14, Qt::Key_Return);
+  ASSERT_FALSE(t().Panel19->isHidden());
+  t().acSairExecute();
+  EXPECT_EQ(t().Edit15->text(), "11444777000161");
+  EXPECT_EQ(t().Edit36->text(), "0");
+  EXPECT_TRUE(t().Panel19->isHidden());
+}
+
+TEST_F(VendaProdutoTela, NotaPreenchidaPelaTela) {
+  // Recipient.
+  t().Edit15->setText("11444777000161");
+  t().BitBtn1Click();
+  // Items.
+  EscolherCfop("5.102");
+  EXPECT_EQ(t().edNaturezaOpera->text(), "VENDA DE MERCADORIA");
+  EXPECT_EQ(t().edCFOP->text(), "5.102");
+  Adicionar("CAMISETA", "2.5", "10,00", "1,00");
+  Adicionar("CAMISETA", "3", "1.000,50", "0,00");
+  ASSERT_EQ(t().Itens.size(), 2U);
+  EXPECT_DOUBLE_EQ(t().Itens[0].Qtde, 2.5);
+  EXPECT_DOUBLE_EQ(t().Itens[0].Total, 25.0);
+  EXPECT_DOUBLE_EQ(t().Itens[0].Desconto, 2.5);
+  EXPECT_EQ(t().Itens[0].UN, "UN");
+  EXPECT_EQ(t().Itens[0].CodBarras, "7891000100103");
+  EXPECT_EQ(t().Itens[0].CFOP, "5.102");
+  EXPECT_EQ(t().Edit25->text(), "3024,00");  // 22,50 + 3001,50
+  EXPECT_EQ(t().lbTotalDescontos->text(), "2,50");
+  EXPECT_EQ(t().Label49->text(), "2");
+  EXPECT_EQ(t().Label61->text(), "5,500");
+  EXPECT_EQ(t().DBGrid4->rowCount(), 2);
+  EXPECT_EQ(t().Edit71->text(), "0,00");
+  // Removing the first item.
+  t().DBGrid4->setCurrentCell(0, 0);
+  roteiro_->respostas.push_back(kSim);
+  t().BitBtn5Click();
+  EXPECT_EQ(t().Edit25->text(), "3001,50");
+  EXPECT_EQ(t().Label49->text(), "1");
+  // Transport: the volumes come from the total quantity.
+  t().SpeedButton1Click();
+  EXPECT_EQ(t().Edit33->text(), "3");
+  t().edFrete->setText("10,00");
+  ASSERT_TRUE(t().edFreteExit());
+  // Billing on "A Prazo" by bank slip, three installments at most.
+  t().cbIndPag->setCurrentText("A Prazo");
+  t().cbPag->setCurrentText("15-Boleto Bancário");
+  t().PageControl2->setCurrentWidget(t().TabSheet6);
+  EXPECT_TRUE(t().SpeedButton11->isEnabled());
+  EXPECT_EQ(t().lblTotalNotaDup->text(), "3.011,50");
+  EXPECT_EQ(t().lblLiquido->text(), "3.011,50");
+  EXPECT_EQ(t().dtVencimento->date(), QDate::currentDate().addDays(7));
+  t().edFatura->setText("1");
+  for (const char* parcela : {"1/3", "2/3", "3/3"}) {
+    t().edDupl->setText(parcela);
+    t().edvalor->setText("1003,83");
+    roteiro_->respostas.push_back(kSim);  // "Confirma fatura? "
+    t().SpeedButton11Click();
+  }
+  ASSERT_EQ(t().cdsDuplicata.size(), 3U);
+  EXPECT_EQ(t().cdsDuplicata[2].dNDUP, "3/3");
+  EXPECT_DOUBLE_EQ(t().cdsDuplicata[2].dVDUP, 1003.83);
+  t().edDupl->setText("4/4");
+  t().edvalor->setText("1,00");
+  roteiro_->respostas.push_back(kOk);
+  t().SpeedButton11Click();
+  EXPECT_EQ(Mensagens().last(), "Numero máximo de vencimentos permitidos na nota, somente 3 parcelas.");
+  EXPECT_EQ(t().cdsDuplicata.size(), 3U);
+
+  // A card payment through its dialog.
+  modal_ = [this](QDialog& dlg) {
+    auto& c = dynamic_cast<TfrmDadosCartao&>(dlg);
+    c.edtCnpjInstituicao->setText("CIELO");
+    c.edtCnpjInstituicaoInvokeSearch();
+    EXPECT_EQ(c.edtNomeCredenciadora->text(), "CIELO SA");
+    c.cbIntegracaoCartao->setCurrentIndex(0);
+    c.cbCodBandeira->setCurrentText("99-Outros\t");
+    c.edtCodAutorizacao->setText("A1");
+    roteiro_->respostas.push_back(kSim);  // "Confirma os dados? "
+    c.SpeedButton1Click();
+  };
+  t().cbPag->setCurrentText("03-Cartão de Crédito");
+  EXPECT_EQ(t().vtpIntegra, 1);
+  EXPECT_EQ(t().vcnpjInstPagto, "01027058000191");
+  EXPECT_EQ(t().vtBand, 27);
+  EXPECT_EQ(t().vcAut, "A1");
+  // Changing away from a card clears what was captured.
+  modal_ = nullptr;
+  t().cbPag->setCurrentText("01-Dinheiro");
+  EXPECT_EQ(t().vtpIntegra, 0);
+  EXPECT_TRUE(t().vcnpjInstPagto.isEmpty());
+
+  // References: a third party's NF-e and a fiscal coupon.
+  const QString chave = "35230911222333000181550010000012341123456781";
+  t().cb1->setChecked(true);
+  t().cb1Click();
+  t().CheckBox2->setChecked(true);
+  t().CheckBox2Click();
+  t().Edit48->setText(chave);
+  t().SGClick();
+  t().SpeedButton4Click();
+  EXPECT_FALSE(t().SpeedButton4->isEnabled());
+  t().cbRefCupom->setChecked(true);
+  t().EdNumeroCupom->setText("123");
+  roteiro_->respostas.push_back(kOk);
+  t().SpeedButton8Click();
+  EXPECT_EQ(Mensagens().last(), "Documento referenciado com sucesso");
+  EXPECT_EQ(t().Memo3->toPlainText(), "NF-E REFERENCIADA :" + chave + "  CUPOM REFERENCIADO :123. ");
+  EXPECT_EQ(t().PageControl2->currentWidget(), t().TabSheet4);
+}
+
+TEST_F(VendaProdutoTela, AlteracaoDoClienteSuframaSoNaAmazoniaOcidental) {
+  TDados& d = banco_.dados();
+  t().Edit15->setText("11444777000161");
+  t().BitBtn1Click();
+  t().BtAlteraClick();
+  EXPECT_TRUE(t().BtGrava->isEnabled());
+  t().edtISUF->setText("123");
+  t().Edit19->setText("SALA 9");
+  roteiro_->respostas.push_back(kOk);
+  t().BtGravaClick();
+  EXPECT_EQ(Mensagens(), QStringList{"UF não pertence ao grupo para inscrição suframa"});
+  EXPECT_TRUE(t().edtISUF->text().isEmpty());
+  EXPECT_EQ(Contar(d, "select count(*) as n from Clientes where Complemento='SALA 9'"), 0);
+  t().BtAlteraClick();
+  t().Edit19->setText("SALA 9");
+  t().Edit36->setText("2304400");
+  roteiro_->respostas = {kSim, kOk};
+  t().BtGravaClick();
+  EXPECT_EQ(Mensagens(), (QStringList{"CONFIRMA ALTERAÇÃO", "REGISTRO GRAVADO COM SUCESSO"}));
+  EXPECT_EQ(Contar(d, "select count(*) as n from Clientes where Complemento='SALA 9' and CodigoMun=2304400"), 1);
+  EXPECT_EQ(t().Edit14->text(), "MERCADO CENTRAL LTDA");  // reloaded by CNPJ
+  EXPECT_EQ(t().Edit19->text(), "SALA 9");
+}
+
+TEST_F(VendaProdutoTela, TransportadorEProximoNumero) {
+  t().Edit22->setText("RAPIDO");
+  t().BitBtn4Click();
+  EXPECT_EQ(t().Edit28->text(), "PR");
+  EXPECT_EQ(t().Edit29->text(), "11444777000161");
+  // No items: the next-number button does nothing.
+  EscolherCfop("5.102");
+  t().SpeedButton5Click();
+  EXPECT_TRUE(Mensagens().isEmpty());
+  Adicionar("CAMISETA", "1", "10,00", "0,00");
+  roteiro_->respostas = {kSim, kOk};
+  t().SpeedButton5Click();
+  EXPECT_EQ(Mensagens(), (QStringList{"CONFIRMA PRODUTO", "CONFIRMA ALTERAÇÃO", "Processo realizado com sucesso"}));
+  EXPECT_EQ(t().Edit7->text(), "000000002");
+}
+
+TEST_F(VendaProdutoTela, ListagemDasNotasDoMesReferencia) {
+  const QString chave = "35230911222333000181550010000012341123456781";
+  t().dt1->setDate(QDate(2023, 9, 1));
+  EXPECT_EQ(t().Label70->text(), "Setembro2023");
+  t().cb1->setChecked(true);
+  t().cb1Click();
+  roteiro_->respostas.push_back(kOk);
+  t().SpeedButton2Click();
+  EXPECT_EQ(Mensagens(), QStringList{"DIRETÓRIO NÃO EXISTE"});
+  const QString pasta = QString::fromStdString(banco_.raiz()) + "XML_NfeTeste/Setembro2023/";
+  ASSERT_TRUE(QDir().mkpath(pasta));
+  for (const QString& nome : {chave + "-nfe.xml", QString("35230911222333000181550010000012351123456782-nfe.xml")}) {
+    QFile f(pasta + nome);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  QDir().mkpath(pasta + "subpasta.xml");
+  t().SpeedButton2Click();
+  ASSERT_EQ(t().SG->rowCount(), 3);
+  EXPECT_EQ(t().SG->item(1, 0)->text(), chave);
+  EXPECT_EQ(t().SG->item(1, 1)->text(), "000001234");
+  EXPECT_EQ(t().SG->currentRow(), 2);
+  t().SG->setCurrentCell(1, 0);
+  t().SGClick();
+  t().SpeedButton4Click();
+  EXPECT_EQ(t().Edit48->text(), chave);
+  EXPECT_EQ(t().Memo3->toPlainText(), " NF-E REFERENCIADA :" + chave + ". ");
+  EXPECT_TRUE(t().Panel11->isHidden());
+  EXPECT_FALSE(t().SpeedButton4->isEnabled());
+}
+
+TEST_F(VendaProdutoTela, ReinicioAposNotaFinalizada) {
+  EscolherCfop("5.102");
+  Adicionar("CAMISETA", "1", "10,00", "0,00");
+  t().Memo3->setPlainText("X");
+  t().Edit22->setText("RAPIDO SUL");
+  t().cdsDuplicata.push_back({"1", QDate::currentDate(), 10});
+  roteiro_->pedidos.clear();
+  t().finalizaForm("000000007");
+  EXPECT_EQ(t().Edit7->text(), "000000007");
+  EXPECT_EQ(t().edtSerie->text(), "001");
+  EXPECT_TRUE(t().Itens.empty());
+  EXPECT_TRUE(t().cdsDuplicata.empty());
+  EXPECT_TRUE(t().Memo3->toPlainText().isEmpty());
+  EXPECT_TRUE(t().Edit22->text().isEmpty());
+  EXPECT_EQ(t().Edit25->text(), "0,00");
+  // Without a control screen one is opened and this screen closes, asking nothing.
+  t().chamaRelacaoNota();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(tela_.isNull());
+  EXPECT_EQ(controleMostrado_, 1);
+  EXPECT_TRUE(Mensagens().isEmpty());
+}
+
+TEST_F(VendaProdutoTela, TeclasMaiusculasEFiltrosDosCampos) {
+  struct Caso {
+    QLineEdit* campo;
+    const char* digitado;
+    const char* fica;
+  };
+  for (const Caso& c : {Caso{t().Edit16, "isento 12", "ISENTO12"}, Caso{t().Edit12, "2a.5,", "25,"},
+                        Caso{t().Edit73, "12:3x", "12:3"}, Caso{t().MaskEdit3, "(85)9", "859"},
+                        Caso{t().Edit14, "jose", "JOSE"}}) {
+    c.campo->clear();
+    QTest::keyClicks(c.campo, c.digitado);
+    EXPECT_EQ(c.campo->text(), c.fica) << c.digitado;
+  }
+}
+
+TEST_F(VendaProdutoTela, RecusasDoItem) {
+  EscolherCfop("5.102");
+  // A discount equal to the price.
+  t().edDescricao->setText("CAMISETA");
+  t().BitBtn7Click();
+  t().Edit12->setText("1");
+  t().Edit13->setText("10,00");
+  t().Edit71->setText("10,0000");
+  roteiro_->respostas.push_back(kOk);
+  t().BitBtn8Click();
+  EXPECT_EQ(Mensagens(), QStringList{"Valor desconto não pode ser maior e/ou igual ao valor do produto"});
+  // Quantities that are no quantity.
+  t().Edit71->setText("0,00");
+  for (const char* q : {"0", "0,0"}) {
+    t().Edit12->setText(q);
+    roteiro_->respostas.push_back(kOk);
+    t().BitBtn8Click();
+    EXPECT_EQ(Mensagens(), QStringList{"QUANTIDADE INVÁLIDA"}) << q;
+  }
+  EXPECT_TRUE(t().Itens.empty());
+  // A fuel CFOP on a product without ANP code; the same product with one passes the check.
+  t().edCFOP->setText("5.656");
+  roteiro_->respostas.push_back(kOk);
+  t().Edit12->setText("1");
+  t().BitBtn8Click();
+  EXPECT_EQ(Mensagens(), QStringList{"CFOP INFORMADO, REQUER CODIGO ANP NO PRODUTO...."});
+  t().edDescricao->setText("GASOLINA COMUM");
+  t().BitBtn7Click();
+  t().Edit12->setText("1");
+  t().edCFOP->setText("5.656");
+  roteiro_->respostas.push_back(kNao);  // "CONFIRMA PRODUTO"
+  t().BitBtn8Click();
+  EXPECT_EQ(Mensagens(), QStringList{"CONFIRMA PRODUTO"});
+  // An interstate CFOP on an internal operation.
+  t().edCFOP->setText("6.102");
+  roteiro_->respostas.push_back(kOk);
+  t().BitBtn8Click();
+  EXPECT_EQ(Mensagens(), QStringList{"CFOP diverge do destino da Operação.\rFavor corrigir"});
+  EXPECT_EQ(t().PageControl2->currentWidget(), t().TabSheet1);
+}
+
+TEST_F(VendaProdutoTela, QuantidadeEPrecoLidosPorInteiro) {
+  struct Caso {
+    const char* digitado;
+    const char* depois;
+  };
+  for (const Caso& c : {Caso{"2,5", "2,5"}, Caso{"2.5", "2,5"}, Caso{"", "1"}, Caso{"0", "1"}, Caso{"1.000,5", "1000,5"}}) {
+    t().Edit12->setText(c.digitado);
+    t().Edit12Exit();
+    EXPECT_EQ(t().Edit12->text(), c.depois) << c.digitado;
+  }
+  t().Edit13->setText("1234");
+  roteiro_->respostas.push_back(kOk);
+  EXPECT_FALSE(t().Edit13Exit());
+  EXPECT_EQ(Mensagens(), QStringList{"Necessário informar casa decimais"});
+  t().Edit13->setText("1.234,5");
+  EXPECT_TRUE(t().Edit13Exit());
+  EXPECT_EQ(t().Edit13->text(), "1234,50");
+}
+
+TEST_F(VendaProdutoTela, HoraDeSaidaConferidaPorInteiro) {
+  t().CheckBox1->setChecked(false);
+  for (const char* ruim : {"123", "12345", "25:00", "12:60"}) {
+    t().Edit73->setText(ruim);
+    roteiro_->respostas.push_back(kOk);
+    EXPECT_FALSE(t().Edit73Exit()) << ruim;
+    EXPECT_EQ(Mensagens(), QStringList{"Formato de hora inválido\rCorreto: \"hh:mm\""});
+  }
+  t().DTDataSaida->setDate(QDate(2026, 3, 4));
+  t().Edit73->setText("08:15");
+  EXPECT_TRUE(t().Edit73Exit());
+  EXPECT_EQ(t().Edit74->text(), "04/03/2026 08:15:00");
+}
+
+TEST_F(VendaProdutoTela, CobrancaRecusas) {
+  // Without items the page is not usable.
+  t().cbIndPag->setCurrentText("A Prazo");
+  t().cbPag->setCurrentText("16-Depósito Bancário");
+  roteiro_->respostas.push_back(kOk);
+  t().TabSheet6Show();
+  EXPECT_TRUE(Mensagens().first().startsWith("Necessário preencher :"));
+  EXPECT_FALSE(t().SpeedButton11->isEnabled());
+  // An empty value becomes "0,00" and is refused.
+  t().edFatura->setText("9");
+  t().edDupl->setText("1");
+  t().edvalor->clear();
+  roteiro_->respostas.push_back(kOk);
+  t().SpeedButton11Click();
+  EXPECT_EQ(Mensagens(), QStringList{"Valor Inválido"});
+  // "A vista" has its own refusal.
+  t().cbIndPag->setCurrentText("A vista");
+  roteiro_->respostas.push_back(kOk);
+  t().SpeedButton11Click();
+  EXPECT_EQ(Mensagens(), QStringList{"Informações de cobrança desnecessária. Foi marcado A vista"});
+  EXPECT_TRUE(t().cdsDuplicata.empty());
+}
+
+TEST_F(VendaProdutoTela, ReferenciaNota1AConfereMes) {
+  t().cbRefNota1A->setChecked(true);
+  for (QLineEdit* e : {t().Edit82, t().Edit80, t().Edit83, t().Edit84, t().edNumeroNota1a}) e->setText("1");
+  for (const char* aamm : {"2300", "2313"}) {
+    t().Edit81->setText(aamm);
+    roteiro_->respostas.push_back(kOk);
+    t().SpeedButton7Click();
+    EXPECT_EQ(Mensagens(), QStringList{"Mês inválido"}) << aamm;
+  }
+  t().Edit81->setText("2312");
+  roteiro_->respostas.push_back(kOk);
+  t().SpeedButton7Click();
+  EXPECT_EQ(t().Memo3->toPlainText(), "  NF REFERENCIADA :1 Emitente:1. ");
+}
+
+TEST_F(VendaProdutoTela, EscPerguntaAntesDeFechar) {
+  roteiro_->respostas.push_back(kNao);
+  QTest::keyClick(t().Edit14, Qt::Key_Escape);
+  EXPECT_EQ(Mensagens(), QStringList{"Fecha esta página"});
+  ASSERT_FALSE(tela_.isNull());
+  EXPECT_EQ(FVendaProduto, tela_.data());
+  roteiro_->respostas.push_back(kSim);
+  QTest::keyClick(t().Edit14, Qt::Key_Escape);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(tela_.isNull());
+  EXPECT_EQ(FVendaProduto, nullptr);
+  EXPECT_EQ(controleMostrado_, 1);
+}
+
+TEST_F(VendaProdutoTela, PesquisaComDescricaoRepetidaAbreALista) {
+  int aberturas = 0;
+  modal_ = [&](QDialog& dlg) {
+    auto& p = dynamic_cast<TFPesquisaProduto&>(dlg);
+    ++aberturas;
+    ASSERT_EQ(p.DBGrid1->rowCount(), 1 + 1);  // "OLEO" twice
+    if (aberturas == 1) {
+      p.reject();  // closing the list changes nothing
+      return;
+    }
+    p.DBGrid1->setCurrentCell(0, 0);
+    p.Button1Click();
+  };
+  t().edDescricao->setText("OLEO");
+  t().BitBtn7Click();
+  EXPECT_EQ(aberturas, 1);
+  EXPECT_FALSE(t().BitBtn8->isEnabled());
+  EXPECT_TRUE(t().Edit13->text().isEmpty());
+}
+
+TEST_F(VendaProdutoTela, CadastroRapidoGuardaOCnpjConsultado) {
+  consulta_ = [](const QString& cnpj) -> std::string {
+    if (cnpj == "00000000000000") throw std::runtime_error("Falha na consulta do CNPJ: Timeout was reached");
+    if (cnpj != "11444777000242") return R"({"status":"ERROR","message":"CNPJ inválido"})";
+    return R"({"cnpj":"11.444.777/0002-42","nome":"LOJA NOVA LTDA","logradouro":"RUA C","numero":"5",
+      "complemento":"","bairro":"CENTRO","municipio":"FORTALEZA","cep":"60.000-100","uf":"CE",
+      "fantasia":"LOJA","telefone":"(85) 3333-4444","email":"a@b.c","situacao":"ATIVA",
+      "abertura":"01/01/2000","tipo":"MATRIZ"})";
+  };
+  TDados& d = banco_.dados();
+  modal_ = [&](QDialog& dlg) {
+    auto& c = dynamic_cast<TfrmCadClientes&>(dlg);
+    c.EditCnpj->setText("1144477700024");
+    roteiro_->respostas.push_back(kOk);
+    c.SpeedButton1Click();
+    c.EditCnpj->setText("00000000000000");
+    roteiro_->respostas.push_back(kOk);
+    c.SpeedButton1Click();
+    c.EditCnpj->setText("11444777000161");
+    roteiro_->respostas.push_back(kOk);
+    c.SpeedButton1Click();
+    EXPECT_EQ(Mensagens(), (QStringList{"CNPJ Inválido", "Falha na consulta do CNPJ: Timeout was reached",
+                                        "Verifique se sitação cadastral do cliente está ativa junto à Receita Federal"}));
+    // Saving without a lookup of this CNPJ is refused.
+    roteiro_->respostas.push_back(kOk);
+    c.SpeedButton2Click();
+    EXPECT_EQ(Mensagens(), QStringList{"Os campos são de preenchimento obrigatório"});
+    c.EditCnpj->setText("11444777000242");
+    c.SpeedButton1Click();
+    EXPECT_EQ(c.EditCEP->text(), "60000100");
+    c.EditIE->setText("ISENTO");
+    roteiro_->respostas.push_back(kSim);
+    c.SpeedButton2Click();
+  };
+  t().sbAdicionaCliente->setEnabled(true);
+  t().sbAdicionaClienteClick();
+  EXPECT_EQ(Contar(d, "select count(*) as n from Clientes where cnpj=:P0 and Nome='LOJA NOVA LTDA' and "
+                      "Fone='8533334444' and IE='ISENTO'",
+                   {"11444777000242"}),
+            1);
+  // Found by CNPJ it is a FORTALEZA customer without municipality code.
+  t().Edit14->clear();
+  t().Edit15->setText("11444777000242");
+  t().BitBtn1Click();
+  EXPECT_EQ(t().Edit36->text(), "2304400");
+  EXPECT_EQ(t().Edit52->text(), "2");
+}
+
+TEST_F(VendaProdutoTela, CartaoFechadoSemConfirmarEPagamento99) {
+  modal_ = [this](QDialog& dlg) {
+    auto& c = dynamic_cast<TfrmDadosCartao&>(dlg);
+    c.edtCnpjInstituicao->setText("11.444.777/0001-61");
+    roteiro_->respostas.push_back(kOk);
+    c.SpeedButton1Click();
+    c.edtCnpjInstituicao->setText("11444777000161");
+    c.edtCodAutorizacao->setText("1");
+    roteiro_->respostas.push_back(kOk);
+    c.SpeedButton1Click();
+    c.edtCnpjInstituicao->setText("NADA");
+    roteiro_->respostas.push_back(kOk);
+    c.edtCnpjInstituicaoInvokeSearch();
+    EXPECT_TRUE(c.edtCnpjInstituicao->text().isEmpty());
+    c.Image1->click();
+  };
+  t().cbPag->setCurrentText("04-Cartão de Débito");
+  EXPECT_EQ(Mensagens(), (QStringList{"CNPJ Deve conter apenas número", "Código Autorização inválido",
+                                      "Operadora não localizada"}));
+  EXPECT_EQ(t().vtpIntegra, 0);
+  EXPECT_EQ(t().vtBand, 0);
+  EXPECT_TRUE(t().vcAut.isEmpty());
+
+  modal_ = [this](QDialog& dlg) {
+    auto& p = dynamic_cast<TfrmDescFormaPagto_99&>(dlg);
+    roteiro_->respostas.push_back(kOk);
+    p.SpeedButton1Click();
+    QTest::keyClicks(p.edtDescricao, "troca de mercadoria");
+    p.SpeedButton1Click();
+  };
+  t().cbPag->setCurrentText("99-Outros");
+  EXPECT_EQ(Mensagens(), QStringList{"Necessário Informar a Descrição"});
+  EXPECT_EQ(DescricaoPagamento99, "TROCA DE MERCADORIA");
+  modal_ = [](QDialog& dlg) { dynamic_cast<TfrmDescFormaPagto_99&>(dlg).SpeedButton2Click(); };
+  t().cbPag->setCurrentText("01-Dinheiro");
+  t().cbPag->setCurrentText("99-Outros");
+  EXPECT_TRUE(DescricaoPagamento99.isEmpty());
+}
+
+// ---- The screen joined to the builder and the road ------------------------------------------
+
+class VendaProdutoEstrada : public VendaProdutoTela {
+ protected:
+  VendaProdutoEstrada() { ligar_ = true; }
+};
+
+TEST_F(VendaProdutoEstrada, ItemSemParametroFiscalRecusadoEEntradasEntregues) {
+  EscolherCfop("5.102");
+  Adicionar("CAMISETA", "2", "10,00", "0,00");  // no tax row: no "CONFIRMA PRODUTO"
+  EXPECT_EQ(Mensagens().first(),
+            "Operação não permitida\rMotivo : O ítem selecionado, não tem CFOP Associado ou\r"
+            "não fora informado a natureza da operação");
+  EXPECT_TRUE(t().Itens.empty());
+  roteiro_->respostas.clear();
+  Sql(banco_.dados(), "Insert into Tb_TribProduto (Id_produto, Cfop, Cst_Icms) values (1, '5.102', 'CST00')");
+  Adicionar("CAMISETA", "2", "10,00", "0,00");
+  ASSERT_EQ(t().Itens.size(), 1U);
+
+  t().Edit15->setText("11444777000161");
+  t().BitBtn1Click();
+  t().cbPag->setCurrentText("16-Depósito Bancário");
+  t().edFatura->setText("77");
+  t().cdsDuplicata.push_back({"1", QDate(2026, 1, 10), 20});
+  t().cb1->setChecked(true);
+  t().Edit48->setText("35230911222333000181550010000012341123456781");
+  const TDadosVendaProduto v = DadosDaTela(t());
+  EXPECT_EQ(v.cfop, "5.102");
+  EXPECT_EQ(v.naturezaOperacao, "VENDA DE MERCADORIA");
+  EXPECT_EQ(v.destCnpjCpf, "11444777000161");
+  EXPECT_EQ(v.destIndicadorIE, "1");
+  EXPECT_EQ(v.destCodMunicipio, "2304400");
+  EXPECT_EQ(v.pagamento, 10);
+  EXPECT_EQ(v.fatura, "77");
+  ASSERT_EQ(v.duplicatas.size(), 1U);
+  EXPECT_DOUBLE_EQ(v.duplicatas[0].valor, 20);
+  EXPECT_TRUE(v.referenciarNFe);
+  EXPECT_EQ(v.chaveReferenciada, "35230911222333000181550010000012341123456781");
+  ASSERT_EQ(v.itens.size(), 1U);
+  EXPECT_DOUBLE_EQ(v.itens[0].Total, 20);
+  EXPECT_EQ(v.itens[0].CFOP, "5.102");
+}
+
+TEST_F(VendaProdutoEstrada, EmitirEVisualizarParamNaPrimeiraRecusa) {
+  roteiro_->respostas.push_back(kOk);
+  t().SpeedButton10->click();
+  EXPECT_EQ(Mensagens(), QStringList{"Necessário informar natureza da operação"});
+  roteiro_->respostas.push_back(kOk);
+  t().BitBtn2->click();
+  EXPECT_EQ(Mensagens(), QStringList{"Necessário Informar destinatário."});
+  EXPECT_FALSE(tela_.isNull());
+}
+
+// ---- Import tab ----------------------------------------------------------------------------
+
+class VendaProdutoImportacao : public VendaProdutoTela {
+ protected:
+  QString Escrever(const QString& nome, const QByteArray& conteudo) {
+    const QString caminho = QString::fromStdString(banco_.raiz()) + nome;
+    QFile f(caminho);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(conteudo);
+    return caminho;
+  }
+  QByteArray Fornecedor() {
+    QFile f(Fonte("tests/invoice/dados/fornecedor.xml"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+  }
+  void Importar(const QString& arquivo) {
+    roteiro_->respostas.push_back(arquivo);
+    t().BitBtn6Click();
+  }
+  QTreeWidgetItem* Grupo(QTreeWidgetItem* pai, const QString& texto) {
+    for (int i = 0; i < pai->childCount(); ++i)
+      if (pai->child(i)->text(0) == texto) return pai->child(i);
+    return nullptr;
+  }
+};
+
+TEST_F(VendaProdutoImportacao, XmlDoFornecedorPreencheArvoreEDestinatarioUmaVez) {
+  const QString arquivo = Escrever("fornecedor.xml", Fornecedor());
+  TDados& d = banco_.dados();
+  for (int vez = 0; vez < 2; ++vez) {
+    t().Edit14->clear();
+    Importar(arquivo);
+  }
+  EXPECT_EQ(Contar(d, "select count(*) as n from Clientes where cnpj='11222333000181' and Nome=:P0",
+                   {"EMPRESA EMITENTE LTDA"}),
+            1);
+  ASSERT_EQ(t().trvwNFe->topLevelItemCount(), 1);
+  QTreeWidgetItem* raiz = t().trvwNFe->topLevelItem(0);
+  EXPECT_EQ(raiz->text(0), "NFe35230911222333000181550010000012341123456781");
+  EXPECT_EQ(raiz->child(0)->text(0), "ID= NFe35230911222333000181550010000012341123456781");
+  QTreeWidgetItem* item = Grupo(raiz, "Produto001");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->child(8)->text(0), "qCom=2,5");
+  ASSERT_NE(Grupo(raiz, "Produto002"), nullptr);
+  QTreeWidgetItem* imposto = Grupo(item, "Imposto");
+  ASSERT_NE(imposto, nullptr);
+  ASSERT_NE(Grupo(imposto, "ICMS"), nullptr);
+  EXPECT_EQ(Grupo(imposto, "ISSQN"), nullptr);
+  EXPECT_EQ(Grupo(imposto, "PIS")->child(3)->text(0), "vPIS=1,65");
+  QTreeWidgetItem* volume = Grupo(Grupo(raiz, "Transp"), "Volume001");
+  ASSERT_NE(volume, nullptr);
+  EXPECT_EQ(volume->child(5)->text(0), "pesoB11,25");
+  // The fields of the page and of the screen.
+  EXPECT_EQ(t().Edit53->text(), "35230911222333000181550010000012341123456781");
+  EXPECT_EQ(t().Edit68->text(), "16/09/2023");
+  EXPECT_EQ(t().Edit63->text(), "TRANSPORTADORA RAPIDA LTDA");
+  EXPECT_EQ(t().Edit54->text(), "ABC1D23");
+  EXPECT_EQ(t().Edit57->text(), "CAIXA");
+  EXPECT_EQ(t().Edit61->text(), "10,5");
+  EXPECT_EQ(t().Edit25->text(), "3179,25");
+  EXPECT_EQ(t().Edit33->text(), "2");
+  EXPECT_EQ(t().Edit14->text(), "EMPRESA EMITENTE LTDA");
+  EXPECT_EQ(t().Edit15->text(), "11222333000181");
+  EXPECT_EQ(nfe_.NotasFiscais().Count(), 1);
+  EXPECT_TRUE(t().Itens.empty());
+
+  // "Utilizar": referenced and copied onto the transport page.
+  roteiro_->respostas = {kSim, kSim};
+  t().BitBtn9Click();
+  EXPECT_EQ(t().Memo3->toPlainText(), "NF-E REFERENCIADA :35230911222333000181550010000012341123456781");
+  EXPECT_EQ(t().Edit22->text(), "TRANSPORTADORA RAPIDA LTDA");
+  EXPECT_EQ(t().Edit31->text(), "ABC1D23");
+  EXPECT_EQ(t().Edit38->text(), "11,25");
+  EXPECT_EQ(t().PageControl2->currentWidget(), t().TabSheet4);
+}
+
+TEST_F(VendaProdutoImportacao, NomeLongoCadastradoUmaVezENotaSemItensZeraTotal) {
+  QByteArray xml = Fornecedor();
+  const QByteArray longo = "COMERCIO E INDUSTRIA DE CONFECCOES DO NORDESTE BRASILEIRO LTDA";
+  xml.replace("<xNome>EMPRESA EMITENTE LTDA</xNome>", "<xNome>" + longo + "</xNome>");
+  // Without its items and protocol.
+  const qsizetype ini = xml.indexOf("<det ");
+  const qsizetype fim = xml.lastIndexOf("</det>") + 6;
+  xml.remove(ini, fim - ini);
+  xml.remove(xml.indexOf("<protNFe"), xml.indexOf("</protNFe>") + 10 - xml.indexOf("<protNFe"));
+  const QString arquivo = Escrever("sem-itens.xml", xml);
+  Importar(arquivo);
+  Importar(arquivo);
+  EXPECT_EQ(Contar(banco_.dados(), "select count(*) as n from Clientes where cnpj='11222333000181' and Nome like 'COMERCIO%'"),
+            1);
+  EXPECT_EQ(t().Edit25->text(), "0,00");
+  EXPECT_TRUE(t().Edit53->text().isEmpty());
+  roteiro_->respostas.push_back(kOk);
+  t().BitBtn9Click();
+  EXPECT_EQ(Mensagens().last(), "Necessário realizar pesquisa");
+}
+
+TEST_F(VendaProdutoImportacao, ArquivoInvalidoNaoMudaATela) {
+  Importar(Escrever("fornecedor.xml", Fornecedor()));
+  Mensagens();
+  const QString ruim = Escrever("ruim.xml", "<nfeProc><NFe><infNFe>");
+  roteiro_->respostas = {ruim, kOk};
+  t().BitBtn6Click();
+  EXPECT_EQ(Mensagens(), QStringList{"Arquivo NFe Inválido"});
+  EXPECT_EQ(t().trvwNFe->topLevelItemCount(), 1);
+  // Giving up on the chooser changes nothing either.
+  roteiro_->respostas = {QString()};
+  t().BitBtn6Click();
+  EXPECT_EQ(t().trvwNFe->topLevelItemCount(), 1);
+}
+
+TEST_F(VendaProdutoImportacao, TxtDoFornecedor) {
+  Importar(Fonte("tests/interchange/fixtures/NFe400KitchenSink.txt"));
+  ASSERT_GE(t().trvwNFe->topLevelItemCount(), 1);
+  EXPECT_FALSE(t().Edit15->text().isEmpty());
+}
+
+}  // namespace
+}  // namespace vizu
