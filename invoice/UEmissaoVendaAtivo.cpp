@@ -1,0 +1,302 @@
+// The fixed-asset emission road. The note's row and its signed XML are
+// recorded in one short transaction before the send; the call to the
+// authority runs outside it, so a note the authority may hold never loses
+// its row (the protocol query settles it later).
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/UDados.h"
+#include "app/UFuncoes.h"
+#include "app/UFuncoesNFe.h"
+#include "danfe/VIZuNFeDANFEClass.h"
+#include "foundation/VIZuUtilStrings.h"
+#include "invoice/UVendaAtivo.h"
+#include "webservices/VIZuNFe.h"
+#include "webservices/VIZuNFeAutorizacao.h"
+#include "webservices/VIZuNFeWebServices.h"
+
+namespace vizu {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+void Informacao(const QString& texto) {
+  MensagemDialogo(texto, mbOk, QStringLiteral(" INFORMAÇÃO"), TTipoDialogo::Informacao);
+}
+void Aviso(const QString& texto) { MensagemDialogo(texto, mbOk, QStringLiteral("Atenção"), TTipoDialogo::Aviso); }
+
+bool Entre(int c, std::initializer_list<int> l) {
+  for (int x : l)
+    if (x == c) return true;
+  return false;
+}
+
+double Valor(const QString& texto) {
+  QString t = texto.trimmed();
+  t.remove('.');
+  t.replace(',', '.');
+  return t.toDouble();
+}
+
+}  // namespace
+
+TEmissaoVendaAtivo::TEmissaoVendaAtivo(TVIZuNFe& nfe, TDados& dados, TMontadorNFeAtivo& montador,
+                                       std::function<void()> preparar, std::function<int()> emitente,
+                                       std::function<QString()> ambiente)
+    : FNFe(nfe),
+      FDados(dados),
+      FMontador(montador),
+      FPreparar(std::move(preparar)),
+      FEmitente(std::move(emitente)),
+      FAmbiente(std::move(ambiente)) {}
+
+QString TEmissaoVendaAtivo::Usuario() const {
+  TConsulta& u = FDados.QUsuarios;
+  return u.Vazia() || u.Eof() ? QString() : u.Texto("nome");
+}
+
+bool TEmissaoVendaAtivo::Verificar(const TDadosVendaAtivo& v) {
+  auto falha = [this](const QString& texto, const QString& campo) {
+    Informacao(texto);
+    if (!campo.isEmpty() && Tela.Focar) Tela.Focar(campo);
+    return false;
+  };
+  if (v.tipoDocumento < 0) return falha(QStringLiteral("TIPO DE DOCUMENTO INVÁLIDO"), "ComboBox1");
+  if (v.cfopInicial.isEmpty()) return falha(QStringLiteral("CFOP INVÁLIDO"), "EdtCfopInicial");
+  TConsulta& e = FDados.QEmitente;
+  e.SetSQL("Select * from emitente with (noLock) where codigo=:P0");
+  e.SetParametro(0, FEmitente());
+  e.Abrir();
+  if (e.Vazia() || e.Campo("Campo_1").isNull()) {
+    MsgAtencao(QStringLiteral("NECESSÁRIO INFORMAR O TIPO DE REGIME DE TRIBUTAÇÃO\r MENU CADASTROS / EMITENTE / ALTERA"));
+    return false;
+  }
+  const QChar c = v.cfopInicial[0];
+  if ((v.tipoDocumento == 0 && (c == '5' || c == '6')) || (v.tipoDocumento == 1 && (c == '1' || c == '2')))
+    return falha(QStringLiteral("TIPO DE DOCUMENTO NÃO COMPATÍVEL COM CFOP"), {});
+  if (v.naturezaOperacao.isEmpty()) return falha(QStringLiteral("NATUREZA DA OPERAÇÃO INVÁLIDA"), "Edit8");
+  if (v.ufEmitente.isEmpty() || v.municipioEmitente.isEmpty())
+    return falha(QStringLiteral("MUNICÍPIO OU UF DO EMITENTE INVÁLIDO"), "Edit9");
+  if (v.destNome.isEmpty()) return falha(QStringLiteral("RAZÃO SOCIAL INDEVIDA"), "Edit14");
+  if (v.destCnpjCpf.isEmpty()) return falha(QStringLiteral("VERIFIQUE CNPJ / CPF "), "Edit15");
+  if (v.destEndereco.isEmpty()) return falha(QStringLiteral("VERIFIQUE ENDEREÇO "), "Edit17");
+  if (v.destUF.isEmpty()) return falha(QStringLiteral("VERIFIQUE UF "), "Edit23");
+  if (v.destMunicipio.isEmpty()) return falha(QStringLiteral("VERIFIQUE ENDEREÇO "), "Edit24");
+  if (v.destBairro.isEmpty()) return falha(QStringLiteral("VERIFIQUE BAIRRO "), "Edit20");
+  if (v.total == QLatin1String("0,00") || !(Valor(v.total) > 0))
+    return falha(QStringLiteral("VERIFIQUE ÍTENS DE PRODUTOS"), "Edit25");
+  if (RetiraMascara(v.clienteCep).length() != 8) {
+    Aviso(QStringLiteral("CEP Destinatário Inválido"));
+    return false;
+  }
+  if (v.destCodMunicipio.isEmpty()) return falha(QStringLiteral("CÓDIGO DO MUNICÍPIO INVÁLIDO"), "Edit36");
+  if (v.volumes.isEmpty()) {
+    MsgAtencao(QStringLiteral("QUANTIDADE TOTAL INVÁLIDA.\rVEJA ABA TRANSPORTE "));
+    return false;
+  }
+  return true;
+}
+
+bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& venda) {
+  // One emission at a time: "Emite" stays disabled until the road ends.
+  if (FEmitindo) return false;
+  FResultado = {};
+  if (!Verificar(venda)) return false;
+  if (!MsgConfirma(QStringLiteral("CONFIRMA EMISSÃO"))) return false;
+  FEmitindo = true;
+  if (Tela.HabilitarEmite) Tela.HabilitarEmite(false);
+  struct TFim {
+    TEmissaoVendaAtivo& e;
+    ~TFim() {
+      e.FEmitindo = false;
+      if (e.Tela.HabilitarEmite) e.Tela.HabilitarEmite(true);
+    }
+  } fim{*this};
+
+  FDados.QConfAmbiente.SetSQL("Select * from ConfigNfe with (noLock) where codigo=:P0");
+  FDados.QConfAmbiente.SetParametro(0, 1);
+  FDados.QConfAmbiente.Abrir();
+  if (FPreparar) FPreparar();
+  if (Danfe) FNFe.SetDANFE(Danfe);
+  const std::string lote = SomenteDigitos("5");
+
+  TNotasFiscais& notas = FNFe.NotasFiscais();
+  notas.Clear();
+  const bool normal = FDados.QEmitente.Texto("Campo_1").trimmed().left(1) == QLatin1String("0");
+  const bool montada = normal ? FMontador.MontarNFeRegimeNormal(venda) : FMontador.MontarNFeSimplesNacional(venda);
+  if (!montada) return false;
+
+  // The signature must not file the note by itself: its XML is written
+  // only together with its row.
+  TArquivosConfNFe& arquivos = FNFe.Configuracoes().Arquivos();
+  struct TRestaurar {
+    TArquivosConfNFe& a;
+    bool antes;
+    ~TRestaurar() { a.SalvarApenasNFeProcessadas = antes; }
+  } restaurar{arquivos, arquivos.SalvarApenasNFeProcessadas};
+  arquivos.SalvarApenasNFeProcessadas = true;
+  notas.Assinar();
+  const QString chave = Q(notas.Items(0)->NFe().infNFe.ID).mid(3, 44);
+  const TNFe& nfe = notas.Items(0)->NFe();
+  const QString ambienteNota = nfe.Ide.tpAmb == taHomologacao ? QStringLiteral("2") : QStringLiteral("1");
+
+  // A key is used only within its issuer and environment.
+  TConsulta& usada = FDados.QVendaNfe;
+  usada.SetSQL("select * from VendaNfe with (noLock) where chaveNfe=:P0 and CnpjEmitente=:P1 and ambiente=:P2");
+  usada.SetParametro(0, chave);
+  usada.SetParametro(1, FDados.QEmitente.Texto("Cnpj"));
+  usada.SetParametro(2, ambienteNota);
+  usada.Abrir();
+  for (usada.Primeiro(); !usada.Eof(); usada.Proximo()) {
+    if (usada.Inteiro("Status") == 100) {
+      Aviso(QStringLiteral("A chave para esta Nota já foi utilizada. Tente outra"));
+      return false;
+    }
+  }
+
+  try {
+    notas.Validar();
+  } catch (const std::exception& ex) {
+    Aviso("Erro ao tentar validar. \r" + QString::fromUtf8(ex.what()));
+    return false;
+  }
+
+  if (!Gravar(venda, chave)) return false;
+
+  FResultado.enviada = true;
+  try {
+    FNFe.Enviar(lote, false, false, false);
+  } catch (const EVIZuNFeSituacaoIndeterminada& ex) {
+    // The authority may hold the note: its row stays for the protocol query.
+    FResultado.erroEnvio = QString::fromUtf8(ex.what());
+    Aviso("Erro ao tentar Receber XML. \r" + FResultado.erroEnvio);
+  } catch (const std::exception& ex) {
+    FResultado.erroEnvio = QString::fromUtf8(ex.what());
+    // A note the authority answered (denied, rejected) is told below by its
+    // own code; only a send without an answer is an error of the send.
+    const bool semResposta = notas.Count() == 0 || notas.Items(0)->NFe().procNFe.cStat == 0;
+    if (semResposta) Aviso("Erro ao tentar Receber XML. \r" + FResultado.erroEnvio);
+    // Only a note the authority certainly did not take loses its row.
+    if (semResposta) {
+      TConsulta& p = FDados.QProcessa;
+      p.SetSQL("delete from VendaNfe where chaveNfe=:P0 and Status=1");
+      p.SetParametro(0, chave);
+      p.Executar();
+    }
+  }
+
+  const TNFeRetRecepcao& retorno = FNFe.WebServices().Retorno();
+  if (Tela.MostrarRetorno)
+    Tela.MostrarRetorno(Q(retorno.RetWS()), Q(retorno.RetornoWS()), Q(retorno.xMotivo()),
+                        QString::number(retorno.cStat()));
+
+  for (int i = 0; i < notas.Count(); ++i) {
+    const TProcNFe& proc = notas.Items(i)->NFe().procNFe;
+    FResultado.cStat = proc.cStat;
+    FResultado.xMotivo = Q(proc.xMotivo);
+    FResultado.chave = Q(proc.chNFe);
+    FResultado.protocolo = Q(proc.nProt);
+    FResultado.digest = Q(proc.digVal);
+  }
+  const int s = FResultado.cStat;
+  const bool registra = Entre(s, {100, 150, 103, 104, 105, 110, 205, 301, 303, 302});
+  if (registra) {
+    AtualizaStatusNota(FDados, s, FResultado.xMotivo, FResultado.protocolo, Usuario(), FResultado.chave,
+                       FResultado.digest);
+    if (s != 302) AtualizarNumeroNota();
+    if (s == 100 || s == 150) ImprimirDanfe();
+  }
+  // Every answer but an authorisation is told to the user; for codes
+  // outside the table the row stays at "Em digitação" for the control
+  // screen.
+  if (s != 0 && s != 100 && s != 150) Aviso(QString::number(s) + " - " + FResultado.xMotivo);
+  if (registra) finalizaForm();
+  return true;
+}
+
+bool TEmissaoVendaAtivo::Gravar(const TDadosVendaAtivo& venda, const QString& chave) {
+  NotaFiscal& nota = *FNFe.NotasFiscais().Items(0);
+  const TNFe& nfe = nota.NFe();
+  std::string arquivo;
+  try {
+    FDados.IniciarTransacao();
+    TConsulta& p = FDados.QProcessa;
+    p.SetSQL(
+        "insert into VendaNfe (numNota,dtEmissao,Tipo,Cliente,cpfCNPJ,Status,descStatus,chaveNfe,Valor,Usuario,"
+        "Protocolo,ambiente,modelo,CnpjEmitente) values (:P0,:P1,:P2,:P3,:P4,:P5,:P6,:P7,:P8,:P9,:P10,:P11,:P12,"
+        ":P13)");
+    const QVariant valores[] = {nfe.Ide.nNF,
+                                FMontador.Relogio().date(),
+                                QString(),
+                                Q(nfe.Dest.xNome),
+                                Q(nfe.Dest.CNPJCPF),
+                                1,
+                                QStringLiteral("Em digitação"),
+                                chave,
+                                Valor(venda.total),
+                                Usuario(),
+                                QString(),
+                                nfe.Ide.tpAmb == taHomologacao ? QStringLiteral("2") : QStringLiteral("1"),
+                                QStringLiteral("55"),
+                                FDados.QEmitente.Texto("Cnpj")};
+    for (int i = 0; i < 14; ++i) p.SetParametro(i, valores[i]);
+    p.Executar();
+    arquivo = nota.CalcularNomeArquivoCompleto();
+    nota.GravarXML();
+    FDados.Confirmar();
+  } catch (const std::exception& ex) {
+    if (FDados.EmTransacao()) FDados.Desfazer();
+    if (!arquivo.empty()) QFile::remove(Q(arquivo));
+    Aviso("Erro ao tentar Receber XML. \r" + QString::fromUtf8(ex.what()));
+    return false;
+  }
+  return true;
+}
+
+void TEmissaoVendaAtivo::AtualizarNumeroNota() {
+  TConsulta& p = FDados.QProcessa;
+  p.SetSQL(QStringLiteral("Update Emitente set\n%1\nWhere Emitente.Codigo=:P0")
+               .arg(FDados.QEmitente.Texto("Ambiente") == QLatin1String("1") ? "NumeroNFProd=NumeroNFProd+1"
+                                                                              : "NumeroNFHomolg=NumeroNFHomolg+1"));
+  p.SetParametro(0, FEmitente());
+  p.Executar();
+}
+
+void TEmissaoVendaAtivo::ImprimirDanfe() {
+  QString chave = Q(FNFe.WebServices().Retorno().ChaveNFe());
+  if (chave.isEmpty()) chave = FResultado.chave;
+  const QString edChaveAcesso = chave + "-nfe";
+  if (Tela.ChaveImpressa) Tela.ChaveImpressa(edChaveAcesso);
+  FNFe.NotasFiscais().Clear();
+  if (Danfe == nullptr) return;
+  FNFe.SetDANFE(Danfe);
+  Danfe->Usuario = Usuario().toStdString();
+  Danfe->Sistema = "VIZu Sistemas";
+  Danfe->SetTipoDANFE(tiRetrato);
+  Danfe->SetNumCopias(1);
+  const QString visualiza = FDados.QEmitente.Texto("VisualizaDANFE");
+  if (visualiza == QLatin1String("V")) Danfe->MostraPreview = true;
+  else if (visualiza == QLatin1String("I")) Danfe->MostraPreview = false;
+  const QString logo = QString::fromStdString(PastaPrograma) + "logoDanfe.jpg";
+  if (!PastaPrograma.empty() && QFileInfo(logo).isFile()) Danfe->Logo = logo.toStdString();
+  if (DefinirLayout) DefinirLayout(FDados.QConfAmbiente.Texto("LocalRave").toStdString());
+  const QString arquivo =
+      RetornaPastaXml(FDados, FAmbiente().trimmed(), FMontador.Relogio().date()) + edChaveAcesso + ".xml";
+  FNFe.NotasFiscais().LoadFromFile(arquivo.toStdString());
+  FNFe.NotasFiscais().Imprimir();
+  FResultado.danfeImpressa = true;
+}
+
+void TEmissaoVendaAtivo::finalizaForm() {
+  TConsulta& e = FDados.QEmitente;
+  const QString amb = e.Texto("Ambiente");
+  QString numero;
+  if (amb == QLatin1String("1")) numero = QString::number(e.Inteiro("NumeroNFProd")).rightJustified(9, '0');
+  else if (amb == QLatin1String("2")) numero = QString::number(e.Inteiro("NumeroNFHomolg")).rightJustified(9, '0');
+  FNFe.NotasFiscais().Clear();
+  if (Tela.finalizaForm) Tela.finalizaForm(numero);
+  if (Tela.chamarelacaoNota) Tela.chamarelacaoNota();
+}
+
+}  // namespace vizu

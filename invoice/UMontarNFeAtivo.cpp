@@ -1,0 +1,539 @@
+// The fixed-asset note builder. Sums are kept in floating point and the
+// amounts ABNT-rounded to two decimals where the note always rounded them;
+// they enter the document (fixed point) only when a field is set.
+#include <QLocale>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "app/UDados.h"
+#include "app/UFuncoes.h"
+#include "app/UFuncoesNFe.h"
+#include "foundation/VIZuUtilDateTime.h"
+#include "foundation/VIZuUtilMath.h"
+#include "foundation/fscConversao.h"
+#include "invoice/UVendaAtivo.h"
+#include "webservices/VIZuNFe.h"
+
+namespace vizu {
+
+namespace {
+
+double Abnt(double v) { return ArredondarABNT(v, 2); }
+Currency Moeda(double v) { return Currency::FromDouble(v); }
+std::string S(const QString& t) { return t.toStdString(); }
+
+// A number as the screen's fields hold it ("1.234,56", "1234,56" or
+// "1234.56"); anything else stops the build.
+double LerNumero(const QString& texto) {
+  QString t = texto.trimmed();
+  if (t.contains(',')) {
+    t.remove('.');
+    t.replace(',', '.');
+  }
+  bool ok = false;
+  const double v = QLocale::c().toDouble(t, &ok);
+  if (!ok) throw std::invalid_argument("'" + texto.toStdString() + "' não é um valor numérico válido");
+  return v;
+}
+
+int LerInteiro(const QString& texto) {
+  bool ok = false;
+  const int v = texto.trimmed().toInt(&ok);
+  if (!ok) throw std::invalid_argument("'" + texto.toStdString() + "' não é um valor inteiro válido");
+  return v;
+}
+
+TDateTime Data(const QDateTime& d) {
+  return EncodeDateTime(d.date().year(), d.date().month(), d.date().day(), d.time().hour(), d.time().minute(),
+                        d.time().second(), 0);
+}
+
+QString Virgula(double v) { return QLocale::c().toString(v, 'f', 2).replace('.', ','); }
+QString Curta(double v) { return QLocale::c().toString(v, 'g', QLocale::FloatingPointShortest).replace('.', ','); }
+
+// The freight (insurance) share of an item: the typed amount over the note
+// total, in proportion to the item's value.
+double Parcela(const QString& digitado, double vProd, const QString& totalNota) {
+  if (digitado.trimmed().isEmpty()) return 0;
+  const double valor = LerNumero(RetiraPontos(digitado));
+  if (!(valor > 0)) return 0;
+  const double total = LerNumero(RetiraPontos(totalNota));
+  if (!(total > 0)) return 0;
+  return Abnt(valor * vProd / total);
+}
+
+const TfscFormaPagamento kFormas[] = {
+    fpDinheiro,          fpCheque,          fpCartaoCredito,        fpCartaoDebito,   fpCreditoLoja,
+    fpValeAlimentacao,   fpValeRefeicao,    fpValePresente,         fpValeCombustivel, fpBoletoBancario,
+    fpDepositoBancario,  fpPagamentoInstantaneo, fpTransfBancario,  fpProgramaFidelidade, fpSemPagamento,
+    fpRegimeEspecial,    fpOutro};
+
+}  // namespace
+
+double AliquotaInterestadual(const QString& origem, const QString& ufOrigem, const QString& ufDestino) {
+  static const QStringList importadas = {"1", "2", "3", "8"};
+  if (importadas.contains(origem.trimmed())) return 4;
+  static const QStringList sulSudeste = {"SP", "RJ", "MG", "PR", "SC", "RS"};
+  if (sulSudeste.contains(ufOrigem.toUpper()) && !sulSudeste.contains(ufDestino.toUpper())) return 7;
+  return 12;
+}
+
+TMontadorNFeAtivo::TMontadorNFeAtivo(TVIZuNFe& nfe, TDados& dados, std::function<int()> emitente,
+                                     std::function<QString()> ambiente)
+    : Relogio([] { return QDateTime::currentDateTime(); }),
+      Aleatorio([] { return static_cast<int>(QRandomGenerator::global()->bounded(1000)); }),
+      FNFe(nfe),
+      FDados(dados),
+      FEmitente(std::move(emitente)),
+      FAmbiente(std::move(ambiente)) {}
+
+bool TMontadorNFeAtivo::MontarNFeRegimeNormal(const TDadosVendaAtivo& venda) { return Montar(venda, true); }
+bool TMontadorNFeAtivo::MontarNFeSimplesNacional(const TDadosVendaAtivo& venda) { return Montar(venda, false); }
+
+bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
+  TConsulta& e = FDados.QEmitente;
+  e.SetSQL("Select * from emitente with (noLock) where codigo=:P0");
+  e.SetParametro(0, FEmitente());
+  e.Abrir();
+  FTributos = {};
+  double somaBC = 0, somaICMS = 0, somaBCST = 0, somaST = 0, somaProd = 0, somaDesc = 0, somaFrete = 0,
+         somaSeg = 0, somaIPI = 0, somaPIS = 0, somaCOFINS = 0, somaTrib = 0, federal = 0, estadual = 0,
+         municipal = 0, aPagar = 0, somaItens = 0;
+
+  TNotasFiscais& notas = FNFe.NotasFiscais();
+  TNFe& nfe = notas.Add()->NFe();
+  try {
+    if (venda.referenciar) nfe.Ide.NFref.Add()->refNFe = S(venda.chaveReferenciada);
+    const QDateTime agora = Relogio();
+
+    // Identification
+    TIde& ide = nfe.Ide;
+    const int codMun = e.Inteiro("CodMunicipio");
+    ide.cUF = QString::number(codMun).left(2).toInt();
+    ide.cMunFG = codMun;
+    ide.nNF = LerInteiro(venda.numero);
+    ide.cNF = ide.nNF / 2 + Aleatorio();
+    ide.natOp = S(venda.naturezaOperacao);
+    ide.indPag = ipVista;
+    ide.modelo = LerInteiro(venda.modelo);
+    ide.serie = LerInteiro(venda.serie);
+    ide.indIntermed = iiSemOperacao;
+    ide.indFinal = venda.consumidorFinal == 1 ? cfConsumidorFinal : cfNao;
+    ide.idDest = venda.destino == 1 ? doInterestadual : venda.destino == 2 ? doExterior : doInterna;
+    if (normal) {
+      if (venda.cfopInicial.startsWith('5')) ide.idDest = doInterna;
+      else if (venda.cfopInicial.startsWith('6')) ide.idDest = doInterestadual;
+      else if (venda.cfopInicial.startsWith('7')) ide.idDest = doExterior;
+    }
+    if (!venda.saidaAgora && !venda.dataSaida.isValid())
+      throw std::invalid_argument("Data e hora de saída inválida");
+    ide.dSaiEnt = Data(venda.saidaAgora ? agora : venda.dataSaida);
+    ide.hSaiEnt = TDateTime{};
+    ide.tpNF = venda.tipoDocumento == 1 ? tnSaida : tnEntrada;
+    static const TfscFinalidadeNFe finalidades[] = {fnNormal, fnComplementar, fnAjuste, fnDevolucao};
+    if (venda.finalidade >= 0 && venda.finalidade <= (normal ? 3 : 2)) ide.finNFe = finalidades[venda.finalidade];
+    else ide.finNFe = fnNormal;
+    TfscTipoEmissao forma = teNormal;
+    if (venda.formaEmissao != 0) {
+      forma = normal ? teSVCRS : teDPEC;
+      if (normal) {
+        ide.dhCont = Data(QDateTime(agora.date(), QTime(0, 0)));
+        ide.xJust = "WEB SERVICE EM MANUTENÇÃO";
+      }
+    }
+    ide.tpEmis = forma;
+    FNFe.Configuracoes().Geral().SetFormaEmissao(forma);
+    if (normal) {
+      nfe.infNFe.Versao = 4.00;
+      ide.verProc = "4.00";
+      ide.dEmi = Data(agora);
+      ide.tpAmb = FAmbiente().trimmed() == QLatin1String("1") ? taProducao : taHomologacao;
+    } else {
+      ide.verProc = "3.2.1";
+      ide.dEmi = Data(QDateTime(agora.date(), QTime(0, 0)));
+      ide.tpAmb = e.Texto("Ambiente").trimmed() == QLatin1String("1") ? taProducao : taHomologacao;
+    }
+
+    // Issuer
+    TEmit& em = nfe.Emit;
+    em.CNPJCPF = S(e.Texto("Cnpj"));
+    em.xNome = S(e.Texto("Nome"));
+    em.xFant = S(e.Texto("Fantasia"));
+    em.IE = S(e.Texto("IE"));
+    em.EnderEmit.xLgr = S(e.Texto("Endereco"));
+    em.EnderEmit.nro = S(e.Texto("Numero"));
+    em.EnderEmit.xBairro = S(e.Texto("Bairro"));
+    em.EnderEmit.cMun = codMun;
+    em.EnderEmit.xMun = S(e.Texto("Municipio"));
+    em.EnderEmit.UF = S(e.Texto("UF"));
+    em.EnderEmit.CEP = LerInteiro(e.Texto("Cep"));
+    em.EnderEmit.cPais = e.Inteiro("CPais");
+    em.EnderEmit.xPais = S(e.Texto("Pais"));
+    em.EnderEmit.fone = S(e.Texto("Fone"));
+    em.CRT = normal ? crtRegimeNormal : crtSimplesNacional;
+
+    // Recipient
+    TDest& d = nfe.Dest;
+    d.CNPJCPF = S(venda.destCnpjCpf);
+    d.xNome = normal && FAmbiente() != QLatin1String("1")
+                  ? "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"
+                  : S(venda.destNome);
+    d.EnderDest.xLgr = S(venda.destEndereco);
+    d.EnderDest.nro = S(venda.destNumero);
+    d.EnderDest.xCpl = S(venda.destComplemento);
+    d.EnderDest.xBairro = S(venda.destBairro);
+    d.EnderDest.cMun = LerInteiro(venda.destCodMunicipio);
+    d.EnderDest.xMun = S(venda.destMunicipio);
+    d.EnderDest.UF = S(venda.destUF);
+    d.EnderDest.CEP = LerInteiro(RetiraMascara(venda.clienteCep));
+    d.EnderDest.cPais = 1058;
+    d.EnderDest.xPais = "BRASIL";
+    d.EnderDest.fone = normal ? S(venda.clienteFone) : S("XX" + venda.destFone.mid(0, 4) + venda.destFone.mid(5, 4));
+    d.IE = S(venda.destIE);
+    const QString indIE = venda.destIndicadorIE.trimmed();
+    if (indIE == QLatin1String("1")) {
+      d.indIEDest = inContribuinte;
+    } else if (indIE == QLatin1String("2")) {
+      d.indIEDest = inIsento;
+    } else if (indIE == QLatin1String("9")) {
+      d.indIEDest = inNaoContribuinte;
+      ide.indPres = pcPresencial;
+      ide.indFinal = cfConsumidorFinal;
+    }
+
+    // Items
+    TConsulta& prod = FDados.QProdutoAtivo;
+    TConsulta& ibpt = FDados.QIbpt;
+    int nItem = 0;
+    for (const TItemVendaAtivo& item : venda.itens) {
+      TDetCollectionItem& det = *nfe.Det.Add();
+      prod.SetSQL("Select * from ProdAtivoFixo with (noLock) where codigo=:P0");
+      prod.SetParametro(0, item.Codigo);
+      prod.Abrir();
+      if (prod.Vazia()) throw std::invalid_argument("Produto " + std::to_string(item.Codigo) + " não encontrado");
+      TProd& p = det.Prod;
+      p.nItem = ++nItem;
+      p.cProd = prod.Campo("CodInterno").isNull() || prod.Texto("CodInterno").isEmpty()
+                    ? S(QString::number(item.Codigo))
+                    : S(prod.Texto("CodInterno"));
+      if (normal) {
+        p.xProd = S(prod.Texto("Descricao"));
+        const QString barras = prod.Texto("CodigoBarras");
+        p.cEAN = barras.isEmpty() ? "SEM GTIN" : S(barras);
+        p.cEANTrib = p.cEAN;
+      } else {
+        p.xProd = S(item.Descricao);
+      }
+      const QString ncm = prod.Texto("NCM");
+      p.NCM = S(ncm);
+      p.CEST = S(prod.Texto("CEST"));
+      p.EXTIPI.clear();
+      p.CFOP = S(item.CFOP);
+      p.uCom = S(item.Unidade);
+      p.uTrib = p.uCom;
+      p.qCom = Moeda(item.Qtde);
+      p.qTrib = Moeda(item.Qtde);
+      p.vUnCom = item.ValorUnit;
+      p.vUnTrib = item.ValorUnit;
+      p.vProd = Moeda(item.TotalItem);
+      if (!prod.Campo("infAdProd").isNull()) det.infAdProd = S(prod.Texto("infAdProd"));
+      const double vProd = item.TotalItem;
+      double frete = 0, seguro = 0, desconto = 0;
+      if (normal) {
+        frete = Parcela(venda.frete, vProd, venda.total);
+        seguro = Parcela(venda.seguro, vProd, venda.total);
+        desconto = item.Desconto;
+        p.vFrete = Moeda(frete);
+        p.vSeg = Moeda(seguro);
+        p.vDesc = Moeda(desconto);
+        somaFrete += frete;
+        somaSeg += seguro;
+        somaDesc += desconto;
+      }
+      somaItens += item.TotalItem;
+
+      // Approximate taxes of a sale
+      if (EhCFOPVenda(normal ? venda.cfopInicial : item.CFOP)) {
+        ibpt.SetSQL("select * from ibpt with (noLock) where ncm=:P0");
+        ibpt.SetParametro(0, ncm);
+        ibpt.Abrir();
+        if (ibpt.Vazia()) {
+          MensagemDialogo(QStringLiteral("Atenção o NCM deste produto não foi localizado na tabela universal do "
+                                         "IBPT\rNecessário cadastro manualmente."),
+                          mbOk, QStringLiteral("Atenção"), TTipoDialogo::Aviso);
+          notas.Clear();
+          return false;
+        }
+        const double fed = ibpt.Real("nacionalfederal"), est = ibpt.Real("estadual"), mun = ibpt.Real("municipal");
+        FTributos.edFederal = SubstituiTexto(QString::number(fed), ".", ",");
+        FTributos.edEstadual = SubstituiTexto(QString::number(est), ".", ",");
+        FTributos.edMunicipal = SubstituiTexto(QString::number(mun), ".", ",");
+        FTributos.edTotalImposto = SubstituiTexto(QString::number(fed + est + mun), ".", ",");
+        federal += vProd * fed / 100;
+        estadual += vProd * est / 100;
+        municipal += vProd * mun / 100;
+        const double trib = Abnt(vProd * (fed + est + mun) / 100);
+        det.Imposto.vTotTrib = Moeda(trib);
+        somaTrib += trib;
+      } else {
+        det.Imposto.vTotTrib = Currency();
+      }
+
+      // ICMS
+      TICMS& icms = det.Imposto.ICMS;
+      const QString cstIcms = prod.Texto("CST_ICMS");
+      const double aliq = prod.Real("Aliq_ICMS");
+      const bool temAliq = !prod.Campo("Aliq_ICMS").isNull() && aliq > 0;
+      const QString origem = prod.Texto("OrigemP");
+      if (origem == QLatin1String("0")) icms.orig = oeNacional;
+      else if (origem == QLatin1String("1")) icms.orig = oeEstrangeiraImportacaoDireta;
+      else if (origem == QLatin1String("2")) icms.orig = oeEstrangeiraAdquiridaBrasil;
+      const QString modBC = prod.Texto("ModBC_ICMS");
+      if (modBC == QLatin1String("0")) icms.modBC = dbiMargemValorAgregado;
+      else if (modBC == QLatin1String("1")) icms.modBC = dbiPauta;
+      else if (modBC == QLatin1String("2")) icms.modBC = dbiPrecoTabelado;
+      else if (modBC == QLatin1String("3")) icms.modBC = dbiValorOperacao;
+      const double pauta = prod.Real("ICMS_Pauta");
+      if (pauta > 0) icms.modBCST = dbisPauta;
+      double vIPI = 0;
+      if (normal) {
+        icms.CST = ConverteCSTIcms(cstIcms);
+        double base = 0;
+        if (aliq > 0) base = vProd - desconto + frete + seguro + (venda.ipiNaBaseIcms ? vIPI : 0);
+        const double valor = Abnt(base * aliq / 100);
+        icms.pICMS = Moeda(aliq);
+        icms.pICMSST = Moeda(aliq);
+        // Substitution from the item's own tax row.
+        double baseST = 0, valorST = 0;
+        if (cstIcms.trimmed().toUpper() == QLatin1String("CST10")) {
+          baseST = item.Qtde * pauta;
+          valorST = Abnt(aliq * baseST / 100 - valor);
+        }
+        if (temAliq) {
+          icms.vBC = Moeda(base);
+          icms.vICMS = Moeda(valor);
+          icms.vBCST = Moeda(baseST);
+          icms.vICMSST = Moeda(valorST);
+          somaBC += base;
+          somaICMS += valor;
+          somaBCST += baseST;
+          somaST += valorST;
+          somaProd += vProd;
+        } else {
+          icms.vBC = icms.vICMS = icms.vBCST = icms.vICMSST = Currency();
+          somaProd += item.TotalItem;
+        }
+        icms.pMVAST = icms.pRedBCST = icms.pRedBC = Currency();
+      } else {
+        static const char* const csosnTextos[] = {"CST101", "CST102", "CST103", "CST201", "CST202",
+                                                  "CST203", "CST300", "CST400", "CST500", "CST900"};
+        static const TfscCSOSNIcms csosns[] = {csosn101, csosn102, csosn103, csosn201, csosn202,
+                                               csosn203, csosn300, csosn400, csosn500, csosn900};
+        for (int k = 0; k < 10; ++k)
+          if (cstIcms == QLatin1String(csosnTextos[k])) icms.CSOSN = csosns[k];
+        const double baseST = item.Qtde * pauta;
+        const double valor = aliq * item.TotalItem / 100;
+        // Without a substitution base there is no substitution: the
+        // difference would be the item's own ICMS with its sign changed.
+        const double valorST = baseST > 0 ? std::max(0.0, aliq * baseST / 100 - valor) : 0;
+        double taxa = aliq;
+        if (e.Texto("UF") != venda.clienteEstado && !venda.clienteIE.trimmed().isEmpty())
+          taxa = AliquotaInterestadual(origem, e.Texto("UF"), venda.clienteEstado);
+        icms.pICMS = Moeda(taxa);
+        icms.pICMSST = Moeda(taxa);
+        if (temAliq) {
+          icms.vBC = Moeda(item.TotalItem);
+          icms.vICMS = Moeda(valor);
+          icms.vBCST = Moeda(baseST);
+          icms.vICMSST = Moeda(valorST);
+          somaBC += item.TotalItem;
+          somaICMS += valor;
+          somaBCST += baseST;
+          somaST += valorST;
+        } else {
+          icms.vBC = icms.vICMS = icms.vBCST = icms.vICMSST = Currency();
+        }
+        icms.pMVAST = icms.pRedBCST = icms.pRedBC = Currency();
+        somaProd += item.TotalItem;
+      }
+      icms.vBCSTRet = icms.vICMSSTRet = Currency();
+
+      // IPI
+      TIPI& ipi = det.Imposto.IPI;
+      if (normal) {
+        ipi.CST = ipi99;
+        ipi.cEnq = prod.Campo("cEnqIPI").isNull() || prod.Texto("cEnqIPI").isEmpty() ? "999" : S(prod.Texto("cEnqIPI"));
+        ipi.pIPI = ipi.vBC = ipi.vIPI = Currency();
+      } else {
+        ipi.CST = ConverteCSTIPI(prod.Texto("CST_IPI"));
+        ipi.cEnq = S(prod.Texto("cEnqIPI"));
+        const double pIPI = prod.Real("Aliq_IPI");
+        ipi.pIPI = Moeda(pIPI);
+        if (pIPI > 0) {
+          const double base = vProd;  // no discount or freight on this path
+          vIPI = Abnt(base * pIPI / 100);
+          ipi.vBC = Moeda(base);
+          ipi.vIPI = Moeda(vIPI);
+          somaIPI += vIPI;
+        } else {
+          ipi.vBC = ipi.vIPI = Currency();
+        }
+      }
+
+      // PIS and COFINS
+      TPIS& pis = det.Imposto.PIS;
+      TCOFINS& cofins = det.Imposto.COFINS;
+      pis.CST = ConverteCSTPis(prod.Texto("CST_PIS"));
+      cofins.CST = ConverteCSTCofins(prod.Texto("CST_COFINS"));
+      const double aPis = prod.Real("Aliq_PIS"), aCofins = prod.Real("Aliq_CONFINS");
+      if (normal) {
+        const double base = vProd - desconto + frete + seguro + vIPI;
+        pis.pPIS = Moeda(aPis);
+        double vPis = 0, vCofins = 0;
+        if (aPis > 0) {
+          vPis = Abnt(base * aPis / 100);
+          pis.vBC = Moeda(base);
+          pis.qBCProd = p.qCom;
+        } else {
+          pis.vBC = pis.qBCProd = Currency();
+        }
+        pis.vPIS = Moeda(vPis);
+        cofins.pCOFINS = Moeda(aCofins);
+        if (aCofins > 0) {
+          vCofins = Abnt(base * aCofins / 100);
+          cofins.vBC = Moeda(base);
+          cofins.qBCProd = p.qCom;
+        } else {
+          cofins.vBC = cofins.qBCProd = Currency();
+        }
+        cofins.vCOFINS = Moeda(vCofins);
+        somaPIS += vPis;
+        somaCOFINS += vCofins;
+        aPagar = somaProd - somaDesc + somaFrete + somaSeg + somaIPI;
+      } else {
+        // The item's own codes decide the base: per quantity (code 03, the
+        // rate a value per unit) or on the item's value (rate in percent).
+        double vPis = 0, vCofins = 0;
+        pis.pPIS = pis.vBC = pis.qBCProd = pis.vAliqProd = Currency();
+        if (aPis > 0) {
+          if (pis.CST == pis03) {
+            pis.qBCProd = Moeda(item.Qtde);
+            pis.vAliqProd = Moeda(aPis);
+            vPis = Abnt(item.Qtde * aPis);
+          } else {
+            pis.vBC = Moeda(vProd);
+            pis.pPIS = Moeda(aPis);
+            vPis = Abnt(vProd * aPis / 100);
+          }
+        }
+        pis.vPIS = Moeda(vPis);
+        cofins.pCOFINS = cofins.vBC = cofins.qBCProd = cofins.vAliqProd = Currency();
+        if (aCofins > 0) {
+          if (cofins.CST == cof03) {
+            cofins.qBCProd = Moeda(item.Qtde);
+            cofins.vAliqProd = Moeda(aCofins);
+            vCofins = Abnt(item.Qtde * aCofins);
+          } else {
+            cofins.vBC = Moeda(vProd);
+            cofins.pCOFINS = Moeda(aCofins);
+            vCofins = Abnt(vProd * aCofins / 100);
+          }
+        }
+        cofins.vCOFINS = Moeda(vCofins);
+        somaPIS += vPis;
+        somaCOFINS += vCofins;
+      }
+    }
+
+    // Totals
+    TICMSTot& t = nfe.Total.ICMSTot;
+    t.vBC = Moeda(somaBC);
+    t.vICMS = Moeda(somaICMS);
+    t.vBCST = Moeda(somaBCST);
+    t.vST = Moeda(somaST);
+    t.vProd = Moeda(somaProd);
+    t.vFrete = Moeda(somaFrete);
+    t.vSeg = Moeda(somaSeg);
+    t.vDesc = Moeda(somaDesc);
+    t.vIPI = Moeda(somaIPI);
+    t.vPIS = Moeda(somaPIS);
+    t.vCOFINS = Moeda(somaCOFINS);
+    t.vTotTrib = Moeda(somaTrib);
+    t.vII = t.vOutro = Currency();
+    const double vNF = normal ? t.vProd.ToDouble() + t.vFrete.ToDouble() + t.vIPI.ToDouble() + t.vSeg.ToDouble() -
+                                    t.vDesc.ToDouble()
+                              : somaItens;
+    t.vNF = Moeda(vNF);
+
+    // Transport
+    TTransp& tr = nfe.Transp;
+    tr.modFrete = venda.tipoFrete == 0 ? mfContaEmitente : mfContaDestinatario;
+    tr.Transporta.CNPJCPF = S(venda.transpCnpj);
+    tr.Transporta.xNome = S(venda.transpNome);
+    tr.Transporta.IE = S(venda.transpIE);
+    tr.Transporta.xEnder = S(venda.transpEndereco);
+    tr.Transporta.xMun = S(venda.transpMunicipio);
+    tr.Transporta.UF = S(venda.transpUF);
+    tr.veicTransp.placa = S(venda.placa.trimmed());
+    tr.veicTransp.UF = S(venda.placaUF);
+    tr.veicTransp.RNTC.clear();
+    TVolCollectionItem& vol = *tr.Vol.Add();
+    vol.qVol = venda.volumes.trimmed().isEmpty() ? 0 : LerInteiro(venda.volumes);
+    vol.esp = S(venda.especie);
+    vol.marca = S(venda.marca);
+    vol.pesoL = Moeda(venda.pesoLiquido.trimmed().isEmpty() ? 0 : LerNumero(venda.pesoLiquido));
+    vol.pesoB = Moeda(venda.pesoBruto.trimmed().isEmpty() ? 0 : LerNumero(venda.pesoBruto));
+
+    // Payment
+    nfe.pag.Clear();
+    TpagCollectionItem& pag = *nfe.pag.Add();
+    pag.indPag = venda.indPag == 1 ? ipPrazo : ipVista;
+    const int indice = venda.pagamento >= 0 && venda.pagamento <= 16 ? venda.pagamento : 16;
+    pag.tPag = kFormas[indice];
+    pag.vPag = Moeda(indice == 14 ? 0 : normal ? aPagar : somaItens);
+    nfe.pag.vTroco = Currency();
+    if (indice == 2 || indice == 3) {
+      pag.tpIntegra = static_cast<TtpIntegra>(venda.cartaoTpIntegra);
+      pag.CNPJ = S(venda.cartaoCnpj);
+      pag.tBand = static_cast<TfscBandeiraCartao>(venda.cartaoBandeira);
+      pag.cAut = S(venda.cartaoAutorizacao);
+    }
+
+    // Billing
+    for (const TDuplicataAtivo& dup : venda.duplicatas) {
+      if (dup.numero.isEmpty()) continue;
+      const QDate venc = QDate::fromString(dup.vencimento.trimmed(), QStringLiteral("dd/MM/yyyy"));
+      if (!venc.isValid()) throw std::invalid_argument("'" + S(dup.vencimento) + "' não é uma data válida");
+      TDupCollectionItem& d2 = *nfe.Cobr.Dup.Add();
+      d2.nDup = S(dup.numero);
+      d2.dVenc = EncodeDateTime(venc.year(), venc.month(), venc.day(), 0, 0, 0, 0);
+      d2.vDup = Moeda(LerNumero(dup.valor));
+    }
+
+    // Additional information
+    QString infCpl = venda.memoContribuinte.trimmed();
+    if (normal) {
+      nfe.InfAdic.infAdFisco = S(venda.obsFixaCfop.trimmed() + " " + venda.memoFisco);
+    } else {
+      nfe.InfAdic.infAdFisco = S(QStringLiteral("EMPRESA OPTANTE DO SIMPLES NACIONAL - NÃO GERA CRÉDITO DE ICMS. ") +
+                                 venda.obsFixaCfop.trimmed() + venda.memoFisco);
+    }
+    const QString cfopFinal = normal ? (venda.itens.empty() ? QString() : venda.itens.back().CFOP) : venda.cfopInicial;
+    if (EhCFOPVenda(cfopFinal) && vNF > 0) {
+      auto pct = [vNF](double v) { return Curta(Abnt(v * 100 / vNF)); };
+      infCpl += "Val Aprox dos Trib. Fed. R$ " + Virgula(federal) + "(" + pct(federal) + "%), " + "Trib. Est. R$ " +
+                Virgula(estadual) + "(" + pct(estadual) + "%), " + "Trib. Mun. R$ " + Virgula(municipal) + "(" +
+                pct(municipal) + "%)" + "Fonte: " + e.Texto("FonteInforma");
+    }
+    nfe.InfAdic.infCpl = S(infCpl);
+  } catch (...) {
+    notas.Clear();
+    throw;
+  }
+  return true;
+}
+
+}  // namespace vizu

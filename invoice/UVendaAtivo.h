@@ -1,0 +1,186 @@
+// The fixed-asset and consumption-material sale: what its screen hands to
+// the note builder and to the emission road, the builder itself (one
+// NF-e of model 55 from the screen's entries, the issuer row and the
+// fixed-asset product rows) and the road from "Emite" to the authority and
+// back. The screen only copies its controls into TDadosVendaAtivo; every
+// rule lives here, so the road runs without a screen.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace vizu {
+
+class TDados;
+class TVIZuNFe;
+class TVIZuNFeDANFEClass;
+class TNFe;
+
+// One row of the item table (MtbItensAtivo).
+struct TItemVendaAtivo {
+  int Codigo = 0;
+  QString Descricao;
+  QString Unidade;
+  double Qtde = 0;  // decimals allowed
+  double ValorUnit = 0;
+  double TotalItem = 0;
+  double Desconto = 0;
+  QString CFOP;  // "5.551"
+};
+
+// One billing row: number, due date ("dd/mm/yyyy") and value as typed.
+struct TDuplicataAtivo {
+  QString numero, vencimento, valor;
+};
+
+struct TDadosVendaAtivo {
+  // Header
+  QString numero = "000000001";  // Edit7
+  QString modelo = "55";         // Edit5
+  QString serie = "001";         // Edit6
+  QString naturezaOperacao;      // Edit8
+  QString cfopInicial;           // EdtCfopInicial
+  int tipoDocumento = 1;         // ComboBox1: -1 none, 0 "0 - Entrada", 1 "1 - Saída"
+  int consumidorFinal = 0;       // cbConsumidorFinal
+  int destino = 0;               // ComboBox8: 0 internal, 1 interstate, 2 abroad
+  bool saidaAgora = true;        // CheckBox1 "Data e hora de saída"
+  QDateTime dataSaida;           // DTDataSaida
+  int finalidade = 0;            // ComboBox4
+  int formaEmissao = 0;          // ComboBox3: 0 normal, 1 contingency
+  bool referenciar = false;      // cb1
+  QString chaveReferenciada;     // edChaveAcesso
+  QString ufEmitente, municipioEmitente;  // Edit9, Edit10
+
+  // Recipient (Edit14 .. Edit24, Edit36, Edit52, MaskEdit3)
+  QString destNome, destCnpjCpf, destIE, destEndereco, destNumero, destComplemento, destBairro,
+      destCodMunicipio, destMunicipio, destUF, destIndicadorIE, destFone;
+  // The customer row the recipient search left current.
+  QString clienteCep, clienteFone, clienteEstado, clienteIE;
+
+  QString obsFixaCfop;  // OBS_FIXA of the chosen nature of operation
+  QString memoFisco;    // Memo3
+  QString memoContribuinte;  // Memo4
+
+  // Values
+  QString frete, seguro;  // edFrete, edSeguro ("10,00")
+  QString total = "0,00";  // Edit25
+  bool ipiNaBaseIcms = false;  // cbIpinaBaseIcms index 1
+
+  // Transport
+  int tipoFrete = 0;  // ComboBox6
+  QString transpCnpj, transpNome, transpIE, transpEndereco, transpMunicipio, transpUF;  // Edit29 22 30 26 27 28
+  QString placa, placaUF;  // Edit31, Edit32
+  QString volumes, especie, marca, pesoLiquido, pesoBruto;  // Edit33 34 35 37 38
+
+  // Payment
+  int indPag = 0;     // cbIndPag
+  int pagamento = 0;  // cbPag (0 "01-Dinheiro" .. 16 "99-Outros")
+  int cartaoTpIntegra = 0;
+  QString cartaoCnpj;
+  int cartaoBandeira = 0;
+  QString cartaoAutorizacao;
+
+  std::vector<TDuplicataAtivo> duplicatas;  // at most three
+  std::vector<TItemVendaAtivo> itens;
+};
+
+// The approximate-tax rates the builder leaves in the screen's hidden fields.
+struct TTributosAtivo {
+  QString edFederal, edEstadual, edMunicipal, edTotalImposto;
+};
+
+// The interstate ICMS rate from the origin of the goods and the two states:
+// 4 for imported goods, 7 from the South and Southeast (but Espírito Santo)
+// to the other regions and Espírito Santo, 12 otherwise.
+double AliquotaInterestadual(const QString& origem, const QString& ufOrigem, const QString& ufDestino);
+
+class TMontadorNFeAtivo {
+ public:
+  // `emitente` gives the main window's issuer code, `ambiente` its
+  // environment code ("1" production).
+  TMontadorNFeAtivo(TVIZuNFe& nfe, TDados& dados, std::function<int()> emitente,
+                    std::function<QString()> ambiente);
+
+  // Each appends one document to the note collection and fills it. False
+  // when an item's NCM has no IBPT row: the user was told, and the
+  // collection is emptied (a note without its taxes is never signed). A
+  // text that does not convert raises std::invalid_argument.
+  bool MontarNFeRegimeNormal(const TDadosVendaAtivo& venda);
+  bool MontarNFeSimplesNacional(const TDadosVendaAtivo& venda);
+
+  const TTributosAtivo& Tributos() const { return FTributos; }
+
+  std::function<QDateTime()> Relogio;  // the real time by default
+  std::function<int()> Aleatorio;      // 0 to 999
+
+ private:
+  bool Montar(const TDadosVendaAtivo& venda, bool normal);
+
+  TVIZuNFe& FNFe;
+  TDados& FDados;
+  std::function<int()> FEmitente;
+  std::function<QString()> FAmbiente;
+  TTributosAtivo FTributos;
+};
+
+// What the screen does around the road; every member may be left empty.
+struct TTelaEmissaoAtivo {
+  std::function<void(bool)> HabilitarEmite;
+  // Memo1, Memo2, Edit2, Edit72.
+  std::function<void(const QString&, const QString&, const QString&, const QString&)> MostrarRetorno;
+  // The field a failed check sends the focus to ("Edit8" ...).
+  std::function<void(const QString&)> Focar;
+  // The screen cleared for a new note, with the next number, and the
+  // hand-over to the control screen.
+  std::function<void(const QString&)> finalizaForm;
+  std::function<void()> chamarelacaoNota;
+  // edChaveAcesso after a print.
+  std::function<void(const QString&)> ChaveImpressa;
+};
+
+struct TResultadoEmissaoAtivo {
+  bool enviada = false;
+  int cStat = 0;
+  QString xMotivo, chave, protocolo, digest, erroEnvio;
+  bool danfeImpressa = false;
+};
+
+class TEmissaoVendaAtivo {
+ public:
+  // `preparar` runs the NF-e component's preparation (getPrepararAmbiente).
+  TEmissaoVendaAtivo(TVIZuNFe& nfe, TDados& dados, TMontadorNFeAtivo& montador, std::function<void()> preparar,
+                     std::function<int()> emitente, std::function<QString()> ambiente);
+
+  // "Emite". False when the road ended before the send.
+  bool BitBtn2Click(const TDadosVendaAtivo& venda);
+  void AtualizarNumeroNota();
+
+  TTelaEmissaoAtivo Tela;
+  TVIZuNFeDANFEClass* Danfe = nullptr;
+  std::function<void(const std::string&)> DefinirLayout;  // ConfigNfe.LocalRave
+  std::string PastaPrograma;  // folder of "logoDanfe.jpg"
+
+  const TResultadoEmissaoAtivo& Resultado() const { return FResultado; }
+
+ private:
+  bool Verificar(const TDadosVendaAtivo& venda);
+  bool Gravar(const TDadosVendaAtivo& venda, const QString& chave);
+  void ImprimirDanfe();
+  void finalizaForm();
+  QString Usuario() const;
+
+  TVIZuNFe& FNFe;
+  TDados& FDados;
+  TMontadorNFeAtivo& FMontador;
+  std::function<void()> FPreparar;
+  std::function<int()> FEmitente;
+  std::function<QString()> FAmbiente;
+  TResultadoEmissaoAtivo FResultado;
+  bool FEmitindo = false;
+};
+
+}  // namespace vizu

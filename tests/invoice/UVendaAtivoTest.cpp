@@ -1,0 +1,486 @@
+// The fixed-asset sale on a seeded SQLite database with a fixed clock and
+// random source: the two builders against golden documents and a table of
+// item cases; the road of "Emite" against the local tax authority (checks,
+// authorised notes of both regimes with row, counter and DANFE, the answer
+// table, a connection dropped after receipt).
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+
+#include "app/AplicacaoTeste.h"
+#include "app/UDados.h"
+#include "app/UFuncoesNFe.h"
+#include "app/UPreparacaoNFe.h"
+#include "autoridade/VIZuAutoridadeLocal.h"
+#include "danfe/VIZuNFeDANFEFR.h"
+#include "foundation/VIZuUtilDateTime.h"
+#include "foundation/VIZuUtilStrings.h"
+#include "invoice/UVendaAtivo.h"
+#include "webservices/PKITeste.h"
+#include "webservices/TransporteTeste.h"
+#include "webservices/VIZuNFe.h"
+#include "webservices/VIZuNFeConsulta.h"
+#include "webservices/VIZuNFeWebServices.h"
+
+namespace vizu {
+namespace {
+
+namespace fs = std::filesystem;
+using teste::Pki;
+
+void ExecutarAtivo(TDados& dados, const QString& sql, const QVariantList& v = {}) {
+  TConsulta q(dados, sql);
+  for (int i = 0; i < v.size(); ++i) q.SetParametro(i, v[i]);
+  q.Executar();
+}
+
+// An issuer in São Paulo with the test certificate; two fixed-asset
+// products (one with rate, barcode and enquadramento code, one without),
+// their IBPT rates and the nature of operation 5.551.
+void SemearVendaAtivo(TDados& dados, const QString& regime) {
+  ExecutarAtivo(dados,
+                "update Emitente set Endereco='RUA DAS FLORES', Numero='100', Bairro='CENTRO', "
+                "CodMunicipio=3550308, Municipio='SAO PAULO', UF='SP', Cep='01001000', IE='123456789012', "
+                "Fone='1133334444', CPais=1058, Pais='BRASIL', SerirCert=:P0, tipoCertificado='A1', "
+                "FonteInforma='IBPT', Campo_1=:P1, VisualizaDANFE='I', NumeroNFHomolg=1, NumeroNFProd=1, "
+                "Ambiente='2'",
+                {QString::fromStdString(Pki().cnpj.serie), regime});
+  ExecutarAtivo(dados,
+                "insert into ProdAtivoFixo (Codigo, Descricao, Unidade, OrigemP, CST_ICMS, ModBC_ICMS, CST_PIS, "
+                "CST_COFINS, Aliq_PIS, Aliq_CONFINS, ICMS_Pauta, Aliq_ICMS, NCM, CST_IPI, Aliq_IPI, cEnqIPI, "
+                "CodigoBarras, CodInterno) values (1, 'TORNO MECANICO', 'UN', '0', :P0, '3', 'pis01', 'cof01', "
+                "1.65, 7.6, 0, 18, '84581199', 'ipi99', 0, '301', '7891234567895', 'AT-01')",
+                {regime == "0" ? "CST00" : "CST101"});
+  ExecutarAtivo(dados,
+                "insert into ProdAtivoFixo (Codigo, Descricao, Unidade, OrigemP, CST_ICMS, ModBC_ICMS, CST_PIS, "
+                "CST_COFINS, Aliq_PIS, Aliq_CONFINS, ICMS_Pauta, Aliq_ICMS, NCM, CST_IPI, Aliq_IPI) "
+                "values (2, 'CADEIRA', 'UN', '0', :P0, '3', 'pis49', 'cof49', 0, 0, 0, 0, '94013000', "
+                "'ipi99', 0)",
+                {regime == "0" ? "CST41" : "CST400"});
+  ExecutarAtivo(dados, "insert into ibpt (ncm, nacionalfederal, importadosfederal, estadual, municipal) "
+                       "values ('84581199', 10, 12, 18, 0), ('94013000', 13.45, 15, 18, 0)");
+  dados.QEmitente.Abrir();
+}
+
+// The screen as a user leaves it: two items of 30.00 and 70.00, CFOP 5.551,
+// to a contributor in São Paulo, freight 10,00.
+TDadosVendaAtivo VendaAtivo() {
+  TDadosVendaAtivo v;
+  v.naturezaOperacao = "VENDA DE ATIVO IMOBILIZADO";
+  v.cfopInicial = "5.551";
+  v.tipoDocumento = 1;
+  v.ufEmitente = "SP";
+  v.municipioEmitente = "SAO PAULO";
+  v.destNome = "CLIENTE TESTE LTDA";
+  v.destCnpjCpf = "11444777000161";
+  v.destIE = "111222333444";
+  v.destIndicadorIE = "1";
+  v.destEndereco = "AVENIDA PAULISTA";
+  v.destNumero = "1000";
+  v.destBairro = "BELA VISTA";
+  v.destCodMunicipio = "3550308";
+  v.destMunicipio = "SAO PAULO";
+  v.destUF = "SP";
+  v.destFone = "1133-4455";
+  v.clienteCep = "01.310-100";
+  v.clienteFone = "1133334455";
+  v.clienteEstado = "SP";
+  v.clienteIE = "111222333444";
+  v.obsFixaCfop = "VENDA DE BEM DO ATIVO";
+  v.frete = "10,00";
+  v.total = "100,00";
+  v.volumes = "1";
+  v.itens = {{1, "TORNO MECANICO", "UN", 1.5, 20, 30, 0, "5.551"}, {2, "CADEIRA", "UN", 7, 10, 70, 0, "5.551"}};
+  return v;
+}
+
+std::string TagAtivo(const std::string& xml, const std::string& tag, int ocorrencia = 0) {
+  const std::regex r("<" + tag + ">([^<]*)</" + tag + ">");
+  auto it = std::sregex_iterator(xml.begin(), xml.end(), r);
+  for (int i = 0; it != std::sregex_iterator(); ++it, ++i)
+    if (i == ocorrencia) return (*it)[1].str();
+  return "<ausente>";
+}
+
+class VendaAtivoTeste : public ::testing::Test {
+ protected:
+  void Semear(const QString& regime) { SemearVendaAtivo(banco_.dados(), regime); }
+  void SetUp() override {
+    montador_.Relogio = [] { return QDateTime(QDate(2024, 3, 10), QTime(12, 0)); };
+    montador_.Aleatorio = [] { return 500; };
+  }
+  // The built document as XML (unsigned).
+  std::string Xml() { return nfe_.NotasFiscais().Items(0)->GerarXML(); }
+
+  teste::BancoDeTeste banco_;
+  TVIZuNFe nfe_;
+  std::function<QString()> ambiente_ = [] { return QStringLiteral("2"); };
+  std::function<int()> emitente_ = [this] { return banco_.emitente; };
+  TMontadorNFeAtivo montador_{nfe_, banco_.dados(), emitente_, ambiente_};
+};
+
+// Both regimes against their golden documents.
+TEST_F(VendaAtivoTeste, DocumentosIguaisAoGabarito) {
+  for (const QString regime : {"0", "1"}) {
+    SCOPED_TRACE(regime.toStdString());
+    TConsulta(banco_.dados(), "delete from ProdAtivoFixo").Executar();
+    TConsulta(banco_.dados(), "delete from ibpt").Executar();
+    Semear(regime);
+    nfe_.NotasFiscais().Clear();
+    TDadosVendaAtivo v = VendaAtivo();
+    ASSERT_TRUE(regime == "0" ? montador_.MontarNFeRegimeNormal(v) : montador_.MontarNFeSimplesNacional(v));
+    ASSERT_EQ(nfe_.NotasFiscais().Count(), 1);
+    const std::string arquivo = std::string(VIZU_TEST_SOURCE_DIR) + "/tests/invoice/dados/ativo_" +
+                                (regime == "0" ? "normal" : "simples") + ".xml";
+    const std::string xml = Xml();
+    if (std::getenv("VIZU_GRAVAR_GABARITO")) teste::GravarArquivo(arquivo, xml);
+    EXPECT_EQ(xml, teste::LerArquivo(arquivo));
+  }
+}
+
+// Points the two regimes settle differently, one row per case.
+TEST_F(VendaAtivoTeste, ItensPorRegime) {
+  struct Caso {
+    const char* nome;
+    QString regime;
+    std::function<void(TDadosVendaAtivo&)> mudar;
+    std::vector<std::pair<std::string, std::string>> esperado;  // tag, value (first occurrence)
+    std::function<void(const TNFe&)> conferir;  // checks on the model
+  };
+  const Caso casos[] = {
+      {"normal: freight shares, ICMS of the first item only, barcode and enquadramento",
+       "0",
+       {},
+       {{"vFrete", "3.00"}, {"cEAN", "7891234567895"}, {"cEnq", "301"}, {"CRT", "3"}, {"vBC", "33.00"},
+        {"vICMS", "5.94"}}, {}},
+      {"normal: contingency", "0", [](TDadosVendaAtivo& v) { v.formaEmissao = 1; },
+       {{"tpEmis", "7"}},
+       [](const TNFe& n) { EXPECT_EQ(n.Ide.xJust, "WEB SERVICE EM MANUTENÇÃO"); }},
+      {"normal: no payment", "0", [](TDadosVendaAtivo& v) { v.pagamento = 14; }, {{"tPag", "90"}, {"vPag", "0.00"}}, {}},
+      {"simples: CSOSN, the product's barcode unused, no freight", "1", {},
+       {{"CSOSN", "101"}, {"CRT", "1"}, {"vFrete", "0.00"}, {"cEAN", "SEM GTIN"}}, {}},
+      {"simples: contingency", "1", [](TDadosVendaAtivo& v) { v.formaEmissao = 1; }, {{"tpEmis", "4"}}, {}},
+      {"simples: interstate to a contributor takes the rate of the rules", "1",
+       [](TDadosVendaAtivo& v) {
+         v.clienteEstado = "BA";
+         v.destUF = "BA";
+         v.destCodMunicipio = "2927408";
+       },
+       {},
+       [](const TNFe& n) { EXPECT_DOUBLE_EQ(n.Det[0]->Imposto.ICMS.pICMS.ToDouble(), 7); }},
+      {"simples: interstate to a customer without IE keeps the product rate", "1",
+       [](TDadosVendaAtivo& v) {
+         v.clienteEstado = "BA";
+         v.clienteIE.clear();
+       },
+       {},
+       [](const TNFe& n) { EXPECT_DOUBLE_EQ(n.Det[0]->Imposto.ICMS.pICMS.ToDouble(), 18); }},
+      {"simples: PIS and COFINS on the item's value under the item's code", "1", {},
+       {{"vPIS", "0.50"}, {"vCOFINS", "2.28"}, {"pPIS", "1.6500"}}, {}},
+      {"simples: per-quantity code with a fractional quantity", "1",
+       [this](TDadosVendaAtivo&) {
+         TConsulta(banco_.dados(), "update ProdAtivoFixo set CST_PIS='pis03', Aliq_PIS=0.5 where Codigo=1").Executar();
+       },
+       {{"qBCProd", "1.5000"}, {"vAliqProd", "0.5000"}, {"vPIS", "0.75"}}, {}},
+  };
+  QString semeado;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    if (semeado != c.regime) {
+      TConsulta(banco_.dados(), "delete from ProdAtivoFixo").Executar();
+      TConsulta(banco_.dados(), "delete from ibpt").Executar();
+      Semear(c.regime);
+      semeado = c.regime;
+    }
+    TDadosVendaAtivo v = VendaAtivo();
+    if (c.mudar) c.mudar(v);
+    nfe_.NotasFiscais().Clear();
+    ASSERT_TRUE(c.regime == "0" ? montador_.MontarNFeRegimeNormal(v) : montador_.MontarNFeSimplesNacional(v));
+    const std::string xml = Xml();
+    for (const auto& [tag, valor] : c.esperado) EXPECT_EQ(TagAtivo(xml, tag), valor) << tag << "\n" << xml;
+    if (c.conferir) c.conferir(nfe_.NotasFiscais().Items(0)->NFe());
+  }
+}
+
+// A missing IBPT row tells the user and leaves nothing to sign.
+TEST_F(VendaAtivoTeste, SemLinhaIBPTNaoHaNota) {
+  Semear("0");
+  TConsulta(banco_.dados(), "delete from ibpt where ncm='94013000'").Executar();
+  teste::RoteiroInstalado roteiro;
+  roteiro->respostas = {QVariant::fromValue(TResultadoModal::Ok)};
+  TDadosVendaAtivo v = VendaAtivo();
+  EXPECT_FALSE(montador_.MontarNFeRegimeNormal(v));
+  ASSERT_EQ(roteiro->pedidos.size(), 1u);
+  EXPECT_EQ(roteiro->pedidos[0].mensagem.texto,
+            QString::fromUtf8("Atenção o NCM deste produto não foi localizado na tabela universal do IBPT\r"
+                              "Necessário cadastro manualmente."));
+  EXPECT_EQ(nfe_.NotasFiscais().Count(), 0);
+}
+
+// The DANFE of the emission, printed into a PDF file per print.
+class DanfePdfAtivo : public TVIZuNFeDANFEFR {
+ public:
+  std::string pasta;
+  int impressoes = 0;
+  void ImprimirDANFE(const TNFe* nfe) override {
+    ++impressoes;
+    std::ofstream f(pasta + "/danfe" + std::to_string(impressoes) + ".pdf", std::ios::binary);
+    ImprimirDANFEPDF(f, nfe);
+  }
+};
+
+class EmissaoVendaAtivoE2E : public VendaAtivoTeste {
+ protected:
+  void SetUp() override {
+    VendaAtivoTeste::SetUp();
+    pasta_ = teste::PastaTemporaria();
+    sefaz_ = std::make_unique<autoridade::TAutoridadeLocal>(teste::ConfiguracaoAutoridade());
+    sefaz_->Iniciar();
+    tabela_ = "[NFe_SP_H]\n"
+              "NfeAutorizacao_4.00=" + sefaz_->URL("/ws/autorizacao") + "\n" +
+              "NFeRetAutorizacao_4.00=" + sefaz_->URL("/ws/retautorizacao") + "\n" +
+              "NfeConsultaProtocolo_4.00=" + sefaz_->URL("/ws/consulta") + "\n";
+    sefaz_->CarregarTabela(tabela_);
+    danfe_.pasta = pasta_;
+    emissao_.Danfe = &danfe_;
+    banco_.dados().ConsultaConfgNota();
+    const std::string layout = banco_.dados().QConfAmbiente.Texto("LocalRave").toStdString();
+    fs::create_directories(fs::path(layout).parent_path());
+    teste::GravarArquivo(layout, "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"6\"/>");
+    emissao_.DefinirLayout = [this](const std::string& f) { danfe_.SetFastFile(f); };
+    emissao_.Tela.finalizaForm = [this](const QString& n) { finalizados_.push_back(n); };
+    emissao_.Tela.HabilitarEmite = [this](bool b) { habilitacoes_.push_back(b); };
+    emissao_.Tela.ChaveImpressa = [this](const QString& c) { chaveImpressa_ = c; };
+  }
+  void TearDown() override {
+    sefaz_.reset();
+    fs::remove_all(pasta_);
+  }
+
+  // The component as the preparation leaves it, pointed at the local
+  // authority and signing with the test certificate's file.
+  void Preparar() {
+    preparacao_.getPrepararAmbiente();
+    auto& conf = nfe_.Configuracoes();
+    conf.WebServices().SetParams(DividirTexto(U'\n', tabela_));
+    conf.Geral().SetSSLCryptLib(cryOpenSSL);
+    conf.Geral().SetSSLHttpLib(httpOpenSSL);
+    conf.Certificados().SetArquivoPFX(Pki().cnpj.pfx);
+    conf.Certificados().SetSenha(teste::PKITeste::kSenha);
+    conf.WebServices().AguardarConsultaRet = 0;
+    conf.WebServices().SetIntervaloTentativas(0);
+    nfe_.SSL().CAFile = Pki().caPem;
+    nfe_.Relogio = [] { return EncodeDateTime(2024, 3, 10, 12, 0, 0, 0); };
+  }
+
+  std::vector<std::pair<int, QString>> Linhas() {
+    TConsulta q(banco_.dados(), "select Status, chaveNfe from VendaNfe order by id");
+    q.Abrir();
+    std::vector<std::pair<int, QString>> r;
+    for (q.Primeiro(); !q.Eof(); q.Proximo()) r.emplace_back(q.Inteiro("Status"), q.Texto("chaveNfe"));
+    return r;
+  }
+  int Proximo() {
+    TConsulta q(banco_.dados(), "select NumeroNFHomolg from Emitente");
+    q.Abrir();
+    return q.Inteiro("NumeroNFHomolg");
+  }
+  // "Emite" answered Yes; the messages shown besides the confirmation.
+  std::vector<QString> Emitir(const TDadosVendaAtivo& v, bool esperaEnvio = true) {
+    teste::RoteiroInstalado roteiro;
+    roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim), QVariant::fromValue(TResultadoModal::Ok),
+                          QVariant::fromValue(TResultadoModal::Ok)};
+    EXPECT_EQ(emissao_.BitBtn2Click(v), esperaEnvio);
+    std::vector<QString> r;
+    for (std::size_t i = 1; i < roteiro->pedidos.size(); ++i) r.push_back(roteiro->pedidos[i].mensagem.texto);
+    roteiro->respostas.clear();
+    return r;
+  }
+
+  std::string pasta_;
+  std::string tabela_;
+  std::unique_ptr<autoridade::TAutoridadeLocal> sefaz_;
+  DanfePdfAtivo danfe_;
+  TPreparacaoNFe preparacao_{nfe_, banco_.dados(), ambiente_};
+  TEmissaoVendaAtivo emissao_{nfe_, banco_.dados(), montador_, [this] { Preparar(); }, emitente_, ambiente_};
+  std::vector<QString> finalizados_;
+  std::vector<bool> habilitacoes_;
+  QString chaveImpressa_;
+};
+
+// Both regimes authorised: row at 100 with protocol and digest, number
+// advanced, authorised document filed and printed, screen finished.
+TEST_F(EmissaoVendaAtivoE2E, NotasAutorizadasNosDoisRegimes) {
+  int numero = 1;
+  for (const QString regime : {"0", "1"}) {
+    SCOPED_TRACE(regime.toStdString());
+    TConsulta(banco_.dados(), "delete from ProdAtivoFixo").Executar();
+    TConsulta(banco_.dados(), "delete from ibpt").Executar();
+    TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
+    Semear(regime);
+    TConsulta(banco_.dados(), QStringLiteral("update Emitente set NumeroNFHomolg=%1").arg(numero)).Executar();
+    finalizados_.clear();
+    habilitacoes_.clear();
+    danfe_.impressoes = 0;
+    TDadosVendaAtivo v = VendaAtivo();
+    v.numero = QString::number(numero).rightJustified(9, '0');
+    for (const QString& m : Emitir(v)) ADD_FAILURE() << m.toStdString();
+    EXPECT_EQ(emissao_.Resultado().cStat, 100);
+    TConsulta r(banco_.dados(), "select * from VendaNfe");
+    r.Abrir();
+    ASSERT_EQ(r.Quantidade(), 1);
+    EXPECT_EQ(r.Inteiro("numNota"), numero);
+    EXPECT_EQ(r.Inteiro("Status"), 100);
+    EXPECT_FALSE(r.Texto("Protocolo").isEmpty());
+    EXPECT_FALSE(r.Texto("DigestValue").isEmpty());
+    EXPECT_DOUBLE_EQ(r.Real("Valor"), 100.0);
+    EXPECT_EQ(r.Texto("Usuario"), "MARIA");
+    EXPECT_EQ(r.Texto("ambiente"), "2");
+    EXPECT_EQ(r.Texto("CnpjEmitente"), teste::BancoDeTeste::kCnpj);
+    const QString chave = r.Texto("chaveNfe");
+    EXPECT_EQ(Proximo(), numero + 1);
+    EXPECT_EQ(finalizados_, std::vector<QString>{QString::number(numero).rightJustified(9, '0')});
+    EXPECT_EQ(chaveImpressa_, chave + "-nfe");
+    const QString arquivo = RetornaPastaXml(banco_.dados(), "2", QDate(2024, 3, 10)) + chave + "-nfe.xml";
+    ASSERT_TRUE(QFileInfo::exists(arquivo)) << arquivo.toStdString();
+    EXPECT_NE(teste::LerArquivo(arquivo.toStdString()).find("<nfeProc"), std::string::npos);
+    ASSERT_EQ(danfe_.impressoes, 1);
+    std::string texto;
+    ASSERT_EQ(teste::Executar("pdftotext '" + pasta_ + "/danfe1.pdf' -", &texto), 0) << texto;
+    EXPECT_NE(texto.find("TORNO MECANICO"), std::string::npos) << texto;
+    // "Emite" is off while the note is on its way.
+    EXPECT_EQ(habilitacoes_, (std::vector<bool>{false, true}));
+    ++numero;
+  }
+}
+
+// Each answer of the authority: the row's status, the number's advance, the
+// DANFE and the finish.
+TEST_F(EmissaoVendaAtivoE2E, TabelaDeRespostas) {
+  Semear("0");
+  const struct {
+    int cStat;
+    int status;  // of the row
+    int avanco;
+    bool finalizado;
+  } casos[] = {
+      {110, 110, 1, true},
+      {205, 205, 1, true},
+      {302, 302, 0, true},
+      {539, 1, 0, false},
+  };
+  int numero = 10;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.cStat);
+    ++numero;
+    TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
+    TConsulta(banco_.dados(), QStringLiteral("update Emitente set NumeroNFHomolg=%1").arg(numero)).Executar();
+    finalizados_.clear();
+    danfe_.impressoes = 0;
+    sefaz_->LimparRoteiros();
+    autoridade::TRoteiro r;
+    r.cStatItens = {c.cStat};
+    sefaz_->Roteirizar(autoridade::TServico::Autorizacao, r);
+    TDadosVendaAtivo v = VendaAtivo();
+    v.numero = QString::number(numero).rightJustified(9, '0');
+    const auto mensagens = Emitir(v);
+    EXPECT_EQ(emissao_.Resultado().cStat, c.cStat);
+    const auto linhas = Linhas();
+    ASSERT_EQ(linhas.size(), 1u);
+    EXPECT_EQ(linhas[0].first, c.status);
+    EXPECT_EQ(Proximo(), numero + c.avanco);
+    EXPECT_EQ(danfe_.impressoes, 0);
+    EXPECT_EQ(finalizados_.size(), c.finalizado ? 1u : 0u);
+    // Every answer but an authorisation is told, by its code.
+    ASSERT_EQ(mensagens.size(), 1u);
+    EXPECT_TRUE(mensagens[0].startsWith(QString::number(c.cStat) + " - ")) << mensagens[0].toStdString();
+  }
+}
+
+// The connection drops after the authority took the batch: the row stays
+// for the protocol query, which then records the note as authorised.
+TEST_F(EmissaoVendaAtivoE2E, ConexaoPerdidaDepoisDoRecebimento) {
+  Semear("0");
+  autoridade::TRoteiro r;
+  r.Falha = autoridade::TFalha::Descartar;
+  sefaz_->Roteirizar(autoridade::TServico::Autorizacao, r);
+  const auto mensagens = Emitir(VendaAtivo());
+  ASSERT_EQ(mensagens.size(), 1u);
+  EXPECT_TRUE(mensagens[0].startsWith(QString::fromUtf8("Erro ao tentar Receber XML. \r")));
+  const auto linhas = Linhas();
+  ASSERT_EQ(linhas.size(), 1u);
+  EXPECT_EQ(linhas[0].first, 1);
+  EXPECT_EQ(Proximo(), 1);
+  EXPECT_FALSE(banco_.dados().EmTransacao());
+
+  const QString chave = linhas[0].second;
+  Preparar();
+  nfe_.Consultar(chave.toStdString());
+  const TNFeConsulta& c = nfe_.WebServices().Consulta();
+  ASSERT_EQ(c.cStat(), 100);
+  AtualizaStatusNota(banco_.dados(), c.cStat(), QString::fromStdString(c.XMotivo()),
+                     QString::fromStdString(c.Protocolo()), "MARIA", chave, QString::fromStdString(c.protNFe().digVal));
+  EXPECT_EQ(Linhas()[0].first, 100);
+}
+
+// A key authorised before stops the emission only within its issuer and
+// environment.
+TEST_F(EmissaoVendaAtivoE2E, ChaveUsadaPorEmitenteEAmbiente) {
+  Semear("0");
+  const QString chave = "35240311222333000181550010000000011000005009";  // the sale, number 1
+  auto usada = [&](const QString& cnpj, const QString& ambiente) {
+    TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
+    ExecutarAtivo(banco_.dados(),
+                  "insert into VendaNfe (numNota, Status, chaveNfe, CnpjEmitente, ambiente) values (1, 100, :P0, "
+                  ":P1, :P2)",
+                  {chave, cnpj, ambiente});
+  };
+  usada(teste::BancoDeTeste::kCnpj, "2");
+  const auto mensagens = Emitir(VendaAtivo(), false);
+  ASSERT_EQ(mensagens.size(), 1u);
+  EXPECT_EQ(mensagens[0], QString::fromUtf8("A chave para esta Nota já foi utilizada. Tente outra"));
+  EXPECT_EQ(Linhas().size(), 1u);
+
+  usada(teste::BancoDeTeste::kCnpj, "1");
+  EXPECT_TRUE(Emitir(VendaAtivo()).empty());
+  EXPECT_EQ(emissao_.Resultado().cStat, 100);
+  EXPECT_EQ(emissao_.Resultado().chave, chave);
+}
+
+// The checks before the confirmation, in their order; none touches the
+// database or asks for confirmation.
+TEST_F(EmissaoVendaAtivoE2E, VerificacoesAntesDaConfirmacao) {
+  Semear("0");
+  const struct {
+    std::function<void(TDadosVendaAtivo&)> mudar;
+    const char* mensagem;
+  } casos[] = {
+      {[](TDadosVendaAtivo& v) { v.tipoDocumento = -1; }, "TIPO DE DOCUMENTO INVÁLIDO"},
+      {[](TDadosVendaAtivo& v) { v.cfopInicial.clear(); }, "CFOP INVÁLIDO"},
+      {[](TDadosVendaAtivo& v) { v.tipoDocumento = 0; }, "TIPO DE DOCUMENTO NÃO COMPATÍVEL COM CFOP"},
+      {[](TDadosVendaAtivo& v) { v.cfopInicial = "1.551"; }, "TIPO DE DOCUMENTO NÃO COMPATÍVEL COM CFOP"},
+      {[](TDadosVendaAtivo& v) { v.naturezaOperacao.clear(); }, "NATUREZA DA OPERAÇÃO INVÁLIDA"},
+      {[](TDadosVendaAtivo& v) { v.total = "0,00"; }, "VERIFIQUE ÍTENS DE PRODUTOS"},
+      {[](TDadosVendaAtivo& v) { v.clienteCep = "0131010"; }, "CEP Destinatário Inválido"},
+      {[](TDadosVendaAtivo& v) { v.volumes.clear(); }, "QUANTIDADE TOTAL INVÁLIDA.\rVEJA ABA TRANSPORTE "},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.mensagem);
+    TDadosVendaAtivo v = VendaAtivo();
+    c.mudar(v);
+    teste::RoteiroInstalado roteiro;
+    roteiro->respostas = {QVariant::fromValue(TResultadoModal::Ok)};
+    EXPECT_FALSE(emissao_.BitBtn2Click(v));
+    ASSERT_EQ(roteiro->pedidos.size(), 1u);
+    EXPECT_EQ(roteiro->pedidos[0].mensagem.texto, QString::fromUtf8(c.mensagem));
+  }
+  EXPECT_TRUE(Linhas().empty());
+}
+
+}  // namespace
+}  // namespace vizu
