@@ -68,10 +68,16 @@ std::vector<TTabela> Montar() {
        {Id("id"), Int("numNota"), Dh("dtEmissao"), Txt("Tipo", 3), Txt("Cliente", 60), Txt("cpfCNPJ", 14),
         Int("Status"), Txt("descStatus", 50), Txt("chaveNfe", 44), Dec("Valor", 10, 2), Txt("Usuario", 40),
         Txt("Protocolo", 40), Txt("ambiente", 1), Txt("modelo", 2), Txt("CnpjEmitente", 14),
-        Txt("DigestValue", 50), Txt("cfop", 5)}},
+        Txt("DigestValue", 50), Txt("cfop", 5),
+        // The workstation that wrote the row: leaving the program removes
+        // only its own unsent notes.
+        {"Estacao", T::Texto, 15, 0, 2}}},
       {"ItensVendaNfe",
        {Id("id"), Int("NumeroNota"), Int("CodProduto"), Txt("Descricao", 50), Int("Qtde"), Dec("Preco", 10, 2),
-        Dec("TotalItems", 10, 2), Txt("cfop", 5)}},
+        Dec("TotalItems", 10, 2), Txt("cfop", 5),
+        // Note numbers repeat across issuers and environments: an item names
+        // its note by all three.
+        {"CnpjEmitente", T::Texto, 14, 0, 2}, {"ambiente", T::Texto, 1, 0, 2}}},
       {"ControleCCorrecao",
        {Id("Codigo"), Dh("Data"), Txt("Protocolo", 16), Txt("NumeroNfe", 10), Txt("chave", 44),
         Txt("Correcao", 200), Txt("sequencia", 2), Txt("Status", 3), Txt("Motivo", 200), Txt("Usuario", 40)}},
@@ -198,6 +204,7 @@ const std::vector<TMigracao>& MigracoesPadrao() {
          // The issuing screens read the series from this single row.
          Executar(db, "INSERT INTO ControleSerieNfe (Serie) VALUES (1)");
        }},
+      {2, [](QSqlDatabase& db, TMotorBanco motor) { CriarVersao(db, motor, 2); }},
   };
   return migracoes;
 }
