@@ -62,8 +62,18 @@ bool IniciarDestacado(const QString& programa) { return QProcess::startDetached(
 const char* MarcaVersao() { return kMarca; }
 
 QString VersaoExecutavel(const QString& caminho) {
-  const QString recurso = QString::fromStdString(VersaoDoArquivo(caminho.toStdString()));
-  if (!recurso.isEmpty()) return recurso;
+  if (QCoreApplication::instance() != nullptr &&
+      QFileInfo(caminho).canonicalFilePath() == QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath()) {
+    return QString::fromLatin1(kMarca + std::char_traits<char>::length(kPrefixoMarca));
+  }
+  // Only a Windows program has a version resource.
+  QFile f(caminho);
+  const bool elf = f.open(QIODevice::ReadOnly) && f.read(4) == QByteArray("\x7f" "ELF");
+  f.close();
+  if (!elf) {
+    const QString recurso = QString::fromStdString(VersaoDoArquivo(caminho.toStdString()));
+    if (!recurso.isEmpty()) return recurso;
+  }
   const QString marca = VersaoDaMarca(caminho);
   return marca.isEmpty() ? QStringLiteral("1.0.0.0") : marca;
 }
