@@ -1,5 +1,6 @@
 #include "app/UAcesso.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -166,6 +167,14 @@ TFAvisoVersao::TFAvisoVersao(QWidget* pai) : QDialog(pai) {
 void TFAvisoVersao::keyPressEvent(QKeyEvent* evento) {
   if (evento->key() == Qt::Key_Escape) return;
   QDialog::keyPressEvent(evento);
+}
+
+void TFAvisoVersao::closeEvent(QCloseEvent* evento) {
+  if (FPodeFechar) {
+    QDialog::closeEvent(evento);
+  } else {
+    evento->ignore();
+  }
 }
 
 void TFAvisoVersao::reject() {

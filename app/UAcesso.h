@@ -65,6 +65,7 @@ class TFAvisoVersao : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* evento) override;
+  void closeEvent(QCloseEvent* evento) override;
   void reject() override;
 
  private:

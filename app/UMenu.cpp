@@ -479,6 +479,8 @@ QWidget* TFMenu::AbrirTela(const QString& nome) {
     QWidget* tela = t.criar(*this, nullptr);
     QMdiSubWindow* sub = Mdi->addSubWindow(tela);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // A screen that frees itself on closing takes its frame with it.
+    connect(tela, &QObject::destroyed, sub, [sub] { sub->close(); });
     tela->show();
     sub->show();
     FTelas[nome] = tela;
@@ -525,8 +527,8 @@ std::unique_ptr<relatorio::TTrabalhoRelatorio> TFMenu::MontarRelatorioVendas(con
   // note of its own issuer and environment.
   q.SetSQL(QStringLiteral("Select i.Descricao,SUM(i.Qtde) as Qtde,sum(i.TotalItems) as Total,i.cfop\n"
                           "from VendaNfe n with (noLock)\n"
-                          "Inner join ItensVendaNfe i on(n.numNota=i.NumeroNota and n.CnpjEmitente=i.CnpjEmitente "
-                          "and n.ambiente=i.ambiente)\n"
+                          "Inner join ItensVendaNfe i on(n.numNota=i.NumeroNota and n.CnpjEmitente=i.EmitenteNota "
+                          "and n.ambiente=i.AmbienteNota)\n"
                           "where i.cfop in(") +
            in +
            QStringLiteral(")\n"

@@ -11,6 +11,7 @@
 
 #include "app/UFuncoes.h"
 #include "foundation/VIZuRecursos.h"
+#include "foundation/VIZuUtilDateTime.h"
 #include "foundation/VIZuUtilFilesIO.h"
 
 #ifndef VIZU_VERSAO_PROGRAMA
@@ -78,17 +79,6 @@ QString VersaoExecutavel(const QString& caminho) {
   return marca.isEmpty() ? QStringLiteral("1.0.0.0") : marca;
 }
 
-int CompararVersoes(const QString& a, const QString& b) {
-  const QStringList pa = a.trimmed().split('.');
-  const QStringList pb = b.trimmed().split('.');
-  for (qsizetype i = 0; i < std::max(pa.size(), pb.size()); ++i) {
-    const qulonglong x = i < pa.size() ? pa[i].toULongLong() : 0;
-    const qulonglong y = i < pb.size() ? pb[i].toULongLong() : 0;
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return 0;
-}
-
 bool ChecksumConfere(const QString& arquivo) {
   QFile soma(arquivo + QStringLiteral(".sha256"));
   if (!soma.open(QIODevice::ReadOnly)) return false;
@@ -145,7 +135,8 @@ TResultadoAtualizacao VerificarAtualizacao(const TCaminhosAtualizacao& caminhos,
   if (!ExistemExecutaveis(caminhos.local, caminhos.servidor)) return TResultadoAtualizacao::SemVerificacao;
   const QString local = VersaoExecutavel(caminhos.local);
   const QString servidor = VersaoExecutavel(caminhos.servidor);
-  if (CompararVersoes(local, servidor) >= 0) return TResultadoAtualizacao::EmDia;
+  // Part by part as numbers: 1.0.0.10 is newer than 1.0.0.9.
+  if (CompararVersoes(local.toStdString(), servidor.toStdString()) >= 0) return TResultadoAtualizacao::EmDia;
   // A copy that does not match its published checksum may be damaged or
   // planted: it is never run.
   if (!ChecksumConfere(caminhos.servidor)) {

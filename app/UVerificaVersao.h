@@ -17,11 +17,6 @@ QString VersaoExecutavel(const QString& caminho);
 // The mark the build places in the program ("@(#)VIZU-VERSAO 1.2.3.4").
 const char* MarcaVersao();
 
-// Compares two version texts part by part as numbers ("1.0.0.10" is newer
-// than "1.0.0.9"); a missing part counts as 0, a part that is not a number
-// as 0. Negative, zero or positive, as a comparison.
-int CompararVersoes(const QString& a, const QString& b);
-
 // True when `arquivo` + ".sha256" exists and its first word is the SHA-256
 // of `arquivo` in hexadecimal (either case).
 bool ChecksumConfere(const QString& arquivo);

@@ -76,8 +76,9 @@ std::vector<TTabela> Montar() {
        {Id("id"), Int("NumeroNota"), Int("CodProduto"), Txt("Descricao", 50), Int("Qtde"), Dec("Preco", 10, 2),
         Dec("TotalItems", 10, 2), Txt("cfop", 5),
         // Note numbers repeat across issuers and environments: an item names
-        // its note by all three.
-        {"CnpjEmitente", T::Texto, 14, 0, 2}, {"ambiente", T::Texto, 1, 0, 2}}},
+        // its note by all three (names apart from the note's own columns, so
+        // that statements joining both stay unambiguous).
+        {"EmitenteNota", T::Texto, 14, 0, 2}, {"AmbienteNota", T::Texto, 1, 0, 2}}},
       {"ControleCCorrecao",
        {Id("Codigo"), Dh("Data"), Txt("Protocolo", 16), Txt("NumeroNfe", 10), Txt("chave", 44),
         Txt("Correcao", 200), Txt("sequencia", 2), Txt("Status", 3), Txt("Motivo", 200), Txt("Usuario", 40)}},

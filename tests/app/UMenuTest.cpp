@@ -5,6 +5,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QCryptographicHash>
 #include <QDateEdit>
 #include <QDir>
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -26,6 +29,7 @@
 #include "app/UPrimeiroUso.h"
 #include "app/UVerificaVersao.h"
 #include "danfe/VIZuRelatorio.h"
+#include "webservices/VIZuNFe.h"
 
 namespace vizu::teste {
 namespace {
@@ -57,18 +61,6 @@ QStringList MenuTextos(const TDialogosRoteiro& r) {
 }
 
 // ---- Update check ---------------------------------------------------------------------------
-
-TEST(MenuVersao, ComparaPartePorParteComoNumeros) {
-  struct Caso {
-    const char *a, *b;
-    int sinal;
-  };
-  for (const Caso& c : {Caso{"1.0.0.10", "1.0.0.9", 1}, Caso{"4.0.1.2", "4.0.1.3", -1},
-                        Caso{"1.0.0.0", "1.0.0.0", 0}, Caso{"1.0", "1.0.0.0", 0}, Caso{"10.0.0.0", "9.9.9.9", 1}}) {
-    const int r = CompararVersoes(c.a, c.b);
-    EXPECT_EQ((r > 0) - (r < 0), c.sinal) << c.a << " x " << c.b;
-  }
-}
 
 TEST(MenuVersao, AtualizaSoComVersaoMaiorEChecksumCerto) {
   RoteiroInstalado roteiro;
@@ -217,6 +209,13 @@ TEST_F(MenuPrincipal, PortoesDasTelas) {
   info->click();
   ASSERT_EQ(menu->Mdi->subWindowList().size(), 1);
   EXPECT_EQ(menu->Mdi->subWindowList()[0]->widget()->objectName(), "TFVersao");
+  // Closing frees it; the next opening makes a new one.
+  QPointer<QWidget> versao(menu->Mdi->subWindowList()[0]->widget());
+  versao->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(versao.isNull());
+  info->click();
+  ASSERT_EQ(menu->Mdi->subWindowList().size(), 1);
   roteiro->pedidos.clear();
   roteiro->respostas = {MenuResp(TResultadoModal::Ok)};
   EXPECT_EQ(menu->AbrirTela("TFNaoExiste"), nullptr);
@@ -292,7 +291,7 @@ TEST_F(MenuPrincipal, RelatorioDeVendasPorCfop) {
                         Item{2, meu, "CADERNO", "6.102", 1, 20.0}, Item{3, meu, "LAPIS", "5.102", 9, 9.0},
                         Item{4, meu, "BORRACHA", "5.102", 1, 1.0}, Item{1, outro.cnpj, "ESTOJO", "5.102", 1, 99.0},
                         Item{1, meu, "AMOSTRA", "5.910", 1, 5.0}}) {
-    Executar("insert into ItensVendaNfe (NumeroNota, CnpjEmitente, ambiente, Descricao, cfop, Qtde, TotalItems) "
+    Executar("insert into ItensVendaNfe (NumeroNota, EmitenteNota, AmbienteNota, Descricao, cfop, Qtde, TotalItems) "
              "values (:P0,:P1,'2',:P2,:P3,:P4,:P5)",
              {i.nota, i.cnpj, i.descricao, i.cfop, i.qtde, i.total});
   }
@@ -335,6 +334,24 @@ TEST_F(MenuPrincipal, RelatorioDeVendasPorCfop) {
   periodo.Fechar();
   EXPECT_EQ(MenuTextos(*roteiro), QStringList{"A Data inicial não pode ser maior que a Final"});
   EXPECT_EQ(periodo.result(), 0);
+}
+
+TEST_F(MenuPrincipal, JanelaDeStatusDoComponente) {
+  auto menu = NovoMenu();
+  struct Caso {
+    TStatusVIZuNFe status;
+    bool visivel;
+    const char* texto;
+  };
+  for (const Caso& c : {Caso{stNFeConsulta, true, "Consultando NFe..."},
+                        Caso{stNFeCCe, true, "Enviando Carta de Correção..."},
+                        Caso{stDistDFeInt, true, "Enviando Carta de Correção..."},  // later statuses change nothing
+                        Caso{stIdle, false, "Enviando Carta de Correção..."}}) {
+    menu->VIZuNFe().SetStatus(c.status);
+    ASSERT_NE(menu->frmStatus, nullptr);
+    EXPECT_EQ(menu->frmStatus->isVisible(), c.visivel) << static_cast<int>(c.status);
+    EXPECT_EQ(menu->frmStatus->lblStatus->text(), QString::fromUtf8(c.texto));
+  }
 }
 
 // ---- Login ----------------------------------------------------------------------------------
