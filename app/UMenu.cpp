@@ -255,7 +255,7 @@ void TFMenu::CriarInterface() {
   sv->hide();
 
   // Issuer panel.
-  Panel1 = new QWidget(Mdi);
+  Panel1 = new QWidget(Mdi->viewport());
   Panel1->setObjectName(QStringLiteral("Panel1"));
   auto* p = new QVBoxLayout(Panel1);
   auto* cab = new QHBoxLayout;
@@ -287,6 +287,7 @@ void TFMenu::CriarInterface() {
   botoes->addWidget(SpeedButton20);
   p->addLayout(botoes);
   Panel1->resize(700, 400);
+  Panel1->setAutoFillBackground(true);
 
   // Hidden state that other screens read.
   Label6 = new QLabel(kSemEmitente, central);
@@ -684,6 +685,23 @@ void TFMenu::closeEvent(QCloseEvent* evento) {
   } else {
     evento->ignore();
   }
+}
+
+void TFMenu::CentralizarPainel() {
+  const QRect area = Mdi->viewport()->rect();
+  Panel1->move(std::max(0, area.center().x() - Panel1->width() / 2),
+               std::max(0, area.center().y() - Panel1->height() / 2));
+}
+
+void TFMenu::resizeEvent(QResizeEvent* evento) {
+  QMainWindow::resizeEvent(evento);
+  CentralizarPainel();
+}
+
+void TFMenu::showEvent(QShowEvent* evento) {
+  QMainWindow::showEvent(evento);
+  CentralizarPainel();
+  if (Panel1->isVisible()) DBGrid2->setFocus();
 }
 
 // ---- Status window ----------------------------------------------------------------------------

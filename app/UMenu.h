@@ -181,8 +181,11 @@ class TFMenu : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* evento) override;
+  void resizeEvent(QResizeEvent* evento) override;
+  void showEvent(QShowEvent* evento) override;
 
  private:
+  void CentralizarPainel();
   void CriarInterface();
   void Criacao();
   void PreencherEmitentes();
