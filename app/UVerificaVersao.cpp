@@ -135,7 +135,7 @@ TResultadoAtualizacao VerificarAtualizacao(const TCaminhosAtualizacao& caminhos,
   if (!ExistemExecutaveis(caminhos.local, caminhos.servidor)) return TResultadoAtualizacao::SemVerificacao;
   const QString local = VersaoExecutavel(caminhos.local);
   const QString servidor = VersaoExecutavel(caminhos.servidor);
-  // Part by part as numbers: 1.0.0.10 is newer than 1.0.0.9.
+  // Compared number by number: 1.0.0.10 is newer than 1.0.0.9.
   if (CompararVersoes(local.toStdString(), servidor.toStdString()) >= 0) return TResultadoAtualizacao::EmDia;
   // A copy that does not match its published checksum may be damaged or
   // planted: it is never run.
