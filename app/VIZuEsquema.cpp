@@ -68,7 +68,10 @@ std::vector<TTabela> Montar() {
        {Id("id"), Int("numNota"), Dh("dtEmissao"), Txt("Tipo", 3), Txt("Cliente", 60), Txt("cpfCNPJ", 14),
         Int("Status"), Txt("descStatus", 50), Txt("chaveNfe", 44), Dec("Valor", 10, 2), Txt("Usuario", 40),
         Txt("Protocolo", 40), Txt("ambiente", 1), Txt("modelo", 2), Txt("CnpjEmitente", 14),
-        Txt("DigestValue", 50), Txt("cfop", 5)}},
+        Txt("DigestValue", 50), Txt("cfop", 5),
+        // The workstation that wrote the row: leaving the program removes
+        // only its own unsent notes.
+        {"Estacao", T::Texto, 15, 0, 2}}},
       {"ItensVendaNfe",
        {Id("id"), Int("NumeroNota"), Int("CodProduto"), Txt("Descricao", 50), Dec("Qtde", 13, 4), Dec("Preco", 10, 2),
         Dec("TotalItems", 10, 2), Txt("cfop", 5),

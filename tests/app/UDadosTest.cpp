@@ -552,9 +552,10 @@ TEST(Programa, PrimeiroUsoPelaLinhaDeComando) {
   EXPECT_NE(c3, 0);
   EXPECT_NE(s3.find("argumento desconhecido: --abrir-tudo"), std::string::npos) << s3;
   EXPECT_NE(s3.find("--criar-emitente CNPJ NOME UF"), std::string::npos) << s3;
+  // Without arguments it opens the program (offscreen here) on that issuer.
   auto [c4, s4] = rodar("");
-  EXPECT_NE(c4, 0);
-  EXPECT_NE(s4.find("uso: vizu --criar-usuario NOME"), std::string::npos) << s4;
+  EXPECT_EQ(c4, 0) << s4;
+  EXPECT_NE(s4.find("LOJA TESTE - CNPJ 11222333000181 - Ambiente 2"), std::string::npos) << s4;
 
   ASSERT_TRUE(fs::exists(raiz + "Connection.ini"));
   ASSERT_TRUE(fs::exists(raiz + "VIZuNFe.sqlite3"));

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Opens the program on a demonstration setup: builds it, creates (once) a
+# SQLite database with a demonstration issuer in homologation and its test
+# certificate, starts the local tax authority for it and opens the program.
+# Without a display the program runs offscreen, says so and ends.
+#
+#   VIZU_DEMO_DIR   the demonstration's folder (default: demo/ here)
+#   VIZU_BUILD_DIR  a build folder that already holds vizu and
+#                   vizu-autoridade-local (nothing is built then)
+set -euo pipefail
+cd "$(dirname "$0")"
+projeto=$PWD
+demo=${VIZU_DEMO_DIR:-$projeto/demo}
+
+if [ -n "${VIZU_BUILD_DIR:-}" ]; then
+  bin=$VIZU_BUILD_DIR
+else
+  bin=$projeto/build
+  [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+  cmake --build build --target vizu vizu-autoridade-local
+fi
+
+# Everything the demonstration writes stays in its folder.
+mkdir -p "$demo/pki" "$demo/registros"
+demo=$(cd "$demo" && pwd)
+export VIZU_ROOT_DIR=$demo/raiz
+export VIZU_CERT_DIR=$VIZU_ROOT_DIR/certificados
+export VIZU_CERT_SECRETS=$demo/certificados.senhas
+export VIZU_SECRETS_FILE=$demo/configuracoes.segredos
+mkdir -p "$VIZU_CERT_DIR"
+
+cnpj=11222333000181
+serie=5A1E
+pki=$demo/pki
+if [ ! -f "$pki/autoridade.pfx" ]; then
+  echo "run: criando os certificados de teste em $pki"
+  (
+    cd "$pki"
+    umask 077
+    senha=$(openssl rand -hex 12)
+    printf '%s\n' "$senha" > senha.txt
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 3650 -sha256 \
+      -subj '/C=BR/O=ICP-Brasil Demonstracao/CN=AC VIZU DEMONSTRACAO' 2>/dev/null
+    emitir() {  # name, subject, serial, extensions
+      printf '[v3]\n%b' "$4" > "$1.ext"
+      openssl req -new -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.csr" -subj "$2" 2>/dev/null
+      openssl x509 -req -in "$1.csr" -CA ca.pem -CAkey ca.key -set_serial "0x$3" -days 730 -sha256 \
+        -out "$1.pem" -extfile "$1.ext" -extensions v3 2>/dev/null
+      openssl pkcs12 -export -inkey "$1.key" -in "$1.pem" -name "$1" -out "$1.pfx" -passout "pass:$senha"
+    }
+    emitir emitente "/C=BR/O=ICP-Brasil Demonstracao/OU=RFB e-CNPJ A1/CN=EMPRESA DEMONSTRACAO LTDA:$cnpj" "$serie" \
+      'basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,nonRepudiation,keyEncipherment\nextendedKeyUsage=clientAuth,emailProtection\n'
+    emitir servidor '/C=BR/O=VIZu Demonstracao/CN=127.0.0.1' 5A1F \
+      'basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1,DNS:localhost\n'
+    emitir autoridade '/C=BR/O=VIZu Demonstracao/CN=AUTORIDADE LOCAL DE DEMONSTRACAO' 5A20 \
+      'basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,nonRepudiation\n'
+  )
+fi
+cp "$pki/emitente.pfx" "$VIZU_CERT_DIR/$serie.pfx"
+( umask 077; printf '%s=%s\n' "$serie" "$(cat "$pki/senha.txt")" > "$VIZU_CERT_SECRETS" )
+chmod 600 "$VIZU_CERT_SECRETS"
+
+if [ ! -f "$VIZU_ROOT_DIR/Connection.ini" ]; then
+  echo "run: criando o banco de demonstração em $VIZU_ROOT_DIR"
+  echo DEMO | "$bin/vizu" --criar-usuario DEMO
+  "$bin/vizu" --criar-emitente "$cnpj" "EMPRESA DEMONSTRACAO LTDA" SP --fantasia DEMONSTRACAO \
+    --municipio 3550308 --certificado "$serie"
+fi
+
+# The local tax authority; its port is the first line it prints.
+tabela=$VIZU_ROOT_DIR/VIZuNFeServicos.ini
+saida=$demo/autoridade.saida
+: > "$saida"
+VIZU_AUTORIDADE_SENHA=$(cat "$pki/senha.txt") "$bin/vizu-autoridade-local" \
+  --certificado "$pki/servidor.pem" --chave "$pki/servidor.key" --ca-clientes "$pki/ca.pem" \
+  --assinatura "$pki/autoridade.pfx" --tabela "$tabela" --registros "$demo/registros" \
+  --schemas "$projeto/resources/schemas/NFe" > "$saida" 2>"$demo/autoridade.erros" &
+autoridade=$!
+trap 'kill "$autoridade" 2>/dev/null || true; wait "$autoridade" 2>/dev/null || true' EXIT
+porta=
+for _ in $(seq 1 100); do
+  porta=$(head -n 1 "$saida" | tr -dc 0-9)
+  [ -n "$porta" ] && break
+  kill -0 "$autoridade" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$porta" ]; then
+  echo "run: a autoridade local não iniciou:" >&2
+  cat "$demo/autoridade.erros" >&2
+  exit 1
+fi
+url=https://127.0.0.1:$porta
+cat > "$tabela" <<TABELA
+[NFe_SP_H]
+NfeStatusServico_4.00=$url/ws/status
+NfeAutorizacao_4.00=$url/ws/autorizacao
+NFeRetAutorizacao_4.00=$url/ws/retautorizacao
+NfeConsultaProtocolo_4.00=$url/ws/consulta
+NfeInutilizacao_4.00=$url/ws/inutilizacao
+RecepcaoEvento_1.00=$url/ws/evento
+[NFe_AN_H]
+RecepcaoEvento_1.00=$url/ws/eventoAN
+TABELA
+echo "run: autoridade local em $url; usuário DEMO, senha DEMO"
+
+"$bin/vizu"
