@@ -77,7 +77,7 @@ QString EstacaoAtual() { return NomeComputador().toUpper(); }
 const std::vector<TTelaRegistrada>& TelasRegistradas() {
   static const std::vector<TTelaRegistrada> telas = {
       {QStringLiteral("TFVersao"), false, [](TFMenu& m, QWidget* pai) { return new TFVersao(m, pai); }},
-      {QStringLiteral("TFrmPeriodo"), true, [](TFMenu& m, QWidget* pai) { return new TFrmPeriodo(m, pai); }},
+      {QStringLiteral("TFrmPeriodo"), true, [](TFMenu& m, QWidget* pai) { return NovoPeriodoRelatorio(m, pai); }},
   };
   return telas;
 }
@@ -122,42 +122,17 @@ TFVersao::TFVersao(TFMenu& menu, QWidget* pai) : QWidget(pai) {
 
 // ---- Period dialog ----------------------------------------------------------------------------
 
-TFrmPeriodo::TFrmPeriodo(TFMenu& menu, QWidget* pai) : QDialog(pai), FMenu(menu) {
-  setObjectName(QStringLiteral("TFrmPeriodo"));
-  setWindowTitle(QStringLiteral("    Período"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  auto* l = new QHBoxLayout(this);
-  const QDate hoje = menu.Opcoes().hoje();
-  dtDataInicial = new QDateEdit(hoje, this);
-  dtDataFinal = new QDateEdit(hoje, this);
-  for (QDateEdit* d : {dtDataInicial, dtDataFinal}) {
-    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    d->setCalendarPopup(true);
-    l->addWidget(d);
-  }
-  Image1 = new QToolButton(this);
-  Image1->setText(QStringLiteral("OK"));
-  l->addWidget(Image1);
-  const auto gravar = [this] {
-    FMenu.medataIRelacaoNota->setText(dtDataInicial->date().toString(QStringLiteral("dd/MM/yyyy")));
-    FMenu.medataFRelacaoNota->setText(dtDataFinal->date().toString(QStringLiteral("dd/MM/yyyy")));
+TFrmPeriodo* NovoPeriodoRelatorio(TFMenu& menu, QWidget* pai) {
+  const auto gravar = [&menu](const QString& inicial, const QString& final) {
+    menu.medataIRelacaoNota->setText(inicial);
+    menu.medataFRelacaoNota->setText(final);
   };
-  gravar();
-  connect(dtDataInicial, &QDateEdit::dateChanged, this, gravar);
-  connect(dtDataFinal, &QDateEdit::dateChanged, this, gravar);
-  connect(Image1, &QToolButton::clicked, this, [this] { Fechar(); });
+  auto* periodo = new TFrmPeriodo(gravar, menu.Opcoes().hoje(), pai);
+  periodo->setObjectName(QStringLiteral("TFrmPeriodo"));
+  gravar(periodo->dtDataInicial->date().toString(QStringLiteral("dd/MM/yyyy")),
+         periodo->dtDataFinal->date().toString(QStringLiteral("dd/MM/yyyy")));
+  return periodo;
 }
-
-void TFrmPeriodo::Fechar() {
-  if (dtDataFinal->date() < dtDataInicial->date()) {
-    Dialogos().Mensagem({QStringLiteral("A Data inicial não pode ser maior que a Final"), QString(),
-                         TTipoDialogo::Informacao, mbOk});
-    return;
-  }
-  accept();
-}
-
-void TFrmPeriodo::reject() { Fechar(); }
 
 // ---- Main window ------------------------------------------------------------------------------
 
@@ -633,8 +608,8 @@ std::unique_ptr<relatorio::TTrabalhoRelatorio> TFMenu::MontarRelatorioVendas(con
 
 void TFMenu::RelatorioVendas() {
   if (FDados == nullptr) return;
-  TFrmPeriodo periodo(*this, this);
-  FOpcoes.executarModal(periodo);
+  std::unique_ptr<TFrmPeriodo> periodo(NovoPeriodoRelatorio(*this, this));
+  FOpcoes.executarModal(*periodo);
   const auto trabalho = MontarRelatorioVendas(medataIRelacaoNota->text(), medataFRelacaoNota->text());
   if (!trabalho) {
     Atencao(QStringLiteral("Sem movimento"));

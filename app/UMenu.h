@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/UAtualizarTabelaIBPT.h"
 #include "foundation/fscConversaoNFe.h"
 
 class QCheckBox;
@@ -88,24 +89,9 @@ class TFVersao : public QWidget {
   FiltroTeclado* FFiltro = nullptr;
 };
 
-// The sales report's period: both dates start at today and are written to
-// the main window as they change; it closes only with the final date not
-// before the initial one.
-class TFrmPeriodo : public QDialog {
- public:
-  explicit TFrmPeriodo(TFMenu& menu, QWidget* pai = nullptr);
-  QDateEdit* dtDataInicial = nullptr;
-  QDateEdit* dtDataFinal = nullptr;
-  QToolButton* Image1 = nullptr;
-  // The close image.
-  void Fechar();
-
- protected:
-  void reject() override;
-
- private:
-  TFMenu& FMenu;
-};
+// The sales report's period dialog (both dates start at today), writing
+// its dates to the main window as they change.
+TFrmPeriodo* NovoPeriodoRelatorio(TFMenu& menu, QWidget* pai = nullptr);
 
 class TFMenu : public QMainWindow {
  public:

@@ -123,7 +123,7 @@ class MenuPrincipal : public ::testing::Test {
       if (auto* periodo = dynamic_cast<TFrmPeriodo*>(&d)) {
         periodo->dtDataInicial->setDate(periodoInicio);
         periodo->dtDataFinal->setDate(periodoFim);
-        periodo->Fechar();
+        periodo->Image1Click();
         return periodo->result();
       }
       return static_cast<int>(QDialog::Rejected);
@@ -326,14 +326,15 @@ TEST_F(MenuPrincipal, RelatorioDeVendasPorCfop) {
   EXPECT_EQ(MenuTextos(*roteiro), QStringList{"Sem movimento"});
 
   // The final date before the initial one keeps the dialog open.
-  TFrmPeriodo periodo(*menu);
-  periodo.dtDataInicial->setDate(QDate(2024, 2, 1));
-  periodo.dtDataFinal->setDate(QDate(2024, 1, 1));
+  std::unique_ptr<TFrmPeriodo> periodo(NovoPeriodoRelatorio(*menu));
+  periodo->dtDataInicial->setDate(QDate(2024, 2, 1));
+  periodo->dtDataFinal->setDate(QDate(2024, 1, 1));
+  EXPECT_EQ(menu->medataIRelacaoNota->text(), "01/02/2024");
   roteiro->respostas = {MenuResp(TResultadoModal::Ok)};
   roteiro->pedidos.clear();
-  periodo.Fechar();
+  EXPECT_FALSE(periodo->Image1Click());
   EXPECT_EQ(MenuTextos(*roteiro), QStringList{"A Data inicial não pode ser maior que a Final"});
-  EXPECT_EQ(periodo.result(), 0);
+  EXPECT_EQ(periodo->result(), 0);
 }
 
 TEST_F(MenuPrincipal, JanelaDeStatusDoComponente) {
