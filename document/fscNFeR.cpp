@@ -20,13 +20,7 @@ bool Branco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 namespace nfer {
 
 std::size_t Buscar(std::string_view texto, std::string_view busca, std::size_t de) {
-  if (de > texto.size()) return std::string_view::npos;
-  if (busca.empty()) return de;
-  const std::size_t resto = texto.size() - de;
-  if (busca.size() > resto) return std::string_view::npos;
-  const void* p = ::memmem(texto.data() + de, resto, busca.data(), busca.size());
-  return p == nullptr ? std::string_view::npos
-                      : static_cast<std::size_t>(static_cast<const char*>(p) - texto.data());
+  return BuscarTrecho(texto, busca, de);
 }
 
 std::size_t BuscarAbertura(std::string_view texto, std::string_view nome) {
@@ -180,7 +174,9 @@ double TNFeR::Dec(TfscTipoCampo tipo, std::string_view tag) {
 }
 
 Currency TNFeR::Moeda(TfscTipoCampo tipo, std::string_view tag) {
-  return Currency::FromDouble(Dec(tipo, tag));
+  // Most of the fields asked for are absent and read as 0.
+  const double valor = Dec(tipo, tag);
+  return valor == 0 ? Currency() : Currency::FromDouble(valor);
 }
 
 TDateTime TNFeR::Data(TfscTipoCampo tipo, std::string_view tag) {
@@ -198,7 +194,7 @@ bool TNFeR::Extrai(int nivel, std::string_view grupo, int item) {
     Leitor.Grupo.clear();
     return false;
   }
-  return !Leitor.rExtrai(nivel, grupo, "", item).empty();
+  return Leitor.rExtraiGrupo(nivel, grupo, "", item);
 }
 
 bool TNFeR::LerXml() {
@@ -212,7 +208,8 @@ bool TNFeR::LerXml() {
   // The items are read on their own; the groups around them are looked for
   // in the text without them (none of those groups belongs inside an item),
   // so that each search covers the part of the note it can be in.
-  const std::string itens = RecortarItens();
+  std::size_t itensIni = 0, itensFim = 0;
+  const std::string comItens = RecortarItens(itensIni, itensFim);
 
   LerIde();
   LerEmit();
@@ -221,7 +218,7 @@ bool TNFeR::LerXml() {
   LerLocais();
   LerAutXML();
 
-  LerDet(itens);
+  LerDet(std::string_view(comItens).substr(itensIni, itensFim - itensIni));
 
   LerTotal();
   LerTransp();

@@ -83,8 +83,9 @@ class TNFeR {
   void LerAutXML();
 
   // ---- items (fscNFeRDet.cpp) ----
-  // Takes the items out of Leitor.Arquivo and returns them.
-  std::string RecortarItens();
+  // Takes the items out of Leitor.Arquivo: returns the text as it was, the
+  // items lying in [ini, fim) of it (nothing when there are none).
+  std::string RecortarItens(std::size_t& ini, std::size_t& fim);
   void LerDet(std::string_view itens);
   void LerItem(TDetCollectionItem& item);
   void LerProd(TDetCollectionItem& item);

@@ -35,15 +35,23 @@ std::string SemCRLF(std::string_view s) {
 
 }  // namespace
 
-std::string TNFeR::RecortarItens() {
-  // The items lie between the first item and the totals.
+std::string TNFeR::RecortarItens(std::size_t& ini, std::size_t& fim) {
+  // The items lie between the first item and the totals. The text keeps
+  // what is around them, and the whole text is handed back: the items are
+  // read where they lie instead of being copied out.
   std::string& texto = Leitor.Arquivo;
-  const std::size_t ini = nfer::Buscar(texto, kAberturaItem);
-  const std::size_t fim = nfer::Buscar(texto, "<total");
-  if (ini == std::string::npos || fim == std::string::npos || fim <= ini) return {};
-  std::string itens = texto.substr(ini, fim - ini);
-  texto.erase(ini, fim - ini);
-  return itens;
+  ini = nfer::Buscar(texto, kAberturaItem);
+  fim = nfer::Buscar(texto, "<total");
+  if (ini == std::string::npos || fim == std::string::npos || fim <= ini) {
+    ini = fim = 0;
+    return {};
+  }
+  std::string resto;
+  resto.reserve(texto.size() - (fim - ini));
+  resto.append(texto, 0, ini).append(texto, fim, std::string::npos);
+  std::string todo = std::move(texto);
+  texto = std::move(resto);
+  return todo;
 }
 
 void TNFeR::LerDet(std::string_view itens) {
@@ -52,7 +60,12 @@ void TNFeR::LerDet(std::string_view itens) {
   // also when an item fails. Line breaks written as CR LF inside the items
   // are dropped.
   nfer::TGuardaArquivo guarda(Leitor);
-  const std::string regiao = SemCRLF(itens);
+  std::string semCRLF;
+  std::string_view regiao = itens;
+  if (nfer::Buscar(itens, "\r\n") != std::string::npos) {
+    semCRLF = SemCRLF(itens);
+    regiao = semCRLF;
+  }
 
   NFe.Det.Clear();
   // The items are taken one after the other with a running position, which
@@ -64,7 +77,7 @@ void TNFeR::LerDet(std::string_view itens) {
     const std::size_t fecha = nfer::Buscar(regiao, kFechamentoItem, abre);
     if (fecha == std::string::npos) break;
     pos = fecha + kFechamentoItem.size();
-    const std::string_view textoItem = std::string_view(regiao).substr(abre, pos - abre);
+    const std::string_view textoItem = regiao.substr(abre, pos - abre);
 
     Leitor.Arquivo.assign("Item ");
     Leitor.Arquivo.append(textoItem);
@@ -80,7 +93,7 @@ void TNFeR::LerDet(std::string_view itens) {
     const int nItem = nfer::InteiroEstrito(numero);
 
     const std::string aspasTexto(1, aspas);
-    Leitor.rExtrai(1, "det nItem=" + aspasTexto + numero + aspasTexto, "det");
+    Leitor.rExtraiGrupo(1, "det nItem=" + aspasTexto + numero + aspasTexto, "det");
     TDetCollectionItem& item = *NFe.Det.New();
     item.Prod.nItem = nItem;
     LerItem(item);

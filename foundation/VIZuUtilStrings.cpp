@@ -150,6 +150,22 @@ bool CodigoParaCp1252(char32_t c, unsigned char& b) {
 
 // ---- General helpers -------------------------------------------------------
 
+namespace {
+
+std::string_view ApararVista(std::string_view s) {
+  std::size_t i = 0, n = s.size();
+  while (i < n && static_cast<unsigned char>(s[i]) <= 32) ++i;
+  while (n > i && static_cast<unsigned char>(s[n - 1]) <= 32) --n;
+  return s.substr(i, n - i);
+}
+
+unsigned char MaiusculaDe(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
+}
+
+}  // namespace
+
 std::string ApararEsquerda(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size() && static_cast<unsigned char>(s[i]) <= 32) ++i;
@@ -162,7 +178,7 @@ std::string ApararDireita(std::string_view s) {
   return std::string(s.substr(0, n));
 }
 
-std::string Aparar(std::string_view s) { return ApararDireita(ApararEsquerda(s)); }
+std::string Aparar(std::string_view s) { return std::string(ApararVista(s)); }
 
 std::string MaiusculasASCII(std::string_view s) {
   std::string r(s);
@@ -179,7 +195,10 @@ std::string MinusculasASCII(std::string_view s) {
 }
 
 bool IgualSemCaixa(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && MaiusculasASCII(a) == MaiusculasASCII(b);
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (MaiusculaDe(a[i]) != MaiusculaDe(b[i])) return false;
+  return true;
 }
 
 std::string Copiar(std::string_view s, int pos, int n) {

@@ -205,6 +205,10 @@ std::string PrepararTextoXml(bool retirarEspacos, std::string_view texto, bool r
 std::string DecodificarTextoXml(std::string_view texto) {
   constexpr std::string_view kAbreCData = "<![CDATA[";
   constexpr std::string_view kFechaCData = "]]>";
+  // Most texts hold neither a reference nor a CDATA section: only trimmed.
+  bool simples = true;
+  for (char c : texto) simples = simples && c != '&' && c != '<';
+  if (simples) return Aparar(texto);
   std::size_t k = texto.find(kAbreCData);
   if (k != std::string_view::npos) {
     std::string r(texto);

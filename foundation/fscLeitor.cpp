@@ -2,7 +2,12 @@
 
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -16,17 +21,8 @@ namespace vizu {
 
 namespace {
 
-// Plain substring search through the C library's memmem, which is much
-// faster on XML text than a search by first character: the "<" that begins
-// every pattern is everywhere.
 std::size_t Buscar(std::string_view texto, std::string_view busca, std::size_t de = 0) {
-  if (de > texto.size()) return std::string_view::npos;
-  if (busca.empty()) return de;
-  const std::size_t resto = texto.size() - de;
-  if (busca.size() > resto) return std::string_view::npos;
-  const void* p = ::memmem(texto.data() + de, resto, busca.data(), busca.size());
-  return p == nullptr ? std::string_view::npos
-                      : static_cast<std::size_t>(static_cast<const char*>(p) - texto.data());
+  return BuscarTrecho(texto, busca, de);
 }
 
 // Byte length of the first n code points of s (all of s when shorter).
@@ -124,6 +120,52 @@ std::string JuntarLinhasCRLF(std::string_view s) {
 }
 
 
+// The text without the characters #0..#32 around it.
+std::string_view ApararVista(std::string_view s) {
+  std::size_t i = 0, n = s.size();
+  while (i < n && static_cast<unsigned char>(s[i]) <= 32) ++i;
+  while (n > i && static_cast<unsigned char>(s[n - 1]) <= 32) --n;
+  return s.substr(i, n - i);
+}
+
+std::string_view ApararDireitaVista(std::string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && static_cast<unsigned char>(s[n - 1]) <= 32) --n;
+  return s.substr(0, n);
+}
+
+// A decimal field's content as a number, 0 when it is none. Plain contents,
+// "[-]digits[.digits]" with at most 15 digits, are read here: their digits
+// make an exact integer, and one division by an exact power of ten rounds
+// it to the nearest double as the general reading does.
+double LerDecimal(std::string_view s) {
+  static constexpr double kPotencias[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t i = 0;
+  const bool negativo = !s.empty() && s[0] == '-';
+  if (negativo) ++i;
+  std::uint64_t mantissa = 0;
+  int digitos = 0, casas = 0;
+  bool ponto = false, simples = i < s.size();
+  for (; simples && i < s.size(); ++i) {
+    const char c = s[i];
+    if (c >= '0' && c <= '9') {
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+      ++digitos;
+      if (ponto) ++casas;
+    } else if (c == '.' && !ponto) {
+      ponto = true;
+    } else {
+      simples = false;
+    }
+  }
+  if (simples && digitos > 0 && digitos <= 15) {
+    const double v = static_cast<double>(mantissa) / kPotencias[casas];
+    return negativo ? -v : v;
+  }
+  return DecimalDeTextoOuPadrao(s, 0);
+}
+
 unsigned char MaiusculaASCII(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
   return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 32) : u;
@@ -145,6 +187,54 @@ bool IgualMaiusculo(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+std::size_t BuscarTrecho(std::string_view texto, std::string_view busca, std::size_t de) {
+  constexpr std::size_t npos = std::string_view::npos;
+  if (de > texto.size()) return npos;
+  const std::size_t m = busca.size();
+  if (m == 0) return de;
+  const std::size_t n = texto.size() - de;
+  if (m > n) return npos;
+  const char* s = texto.data() + de;
+  if (m == 1) {
+    const void* p = std::memchr(s, busca[0], n);
+    return p == nullptr ? npos : de + static_cast<std::size_t>(static_cast<const char*>(p) - s);
+  }
+  // Long patterns go to the C library, whose search stays linear whatever
+  // the text; a short one is checked in full only where two of its bytes
+  // match, sixteen starting points at a time. The bytes compared are the
+  // last and the first of a name: "<" and "/" are everywhere in markup.
+  if (m > 64) {
+    const void* p = ::memmem(s, n, busca.data(), m);
+    return p == nullptr ? npos : de + static_cast<std::size_t>(static_cast<const char*>(p) - s);
+  }
+  const std::size_t ultimo = m - 1;
+  std::size_t a = 0;
+  if (busca[0] == '<') a = (m > 3 && busca[1] == '/') ? 2 : 1;
+  if (a >= ultimo) a = 0;
+  const std::size_t limite = n - m;  // the last starting point
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(busca[a]);
+  const __m128i vz = _mm_set1_epi8(busca[ultimo]);
+  for (; i + 15 <= limite; i += 16) {
+    const __m128i ba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + a));
+    const __m128i bz = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + ultimo));
+    auto mascara = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(ba, va), _mm_cmpeq_epi8(bz, vz))));
+    while (mascara != 0) {
+      const auto k = static_cast<std::size_t>(__builtin_ctz(mascara));
+      if (std::memcmp(s + i + k, busca.data(), m) == 0) return de + i + k;
+      mascara &= mascara - 1;
+    }
+  }
+#endif
+  for (; i <= limite; ++i)
+    if (s[i + a] == busca[a] && s[i + ultimo] == busca[ultimo] &&
+        std::memcmp(s + i, busca.data(), m) == 0)
+      return de + i;
+  return npos;
+}
 
 TLeitorConversao& LeitorConversao() {
   static TLeitorConversao gancho = nullptr;
@@ -170,6 +260,11 @@ bool TLeitor::CarregarArquivo(std::istream& Stream) {
 
 std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_view TagFim,
                              int item) {
+  return rExtraiGrupo(nivel, TagInicio, TagFim, item) ? Grupo : std::string();
+}
+
+bool TLeitor::rExtraiGrupo(int nivel, std::string_view TagInicio, std::string_view TagFim,
+                           int item) {
   if (nivel < 1 || nivel >= kNiveis)
     throw std::out_of_range("rExtrai: nível fora da lista (" + std::to_string(nivel) + ")");
   const std::string inicio = Aparar(TagInicio);
@@ -212,7 +307,7 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
     c.tamanho = textoFonte.size();
     c.itensPulados = pulados;
     c.posicao = de;
-    if (pulados < pular) return {};
+    if (pulados < pular) return false;
     fonte.remove_prefix(de);
   }
 
@@ -228,16 +323,16 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
     abre = Buscar(fonte, forma);
     if (abre != std::string_view::npos) break;
   }
-  if (abre == std::string_view::npos) return {};
+  if (abre == std::string_view::npos) return false;
 
   fonte.remove_prefix(abre);
   e = PosicaoFechamento(fonte, fecha, fechaNs);
-  std::string resultado = ApararDireita(
+  const std::string_view resultado = ApararDireitaVista(
       e == std::string_view::npos ? fonte.substr(0, BytesDosCaracteres(fonte, tamFim + 2))
                                   : fonte.substr(0, e + fecha.size()));
 
   const std::size_t n = static_cast<std::size_t>(nivel);
-  FNiveis[n] = resultado;
+  FNiveis[n].assign(resultado);
   ++FGeracoes[n];
   if (n == 1) {
     FOrigens[1] = TOrigem{true, FGeracoes[1], 0};
@@ -248,8 +343,8 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
                                                          : TOrigem{};
   }
   FUltimoNivel = nivel;
-  Grupo = resultado;
-  return resultado;
+  Grupo.assign(FNiveis[n]);
+  return true;
 }
 
 void TLeitor::TIndiceTags::Montar(std::string_view t) {
@@ -269,11 +364,16 @@ void TLeitor::TIndiceTags::Montar(std::string_view t) {
   std::size_t i = t.find('<');
   while (i != std::string_view::npos) {
     // The key runs to the next ">"; a "<" first means this one opens no tag.
+    // The key is hashed as it is scanned (as HashMaiusculo does).
     std::size_t j = i + 1;
-    while (j < n && t[j] != '>' && t[j] != '<') ++j;
+    std::uint64_t h64 = 14695981039346656037ull;
+    while (j < n && t[j] != '>' && t[j] != '<') {
+      h64 = (h64 ^ MaiusculaASCII(t[j])) * 1099511628211ull;
+      ++j;
+    }
     if (j < n && t[j] == '>') {
       const std::string_view chave = t.substr(i + 1, j - i - 1);
-      const std::size_t hash = HashMaiusculo(chave);
+      const auto hash = static_cast<std::size_t>(h64 ^ (h64 >> 29));
       for (std::size_t h = hash & mascara;; h = (h + 1) & mascara) {
         Entrada& en = tabela_[h];
         if (!en.usada) {
@@ -329,8 +429,14 @@ std::size_t TLeitor::TIndiceTags::Primeira(std::string_view texto, std::string_v
 }
 
 TValorCampo TLeitor::rCampo(TfscTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada) {
-  std::string tag = Aparar(TAG);
-  for (char& c : tag) c = static_cast<char>(MaiusculaASCII(c));
+  // The key of the closing tag, "/" and the upper-cased name, is built in a
+  // buffer kept between calls; the name is the rest of it.
+  const std::string_view nome = ApararVista(TAG);
+  FChave.resize(nome.size() + 1);
+  FChave[0] = '/';
+  for (std::size_t i = 0; i < nome.size(); ++i) FChave[i + 1] = static_cast<char>(MaiusculaASCII(nome[i]));
+  const std::string_view fechaTag = FChave;
+  const std::string_view tagLida = fechaTag.substr(1);
   // Readers call rCampo many times on one group: its tags are indexed once,
   // until the group changes. A group rExtrai cut out of level 1 (unchanged
   // since) is looked up in the index of level 1, within its bounds.
@@ -357,7 +463,6 @@ TValorCampo TLeitor::rCampo(TfscTipoCampo Tipo, std::string_view TAG, std::strin
     base = FGrupoBase;
   }
   const std::size_t ate = de + Grupo.size();
-  const std::string parada = TAGparada.empty() ? std::string() : MaiusculasASCII(Aparar(TAGparada));
 
   // 1-based position of "<" + chave + ">" in the upper-cased group, 0 when
   // absent (byte offsets: the searched texts all begin with "<", so they
@@ -366,7 +471,8 @@ TValorCampo TLeitor::rCampo(TfscTipoCampo Tipo, std::string_view TAG, std::strin
   std::string maiusculo;
   auto posicao = [&](std::string_view chave) -> std::size_t {
     std::size_t k;
-    const bool simples = std::none_of(chave.begin(), chave.end(), [](char c) { return c == '<' || c == '>'; });
+    bool simples = true;
+    for (char c : chave) simples = simples && c != '<' && c != '>';
     if (simples && indice->Pronto()) {
       k = indice->Primeira(base, chave, de, ate);
       if (k != std::string::npos) k -= de;
@@ -376,48 +482,56 @@ TValorCampo TLeitor::rCampo(TfscTipoCampo Tipo, std::string_view TAG, std::strin
     }
     return k == std::string::npos ? 0 : k + 1;
   };
-  const std::size_t ini = posicao(tag);
-  std::string fechaTag;
-  fechaTag.reserve(tag.size() + 1);
-  fechaTag += '/';
-  fechaTag += tag;
+  // Without its closing tag an element has no content, wherever it opens:
+  // most fields a reader asks for are absent, and cost this one lookup.
+  std::string_view conteudo;
   const std::size_t posFecha = posicao(fechaTag);
-  std::size_t fim;
-  if (!parada.empty()) {
-    fim = posicao(parada);
-    if (fim == 0) fim = ini;
-  } else {
-    fim = posFecha;
-  }
-
-  std::string conteudo;
-  if (fim >= ini) {
-    std::size_t comeco;  // byte offset where the content starts
-    if (ini > 0) {
-      comeco = ini - 1 + tag.size() + 2;  // after "<" + tag + ">"
+  if (posFecha > 0) {
+    const std::size_t ini = posicao(tagLida);
+    std::size_t fim;
+    const std::string_view paradaNome = ApararVista(TAGparada);
+    if (!paradaNome.empty()) {
+      fim = posicao(MaiusculasASCII(paradaNome));
+      if (fim == 0) fim = ini;
     } else {
-      // The element carries attributes: after the last ">" before fim.
-      std::size_t k = fim == 0 ? std::string::npos : Grupo.rfind('>', fim - 1);
-      comeco = k == std::string::npos ? 0 : k + 1;
+      fim = posFecha;
     }
-    if (posFecha > 0 && posFecha - 1 >= comeco)
-      conteudo = Aparar(std::string_view(Grupo).substr(comeco, posFecha - 1 - comeco));
+    if (fim >= ini) {
+      std::size_t comeco;  // byte offset where the content starts
+      if (ini > 0) {
+        comeco = ini - 1 + tagLida.size() + 2;  // after "<" + tag + ">"
+      } else {
+        // The element carries attributes: after the last ">" before fim.
+        std::size_t k = fim == 0 ? std::string::npos : Grupo.rfind('>', fim - 1);
+        comeco = k == std::string::npos ? 0 : k + 1;
+      }
+      if (posFecha - 1 >= comeco)
+        conteudo = ApararVista(std::string_view(Grupo).substr(comeco, posFecha - 1 - comeco));
+    }
   }
 
+  // The hook gets its own copies, and the reading goes on from them: the
+  // hook may use this reader, which changes the key and the group.
+  std::string tagDoGancho, conteudoDoGancho;
+  std::string_view tag = tagLida;
   if (TLeitorConversao gancho = LeitorConversao()) {
+    tagDoGancho.assign(tagLida);
+    conteudoDoGancho.assign(conteudo);
+    tag = tagDoGancho;
+    conteudo = conteudoDoGancho;
     TValorCampo resultado;
     bool tratado = false;
-    gancho(Tipo, tag, conteudo, resultado, tratado);
+    gancho(Tipo, tagDoGancho, conteudoDoGancho, resultado, tratado);
     if (tratado) return resultado;
   }
 
   switch (Tipo) {
     case tcStr: return TValorCampo(DecodificarTextoXml(conteudo));
-    case tcEsp: return TValorCampo(conteudo);
+    case tcEsp: return TValorCampo(std::string(conteudo));
     case tcInt:
     case tcInt64: {
       std::int64_t v = 0;
-      if (!LerInteiroDoConteudo(conteudo, v)) v = 0;
+      if (!LerInteiroDoConteudo(std::string(conteudo), v)) v = 0;
       if (Tipo == tcInt && (v < std::numeric_limits<std::int32_t>::min() ||
                             v > std::numeric_limits<std::int32_t>::max())) v = 0;
       return TValorCampo(v);
@@ -433,18 +547,19 @@ TValorCampo TLeitor::rCampo(TfscTipoCampo Tipo, std::string_view TAG, std::strin
       if (conteudo.empty()) return TValorCampo(0.0);
       if (FloatIsIntString)
         return TValorCampo(DecimalComCasasImplicitas(conteudo, CasasImplicitas(Tipo)));
-      return TValorCampo(DecimalDeTextoOuPadrao(conteudo, 0));
+      return TValorCampo(LerDecimal(conteudo));
     case tcBoolStr:
     case tcStrOrig:
     case tcNumStr:
     case tcDe1:
-      throw ELeitorConteudoInvalido("Tag <" + tag + "> com conteúdo inválido. " + conteudo);
+      throw ELeitorConteudoInvalido("Tag <" + std::string(tag) + "> com conteúdo inválido. " +
+                                    std::string(conteudo));
     default: break;
   }
 
   // Date and time kinds.
   if (conteudo.empty()) return TValorCampo::DeDataHora(0);
-  const std::string& s = conteudo;
+  const std::string s(conteudo);
   TDateTime r = 0;
   switch (Tipo) {
     case tcDat: r = EncodeDate(Parte(s, 1, 4), Parte(s, 6, 2), Parte(s, 9, 2)); break;

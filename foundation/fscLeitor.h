@@ -37,6 +37,11 @@ class ELeitorConteudoInvalido : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Byte offset of the first occurrence of busca in texto at or after de;
+// npos when absent (busca empty: de, when de is within texto). Byte-exact,
+// linear in the text's size; much faster than a search by first byte on
+// markup, where "<" is everywhere.
+std::size_t BuscarTrecho(std::string_view texto, std::string_view busca, std::size_t de = 0);
 class TLeitor {
  public:
   static constexpr int kNiveis = 11;  // levels 0 to 10
@@ -69,6 +74,10 @@ class TLeitor {
   // Throws std::out_of_range for a level outside 1..10.
   std::string rExtrai(int nivel, std::string_view TagInicio, std::string_view TagFim = "",
                       int item = 1);
+  // rExtrai without the copy of the group it returns: true when the group
+  // was found.
+  bool rExtraiGrupo(int nivel, std::string_view TagInicio, std::string_view TagFim = "",
+                    int item = 1);
   // The content of the first element TAG in Grupo (before the stop tag
   // TAGparada, when given), converted by Tipo. Date and time kinds throw
   // EConversaoInvalida for a malformed content; kinds that cannot be read
@@ -146,6 +155,7 @@ class TLeitor {
   std::array<TOrigem, kNiveis> FOrigens{};
   int FUltimoNivel = 0;  // the level whose text rExtrai last gave as Grupo
   std::vector<std::string> FGrupos;
+  std::string FChave;  // rCampo's working key
   std::array<TCursor, kNiveis> FCursores;  // one walk per level searched
   // Grupo as last seen by rCampo when it is no level's text, and the index
   // of its tags.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -237,6 +238,40 @@ TEST(TLeitorRCampo, Decimals) {
   EXPECT_EQ(l.rCampo(tcDe4, "v").Decimal(), 1.2345);
   l.Grupo = "<v>12x</v>";
   EXPECT_THROW(l.rCampo(tcDe2, "v"), EConversaoInvalida);
+}
+
+TEST(TLeitorRCampo, PlainDecimalsReadAsTheGeneralReadingDoes) {
+  // Up to 15 digits are read by a shortcut; it must give the very double
+  // the general reading gives, on both sides of that limit.
+  const char* casos[] = {"0.1",  "0.3",   "-0.00", ".5",  "5.",   "10.1234567890", "2.675",
+                         "1.005", "999999999999999", "99999999999999.9", "0.000000000000001",
+                         "9999999999999999", "-123456789.012345", "4.35", "1e3", "+7.5"};
+  for (const char* c : casos) {
+    TLeitor l = LeitorDoGrupo(std::string("<v>") + c + "</v>");
+    const double lido = l.rCampo(tcDe10, "v").Decimal();
+    const double esperado = DecimalDeTexto(c);
+    EXPECT_EQ(lido, esperado) << c;
+    EXPECT_EQ(std::signbit(lido), std::signbit(esperado)) << c;
+  }
+}
+
+TEST(TLeitorBuscarTrecho, FindsWhatAPlainSearchFinds) {
+  // Patterns of every length up to past the one the library gets, at every
+  // offset of a markup text, with near misses around them.
+  std::string texto;
+  for (int i = 0; i < 12; ++i)
+    texto += "<det nItem=\"" + std::to_string(i) + "\"><ICMS><ICMS00><vBC>1.00</vBC></ICMS00></ICMS>"
+             "<ICMSUFDest/></det>";
+  texto += std::string(70, 'a') + "b";
+  const std::string_view t = texto;
+  std::vector<std::string> buscas = {"<", ">", "</ICMS", "</ICMS>", "<ICMSUFDest", "</det>", "</vBC",
+                                     "</nada>", std::string(64, 'a') + "b", std::string(65, 'a') + "b",
+                                     std::string(70, 'a') + "c", ""};
+  for (std::size_t n = 1; n < 20; ++n) buscas.push_back(texto.substr(texto.size() - n));
+  for (const std::string& b : buscas)
+    for (std::size_t de = 0; de <= texto.size() + 1; ++de)
+      ASSERT_EQ(BuscarTrecho(t, b, de), de > t.size() ? std::string_view::npos : t.find(b, de))
+          << b << " de " << de;
 }
 
 TEST(TLeitorRCampo, DatesAndTimes) {
