@@ -80,6 +80,8 @@ int AnoCorrenteDoisDigitos() {
 
 void DefinirGeradorAleatorio(GeradorAleatorio gerador) { GeradorAtual() = std::move(gerador); }
 
+std::uint64_t NumeroAleatorio(std::uint64_t limite) { return Sortear(limite); }
+
 int CodigoNumericoAleatorio(std::int64_t numero, int digitos) {
   if (digitos < 1 || digitos > 9)
     throw std::invalid_argument("CodigoNumericoAleatorio: digitos fora de 1..9");

@@ -43,6 +43,8 @@ int CodigoNumericoAleatorio(std::int64_t numero, int digitos);
 // an empty function restores the system's secure source.
 using GeradorAleatorio = std::function<std::uint64_t(std::uint64_t limite)>;
 void DefinirGeradorAleatorio(GeradorAleatorio gerador);
+// A uniform integer in [0, limite) from the source in force.
+std::uint64_t NumeroAleatorio(std::uint64_t limite);
 
 // The key's digits in groups of four separated by a blank.
 std::string ChaveAcessoFormatada(std::string_view chave);

@@ -4,7 +4,6 @@
 #include "invoice/UMontarNFeVenda.h"
 
 #include <QLocale>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -15,6 +14,8 @@
 #include "app/UDados.h"
 #include "app/UFuncoes.h"
 #include "app/UFuncoesNFe.h"
+#include "app/UTelasFiscais.h"
+#include "foundation/VIZuDFeUtil.h"
 #include "foundation/VIZuIBPTax.h"
 #include "foundation/VIZuRecursos.h"
 #include "foundation/VIZuUtilDateTime.h"
@@ -116,8 +117,9 @@ QString Digitos(const QString& t) {
 }  // namespace
 
 TMontadorNFeVenda::TMontadorNFeVenda(TVIZuNFe& nfe, TDados& dados, std::function<QString()> ambiente)
-    : Relogio([] { return QDateTime::currentDateTime(); }),
-      Aleatorio([] { return static_cast<int>(QRandomGenerator::global()->bounded(1000)); }),
+    // The program's clock and random source, which tests pin.
+    : Relogio([] { return DataHoraQt(Now()); }),
+      Aleatorio([] { return static_cast<int>(NumeroAleatorio(1000)); }),
       PastaIBPT(PastaRaiz() + "ibpt/"),
       FNFe(nfe),
       FDados(dados),

@@ -30,6 +30,8 @@
 #include <stdexcept>
 
 #include "app/UDados.h"
+#include "app/UTelasFiscais.h"
+#include "foundation/VIZuUtilDateTime.h"
 #include "app/UFiltroTeclado.h"
 #include "app/UFuncoes.h"
 #include "foundation/VIZuRecursos.h"
@@ -240,7 +242,7 @@ void TFVendaProduto::MontarTela() {
     edNaturezaOpera->setFocusPolicy(Qt::ClickFocus);
     CheckBox1 = new QCheckBox("Data Saída = Data Emissão", p);
     CheckBox1->setChecked(true);
-    DTDataSaida = new QDateTimeEdit(QDateTime::currentDateTime(), p);
+    DTDataSaida = new QDateTimeEdit(DataHoraQt(Now()), p);
     DTDataSaida->setDisplayFormat("dd/MM/yyyy");
     Edit73 = Texto(p, 5);
     Edit73->setToolTip("hh:mm");
@@ -475,7 +477,7 @@ void TFVendaProduto::MontarTela() {
     v->addLayout(f);
     edFatura = Texto(p);
     edDupl = Texto(p, 10);
-    dtVencimento = new QDateEdit(QDate::currentDate(), p);
+    dtVencimento = new QDateEdit(DataHoraQt(Now()).date(), p);
     edvalor = Texto(p);
     edvalor->setText("0,00");
     SpeedButton11 = new QPushButton("+", p);
@@ -554,7 +556,7 @@ void TFVendaProduto::MontarTela() {
     auto* f = new QFormLayout;
     v->addLayout(f);
     cb1 = new QCheckBox("Referenciar", p);
-    dt1 = new QDateEdit(QDate::currentDate(), p);
+    dt1 = new QDateEdit(DataHoraQt(Now()).date(), p);
     dt1->setDisplayFormat("MM/yyyy");
     CheckBox2 = new QCheckBox("Recebido de terceiros", p);
     Edit48 = Texto(p, 44);
@@ -848,8 +850,8 @@ void TFVendaProduto::chamaRelacaoNota() {
 
 void TFVendaProduto::FormCreate() {
   if (FAmbiente.prepararAmbiente) FAmbiente.prepararAmbiente();
-  dt1->setDate(QDate::currentDate());
-  DTDataSaida->setDateTime(QDateTime::currentDateTime());
+  dt1->setDate(DataHoraQt(Now()).date());
+  DTDataSaida->setDateTime(DataHoraQt(Now()));
   Label70->setText(NomeMes(dt1->date()) + dt1->date().toString("yyyy"));
   ValorTribAprox = 0;
   MTotTrib = 0;
@@ -884,7 +886,7 @@ void TFVendaProduto::FormShow() {
   SG->setItem(0, 1, new QTableWidgetItem("NÚMERO"));
   edFrete->setText("0");
   edSeguro->setText("0");
-  Edit73->setText(Hhmm(QTime::currentTime()));
+  Edit73->setText(Hhmm(DataHoraQt(Now()).time()));
   edNaturezaOpera->clear();
   if (FAmbiente.dados == nullptr) return;
   try {
@@ -905,7 +907,7 @@ void TFVendaProduto::FormShow() {
 
 void TFVendaProduto::FormActivate() {
   PageControl2->setCurrentWidget(TabSheet4);
-  dt1->setDate(QDate::currentDate());
+  dt1->setDate(DataHoraQt(Now()).date());
   if (FAmbiente.dados != nullptr) {
     TDados& d = Dados();
     d.QEmitente.SetSQL("Select * from Emitente with (noLock)\nwhere codigo=:P0");
@@ -1051,11 +1053,11 @@ void TFVendaProduto::cbConsumidorFinalChange() {
   cbIpinaBaseIcms->setCurrentIndex(cbConsumidorFinal->currentIndex() == 1 ? 1 : 0);
 }
 
-void TFVendaProduto::DTDataSaidaChange() { Edit73->setText(QTime::currentTime().toString("HH:mm:ss")); }
+void TFVendaProduto::DTDataSaidaChange() { Edit73->setText(DataHoraQt(Now()).time().toString("HH:mm:ss")); }
 
 bool TFVendaProduto::Edit73Exit() {
   if (CheckBox1->isChecked()) return true;
-  if (Edit73->text().isEmpty()) Edit73->setText(Hhmm(QTime::currentTime()));
+  if (Edit73->text().isEmpty()) Edit73->setText(Hhmm(DataHoraQt(Now()).time()));
   // The time is checked as a whole: "12345" or "25:00" is no time.
   const QString t = Edit73->text();
   QTime hora;

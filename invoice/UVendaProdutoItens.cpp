@@ -15,6 +15,8 @@
 #include <stdexcept>
 
 #include "app/UDados.h"
+#include "app/UTelasFiscais.h"
+#include "foundation/VIZuUtilDateTime.h"
 #include "app/UFuncoes.h"
 #include "app/UFuncoesNFe.h"
 #include "invoice/UDialogosVenda.h"
@@ -283,7 +285,7 @@ void TFVendaProduto::TabSheet6Show() {
     SpeedButton11->setEnabled(false);
     return;
   }
-  dtVencimento->setDate(QDate::currentDate().addDays(7));
+  dtVencimento->setDate(DataHoraQt(Now()).date().addDays(7));
   const double descontos = LerNumeroTela(RetiraPontos(lbTotalDescontos->text()));
   ValorBrutoCobranca = LerNumeroTela(Edit25->text()) + LerNumeroTela(edFrete->text()) +
                        LerNumeroTela(edSeguro->text()) + TotalIPI + descontos;

@@ -1,0 +1,298 @@
+// A sale typed from the main window to the authority: the issuer picked,
+// the login, the control screen, its new-note button and the product-sale
+// screen's "Emitir", on a seeded SQLite database with the program's clock
+// and random source pinned, against the local tax authority.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <filesystem>
+#include <memory>
+#include <regex>
+
+#include "app/UAcesso.h"
+#include "app/UAvisos.h"
+#include "app/UControleEmissaoNFe.h"
+#include "app/UDados.h"
+#include "app/UFuncoesNFe.h"
+#include "app/UMenu.h"
+#include "app/UPreparacaoNFe.h"
+#include "app/UPrimeiroUso.h"
+#include "autoridade/VIZuAutoridadeLocal.h"
+#include "danfe/VIZuNFeDANFEFR.h"
+#include "danfe/VIZuNFeDANFEFRDM.h"
+#include "danfe/VIZuRelatorio.h"
+#include "foundation/VIZuDFeUtil.h"
+#include "foundation/VIZuUtilDateTime.h"
+#include "foundation/VIZuUtilStrings.h"
+#include "invoice/UVendaProduto.h"
+#include "tests/app/AplicacaoTeste.h"
+#include "webservices/PKITeste.h"
+#include "webservices/TransporteTeste.h"
+#include "webservices/VIZuNFe.h"
+
+namespace vizu {
+namespace {
+
+namespace fs = std::filesystem;
+using teste::Pki;
+
+QVariant RespostaJanela(TResultadoModal r) { return QVariant::fromValue(r); }
+
+std::string ValorNoTotal(const std::string& xml, const std::string& tag) {
+  const std::string total = xml.substr(std::min(xml.find("<ICMSTot>"), xml.size()));
+  const std::regex r("<" + tag + ">([^<]*)</" + tag + ">");
+  std::smatch m;
+  return std::regex_search(total, m, r) ? m[1].str() : std::string("<ausente>");
+}
+
+class VendaPelaJanelaPrincipal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DefinirRelogio([] { return EncodeDateTime(2024, 3, 10, 12, 0, 0, 0); });
+    DefinirGeradorAleatorio([](std::uint64_t) { return 500; });
+    avisoAnterior_ = InstalarExibicaoAvisos([this](QDialog& d) {
+      if (auto* erro = dynamic_cast<TfrmAvisoErro*>(&d))
+        avisos_ << erro->memoObs->toPlainText() + " / " + erro->memSolucao->toPlainText();
+      return static_cast<int>(QDialog::Accepted);
+    });
+    CriarConfiguracaoPadrao(banco_.raiz());
+    Semear();
+    pasta_ = banco_.raiz() + "danfes/";
+    fs::create_directories(pasta_);
+    sefaz_ = std::make_unique<autoridade::TAutoridadeLocal>(teste::ConfiguracaoAutoridade());
+    sefaz_->Iniciar();
+    const std::string tabela = "[NFe_SP_H]\n"
+                               "NfeAutorizacao_4.00=" + sefaz_->URL("/ws/autorizacao") + "\n" +
+                               "NFeRetAutorizacao_4.00=" + sefaz_->URL("/ws/retautorizacao") + "\n" +
+                               "NfeConsultaProtocolo_4.00=" + sefaz_->URL("/ws/consulta") + "\n";
+    sefaz_->CarregarTabela(tabela);
+
+    TOpcoesMenu opcoes;
+    opcoes.raiz = banco_.raiz();
+    opcoes.hoje = [] { return QDate(2024, 3, 10); };
+    opcoes.executarModal = [this](QDialog& d) {
+      modais_ << d.objectName();
+      if (auto* acesso = dynamic_cast<TFAcesso*>(&d)) {
+        acesso->EscolherUsuario(0);
+        acesso->Edit2->setText("123");
+        acesso->Confirmar();
+        return acesso->result();
+      }
+      return static_cast<int>(QDialog::Rejected);
+    };
+    menu_ = std::make_unique<TFMenu>(opcoes);
+    menu_->DefinirDados(banco_.dados());
+    menu_->show();
+
+    // The office's installation: the service addresses of the local
+    // authority, its CA, and the certificate store holding the issuer's A1.
+    TVIZuNFe& nfe = menu_->VIZuNFe();
+    nfe.Configuracoes().WebServices().SetParams(DividirTexto(U'\n', tabela));
+    nfe.SSL().CAFile = Pki().caPem;
+    const std::string store = banco_.raiz() + "store";
+    fs::create_directories(store + "/My");
+    fs::copy_file(Pki().cnpj.pfx, store + "/My/empresa.pfx");
+    teste::GravarArquivo(banco_.raiz() + "senhas", Pki().cnpj.serie + "=" + teste::PKITeste::kSenha + "\n");
+    fs::permissions(banco_.raiz() + "senhas", fs::perms::owner_read | fs::perms::owner_write);
+    nfe.Configuracoes().Certificados().SetRepositorio({store, banco_.raiz() + "senhas"});
+    // The printer: every DANFE printed becomes a PDF file.
+    menu_->VIZuNFeDANFEFR().Engine().Imprimir = [this](const relatorio::TTrabalhoRelatorio& r) {
+      r.GravarPDF(pasta_ + "danfe" + std::to_string(++impressoes_) + ".pdf");
+    };
+  }
+
+  void TearDown() override {
+    delete venda_.data();
+    menu_.reset();
+    TelasDoControle() = {};
+    sefaz_.reset();
+    InstalarExibicaoAvisos(std::move(avisoAnterior_));
+    DefinirGeradorAleatorio({});
+    DefinirRelogio({});
+  }
+
+  void Exec(const QString& sql, const QVariantList& v = {}) {
+    TConsulta q(banco_.dados(), sql);
+    for (int i = 0; i < v.size(); ++i) q.SetParametro(i, v[i]);
+    q.Executar();
+  }
+
+  // An issuer in São Paulo with the test certificate, one product at 10.00
+  // with its tax row for CFOP 5.102 and approximate-tax rates, and a
+  // customer in the issuer's state.
+  void Semear() {
+    Exec("update Emitente set Endereco='RUA DAS FLORES', Numero='100', Bairro='CENTRO', CodMunicipio=3550308, "
+         "Municipio='SAO PAULO', Cep='01001000', IE='123456789012', Fone='1133334444', CPais=1058, "
+         "SerirCert=:P0, tipoCertificado='A1', FonteInforma='EMPRESA', Campo_1='0', VisualizaDANFE='I', "
+         "NumeroNFHomolg=1, NumeroNFProd=1, Ambiente='2'",
+         {QString::fromStdString(Pki().cnpj.serie)});
+    Exec("insert into produtos (Codigo, Descricao, Unidade, NCM, OrigemP, Preco) "
+         "values (1, 'PRODUTO TESTE', 'UN', '84713012', '0', 10)");
+    Exec("insert into Tb_TribProduto (Id_produto, Cfop, Cst_Icms, Aliq_Icms, Aliq_IcmsFE, Cst_Pis, Aliq_Pis, "
+         "Cst_Cofins, Aliq_Cofins, Cst_IPI, Aliq_IPI, cEnqIPI, pFCP) "
+         "values (1, '5.102', 'CST00', 18, 12, 'pis01', 1.65, 'cof01', 7.6, 'ipi53', 0, '999', 0)");
+    Exec("insert into ibpt (ncm, nacionalfederal, importadosfederal, estadual, municipal) "
+         "values ('84713012', 13.45, 15.45, 18, 0)");
+    Exec("insert into CADCFOP (CFOP, OBS_FIXA, Descricao) values ('5.102', 'VENDA DE MERCADORIA', 'VENDA')");
+    Exec("insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, CodigoMun) "
+         "values ('CLIENTE TESTE LTDA', '11444777000161', '111222333444', 'AVENIDA PAULISTA', '1000', "
+         "'BELA VISTA', 'SAO PAULO', 'SP', '01310100', '3550308')");
+    banco_.dados().QEmitente.Abrir();
+    // The DANFE layout the settings name.
+    banco_.dados().ConsultaConfgNota();
+    const std::string layout = banco_.dados().QConfAmbiente.Texto("LocalRave").toStdString();
+    fs::create_directories(fs::path(layout).parent_path());
+    teste::GravarArquivo(layout, "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"6\"/>");
+  }
+
+  // Picks the issuer, logs in, opens the control screen and presses its
+  // new-note button: the product-sale screen opens in the main window.
+  TFVendaProduto& AbrirVenda() {
+    menu_->ClicarEmitente(0);
+    menu_->bitbtn1->click();
+    EXPECT_TRUE(menu_->Logado());
+    roteiro_->pedidos.clear();
+    controle_ = dynamic_cast<TFControleEmissaoNFe*>(menu_->AbrirTela("TFControleEmissaoNFe"));
+    if (!controle_) ADD_FAILURE() << "control screen not opened";
+    controle_->SpeedButton1->click();
+    // The screens carry no meta-object of their own: found by their C++ type.
+    for (QWidget* w : menu_->findChildren<QWidget*>())
+      if (auto* v = dynamic_cast<TFVendaProduto*>(w)) venda_ = v;
+    if (!venda_) ADD_FAILURE() << "sale screen not opened";
+    return *venda_;
+  }
+
+  // Types the sale: CFOP 5.102, the customer by CNPJ, 4 units at 10.00, one
+  // volume.
+  void Digitar(TFVendaProduto& t) {
+    t.Dbl1Enter();
+    for (int i = 0; i < t.Dbl1->count() && t.Edit1->text() != "5.102"; ++i) {
+      t.Dbl1->setCurrentIndex(i);
+      t.Dbl1Click(i);
+    }
+    ASSERT_EQ(t.Edit1->text(), "5.102");
+    t.Edit15->setText("11444777000161");
+    t.BitBtn1Click();
+    t.edDescricao->setText("PRODUTO TESTE");
+    t.BitBtn7Click();
+    t.Edit12->setText("4");
+    t.Edit12Exit();
+    t.Edit13->setText("10,00");
+    ASSERT_TRUE(t.Edit13Exit());
+    roteiro_->respostas.push_back(RespostaJanela(TResultadoModal::Sim));  // "CONFIRMA PRODUTO"
+    t.BitBtn8Click();
+    ASSERT_EQ(t.Itens.size(), 1u);
+    t.Edit33->setText("1");  // volumes, on the transport page
+  }
+
+  // Presses "Emitir" answering Yes to the confirmation.
+  void Emitir(TFVendaProduto& t) {
+    roteiro_->respostas.push_back(RespostaJanela(TResultadoModal::Sim));  // "CONFIRMA EMISSÃO"
+    t.BitBtn2->click();
+    QCoreApplication::processEvents();
+  }
+
+  QStringList Perguntas() {
+    QStringList r;
+    for (const auto& p : roteiro_->pedidos) r << p.mensagem.texto;
+    return r;
+  }
+  std::vector<int> Status() {
+    TConsulta q(banco_.dados(), "select Status from VendaNfe order by id");
+    q.Abrir();
+    std::vector<int> r;
+    for (q.Primeiro(); !q.Eof(); q.Proximo()) r.push_back(q.Inteiro("Status"));
+    return r;
+  }
+  int ProximoNumero() {
+    TConsulta q(banco_.dados(), "select NumeroNFHomolg from Emitente");
+    q.Abrir();
+    return q.Inteiro("NumeroNFHomolg");
+  }
+
+  teste::RoteiroInstalado roteiro_;
+  teste::BancoDeTeste banco_;
+  std::string pasta_;
+  std::unique_ptr<autoridade::TAutoridadeLocal> sefaz_;
+  std::unique_ptr<TFMenu> menu_;
+  QPointer<TFControleEmissaoNFe> controle_;
+  QPointer<TFVendaProduto> venda_;
+  TExibicaoAviso avisoAnterior_;
+  QStringList modais_;
+  QStringList avisos_;
+  int impressoes_ = 0;
+};
+
+TEST_F(VendaPelaJanelaPrincipal, VendaAutorizadaGravadaArquivadaEImpressa) {
+  TFVendaProduto& t = AbrirVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  Emitir(t);
+
+  // The only questions were the confirmations.
+  EXPECT_EQ(Perguntas().join('|').toStdString(), "CONFIRMA PRODUTO|CONFIRMA EMISSÃO");
+  EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
+  EXPECT_EQ(modais_, QStringList{"TFAcesso"});
+
+  TConsulta v(banco_.dados(), "select * from VendaNfe");
+  v.Abrir();
+  ASSERT_EQ(v.Quantidade(), 1);
+  EXPECT_EQ(v.Inteiro("numNota"), 1);
+  EXPECT_EQ(v.Inteiro("Status"), 100);
+  EXPECT_FALSE(v.Texto("Protocolo").trimmed().isEmpty());
+  EXPECT_FALSE(v.Texto("DigestValue").trimmed().isEmpty());
+  EXPECT_DOUBLE_EQ(v.Real("Valor"), 40.0);
+  EXPECT_EQ(v.Texto("Usuario"), "MARIA");
+  EXPECT_EQ(v.Texto("cfop"), "5.102");
+  const QString chave = v.Texto("chaveNfe").trimmed();
+  TConsulta i(banco_.dados(), "select Qtde from ItensVendaNfe");
+  i.Abrir();
+  ASSERT_EQ(i.Quantidade(), 1);
+  EXPECT_DOUBLE_EQ(i.Real("Qtde"), 4.0);
+  EXPECT_EQ(ProximoNumero(), 2);
+
+  // The authorised document in the issuer's month folder, valid and signed.
+  const QString arquivo = menu_->GetEnderecoXML() + chave + "-nfe.xml";
+  EXPECT_TRUE(arquivo.contains("/202403/")) << arquivo.toStdString();
+  ASSERT_TRUE(QFileInfo::exists(arquivo)) << arquivo.toStdString();
+  const std::string xml = teste::LerArquivo(arquivo.toStdString());
+  EXPECT_NE(xml.find("<nfeProc"), std::string::npos);
+  std::string saida;
+  EXPECT_EQ(teste::Executar("xmllint --noout --schema '" + teste::PastaSchemas() + "/procNFe_v4.00.xsd' '" +
+                                arquivo.toStdString() + "'",
+                            &saida),
+            0)
+      << saida;
+  EXPECT_EQ(teste::Executar("xmlsec1 --verify --trusted-pem " + Pki().caPem +
+                                " --id-attr:Id http://www.portalfiscal.inf.br/nfe:infNFe"
+                                " --node-xpath \"(//*[local-name()='Signature'])[1]\" '" +
+                                arquivo.toStdString() + "'",
+                            &saida),
+            0)
+      << saida;
+  // By hand, on 40.00: ICMS 18% = 7.20; PIS 1.65% = 0.66; COFINS 7.6% =
+  // 3.04; approximate taxes 13.45% federal (5.38) + 18% state (7.20).
+  EXPECT_EQ(ValorNoTotal(xml, "vICMS"), "7.20");
+  EXPECT_EQ(ValorNoTotal(xml, "vPIS"), "0.66");
+  EXPECT_EQ(ValorNoTotal(xml, "vCOFINS"), "3.04");
+  EXPECT_EQ(ValorNoTotal(xml, "vNF"), "40.00");
+  EXPECT_EQ(ValorNoTotal(xml, "vTotTrib"), "12.58");
+
+  // One DANFE printed, of this note.
+  ASSERT_EQ(impressoes_, 1);
+  std::string texto;
+  ASSERT_EQ(teste::Executar("pdftotext '" + pasta_ + "danfe1.pdf' -", &texto), 0) << texto;
+  EXPECT_NE(texto.find("DANFE"), std::string::npos) << texto;
+}
+
+}  // namespace
+}  // namespace vizu
