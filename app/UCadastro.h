@@ -19,6 +19,7 @@
 
 #include "app/UDados.h"
 #include "app/UDialogos.h"
+#include "app/UFuncoes.h"
 
 class QGroupBox;
 class QLabel;
@@ -32,8 +33,6 @@ namespace vizu {
 
 class FiltroTeclado;
 class TFCadastro;
-
-enum class TEstadoRegistro { Navegando, Inserindo, Editando };
 
 // A message box of a registry: its text, title and kind ("" text: none).
 struct TAvisoCadastro {

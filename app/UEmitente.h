@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "app/UFuncoes.h"
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -65,8 +67,6 @@ int ConsultarCodigoMunicipio(const TServicosConsulta& servicos, TDados& dados, c
 void RelerEmitenteCompartilhado(TDados& dados);
 
 // ---- The screen -----------------------------------------------------------------------------
-
-enum class TEstadoRegistro { Navegando, Editando, Inserindo };
 
 struct TOpcoesEmitente {
   std::string raiz;  // folder of Connection.ini; empty: PastaRaiz()

@@ -10,6 +10,10 @@
 
 namespace vizu {
 
+// The state of a screen's current row: browsing, a new row being typed, or
+// an existing row being changed.
+enum class TEstadoRegistro { Navegando, Inserindo, Editando };
+
 // The program's standard message box: the buttons read "&Sim", "&Não",
 // "&Ok", "&Cancela"; returns the button chosen.
 TResultadoModal MensagemDialogo(const QString& texto, TBotoesDialogo botoes, const QString& titulo,

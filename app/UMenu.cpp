@@ -25,6 +25,22 @@
 #include <map>
 
 #include "app/UAcesso.h"
+#include "app/UAlteraNFE.h"
+#include "app/UAlteraProd.h"
+#include "app/UAtualizarTabelaIBPT.h"
+#include "app/UCadOpCartao.h"
+#include "app/UCadastro.h"
+#include "app/UConfiguracoes.h"
+#include "app/UControleEmissaoNFe.h"
+#include "app/UEmitente.h"
+#include "app/UFConfiguraEmail.h"
+#include "app/UFEnviaXml.h"
+#include "app/ULigacaoTelas.h"
+#include "app/UMaterialConsumo.h"
+#include "app/UParametros.h"
+#include "app/UProdutos.h"
+#include "app/UStatus.h"
+#include "app/UTelasFiscais.h"
 #include "app/UDados.h"
 #include "app/UFiltroTeclado.h"
 #include "app/UFuncoes.h"
@@ -74,10 +90,103 @@ QString EstacaoAtual() { return NomeComputador().toUpper(); }
 
 // ---- Screens by name ------------------------------------------------------------------------
 
+namespace {
+
+QString CodigoEmitente(TFMenu& m) { return m.Label6->text(); }
+QString AmbienteMenu(TFMenu& m) { return m.Label9->text(); }
+
+// What the fiscal screens read from the main window, read when they act.
+TContextoFiscal Contexto(TFMenu& m) {
+  return TContextoFiscal{*m.Dados(), m.VIZuNFe(), [&m] { return CodigoEmitente(m); }, [&m] { return m.Label7->text(); },
+                         [&m] { return AmbienteMenu(m); }};
+}
+
+TAmbienteControle AmbienteControle(TFMenu& m) {
+  TAmbienteControle a;
+  a.dados = m.Dados();
+  a.nfe = &m.VIZuNFe();
+  a.danfe = &m.VIZuNFeDANFEFR();
+  a.definirLayout = [&m](const std::string& arquivo) { m.VIZuNFeDANFEFR().SetFastFile(arquivo); };
+  a.codigoEmitente = [&m] { return CodigoEmitente(m); };
+  a.ambiente = [&m] { return AmbienteMenu(m); };
+  a.cnpj = [&m] { return m.Label7->text(); };
+  a.enderecoXML = [&m] { return m.GetEnderecoXML(); };
+  a.emissaoBloqueada = [&m] { return m.CheckBox1->isChecked(); };
+  a.prepararAmbiente = [&m] {
+    if (m.Preparacao() != nullptr) m.Preparacao()->getPrepararAmbiente();
+  };
+  a.tempoEspera = [&m] {
+    if (m.Preparacao() != nullptr) m.Preparacao()->setTempoEspera();
+  };
+  a.pastaRaiz = m.Raiz();
+  return a;
+}
+
+template <typename Tela>
+QWidget* ComDados(TFMenu& m, QWidget* pai) {
+  return new Tela(*m.Dados(), pai);
+}
+
+}  // namespace
+
 const std::vector<TTelaRegistrada>& TelasRegistradas() {
   static const std::vector<TTelaRegistrada> telas = {
       {QStringLiteral("TFVersao"), false, [](TFMenu& m, QWidget* pai) { return new TFVersao(m, pai); }},
       {QStringLiteral("TFrmPeriodo"), true, [](TFMenu& m, QWidget* pai) { return NovoPeriodoRelatorio(m, pai); }},
+      {QStringLiteral("TFControleEmissaoNFe"), false,
+       [](TFMenu& m, QWidget* pai) -> QWidget* { return new TFControleEmissaoNFe(AmbienteControle(m), pai); }},
+      {QStringLiteral("TFStatus"), false, [](TFMenu& m, QWidget* pai) { return new TFStatus(Contexto(m), pai); }},
+      {QStringLiteral("TFAlteraNFE"), false,
+       [](TFMenu& m, QWidget* pai) { return new TFAlteraNFE(Contexto(m), pai); }},
+      {QStringLiteral("TFReimprime"), false,
+       [](TFMenu& m, QWidget* pai) { return new TFReimprime(Contexto(m), m.VIZuNFeDANFEFR(), pai); }},
+      {QStringLiteral("TFEmitente"), false,
+       [](TFMenu& m, QWidget* pai) {
+         TOpcoesEmitente o;
+         o.raiz = m.Raiz();
+         o.aoGravar = [&m] { RelerEmitenteCompartilhado(*m.Dados()); };
+         return new TFEmitente(*m.Dados(), CodigoEmitente(m), o, pai);
+       }},
+      {QStringLiteral("TFParametros"), false,
+       [](TFMenu& m, QWidget* pai) {
+         TOpcoesParametros o;
+         o.raiz = m.Raiz();
+         o.aoMudarAmbiente = [&m](const QString& ambiente, const QString& painel) {
+           m.Label9->setText(ambiente);
+           m.Paineis[3]->setText(painel);
+         };
+         return new TFParametros(*m.Dados(), CodigoEmitente(m), o, pai);
+       }},
+      {QStringLiteral("TfrmNumeroSerie"), true, ComDados<TfrmNumeroSerie>},
+      {QStringLiteral("TfrmConfiguracoes"), true,
+       [](TFMenu& m, QWidget* pai) { return new TfrmConfiguracoes(m.Raiz(), pai); }},
+      {QStringLiteral("TFConfiguraEmail"), false,
+       [](TFMenu& m, QWidget* pai) { return new TFConfiguraEmail(TOpcoesEmail{m.Raiz(), {}}, pai); }},
+      {QStringLiteral("TFEnviaXml"), false,
+       [](TFMenu& m, QWidget* pai) {
+         return new TFEnviaXml(*m.Dados(), CodigoEmitente(m), AmbienteMenu(m), TOpcoesEmail{m.Raiz(), {}},
+                               m.Opcoes().hoje(), pai);
+       }},
+      {QStringLiteral("TFrmAtualizarTabelaIBPT"), true,
+       [](TFMenu& m, QWidget* pai) { return new TFrmAtualizarTabelaIBPT(*m.Dados(), CodigoEmitente(m), m.Raiz(), pai); }},
+      {QStringLiteral("TFProdutos"), false,
+       [](TFMenu& m, QWidget* pai) {
+         auto* tela = new TFProdutos(*m.Dados(), pai);
+         tela->mostrarTributacao = [&m](QWidget* dono) {
+           TFAlteraProd dialogo(*m.Dados(), m.VIZuNFe(), AmbienteMenu(m), QString::fromStdString(m.Raiz()), dono);
+           m.Opcoes().executarModal(dialogo);
+         };
+         return tela;
+       }},
+      {QStringLiteral("TFTransportador"), false, ComDados<TFTransportador>},
+      {QStringLiteral("TFCFOP"), false, ComDados<TFCFOP>},
+      {QStringLiteral("TFAutorizado"), false, ComDados<TFAutorizado>},
+      {QStringLiteral("TFTipoOperacao"), false, ComDados<TFTipoOperacao>},
+      {QStringLiteral("TfrmNCM"), false, ComDados<TfrmNCM>},
+      {QStringLiteral("TfrmCadNCM"), false,
+       [](TFMenu& m, QWidget* pai) { return new TfrmNCM(*m.Dados(), true, pai); }},
+      {QStringLiteral("TFMaterialConsumo"), false, ComDados<TFMaterialConsumo>},
+      {QStringLiteral("TfrmCadOpCartao"), true, ComDados<TfrmCadOpCartao>},
   };
   return telas;
 }
@@ -141,6 +250,18 @@ TFMenu::TFMenu(TOpcoesMenu opcoes, QWidget* pai) : QMainWindow(pai), FOpcoes(std
   if (!FRaiz.empty() && FRaiz.back() != '/') FRaiz += '/';
   gMenu = this;
   setObjectName(QStringLiteral("TFMenu"));
+  // The control screen's buttons open their screens in this window's area.
+  TLigacaoTelas ligacao;
+  ligacao.mostrar = [this](QWidget* tela) {
+    QMdiSubWindow* sub = Mdi->addSubWindow(tela);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    connect(tela, &QObject::destroyed, sub, [sub] { sub->close(); });
+    tela->show();
+    sub->show();
+  };
+  ligacao.mostrarControle = [this] { AbrirTela(QStringLiteral("TFControleEmissaoNFe")); };
+  ligacao.executarModal = [this](QDialog& d) { FOpcoes.executarModal(d); };
+  LigarTelasDoControle(std::move(ligacao));
   setWindowTitle(QStringLiteral("Nota Fiscal Eletrônica"));
   // The program is left only through the close images.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
@@ -160,7 +281,10 @@ TFMenu::TFMenu(TOpcoesMenu opcoes, QWidget* pai) : QMainWindow(pai), FOpcoes(std
 TFMenu::~TFMenu() {
   FNFe->OnStatusChange = nullptr;
   FNFe->SetDANFE(nullptr);
-  if (gMenu == this) gMenu = nullptr;
+  if (gMenu == this) {
+    gMenu = nullptr;
+    TelasDoControle() = {};
+  }
 }
 
 QWidget* TFMenu::BotaoLateral(const QString& nome, const QString& texto, std::function<void()> acao) {

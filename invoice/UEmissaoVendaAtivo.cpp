@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "app/UDados.h"
+#include "app/UMenu.h"
 #include "app/UFuncoes.h"
 #include "app/UFuncoesNFe.h"
 #include "danfe/VIZuNFeDANFEClass.h"
@@ -168,8 +169,11 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& venda) {
   try {
     FNFe.Enviar(lote, false, false, false);
   } catch (const EVIZuNFeSituacaoIndeterminada& ex) {
-    // The authority may hold the note: its row stays for the protocol query.
+    // The authority may hold the note: its row stays for the protocol query,
+    // marked for the resend so that leaving the program does not take it for
+    // a note still being typed.
     FResultado.erroEnvio = QString::fromUtf8(ex.what());
+    MarcarEnvioSemResposta(FDados, chave);
     Aviso("Erro ao tentar Receber XML. \r" + FResultado.erroEnvio);
   } catch (const std::exception& ex) {
     FResultado.erroEnvio = QString::fromUtf8(ex.what());
@@ -224,8 +228,8 @@ bool TEmissaoVendaAtivo::Gravar(const TDadosVendaAtivo& venda, const QString& ch
     TConsulta& p = FDados.QProcessa;
     p.SetSQL(
         "insert into VendaNfe (numNota,dtEmissao,Tipo,Cliente,cpfCNPJ,Status,descStatus,chaveNfe,Valor,Usuario,"
-        "Protocolo,ambiente,modelo,CnpjEmitente) values (:P0,:P1,:P2,:P3,:P4,:P5,:P6,:P7,:P8,:P9,:P10,:P11,:P12,"
-        ":P13)");
+        "Protocolo,ambiente,modelo,CnpjEmitente,Estacao) values (:P0,:P1,:P2,:P3,:P4,:P5,:P6,:P7,:P8,:P9,:P10,:P11,"
+        ":P12,:P13,:P14)");
     const QVariant valores[] = {nfe.Ide.nNF,
                                 FMontador.Relogio().date(),
                                 QString(),
@@ -239,8 +243,9 @@ bool TEmissaoVendaAtivo::Gravar(const TDadosVendaAtivo& venda, const QString& ch
                                 QString(),
                                 nfe.Ide.tpAmb == taHomologacao ? QStringLiteral("2") : QStringLiteral("1"),
                                 QStringLiteral("55"),
-                                FDados.QEmitente.Texto("Cnpj")};
-    for (int i = 0; i < 14; ++i) p.SetParametro(i, valores[i]);
+                                FDados.QEmitente.Texto("Cnpj"),
+                                EstacaoAtual()};
+    for (int i = 0; i < 15; ++i) p.SetParametro(i, valores[i]);
     p.Executar();
     arquivo = nota.CalcularNomeArquivoCompleto();
     nota.GravarXML();

@@ -11,6 +11,7 @@
 
 #include "app/EVIZuDados.h"
 #include "app/UDados.h"
+#include "app/UMenu.h"
 #include "app/UFuncoes.h"
 #include "app/UFuncoesNFe.h"
 #include "app/UMensagem.h"
@@ -146,9 +147,12 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
     try {
       FNFe.Enviar(lote.toStdString(), false, false, false);
     } catch (const EVIZuNFeSituacaoIndeterminada& e) {
-      // The authority may hold the note: the row stays for the protocol query.
+      // The authority may hold the note: the row stays for the protocol query,
+      // marked for the resend so that leaving the program does not take it
+      // for a note still being typed.
       FechaAguarde();
       FResultado.erroEnvio = QString::fromUtf8(e.what());
+      MarcarEnvioSemResposta(FDados, chave);
     } catch (const std::exception& e) {
       FechaAguarde();
       FResultado.erroEnvio = QString::fromUtf8(e.what());
@@ -221,8 +225,8 @@ bool TEmissaoVendaProduto::GravarNota(const TDadosVendaProduto& venda, const QSt
     TConsulta& p = FDados.QProcessa;
     p.SetSQL(
         "insert into VendaNfe (numNota,dtEmissao,Tipo,Cliente,cpfCNPJ,Status,descStatus,chaveNfe,Valor,Usuario,"
-        "Protocolo,ambiente,modelo,CnpjEmitente,cfop) values (:P0,:P1,:P2,:P3,:P4,:P5,:P6,:P7,:P8,:P9,:P10,:P11,"
-        ":P12,:P13,:P14)");
+        "Protocolo,ambiente,modelo,CnpjEmitente,cfop,Estacao) values (:P0,:P1,:P2,:P3,:P4,:P5,:P6,:P7,:P8,:P9,:P10,"
+        ":P11,:P12,:P13,:P14,:P15)");
     const QVariant valores[] = {numero,
                                 FMontador.Relogio().date(),
                                 QString(),
@@ -237,8 +241,9 @@ bool TEmissaoVendaProduto::GravarNota(const TDadosVendaProduto& venda, const QSt
                                 ambienteNota,
                                 QStringLiteral("55"),
                                 cnpjEmitente,
-                                venda.cfop};
-    for (int i = 0; i < 15; ++i) p.SetParametro(i, valores[i]);
+                                venda.cfop,
+                                EstacaoAtual()};
+    for (int i = 0; i < 16; ++i) p.SetParametro(i, valores[i]);
     p.Executar();
     p.SetSQL("delete from ItensVendaNfe where NumeroNota=:P0 and EmitenteNota=:P1 and AmbienteNota=:P2");
     p.SetParametro(0, numero);

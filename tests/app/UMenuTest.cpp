@@ -222,6 +222,27 @@ TEST_F(MenuPrincipal, PortoesDasTelas) {
   EXPECT_EQ(MenuTextos(*roteiro), QStringList{"A tela TFNaoExiste não está disponível nesta versão."});
 }
 
+TEST_F(MenuPrincipal, CadaTelaDosMenusAbre) {
+  auto menu = NovoMenu();
+  menu->ClicarEmitente(0);
+  menu->bitbtn1->click();
+  // Every screen the side bar and the menus name, by its form name; the
+  // modal ones run through the test's modal runner.
+  const char* const nomes[] = {"TFControleEmissaoNFe", "TFStatus", "TFEmitente", "TFProdutos", "TFTransportador",
+                               "TFAlteraNFE", "TFCFOP", "TfrmNCM", "TFParametros", "TFEnviaXml", "TFAutorizado",
+                               "TFMaterialConsumo", "TFConfiguraEmail", "TfrmCadNCM", "TfrmConfiguracoes",
+                               "TfrmNumeroSerie", "TfrmCadOpCartao", "TFReimprime"};
+  roteiro->respostas.assign(40, MenuResp(TResultadoModal::Ok));
+  for (const char* nome : nomes) {
+    SCOPED_TRACE(nome);
+    roteiro->pedidos.clear();
+    modais.clear();
+    QWidget* tela = menu->AbrirTela(nome);
+    EXPECT_FALSE(MenuTextos(*roteiro).join('|').contains("não está disponível"));
+    EXPECT_TRUE(tela != nullptr || !modais.isEmpty());
+  }
+}
+
 TEST_F(MenuPrincipal, SaidaApagaSoAsNotasNaoEnviadasDestaEstacaoEEmitente) {
   TNovoEmitente outro;
   outro.cnpj = "11444777000161";

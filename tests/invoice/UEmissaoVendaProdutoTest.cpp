@@ -319,7 +319,8 @@ TEST_F(EmissaoVendaProdutoE2E, ConexaoPerdidaDepoisDoRecebimento) {
   EXPECT_FALSE(emissao_.Resultado().erroEnvio.isEmpty());
   const auto linhas = LinhasVenda();
   ASSERT_EQ(linhas.size(), 1u);
-  EXPECT_EQ(linhas[0].first, 1);
+  // Marked for the resend: leaving the program keeps it.
+  EXPECT_EQ(linhas[0].first, 11);
   EXPECT_EQ(ProximoNumero(), 1);
   ASSERT_EQ(avisos_.size(), 1u);
   EXPECT_EQ(avisos_[0].motivo, emissao_.Resultado().erroEnvio);

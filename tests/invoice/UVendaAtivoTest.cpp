@@ -414,7 +414,8 @@ TEST_F(EmissaoVendaAtivoE2E, ConexaoPerdidaDepoisDoRecebimento) {
   EXPECT_TRUE(mensagens[0].startsWith(QString::fromUtf8("Erro ao tentar Receber XML. \r")));
   const auto linhas = Linhas();
   ASSERT_EQ(linhas.size(), 1u);
-  EXPECT_EQ(linhas[0].first, 1);
+  // Marked for the resend: leaving the program keeps it.
+  EXPECT_EQ(linhas[0].first, 11);
   EXPECT_EQ(Proximo(), 1);
   EXPECT_FALSE(banco_.dados().EmTransacao());
 
