@@ -161,7 +161,6 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
     menu_->ClicarEmitente(0);
     menu_->bitbtn1->click();
     EXPECT_TRUE(menu_->Logado());
-    roteiro_->pedidos.clear();
     controle_ = dynamic_cast<TFControleEmissaoNFe*>(menu_->AbrirTela("TFControleEmissaoNFe"));
     if (!controle_) ADD_FAILURE() << "control screen not opened";
     controle_->SpeedButton1->click();
