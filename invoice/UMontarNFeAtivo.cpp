@@ -14,6 +14,7 @@
 #include "foundation/VIZuUtilDateTime.h"
 #include "foundation/VIZuUtilMath.h"
 #include "foundation/fscConversao.h"
+#include "invoice/UNumeroTela.h"
 #include "invoice/UVendaAtivo.h"
 #include "webservices/VIZuNFe.h"
 
@@ -25,26 +26,6 @@ double Abnt(double v) { return ArredondarABNT(v, 2); }
 Currency Moeda(double v) { return Currency::FromDouble(v); }
 std::string S(const QString& t) { return t.toStdString(); }
 
-// A number as the screen's fields hold it ("1.234,56", "1234,56" or
-// "1234.56"); anything else stops the build.
-double LerNumero(const QString& texto) {
-  QString t = texto.trimmed();
-  if (t.contains(',')) {
-    t.remove('.');
-    t.replace(',', '.');
-  }
-  bool ok = false;
-  const double v = QLocale::c().toDouble(t, &ok);
-  if (!ok) throw std::invalid_argument("'" + texto.toStdString() + "' não é um valor numérico válido");
-  return v;
-}
-
-int LerInteiro(const QString& texto) {
-  bool ok = false;
-  const int v = texto.trimmed().toInt(&ok);
-  if (!ok) throw std::invalid_argument("'" + texto.toStdString() + "' não é um valor inteiro válido");
-  return v;
-}
 
 TDateTime Data(const QDateTime& d) {
   return EncodeDateTime(d.date().year(), d.date().month(), d.date().day(), d.time().hour(), d.time().minute(),
@@ -58,9 +39,9 @@ QString Curta(double v) { return QLocale::c().toString(v, 'g', QLocale::Floating
 // total, in proportion to the item's value.
 double Parcela(const QString& digitado, double vProd, const QString& totalNota) {
   if (digitado.trimmed().isEmpty()) return 0;
-  const double valor = LerNumero(RetiraPontos(digitado));
+  const double valor = LerNumeroTela(RetiraPontos(digitado));
   if (!(valor > 0)) return 0;
-  const double total = LerNumero(RetiraPontos(totalNota));
+  const double total = LerNumeroTela(RetiraPontos(totalNota));
   if (!(total > 0)) return 0;
   return Abnt(valor * vProd / total);
 }
@@ -114,12 +95,12 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
     const int codMun = e.Inteiro("CodMunicipio");
     ide.cUF = QString::number(codMun).left(2).toInt();
     ide.cMunFG = codMun;
-    ide.nNF = LerInteiro(venda.numero);
+    ide.nNF = LerInteiroTela(venda.numero);
     ide.cNF = ide.nNF / 2 + Aleatorio();
     ide.natOp = S(venda.naturezaOperacao);
     ide.indPag = ipVista;
-    ide.modelo = LerInteiro(venda.modelo);
-    ide.serie = LerInteiro(venda.serie);
+    ide.modelo = LerInteiroTela(venda.modelo);
+    ide.serie = LerInteiroTela(venda.serie);
     ide.indIntermed = iiSemOperacao;
     ide.indFinal = venda.consumidorFinal == 1 ? cfConsumidorFinal : cfNao;
     ide.idDest = venda.destino == 1 ? doInterestadual : venda.destino == 2 ? doExterior : doInterna;
@@ -169,7 +150,7 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
     em.EnderEmit.cMun = codMun;
     em.EnderEmit.xMun = S(e.Texto("Municipio"));
     em.EnderEmit.UF = S(e.Texto("UF"));
-    em.EnderEmit.CEP = LerInteiro(e.Texto("Cep"));
+    em.EnderEmit.CEP = LerInteiroTela(e.Texto("Cep"));
     em.EnderEmit.cPais = e.Inteiro("CPais");
     em.EnderEmit.xPais = S(e.Texto("Pais"));
     em.EnderEmit.fone = S(e.Texto("Fone"));
@@ -185,10 +166,10 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
     d.EnderDest.nro = S(venda.destNumero);
     d.EnderDest.xCpl = S(venda.destComplemento);
     d.EnderDest.xBairro = S(venda.destBairro);
-    d.EnderDest.cMun = LerInteiro(venda.destCodMunicipio);
+    d.EnderDest.cMun = LerInteiroTela(venda.destCodMunicipio);
     d.EnderDest.xMun = S(venda.destMunicipio);
     d.EnderDest.UF = S(venda.destUF);
-    d.EnderDest.CEP = LerInteiro(RetiraMascara(venda.clienteCep));
+    d.EnderDest.CEP = LerInteiroTela(RetiraMascara(venda.clienteCep));
     d.EnderDest.cPais = 1058;
     d.EnderDest.xPais = "BRASIL";
     d.EnderDest.fone = normal ? S(venda.clienteFone) : S("XX" + venda.destFone.mid(0, 4) + venda.destFone.mid(5, 4));
@@ -481,11 +462,11 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
     tr.veicTransp.UF = S(venda.placaUF);
     tr.veicTransp.RNTC.clear();
     TVolCollectionItem& vol = *tr.Vol.Add();
-    vol.qVol = venda.volumes.trimmed().isEmpty() ? 0 : LerInteiro(venda.volumes);
+    vol.qVol = venda.volumes.trimmed().isEmpty() ? 0 : LerInteiroTela(venda.volumes);
     vol.esp = S(venda.especie);
     vol.marca = S(venda.marca);
-    vol.pesoL = Moeda(venda.pesoLiquido.trimmed().isEmpty() ? 0 : LerNumero(venda.pesoLiquido));
-    vol.pesoB = Moeda(venda.pesoBruto.trimmed().isEmpty() ? 0 : LerNumero(venda.pesoBruto));
+    vol.pesoL = Moeda(venda.pesoLiquido.trimmed().isEmpty() ? 0 : LerNumeroTela(venda.pesoLiquido));
+    vol.pesoB = Moeda(venda.pesoBruto.trimmed().isEmpty() ? 0 : LerNumeroTela(venda.pesoBruto));
 
     // Payment
     nfe.pag.Clear();
@@ -510,7 +491,7 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
       TDupCollectionItem& d2 = *nfe.Cobr.Dup.Add();
       d2.nDup = S(dup.numero);
       d2.dVenc = EncodeDateTime(venc.year(), venc.month(), venc.day(), 0, 0, 0, 0);
-      d2.vDup = Moeda(LerNumero(dup.valor));
+      d2.vDup = Moeda(LerNumeroTela(dup.valor));
     }
 
     // Additional information

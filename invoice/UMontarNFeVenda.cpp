@@ -21,6 +21,7 @@
 #include "foundation/VIZuUtilDateTime.h"
 #include "foundation/VIZuUtilMath.h"
 #include "foundation/fscConversao.h"
+#include "invoice/UNumeroTela.h"
 #include "webservices/VIZuDFeDANFeReport.h"
 #include "webservices/VIZuNFe.h"
 
@@ -50,27 +51,6 @@ const QLocale& LocaleBR() {
 // ",#0.00": thousands point, decimal comma.
 QString Formatar(double v, int casas = 2) { return LocaleBR().toString(v, 'f', casas); }
 
-// A number as the screen's fields hold it ("1.234,56", "1234,56" or
-// "1234.56"); anything else stops the build, as the platform's strict
-// conversion did.
-double LerNumero(const QString& texto) {
-  QString t = texto.trimmed();
-  if (t.contains(',')) {
-    t.remove('.');
-    t.replace(',', '.');
-  }
-  bool ok = false;
-  const double v = QLocale::c().toDouble(t, &ok);
-  if (!ok) throw std::invalid_argument("'" + texto.toStdString() + "' não é um valor numérico válido");
-  return v;
-}
-
-int LerInteiro(const QString& texto) {
-  bool ok = false;
-  const int v = texto.trimmed().toInt(&ok);
-  if (!ok) throw std::invalid_argument("'" + texto.toStdString() + "' não é um valor inteiro válido");
-  return v;
-}
 
 TDateTime ParaTDateTime(const QDateTime& d) {
   const QDate dt = d.date();
@@ -152,7 +132,7 @@ std::vector<double> TMontadorNFeVenda::RatearValor(const QString& valorDigitado,
                                                    const std::vector<TItemVendaProduto>& itens) {
   std::vector<double> partes(itens.size(), 0.0);
   if (valorDigitado.trimmed().isEmpty()) return partes;
-  const double valor = LerNumero(valorDigitado);
+  const double valor = LerNumeroTela(valorDigitado);
   if (!(valor > 0) || itens.empty()) return partes;
   double soma = 0;
   for (const TItemVendaProduto& i : itens) soma += i.Total;
@@ -216,12 +196,12 @@ void TMontadorNFeVenda::MontarIdentificacao(TNFe& nfe, const TDadosVendaProduto&
   const int codMun = FDados.QEmitente.Inteiro("CodMunicipio");
   ide.cUF = QString::number(codMun).left(2).toInt();
   ide.cMunFG = codMun;
-  ide.cNF = static_cast<int>(std::trunc(LerNumero(venda.numeroNota) / 2)) + Aleatorio();
+  ide.cNF = static_cast<int>(std::trunc(LerNumeroTela(venda.numeroNota) / 2)) + Aleatorio();
   ide.natOp = S(venda.naturezaOperacao);
   ide.indPag = venda.indPag == QLatin1String("A Prazo") ? ipPrazo : ipVista;
-  ide.modelo = LerInteiro(venda.modelo);
-  ide.serie = LerInteiro(venda.serie);
-  ide.nNF = LerInteiro(venda.numeroNota);
+  ide.modelo = LerInteiroTela(venda.modelo);
+  ide.serie = LerInteiroTela(venda.serie);
+  ide.nNF = LerInteiroTela(venda.numeroNota);
   const QDateTime agora = Relogio();
   ide.dEmi = ParaTDateTime(agora);
   const TDateTime saida = venda.saidaIgualEmissao ? ide.dEmi : ParaTDateTime(venda.dataHoraSaida);
@@ -266,12 +246,12 @@ void TMontadorNFeVenda::MontarIdentificacao(TNFe& nfe, const TDadosVendaProduto&
   }
   if (venda.referenciarNota1A) {
     TNFrefCollectionItem* r = ide.NFref.Add();
-    r->RefNF.cUF = LerInteiro(venda.ref1AcUF);
+    r->RefNF.cUF = LerInteiroTela(venda.ref1AcUF);
     r->RefNF.AAMM = S(venda.ref1AAMM);
     r->RefNF.CNPJ = S(venda.ref1ACNPJ);
-    r->RefNF.modelo = LerInteiro(venda.ref1AModelo);
-    r->RefNF.serie = LerInteiro(venda.ref1ASerie);
-    r->RefNF.nNF = LerInteiro(venda.ref1ANumero);
+    r->RefNF.modelo = LerInteiroTela(venda.ref1AModelo);
+    r->RefNF.serie = LerInteiroTela(venda.ref1ASerie);
+    r->RefNF.nNF = LerInteiroTela(venda.ref1ANumero);
   }
 }
 
@@ -289,7 +269,7 @@ void TMontadorNFeVenda::MontarEmitente(TNFe& nfe) {
   em.EnderEmit.cMun = e.Inteiro("CodMunicipio");
   em.EnderEmit.xMun = S(e.Texto("Municipio"));
   em.EnderEmit.UF = S(e.Texto("UF"));
-  em.EnderEmit.CEP = LerInteiro(e.Texto("Cep"));
+  em.EnderEmit.CEP = LerInteiroTela(e.Texto("Cep"));
   em.EnderEmit.cPais = e.Inteiro("CPais");
   em.EnderEmit.xPais = "BRASIL";
   em.EnderEmit.fone = S(e.Texto("Fone"));
@@ -306,10 +286,10 @@ void TMontadorNFeVenda::MontarDestinatario(TNFe& nfe, const TDadosVendaProduto& 
   d.EnderDest.nro = S(venda.destNumero);
   d.EnderDest.xCpl = S(venda.destComplemento);
   d.EnderDest.xBairro = S(venda.destBairro);
-  d.EnderDest.cMun = LerInteiro(venda.destCodMunicipio);
+  d.EnderDest.cMun = LerInteiroTela(venda.destCodMunicipio);
   d.EnderDest.xMun = S(venda.destMunicipio);
   d.EnderDest.UF = S(venda.destUF);
-  d.EnderDest.CEP = LerInteiro(RetiraMascara(venda.destCep));
+  d.EnderDest.CEP = LerInteiroTela(RetiraMascara(venda.destCep));
   d.EnderDest.cPais = 1058;
   d.EnderDest.xPais = "BRASIL";
   if (!venda.destISUF.trimmed().isEmpty()) d.ISUF = S(venda.destISUF);
@@ -342,7 +322,7 @@ void TMontadorNFeVenda::MontarRetiradaEntrega(TNFe& nfe, const TDadosVendaProdut
     l.nro = S(venda.localNumero);
     l.xCpl = S(venda.localComplemento);
     l.xBairro = S(venda.localBairro);
-    l.cMun = LerInteiro(venda.localCodMunicipio);
+    l.cMun = LerInteiroTela(venda.localCodMunicipio);
     l.xMun = S(venda.localMunicipio);
     l.UF = S(venda.localUF);
   };
@@ -823,12 +803,12 @@ void TMontadorNFeVenda::MontarTransporte(TNFe& nfe, const TDadosVendaProduto& ve
   }
   t.Vol.Clear();
   TVolCollectionItem& v = *t.Vol.Add();
-  v.qVol = venda.volumes.trimmed().isEmpty() ? 0 : LerInteiro(venda.volumes);
+  v.qVol = venda.volumes.trimmed().isEmpty() ? 0 : LerInteiroTela(venda.volumes);
   v.esp = S(venda.especie);
   v.marca = S(venda.marca);
   v.nVol = S(venda.numeracao);
-  v.pesoL = Moeda(venda.pesoLiquido.trimmed().isEmpty() ? 0 : LerNumero(venda.pesoLiquido));
-  v.pesoB = Moeda(venda.pesoBruto.trimmed().isEmpty() ? 0 : LerNumero(venda.pesoBruto));
+  v.pesoL = Moeda(venda.pesoLiquido.trimmed().isEmpty() ? 0 : LerNumeroTela(venda.pesoLiquido));
+  v.pesoB = Moeda(venda.pesoBruto.trimmed().isEmpty() ? 0 : LerNumeroTela(venda.pesoBruto));
 }
 
 void TMontadorNFeVenda::MontarInfAdicionais(TNFe& nfe, const TDadosVendaProduto& venda) {

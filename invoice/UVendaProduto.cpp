@@ -81,29 +81,11 @@ QTableWidget* Grade(QWidget* pai, const QStringList& colunas) {
 }
 
 // The message of a text that is no number (the platform's conversion error).
-[[noreturn]] void NaoNumero(const QString& texto) {
-  throw std::invalid_argument(("'" + texto + "' não é um valor numérico válido").toStdString());
-}
 
 QString Hhmm(const QTime& t) { return t.toString("HH:mm"); }
 
 }  // namespace
 
-double LerNumeroTela(const QString& texto) {
-  QString t = texto.trimmed();
-  if (t.isEmpty()) NaoNumero(texto);
-  if (t.contains(',')) {
-    t.remove('.');
-    if (t.count(',') > 1) NaoNumero(texto);
-    t.replace(',', '.');
-  } else if (t.count('.') > 1) {
-    NaoNumero(texto);
-  }
-  bool ok = false;
-  const double v = t.toDouble(&ok);
-  if (!ok || !std::isfinite(v)) NaoNumero(texto);
-  return v;
-}
 
 QString FormatarNumeroTela(double valor, int casas, bool milhares) {
   QLocale l = LocaleTela();

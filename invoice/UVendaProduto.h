@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "invoice/UNumeroTela.h"
+
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -100,11 +102,6 @@ inline double TotalIPI = 0;
 // The one screen alive (null when none).
 inline TFVendaProduto* FVendaProduto = nullptr;
 
-// A number as the screens show and read it: "," is the decimal mark and "."
-// groups thousands; a text without "," whose only "." separates decimals
-// ("2.5") is read as that decimal. Throws std::invalid_argument with the
-// platform's message for anything else.
-double LerNumeroTela(const QString& texto);
 // ",#0.00"-style texts of the pt-BR screens.
 QString FormatarNumeroTela(double valor, int casas, bool milhares = true);
 
