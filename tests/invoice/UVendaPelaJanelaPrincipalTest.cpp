@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -155,20 +156,28 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
     teste::GravarArquivo(layout, "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"6\"/>");
   }
 
-  // Picks the issuer, logs in, opens the control screen and presses its
-  // new-note button: the product-sale screen opens in the main window.
-  TFVendaProduto& AbrirVenda() {
+  // Picks the issuer, logs in and opens the control screen.
+  void Entrar() {
     menu_->ClicarEmitente(0);
     menu_->bitbtn1->click();
     EXPECT_TRUE(menu_->Logado());
     controle_ = dynamic_cast<TFControleEmissaoNFe*>(menu_->AbrirTela("TFControleEmissaoNFe"));
     if (!controle_) ADD_FAILURE() << "control screen not opened";
+  }
+  // The control screen's new-note button: the product-sale screen opens in
+  // the main window.
+  TFVendaProduto& NovaVenda() {
+    delete venda_.data();
     controle_->SpeedButton1->click();
     // The screens carry no meta-object of their own: found by their C++ type.
     for (QWidget* w : menu_->findChildren<QWidget*>())
       if (auto* v = dynamic_cast<TFVendaProduto*>(w)) venda_ = v;
     if (!venda_) ADD_FAILURE() << "sale screen not opened";
     return *venda_;
+  }
+  TFVendaProduto& AbrirVenda() {
+    Entrar();
+    return NovaVenda();
   }
 
   // Types the sale: CFOP 5.102, the customer by CNPJ, 4 units at 10.00, one
@@ -291,6 +300,78 @@ TEST_F(VendaPelaJanelaPrincipal, VendaAutorizadaGravadaArquivadaEImpressa) {
   std::string texto;
   ASSERT_EQ(teste::Executar("pdftotext '" + pasta_ + "danfe1.pdf' -", &texto), 0) << texto;
   EXPECT_NE(texto.find("DANFE"), std::string::npos) << texto;
+}
+
+// Each answer of the authority as the screens leave it: the note's rows,
+// the next number, the notice; no DANFE, and only the confirmation asked.
+TEST_F(VendaPelaJanelaPrincipal, RespostasDaAutoridade) {
+  const QString reenvia = QString::fromUtf8("Localize a Nota na relação e clique no ícone reenvia.");
+  const struct {
+    int cStat;
+    std::vector<int> status;  // VendaNfe rows, in order
+    int avanco;               // of the next number
+    bool aviso;
+    QString solucao;
+  } casos[] = {
+      {110, {110}, 1, false, {}},
+      {204, {1, 11}, 0, true, reenvia},
+      {539, {1, 11}, 0, true, reenvia},
+      {234, {1}, 0, true, "Feche o Emissor.\n" + reenvia},
+  };
+  Entrar();
+  int numero = 10;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.cStat);
+    // A number of its own per case: the authority remembers every key.
+    ++numero;
+    Exec("delete from VendaNfe");
+    Exec("update Emitente set NumeroNFHomolg=:P0", {numero});
+    banco_.dados().QEmitente.Abrir();
+    sefaz_->LimparRoteiros();
+    autoridade::TRoteiro r;
+    r.cStatItens = {c.cStat};
+    sefaz_->Roteirizar(autoridade::TServico::Autorizacao, r);
+    avisos_.clear();
+    TFVendaProduto& t = NovaVenda();
+    ASSERT_NO_FATAL_FAILURE(Digitar(t));
+    roteiro_->pedidos.clear();
+    Emitir(t);
+    EXPECT_EQ(Perguntas().join('|').toStdString(), "CONFIRMA EMISSÃO");
+    EXPECT_EQ(Status(), c.status);
+    EXPECT_EQ(ProximoNumero(), numero + c.avanco);
+    EXPECT_EQ(impressoes_, 0);
+    ASSERT_EQ(avisos_.size(), c.aviso ? 1 : 0) << avisos_.join('\n').toStdString();
+    if (c.aviso) {
+      EXPECT_TRUE(avisos_[0].contains(QString::number(c.cStat))) << avisos_[0].toStdString();
+      EXPECT_TRUE(avisos_[0].endsWith(" / " + c.solucao)) << avisos_[0].toStdString();
+    }
+  }
+}
+
+// The connection drops after the authority took the note: its row stays,
+// and the control screen's status query then records it as authorised.
+TEST_F(VendaPelaJanelaPrincipal, ConexaoPerdidaDepoisDoRecebimento) {
+  autoridade::TRoteiro r;
+  r.Falha = autoridade::TFalha::Descartar;
+  sefaz_->Roteirizar(autoridade::TServico::Autorizacao, r);
+  TFVendaProduto& t = AbrirVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  Emitir(t);
+  EXPECT_EQ(Perguntas().join('|').toStdString(), "CONFIRMA PRODUTO|CONFIRMA EMISSÃO");
+  EXPECT_EQ(Status(), std::vector<int>{11});
+  EXPECT_EQ(ProximoNumero(), 1);
+  EXPECT_EQ(avisos_.size(), 1);
+  EXPECT_EQ(impressoes_, 0);
+
+  controle_->dtInicial->setDate(QDate(2024, 3, 1));
+  controle_->dtFinal->setDate(QDate(2024, 3, 31));
+  controle_->sbPesquisaClick();
+  controle_->SelecionarLinha(0);
+  roteiro_->pedidos.clear();
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim)};  // "Confirma Opção? "
+  controle_->SpeedButton11->click();
+  EXPECT_EQ(Perguntas().join('|').toStdString(), "Confirma Opção? ");
+  EXPECT_EQ(Status(), std::vector<int>{100});
 }
 
 }  // namespace
