@@ -262,6 +262,10 @@ TEST_F(VendaPelaJanelaPrincipal, VendaAutorizadaGravadaArquivadaEImpressa) {
   EXPECT_EQ(v.Texto("Usuario"), "MARIA");
   EXPECT_EQ(v.Texto("cfop"), "5.102");
   const QString chave = v.Texto("chaveNfe").trimmed();
+  // The key carries the pinned clock's month and the pinned draw (500 plus
+  // half the number, rounded down).
+  EXPECT_EQ(chave.mid(2, 4), "2403");
+  EXPECT_EQ(chave.mid(35, 8), "00000500");
   TConsulta i(banco_.dados(), "select Qtde from ItensVendaNfe");
   i.Abrir();
   ASSERT_EQ(i.Quantidade(), 1);
