@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs, prepares the locales the
-# tests run under, and builds the project (Release, in build/).
+# tests run under, builds the project (Release, in build/) and opens the
+# program on the demonstration setup.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -40,3 +41,7 @@ fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 cmake --build build
+
+# The program on the demonstration setup (offscreen, saying so, without a
+# display).
+./run.sh
