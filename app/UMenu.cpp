@@ -52,6 +52,7 @@
 #include "danfe/VIZuRelatorio.h"
 #include "foundation/VIZuIBPTax.h"
 #include "foundation/VIZuRecursos.h"
+#include "invoice/UVendaAtivoTela.h"
 #include "webservices/VIZuNFe.h"
 
 namespace vizu {
@@ -122,6 +123,25 @@ TAmbienteControle AmbienteControle(TFMenu& m) {
   return a;
 }
 
+// The fixed-asset sale screen reads the issuer and environment of the main
+// window when it acts, and hands over to the NF-e control screen.
+TAmbienteVendaAtivo AmbienteVendaAtivo(TFMenu& m) {
+  TAmbienteVendaAtivo a;
+  a.dados = m.Dados();
+  a.nfe = &m.VIZuNFe();
+  a.danfe = &m.VIZuNFeDANFEFR();
+  a.definirLayout = [&m](const std::string& arquivo) { m.VIZuNFeDANFEFR().SetFastFile(arquivo); };
+  a.emitente = [&m] { return CodigoEmitente(m).toInt(); };
+  a.ambiente = [&m] { return AmbienteMenu(m); };
+  a.prepararAmbiente = [&m] {
+    if (m.Preparacao() != nullptr) m.Preparacao()->getPrepararAmbiente();
+  };
+  a.mostrarControle = [&m] { m.AbrirTela(QStringLiteral("TFControleEmissaoNFe")); };
+  a.executarModal = [&m](QDialog& d) { m.Opcoes().executarModal(d); };
+  a.pastaPrograma = m.Raiz();
+  return a;
+}
+
 template <typename Tela>
 QWidget* ComDados(TFMenu& m, QWidget* pai) {
   return new Tela(*m.Dados(), pai);
@@ -135,6 +155,8 @@ const std::vector<TTelaRegistrada>& TelasRegistradas() {
       {QStringLiteral("TFrmPeriodo"), true, [](TFMenu& m, QWidget* pai) { return NovoPeriodoRelatorio(m, pai); }},
       {QStringLiteral("TFControleEmissaoNFe"), false,
        [](TFMenu& m, QWidget* pai) -> QWidget* { return new TFControleEmissaoNFe(AmbienteControle(m), pai); }},
+      {QStringLiteral("TFVendaAtivo"), false,
+       [](TFMenu& m, QWidget* pai) -> QWidget* { return CriarVendaAtivo(AmbienteVendaAtivo(m), pai); }},
       {QStringLiteral("TFStatus"), false, [](TFMenu& m, QWidget* pai) { return new TFStatus(Contexto(m), pai); }},
       {QStringLiteral("TFAlteraNFE"), false,
        [](TFMenu& m, QWidget* pai) { return new TFAlteraNFE(Contexto(m), pai); }},

@@ -5,7 +5,14 @@
 // table, a connection dropped after receipt).
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
 
 #include <filesystem>
 #include <fstream>
@@ -21,6 +28,7 @@
 #include "foundation/VIZuUtilDateTime.h"
 #include "foundation/VIZuUtilStrings.h"
 #include "invoice/UVendaAtivo.h"
+#include "invoice/UVendaAtivoTela.h"
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"
 #include "webservices/VIZuNFe.h"
@@ -481,6 +489,169 @@ TEST_F(EmissaoVendaAtivoE2E, VerificacoesAntesDaConfirmacao) {
     EXPECT_EQ(roteiro->pedidos[0].mensagem.texto, QString::fromUtf8(c.mensagem));
   }
   EXPECT_TRUE(Linhas().empty());
+}
+
+// The screen over the same road: a customer, a nature of operation and two
+// items typed in (one with a fractional quantity), refused once by the
+// authority and then authorised.
+class VendaAtivoTelaE2E : public EmissaoVendaAtivoE2E {
+ protected:
+  void AbrirTela() {
+    TAmbienteVendaAtivo a;
+    a.dados = &banco_.dados();
+    a.nfe = &nfe_;
+    a.emitente = emitente_;
+    a.ambiente = ambiente_;
+    a.prepararAmbiente = [this] {
+      Preparar();
+      if (tela_) emiteDuranteEnvio_ = tela_->BitBtn2->isEnabled();
+    };
+    a.mostrarControle = [this] { ++controle_; };
+    a.danfe = &danfe_;
+    a.definirLayout = [this](const std::string& f) { danfe_.SetFastFile(f); };
+    tela_ = CriarVendaAtivo(std::move(a));
+    tela_->Montador().Relogio = montador_.Relogio;
+    tela_->Montador().Aleatorio = montador_.Aleatorio;
+    tela_->show();
+  }
+  void TearDown() override {
+    delete tela_.data();
+    EmissaoVendaAtivoE2E::TearDown();
+  }
+  void Item(const QString& descricao, const QString& qtde, const QString& valor) {
+    tela_->Edit11->setText(descricao);
+    tela_->BitBtn7Click();
+    tela_->EdtQtde->setText(qtde);
+    tela_->EdtQtdeExit();
+    tela_->EdtValorUnit->setText(valor);
+    ASSERT_TRUE(tela_->EdtValorUnitExit());
+    tela_->BitBtn8Click();
+  }
+  QPointer<TFVendaAtivo> tela_;
+  int controle_ = 0;
+  bool emiteDuranteEnvio_ = true;
+};
+
+TEST_F(VendaAtivoTelaE2E, NotaDigitadaNaTelaAutorizada) {
+  Semear("0");
+  ExecutarAtivo(banco_.dados(),
+                "insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, Fone, CodigoMun) "
+                "values ('CLIENTE TESTE LTDA', '11444777000161', '111222333444', 'AVENIDA PAULISTA', '1000', "
+                "'BELA VISTA', 'SAO PAULO', 'SP', '01310100', '1133334455', 3550308)");
+  ExecutarAtivo(banco_.dados(), "insert into CADCFOP (CFOP, Descricao, OBS_FIXA) values ('5.551', "
+                                "'VENDA DE ATIVO IMOBILIZADO', 'VENDA DE BEM DO ATIVO')");
+  teste::RoteiroInstalado roteiro;
+  AbrirTela();
+  EXPECT_EQ(tela_->Edit7->text(), "000000001");
+  EXPECT_EQ(tela_->Edit2->text(), QString::fromUtf8("Em Digitação...."));
+
+  tela_->Edit15->setText("11444777000161");
+  tela_->BitBtn1Click();
+  EXPECT_EQ(tela_->Edit14->text(), "CLIENTE TESTE LTDA");
+  EXPECT_EQ(tela_->Edit52->text(), "1");
+  EXPECT_EQ(tela_->Edit36->text(), "3550308");
+  tela_->Dbl1Enter();
+  tela_->Dbl1Click(0);
+  EXPECT_EQ(tela_->edtCfopItem->text(), "5.551");
+
+  const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
+  roteiro->respostas = {sim, sim};
+  Item("TORNO", "1,5", "20,00");
+  Item("CADEIRA", "7", "10,00");
+  EXPECT_EQ(tela_->Edit25->text(), "100,00");
+  EXPECT_EQ(tela_->Label49->text(), "2");
+  // Fractional quantities count as typed.
+  EXPECT_EQ(tela_->Label61->text(), "8,5");
+  ASSERT_EQ(tela_->MtbItensAtivo.size(), 2u);
+  EXPECT_DOUBLE_EQ(tela_->MtbItensAtivo[0].Qtde, 1.5);
+  EXPECT_DOUBLE_EQ(tela_->MtbItensAtivo[0].TotalItem, 30);
+  tela_->Edit33->setText("1");
+  tela_->edFrete->setText("10,00");
+
+  // A refusal is told by its code and leaves the screen for a new try.
+  autoridade::TRoteiro recusa;
+  recusa.cStatItens = {539};
+  sefaz_->Roteirizar(autoridade::TServico::Autorizacao, recusa);
+  roteiro->pedidos.clear();
+  roteiro->respostas = {sim, ok};
+  tela_->BitBtn2->click();
+  ASSERT_EQ(roteiro->pedidos.size(), 2u);
+  EXPECT_TRUE(roteiro->pedidos[1].mensagem.texto.startsWith("539 - ")) << roteiro->pedidos[1].mensagem.texto.toStdString();
+  EXPECT_FALSE(emiteDuranteEnvio_);
+  EXPECT_TRUE(tela_->BitBtn2->isEnabled());
+  EXPECT_EQ(tela_->Edit72->text().isEmpty(), false);
+  EXPECT_EQ(Proximo(), 1);
+
+  sefaz_->LimparRoteiros();
+  TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
+  roteiro->pedidos.clear();
+  roteiro->respostas = {sim};
+  emiteDuranteEnvio_ = true;
+  tela_->BitBtn2->click();
+  EXPECT_EQ(roteiro->pedidos.size(), 1u);
+  EXPECT_FALSE(emiteDuranteEnvio_);
+  const auto linhas = Linhas();
+  ASSERT_EQ(linhas.size(), 1u);
+  EXPECT_EQ(linhas[0].first, 100);
+  EXPECT_EQ(Proximo(), 2);
+  EXPECT_EQ(danfe_.impressoes, 1);
+  const std::string xml = teste::LerArquivo(
+      (RetornaPastaXml(banco_.dados(), "2", QDate(2024, 3, 10)) + linhas[0].second + "-nfe.xml").toStdString());
+  EXPECT_EQ(TagAtivo(xml, "qCom"), "1.5000");
+  EXPECT_NE(xml.find("VENDA DE BEM DO ATIVO"), std::string::npos);
+  // Finished: handed over to the control screen and closed.
+  EXPECT_EQ(controle_, 1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(tela_.isNull());
+  EXPECT_EQ(FVendaAtivo, nullptr);
+}
+
+// Coming back to the screen keeps the reference lines; saving the customer
+// writes the address too, and the screen does not close mid-edit.
+TEST_F(VendaAtivoTelaE2E, ReferenciasFicamEClienteGravaEndereco) {
+  Semear("0");
+  ExecutarAtivo(banco_.dados(), "insert into Clientes (Nome, cnpj, IE, Endereco, Cidade, Estado, Cep) values "
+                                "('CLIENTE TESTE LTDA', '11444777000161', 'ISENTO', 'RUA VELHA', 'SAO PAULO', 'SP', "
+                                "'01310100')");
+  teste::RoteiroInstalado roteiro;
+  const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
+  AbrirTela();
+  tela_->cb1->setChecked(true);
+  tela_->edChaveAcesso->setText(QString(44, '3'));
+  roteiro->respostas = {ok};
+  tela_->SpeedButton6Click();
+  const QString linha = "NF-E REFERENCIADA :" + QString(44, '3');
+  EXPECT_EQ(tela_->Memo3->toPlainText(), linha);
+  tela_->FormActivate();
+  EXPECT_EQ(tela_->Memo3->toPlainText(), linha);
+
+  tela_->Edit15->setText("11444777000161");
+  tela_->BitBtn1Click();
+  EXPECT_EQ(tela_->Edit52->text(), "2");
+  tela_->BtAlteraClick();
+  roteiro->pedidos.clear();
+  roteiro->respostas = {ok};
+  tela_->close();
+  ASSERT_EQ(roteiro->pedidos.size(), 1u);
+  EXPECT_EQ(roteiro->pedidos[0].mensagem.texto, QString::fromUtf8("ANTES DE SAIR, SALVE OU CANCELE...."));
+  EXPECT_TRUE(tela_->isVisible());
+
+  tela_->Edit17->setText("RUA NOVA");
+  tela_->Edit18->setText("55");
+  tela_->Edit20->setText("CENTRO");
+  tela_->Edit24->setText("CAMPINAS");
+  tela_->Edit36->setText("3509502");
+  roteiro->respostas = {sim, ok};
+  tela_->BtGrava->setEnabled(true);
+  tela_->BtGravaClick();
+  TConsulta q(banco_.dados(), "select * from Clientes");
+  q.Abrir();
+  EXPECT_EQ(q.Texto("Endereco"), "RUA NOVA");
+  EXPECT_EQ(q.Texto("Numero"), "55");
+  EXPECT_EQ(q.Texto("Bairro"), "CENTRO");
+  EXPECT_EQ(q.Texto("Cidade"), "CAMPINAS");
+  EXPECT_EQ(q.Inteiro("CodigoMun"), 3509502);
+  EXPECT_FALSE(tela_->ClienteEmEdicao);
 }
 
 }  // namespace

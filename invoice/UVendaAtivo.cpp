@@ -1,0 +1,1170 @@
+// The fixed-asset sale screen: its pages, recipient, items, transport,
+// billing, payment and references, and the hand-over to the emission road.
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+#include "app/UDados.h"
+#include "app/UFiltroTeclado.h"
+#include "app/UFuncoes.h"
+#include "invoice/UDialogosVenda.h"
+#include "invoice/UNumeroTela.h"
+#include "invoice/UVendaAtivoTela.h"
+
+namespace vizu {
+
+namespace {
+
+QLocale LocaleAtivo() {
+  QLocale l(QLocale::Portuguese, QLocale::Brazil);
+  l.setNumberOptions(QLocale::OmitGroupSeparator);
+  return l;
+}
+
+// "3000,00": two decimals, the comma, no thousands separator.
+QString Dinheiro(double v) { return LocaleAtivo().toString(v, 'f', 2); }
+
+// ",#0.00".
+QString DinheiroMilhar(double v) { return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(v, 'f', 2); }
+
+// A quantity as typed: "3", "1,5".
+QString Quantidade(double v) { return LocaleAtivo().toString(v, 'f', QLocale::FloatingPointShortest); }
+
+void InformacaoAtivo(const QString& texto) {
+  MensagemDialogo(texto, mbOk, QStringLiteral(" INFORMAÇÃO"), TTipoDialogo::Informacao);
+}
+void AvisoAtivo(const QString& texto) { MensagemDialogo(texto, mbOk, QStringLiteral("Atenção"), TTipoDialogo::Aviso); }
+bool PerguntaAtivo(const QString& texto) {
+  return MensagemDialogo(texto, mbSim | mbNao, QStringLiteral("CONFIRMAÇÃO"), TTipoDialogo::Confirmacao) ==
+         TResultadoModal::Sim;
+}
+
+QLineEdit* Campo(QWidget* pai, const char* nome, int maximo = 0, bool somenteLeitura = false) {
+  auto* e = new QLineEdit(pai);
+  e->setObjectName(QString::fromLatin1(nome));
+  if (maximo > 0) e->setMaxLength(maximo);
+  e->setReadOnly(somenteLeitura);
+  return e;
+}
+
+QComboBox* Lista(QWidget* pai, const char* nome, const QStringList& itens, int inicio = 0) {
+  auto* c = new QComboBox(pai);
+  c->setObjectName(QString::fromLatin1(nome));
+  c->addItems(itens);
+  c->setCurrentIndex(inicio);
+  return c;
+}
+
+void Filtrar(QLineEdit* e, const char* padrao) {
+  e->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(padrao)), e));
+}
+
+void Limitar(QPlainTextEdit* m, int maximo) {
+  QObject::connect(m, &QPlainTextEdit::textChanged, m, [m, maximo] {
+    const QString t = m->toPlainText();
+    if (t.size() > maximo) {
+      m->setPlainText(t.left(maximo));
+      m->moveCursor(QTextCursor::End);
+    }
+  });
+}
+
+QTableWidget* Grade(QWidget* pai, const QStringList& colunas) {
+  auto* g = new QTableWidget(0, static_cast<int>(colunas.size()), pai);
+  g->setHorizontalHeaderLabels(colunas);
+  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  g->setSelectionBehavior(QAbstractItemView::SelectRows);
+  g->setSelectionMode(QAbstractItemView::SingleSelection);
+  return g;
+}
+
+QString Hoje() { return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")); }
+
+}  // namespace
+
+// ---- Construction ----------------------------------------------------------------------------
+
+TFVendaAtivo::TFVendaAtivo(TAmbienteVendaAtivo ambiente, QWidget* pai) : QWidget(pai), FAmbiente(std::move(ambiente)) {
+  setObjectName(QStringLiteral("TFVendaAtivo"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("VENDA / DEVOLUÇÃO DE ATIVO FIXO E/OU MATERIAL DE CONSUMO"));
+  auto emitente = [this] { return Emitente(); };
+  auto amb = [this] { return FAmbiente.ambiente ? FAmbiente.ambiente() : QString(); };
+  FMontador = std::make_unique<TMontadorNFeAtivo>(*FAmbiente.nfe, *FAmbiente.dados, emitente, amb);
+  FEmissao = std::make_unique<TEmissaoVendaAtivo>(*FAmbiente.nfe, *FAmbiente.dados, *FMontador,
+                                                  FAmbiente.prepararAmbiente, emitente, amb);
+  FEmissao->Danfe = FAmbiente.danfe;
+  FEmissao->DefinirLayout = FAmbiente.definirLayout;
+  FEmissao->PastaPrograma = FAmbiente.pastaPrograma;
+  MontarTela();
+  Ligar();
+  ManterNaTela(this);
+  FFiltro = new FiltroTeclado(this, {.escFecha = true, .enterAvanca = true});
+  qApp->installEventFilter(this);
+  FormCreate();
+}
+
+TFVendaAtivo::~TFVendaAtivo() {
+  if (qApp != nullptr) qApp->removeEventFilter(this);
+  if (FVendaAtivo == this) FVendaAtivo = nullptr;
+}
+
+TFVendaAtivo* CriarVendaAtivo(TAmbienteVendaAtivo ambiente, QWidget* pai) {
+  if (FVendaAtivo == nullptr) FVendaAtivo = new TFVendaAtivo(std::move(ambiente), pai);
+  return FVendaAtivo;
+}
+
+int TFVendaAtivo::Emitente() const { return FAmbiente.emitente ? FAmbiente.emitente() : 0; }
+
+void TFVendaAtivo::MontarTela() {
+  setFixedSize(938, 587);
+  auto* raiz = new QVBoxLayout(this);
+
+  auto* titulo = new QHBoxLayout;
+  titulo->addWidget(new QLabel(QStringLiteral("VENDA / DEVOLUÇÃO DE ATIVO FIXO E/OU MATERIAL DE CONSUMO"), this), 1);
+  BitBtn2 = new QPushButton(QStringLiteral("&Emite"), this);
+  BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+  Image1 = new QPushButton(QStringLiteral("X"), this);
+  titulo->addWidget(BitBtn2);
+  titulo->addWidget(Image1);
+  raiz->addLayout(titulo);
+
+  auto* cab = new QHBoxLayout;
+  Edit2 = Campo(this, "Edit2", 0, true);
+  Edit4 = Campo(this, "Edit4", 0, true);
+  Edit4->setText(QStringLiteral("4.00"));
+  Edit5 = Campo(this, "Edit5", 0, true);
+  Edit5->setText(QStringLiteral("55"));
+  Edit6 = Campo(this, "Edit6", 0, true);
+  Edit6->setText(QStringLiteral("001"));
+  Edit7 = Campo(this, "Edit7", 0, true);
+  Edit9 = Campo(this, "Edit9", 0, true);
+  Edit10 = Campo(this, "Edit10", 0, true);
+  const std::pair<const char*, QLineEdit*> cabecalho[] = {{"Status ", Edit2}, {"Versão XML", Edit4},
+                                                          {"Modelo", Edit5},  {"Série", Edit6},
+                                                          {"Número", Edit7},  {"UF", Edit9},
+                                                          {"Município", Edit10}};
+  for (const auto& [rotulo, e] : cabecalho) {
+    cab->addWidget(new QLabel(QString::fromUtf8(rotulo), this));
+    cab->addWidget(e);
+  }
+  raiz->addLayout(cab);
+
+  PageControl1 = new QTabWidget(this);
+  TabSheet1 = new QWidget;
+  TabSheet8 = new QWidget;
+  TabSheet9 = new QWidget;
+  PageControl1->addTab(TabSheet1, QStringLiteral("Dados NF-e"));
+  PageControl1->addTab(TabSheet8, QStringLiteral("Referenciar NF-e"));
+  PageControl1->addTab(TabSheet9, QStringLiteral("Referenciar Cupom Fiscal"));
+  raiz->addWidget(PageControl1);
+  PageControl2 = new QTabWidget(this);
+  TabSheet4 = new QWidget;
+  TabSheet2 = new QWidget;
+  TabSheet3 = new QWidget;
+  TabSheet6 = new QWidget;
+  TabSheet5 = new QWidget;
+  TabSheet7 = new QWidget;
+  PageControl2->addTab(TabSheet4, QStringLiteral("Destinatário"));
+  PageControl2->addTab(TabSheet2, QStringLiteral("Produtos"));
+  PageControl2->addTab(TabSheet3, QStringLiteral("Transporte"));
+  PageControl2->addTab(TabSheet6, QStringLiteral("Cobrança"));
+  PageControl2->addTab(TabSheet5, QStringLiteral("Informações Complementares"));
+  PageControl2->addTab(TabSheet7, QStringLiteral("Referenciar Nota"));
+  raiz->addWidget(PageControl2, 1);
+
+  // ---- Dados NF-e ----
+  {
+    QWidget* p = TabSheet1;
+    auto* f = new QFormLayout(p);
+    DateTimePicker1 = new QDateTimeEdit(QDateTime::currentDateTime(), p);
+    DateTimePicker1->setEnabled(false);
+    ComboBox1 = Lista(p, "ComboBox1", {"0 - Entrada", "1 - Saída"}, 1);
+    cbIndPag = Lista(p, "cbIndPag", {"A vista", "A Prazo"});
+    cbPag = Lista(p, "cbPag",
+                  {"01-Dinheiro", "02-Cheque", "03-Cartão de Crédito", "04-Cartão de Débito", "05-Crédito Loja",
+                   "10-Vale Alimentação", "11-Vale Refeição", "12-Vale Presente", "13-Vale Combustível",
+                   "15-Boleto Bancário", "16-Depósito Bancário", "17-Pagamento Instantâneo(PIX)",
+                   "18-Transferência Bancária,Carteira Digital", "19-Programa de Fidelidade,Cashback, Crédito Virtual",
+                   "90-Sem pagamento", "98-Regime especial NFF", "99-Outros"});
+    ComboBox3 = Lista(p, "ComboBox3", {"Normal", "Contigência-SVRS"});
+    cbConsumidorFinal = Lista(p, "cbConsumidorFinal", {"0 - Não", "1 - Sim"});
+    ComboBox8 = Lista(p, "ComboBox8",
+                      {"1 - Operação interna", "2 - Operação Interestadual", "3 - Operação com Exterior"});
+    cbIpinaBaseIcms = Lista(p, "cbIpinaBaseIcms", {"0 - Não", "1 - Sim"});
+    ComboBox4 = Lista(p, "ComboBox4",
+                      {"1 - NF-e Normal", "2 - NF-e Complementar", "3 - NF-e de ajuste", "4 - Devolução/Retorno"});
+    Dbl1 = Lista(p, "Dbl1", {}, -1);
+    Edit8 = Campo(p, "Edit8", 0, true);
+    EdtCfopInicial = Campo(p, "EdtCfopInicial", 4, true);
+    Filtrar(EdtCfopInicial, "[0-9]*");
+    CheckBox1 = new QCheckBox(QStringLiteral("Data e hora de saída"), p);
+    CheckBox1->setChecked(true);
+    DTDataSaida = new QDateTimeEdit(QDateTime::currentDateTime(), p);
+    Edit49 = Campo(p, "Edit49");
+    Edit50 = Campo(p, "Edit50");
+    Edit49->hide();
+    Edit50->hide();
+    f->addRow(QStringLiteral("Data de emissão"), DateTimePicker1);
+    f->addRow(QStringLiteral("Tipo de documento"), ComboBox1);
+    f->addRow(QStringLiteral("Indicação de Pagto"), cbIndPag);
+    f->addRow(QStringLiteral("Forma de Pagamento"), cbPag);
+    f->addRow(QStringLiteral("Forma de emissão"), ComboBox3);
+    f->addRow(QStringLiteral("Consumidor Final"), cbConsumidorFinal);
+    f->addRow(QStringLiteral("Destino da Operação"), ComboBox8);
+    f->addRow(QStringLiteral("IPI na B.Cálculo ICMS"), cbIpinaBaseIcms);
+    f->addRow(QStringLiteral("Finalidade de emissão"), ComboBox4);
+    auto* natureza = new QHBoxLayout;
+    natureza->addWidget(Dbl1);
+    natureza->addWidget(Edit8, 1);
+    f->addRow(QStringLiteral("Natureza da operação"), natureza);
+    f->addRow(QStringLiteral("CFOP"), EdtCfopInicial);
+    auto* saida = new QHBoxLayout;
+    saida->addWidget(CheckBox1);
+    saida->addWidget(DTDataSaida);
+    f->addRow(saida);
+  }
+
+  // ---- References ----
+  {
+    auto* f = new QFormLayout(TabSheet8);
+    cb1 = new QCheckBox(QStringLiteral("Referenciar"), TabSheet8);
+    edChaveAcesso = Campo(TabSheet8, "edChaveAcesso", 44);
+    Filtrar(edChaveAcesso, "[0-9,]*");
+    SpeedButton6 = new QPushButton(QStringLiteral("Confirma"), TabSheet8);
+    f->addRow(cb1, edChaveAcesso);
+    f->addRow(SpeedButton6);
+    auto* g = new QFormLayout(TabSheet9);
+    Edit86 = Campo(TabSheet9, "Edit86", 15);
+    EdNumeroCupom = Campo(TabSheet9, "EdNumeroCupom", 15);
+    Filtrar(EdNumeroCupom, "[0-9]*");
+    EdNCOO = Campo(TabSheet9, "EdNCOO", 14);
+    Filtrar(EdNCOO, "[0-9]*");
+    cbRefCupom = new QCheckBox(QStringLiteral(" Referenciar"), TabSheet9);
+    SpeedButton8 = new QPushButton(QStringLiteral("Confirma"), TabSheet9);
+    SpeedButton8->setToolTip(QStringLiteral("Confirma"));
+    g->addRow(QStringLiteral("Modelo"), Edit86);
+    g->addRow(QStringLiteral("Número ECF"), EdNumeroCupom);
+    g->addRow(QStringLiteral("Número COO"), EdNCOO);
+    g->addRow(cbRefCupom, SpeedButton8);
+  }
+
+  // ---- Destinatário ----
+  {
+    QWidget* p = TabSheet4;
+    auto* l = new QVBoxLayout(p);
+    auto* f = new QFormLayout;
+    Edit14 = Campo(p, "Edit14");
+    Edit15 = Campo(p, "Edit15");
+    Filtrar(Edit15, "[0-9]*");
+    Edit16 = Campo(p, "Edit16");
+    Edit17 = Campo(p, "Edit17");
+    Edit18 = Campo(p, "Edit18");
+    Edit19 = Campo(p, "Edit19");
+    Edit20 = Campo(p, "Edit20");
+    Edit24 = Campo(p, "Edit24");
+    Edit23 = Campo(p, "Edit23");
+    Edit21 = Campo(p, "Edit21");
+    MaskEdit3 = Campo(p, "MaskEdit3");
+    Edit36 = Campo(p, "Edit36", 7);
+    Edit52 = Campo(p, "Edit52", 1, true);
+    BitBtn1 = new QPushButton(QStringLiteral("&Pesquisa"), p);
+    BtAltera = new QPushButton(QStringLiteral("&Altera"), p);
+    BtCancela = new QPushButton(QStringLiteral("&Cancela"), p);
+    BtGrava = new QPushButton(QStringLiteral("&Grava"), p);
+    BtCancela->setEnabled(false);
+    BtGrava->setEnabled(false);
+    SpeedButton3 = new QPushButton(QStringLiteral("..."), p);
+    DBLookupComboBox1 = Lista(p, "DBLookupComboBox1", {}, -1);
+    DBLookupComboBox1->hide();
+    f->addRow(QStringLiteral("Nome / Razão Social  "), Edit14);
+    f->addRow(QStringLiteral("CNPJ / CPF "), Edit15);
+    f->addRow(QStringLiteral("IE"), Edit16);
+    f->addRow(QStringLiteral("Logradouro "), Edit17);
+    f->addRow(QStringLiteral("Número "), Edit18);
+    f->addRow(QStringLiteral("Complemento "), Edit19);
+    f->addRow(QStringLiteral("Bairro "), Edit20);
+    f->addRow(QStringLiteral("Município "), Edit24);
+    f->addRow(QStringLiteral("UF "), Edit23);
+    f->addRow(QStringLiteral("CEP "), Edit21);
+    f->addRow(QStringLiteral("Fone "), MaskEdit3);
+    auto* mun = new QHBoxLayout;
+    mun->addWidget(Edit36);
+    mun->addWidget(SpeedButton3);
+    mun->addWidget(DBLookupComboBox1, 1);
+    f->addRow(QStringLiteral("Cod. Município"), mun);
+    f->addRow(QStringLiteral("Tp"), Edit52);
+    l->addLayout(f);
+    auto* botoes = new QHBoxLayout;
+    for (QPushButton* b : {BitBtn1, BtAltera, BtCancela, BtGrava}) botoes->addWidget(b);
+    l->addLayout(botoes);
+    Panel19 = new QWidget(p);
+    auto* lp = new QVBoxLayout(Panel19);
+    DBGrid3 = Grade(Panel19, {"Nome / Razão Social", "CPF / CNPJ", "Cidade", "UF"});
+    BitBtn10 = new QPushButton(QStringLiteral("Seleciona"), Panel19);
+    BitBtn11 = new QPushButton(QStringLiteral("Fecha"), Panel19);
+    lp->addWidget(DBGrid3);
+    lp->addWidget(BitBtn10);
+    lp->addWidget(BitBtn11);
+    Panel19->hide();
+    l->addWidget(Panel19);
+  }
+
+  // ---- Produtos ----
+  {
+    QWidget* p = TabSheet2;
+    auto* l = new QVBoxLayout(p);
+    auto* linha = new QHBoxLayout;
+    Edit11 = Campo(p, "Edit11");
+    EdtQtde = Campo(p, "EdtQtde");
+    Filtrar(EdtQtde, "[0-9,]*");
+    EdtValorUnit = Campo(p, "EdtValorUnit");
+    edDesconto = Campo(p, "edDesconto");
+    Filtrar(edDesconto, "[0-9,]*");
+    edDesconto->setText(QStringLiteral("0,00"));
+    edtCfopItem = Campo(p, "edtCfopItem", 0, true);
+    DBLookupComboBox2 = Lista(p, "DBLookupComboBox2", {}, -1);
+    BitBtn7 = new QPushButton(QStringLiteral("&Pesquisa"), p);
+    BitBtn8 = new QPushButton(QStringLiteral("&Adiciona"), p);
+    BitBtn8->setEnabled(false);
+    BitBtn5 = new QPushButton(QStringLiteral("&Remove "), p);
+    Edit47 = Campo(p, "Edit47");
+    Edit47->hide();
+    const std::pair<const char*, QWidget*> campos[] = {{"DESCRIÇÃO ", Edit11},  {nullptr, BitBtn7},
+                                                       {"QUANTIDADE ", EdtQtde}, {"VALOR ", EdtValorUnit},
+                                                       {"DESCONTO", edDesconto}, {"CFOP", edtCfopItem},
+                                                       {nullptr, DBLookupComboBox2}};
+    for (const auto& [rotulo, w] : campos) {
+      if (rotulo != nullptr) linha->addWidget(new QLabel(QString::fromUtf8(rotulo), p));
+      linha->addWidget(w);
+    }
+    linha->addWidget(BitBtn8);
+    linha->addWidget(BitBtn5);
+    l->addLayout(linha);
+    DBGrid2 = Grade(p, {"Código", "Descrição Produto", "UND", "Qtde", "R$ Unitário", "Desconto", "R$ Total", "CFOP",
+                        "Pedido", "Item"});
+    l->addWidget(DBGrid2, 1);
+    auto* totais = new QHBoxLayout;
+    Edit25 = Campo(p, "Edit25", 0, true);
+    Edit25->setText(QStringLiteral("0,00"));
+    Label49 = new QLabel(QStringLiteral("0"), p);
+    Label61 = new QLabel(QStringLiteral("0"), p);
+    lbTotalDescontos = new QLabel(QStringLiteral("0,00"), p);
+    totais->addWidget(new QLabel(QStringLiteral("Total de Item(ns) "), p));
+    totais->addWidget(Label49);
+    totais->addWidget(new QLabel(QStringLiteral("Qtde Total  "), p));
+    totais->addWidget(Label61);
+    totais->addWidget(new QLabel(QStringLiteral("Total Desconto"), p));
+    totais->addWidget(lbTotalDescontos);
+    totais->addWidget(new QLabel(QStringLiteral("Total da Nota Fiscal "), p));
+    totais->addWidget(Edit25);
+    l->addLayout(totais);
+  }
+
+  // ---- Transporte ----
+  {
+    QWidget* p = TabSheet3;
+    auto* f = new QFormLayout(p);
+    ComboBox6 = Lista(p, "ComboBox6",
+                      {"0 - Contratação do Frete por conta do Remetente(CIF)",
+                       "1 - Contratação do Frete por conta do Destinatário(FOB);",
+                       "2 - Contratação do Frete por conta de Terceiros",
+                       "3 - Transporte próprio por Conta do Remetente",
+                       "4 - Transporte próprio por Conta do Destinatário", "9 - Sem Ocorrência de Frete"});
+    Edit22 = Campo(p, "Edit22");
+    Edit26 = Campo(p, "Edit26");
+    Edit27 = Campo(p, "Edit27");
+    Edit28 = Campo(p, "Edit28", 2);
+    Edit29 = Campo(p, "Edit29");
+    Edit30 = Campo(p, "Edit30");
+    Edit31 = Campo(p, "Edit31", 7);
+    Filtrar(Edit31, "[0-9A-Z]*");
+    Edit32 = Campo(p, "Edit32", 2);
+    Edit33 = Campo(p, "Edit33");
+    Edit34 = Campo(p, "Edit34");
+    Edit35 = Campo(p, "Edit35");
+    Edit37 = Campo(p, "Edit37");
+    Edit38 = Campo(p, "Edit38");
+    for (QLineEdit* e : {Edit33, Edit37, Edit38}) Filtrar(e, "[0-9,]*");
+    edFrete = Campo(p, "edFrete");
+    edSeguro = Campo(p, "edSeguro");
+    BitBtn4 = new QPushButton(QStringLiteral("Pesquisa"), p);
+    f->addRow(QStringLiteral("Tipo de Frete"), ComboBox6);
+    const std::pair<const char*, QLineEdit*> campos[] = {
+        {"RAZÃO SOCIAL ", Edit22}, {"ENDEREÇO ", Edit26},       {"MUNICÍPIO ", Edit27},    {"UF ", Edit28},
+        {"CNPJ :", Edit29},        {"INSC.  ESTADUAL ", Edit30}, {"PLACA VEÍCULO ", Edit31}, {"UF ", Edit32},
+        {"QUANTIDADE ", Edit33},   {"ESPECIE ", Edit34},         {"MARCA ", Edit35},         {"PESO LÍQUIDO ", Edit37},
+        {"PESO BRUTO ", Edit38},   {"(R$) Frete", edFrete},      {"(R$) Seguro", edSeguro}};
+    for (const auto& [rotulo, e] : campos) f->addRow(QString::fromUtf8(rotulo), e);
+    f->addRow(BitBtn4);
+  }
+
+  // ---- Cobrança ----
+  {
+    QWidget* p = TabSheet6;
+    auto* f = new QFormLayout(p);
+    auto duplicata = [&](const char* n, const char* v, const char* vc, QLineEdit*& numero, QDateEdit*& data,
+                         QLineEdit*& valor, QLineEdit*& oculto) {
+      numero = Campo(p, n);
+      data = new QDateEdit(QDate::currentDate(), p);
+      valor = Campo(p, v);
+      oculto = Campo(p, vc);
+      oculto->hide();
+      auto* linha = new QHBoxLayout;
+      linha->addWidget(new QLabel(QStringLiteral("Número Fatura :"), p));
+      linha->addWidget(numero);
+      linha->addWidget(new QLabel(QStringLiteral("Vencimento :"), p));
+      linha->addWidget(data);
+      linha->addWidget(new QLabel(QStringLiteral("Valor :"), p));
+      linha->addWidget(valor);
+      f->addRow(linha);
+      QObject::connect(data, &QDateEdit::dateChanged, oculto,
+                       [oculto](const QDate& d) { oculto->setText(d.toString(QStringLiteral("dd/MM/yyyy"))); });
+    };
+    duplicata("Edit41", "Edit42", "Vc1", Edit41, DateTimePicker2, Edit42, Vc1);
+    duplicata("Edit43", "Edit44", "Vc2", Edit43, DateTimePicker3, Edit44, Vc2);
+    duplicata("Edit45", "Edit46", "Vc3", Edit45, DateTimePicker4, Edit46, Vc3);
+  }
+
+  // ---- Informações Complementares ----
+  {
+    QWidget* p = TabSheet5;
+    auto* l = new QVBoxLayout(p);
+    Memo3 = new QPlainTextEdit(p);
+    Memo4 = new QPlainTextEdit(p);
+    Limitar(Memo3, 1000);
+    Limitar(Memo4, 500);
+    l->addWidget(new QLabel(QStringLiteral("INFORMAÇÕES AO FÍSICO"), p));
+    l->addWidget(Memo3);
+    l->addWidget(new QLabel(QStringLiteral("INFORMAÇOES AO CONTRIBUINTE"), p));
+    l->addWidget(Memo4);
+    Memo1 = new QPlainTextEdit(p);
+    Memo2 = new QPlainTextEdit(p);
+    Memo1->hide();
+    Memo2->hide();
+    Edit72 = Campo(p, "Edit72");
+    edFederal = Campo(p, "edFederal");
+    edEstadual = Campo(p, "edEstadual");
+    edMunicipal = Campo(p, "edMunicipal");
+    edTotalImposto = Campo(p, "edTotalImposto");
+    for (QLineEdit* e : {Edit72, edFederal, edEstadual, edMunicipal, edTotalImposto}) e->hide();
+  }
+}
+
+void TFVendaAtivo::Ligar() {
+  auto guarda = [](auto f) {
+    return [f] {
+      try {
+        f();
+      } catch (const std::exception& e) {
+        AvisoAtivo(QString::fromUtf8(e.what()));
+      }
+    };
+  };
+  connect(Image1, &QPushButton::clicked, this, [this] { Image1Click(); });
+  connect(BitBtn2, &QPushButton::clicked, this, guarda([this] { BitBtn2Click(); }));
+  connect(BitBtn1, &QPushButton::clicked, this, guarda([this] { BitBtn1Click(); }));
+  connect(BitBtn10, &QPushButton::clicked, this, guarda([this] { BitBtn10Click(); }));
+  connect(BitBtn11, &QPushButton::clicked, this, [this] { BitBtn11Click(); });
+  connect(DBGrid3, &QTableWidget::cellDoubleClicked, this, guarda([this] { BitBtn10Click(); }));
+  connect(BtAltera, &QPushButton::clicked, this, [this] { BtAlteraClick(); });
+  connect(BtCancela, &QPushButton::clicked, this, [this] { BtCancelaClick(); });
+  connect(BtGrava, &QPushButton::clicked, this, guarda([this] { BtGravaClick(); }));
+  connect(SpeedButton3, &QPushButton::clicked, this, guarda([this] { SpeedButton3Click(); }));
+  connect(DBLookupComboBox1, qOverload<int>(&QComboBox::activated), this, guarda([this] { DBLookupComboBox1Exit(); }));
+  connect(Dbl1, qOverload<int>(&QComboBox::activated), this, [this](int i) { Dbl1Click(i); });
+  connect(DBLookupComboBox2, qOverload<int>(&QComboBox::activated), this, [this](int i) { DBLookupComboBox2Click(i); });
+  connect(BitBtn7, &QPushButton::clicked, this, guarda([this] { BitBtn7Click(); }));
+  connect(BitBtn8, &QPushButton::clicked, this, guarda([this] { BitBtn8Click(); }));
+  connect(BitBtn5, &QPushButton::clicked, this, guarda([this] { BitBtn5Click(); }));
+  connect(BitBtn4, &QPushButton::clicked, this, guarda([this] { BitBtn4Click(); }));
+  connect(Edit31, &QLineEdit::textChanged, this, [this] { Edit31Change(); });
+  connect(cbPag, qOverload<int>(&QComboBox::activated), this, guarda([this] { cbPagChange(); }));
+  connect(SpeedButton6, &QPushButton::clicked, this, [this] { SpeedButton6Click(); });
+  connect(SpeedButton8, &QPushButton::clicked, this, [this] { SpeedButton8Click(); });
+  connect(PageControl2, &QTabWidget::currentChanged, this, [this] {
+    if (PageControl2->currentWidget() == TabSheet2) Edit11->setFocus();
+  });
+
+  TTelaEmissaoAtivo& t = FEmissao->Tela;
+  t.HabilitarEmite = [this](bool b) { BitBtn2->setEnabled(b); };
+  t.MostrarRetorno = [this](const QString& m1, const QString& m2, const QString& status, const QString& codigo) {
+    Memo1->setPlainText(m1);
+    Memo2->setPlainText(m2);
+    Edit2->setText(status);
+    Edit72->setText(codigo);
+  };
+  t.Focar = [this](const QString& nome) {
+    if (auto* w = findChild<QWidget*>(nome)) w->setFocus();
+  };
+  t.finalizaForm = [this](const QString& numero) { finalizaForm(numero); };
+  t.chamarelacaoNota = [this] {
+    if (FAmbiente.mostrarControle) FAmbiente.mostrarControle();
+    FFechando = true;
+    close();
+  };
+}
+
+// ---- Life cycle ------------------------------------------------------------------------------
+
+void TFVendaAtivo::ReabrirEmitente(const QString& sql) {
+  TConsulta& e = Dados().QEmitente;
+  e.SetSQL(sql);
+  e.SetParametro(0, Emitente());
+  e.Abrir();
+  e.Primeiro();
+}
+
+void TFVendaAtivo::FormCreate() {
+  MtbItensAtivo.clear();
+  for (QDateEdit* d : {DateTimePicker2, DateTimePicker3, DateTimePicker4}) d->setDate(QDate::currentDate());
+  for (QLineEdit* v : {Vc1, Vc2, Vc3}) v->setText(Hoje());
+  ReabrirEmitente(QStringLiteral("Select * from emitente with (noLock) where codigo=:P0"));
+  PageControl2->setCurrentWidget(TabSheet4);
+  Lin = 1;
+  Col = 1;
+}
+
+void TFVendaAtivo::FormShow() {
+  edFrete->setText(QStringLiteral("0"));
+  edSeguro->setText(QStringLiteral("0"));
+  DateTimePicker1->setDateTime(QDateTime::currentDateTime());
+  DateTimePicker2->setDate(QDate::currentDate());
+  PageControl1->setCurrentWidget(TabSheet1);
+}
+
+void TFVendaAtivo::FormActivate() {
+  if (FAmbiente.prepararAmbiente) FAmbiente.prepararAmbiente();
+  PageControl2->setCurrentWidget(TabSheet4);
+  ReabrirEmitente(QStringLiteral("Select * from Emitente with (noLock)\nwhere codigo=:P0"));
+  TConsulta& e = Dados().QEmitente;
+  if (!e.Vazia()) {
+    Edit9->setText(e.Texto("UF"));
+    Edit10->setText(e.Texto("Municipio"));
+    const QString amb = e.Texto("Ambiente");
+    if (amb == QLatin1String("1")) Edit7->setText(QString::number(e.Inteiro("NumeroNFProd")).rightJustified(9, '0'));
+    if (amb == QLatin1String("2")) Edit7->setText(QString::number(e.Inteiro("NumeroNFHomolg")).rightJustified(9, '0'));
+  }
+  Edit2->setText(QStringLiteral("Em Digitação...."));
+  // The memos start empty once; coming back to the screen keeps what the
+  // reference buttons added.
+  if (!FAtivada) {
+    Memo3->clear();
+    Memo4->clear();
+    FAtivada = true;
+  }
+  ComboBox1->setFocus();
+}
+
+void TFVendaAtivo::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (FMostrado) return;
+  FMostrado = true;
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+    connect(sub, &QMdiSubWindow::aboutToActivate, this, [this] {
+      try {
+        FormActivate();
+      } catch (const std::exception& ex) {
+        AvisoAtivo(QString::fromUtf8(ex.what()));
+      }
+    });
+  }
+  FormShow();
+  try {
+    FormActivate();
+  } catch (const std::exception& ex) {
+    AvisoAtivo(QString::fromUtf8(ex.what()));
+  }
+}
+
+void TFVendaAtivo::Image1Click() { close(); }
+
+void TFVendaAtivo::closeEvent(QCloseEvent* e) {
+  if (!FFechando && ClienteEmEdicao) {
+    InformacaoAtivo(QStringLiteral("ANTES DE SAIR, SALVE OU CANCELE...."));
+    e->ignore();
+    return;
+  }
+  if (FVendaAtivo == this) FVendaAtivo = nullptr;
+  e->accept();
+}
+
+bool TFVendaAtivo::eventFilter(QObject* objeto, QEvent* evento) {
+  if (!objeto->isWidgetType() || static_cast<QWidget*>(objeto)->window() != window()) return false;
+  if (evento->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(evento);
+    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+        (objeto == DBGrid3 || objeto == DBGrid3->viewport())) {
+      try {
+        BitBtn10Click();
+      } catch (const std::exception& ex) {
+        AvisoAtivo(QString::fromUtf8(ex.what()));
+      }
+      return true;
+    }
+    return false;
+  }
+  if (evento->type() == QEvent::FocusIn) {
+    if (objeto == Dbl1) Dbl1Enter();
+    if (objeto == DBLookupComboBox2) DBLookupComboBox2Enter();
+    return false;
+  }
+  if (evento->type() == QEvent::FocusOut) {
+    auto* campo = static_cast<QWidget*>(objeto);
+    bool ficar = false;
+    try {
+      if (objeto == EdtQtde) EdtQtdeExit();
+      if (objeto == EdtValorUnit) ficar = !EdtValorUnitExit();
+      if (objeto == edDesconto) edDescontoExit();
+      if (objeto == cbPag) cbPagExit();
+    } catch (const std::exception& ex) {
+      AvisoAtivo(QString::fromUtf8(ex.what()));
+      ficar = true;
+    }
+    if (ficar) QTimer::singleShot(0, campo, [campo] { campo->setFocus(); });
+  }
+  return false;
+}
+
+// ---- Recipient -------------------------------------------------------------------------------
+
+void TFVendaAtivo::CopiarCliente() {
+  TConsulta& q = Dados().QClientes;
+  ClienteAtual = q.Inteiro("Codigo");
+  Edit14->setText(q.Texto("Nome"));
+  Edit17->setText(q.Texto("Endereco"));
+  Edit18->setText(q.Texto("Numero"));
+  Edit15->setText(q.Texto("cnpj"));
+  Edit16->setText(q.Texto("IE"));
+  Edit19->setText(q.Texto("Complemento"));
+  Edit20->setText(q.Texto("Bairro"));
+  Edit21->setText(q.Texto("Cep"));
+  Edit24->setText(q.Texto("Cidade"));
+  Edit23->setText(q.Texto("Estado"));
+  MaskEdit3->setText(q.Texto("Fone"));
+  tpcontribuinteClick();
+}
+
+void TFVendaAtivo::BitBtn1Click() {
+  TConsulta& q = Dados().QClientes;
+  if (!Edit14->text().isEmpty() && Edit15->text().isEmpty()) {
+    q.SetSQL(QStringLiteral("Select * from Clientes with (noLock) where Nome Like :P0"));
+    q.SetParametro(0, "%" + Edit14->text() + "%");
+    q.Abrir();
+    if (q.Vazia()) {
+      AvisoAtivo(QStringLiteral("Cliente não localizado"));
+      return;
+    }
+    DBGrid3->setRowCount(q.Quantidade());
+    for (int i = 0; i < q.Quantidade(); ++i) {
+      q.IrPara(i);
+      DBGrid3->setItem(i, 0, new QTableWidgetItem(q.Texto("Nome")));
+      DBGrid3->setItem(i, 1, new QTableWidgetItem(q.Texto("cnpj")));
+      DBGrid3->setItem(i, 2, new QTableWidgetItem(q.Texto("Cidade")));
+      DBGrid3->setItem(i, 3, new QTableWidgetItem(q.Texto("Estado")));
+    }
+    q.Primeiro();
+    DBGrid3->setCurrentCell(0, 0);
+    Panel19->show();
+    DBGrid3->setFocus();
+    return;
+  }
+  if (!Edit14->text().isEmpty() || Edit15->text().isEmpty()) return;
+  q.SetSQL(QStringLiteral("Select * from Clientes with (noLock) where Cnpj=:P0"));
+  q.SetParametro(0, Edit15->text());
+  q.Abrir();
+  if (q.Vazia()) {
+    InformacaoAtivo(QStringLiteral("CLIENTE NÃO LOCALIZADO"));
+    return;
+  }
+  q.Primeiro();
+  const QVariant mun = q.Campo("CodigoMun");
+  if (!mun.isNull()) Edit36->setText(QString::number(mun.toLongLong()));
+  else if (q.Texto("Cidade") == QLatin1String("FORTALEZA")) Edit36->setText(QStringLiteral("2304400"));
+  CopiarCliente();
+}
+
+void TFVendaAtivo::BitBtn10Click() {
+  TConsulta& q = Dados().QClientes;
+  const int linha = DBGrid3->currentRow();
+  if (linha < 0 || linha >= q.Quantidade()) return;
+  q.IrPara(linha);
+  const QVariant mun = q.Campo("CodigoMun");
+  Edit36->setText(mun.isNull() ? QString() : QString::number(mun.toLongLong()));
+  CopiarCliente();
+  Panel19->hide();
+}
+
+void TFVendaAtivo::BitBtn11Click() { Panel19->hide(); }
+
+void TFVendaAtivo::tpcontribuinteClick() {
+  const qsizetype n = Edit15->text().size();
+  if (n != 11 && n != 14) {
+    AvisoAtivo(QStringLiteral(
+        "CFP ou CNPJ inválido\rVerifique se consta Caracteres não válidos com espaço,\".\" ou \"-\".\rOu "
+        "quantidade de dígitos diferente de 11 e 14"));
+    for (QLineEdit* e : {Edit14, Edit15, Edit16, Edit52, Edit17, Edit18, Edit19, Edit20, Edit22, Edit23, Edit24,
+                         Edit36, MaskEdit3})
+      e->clear();
+    return;
+  }
+  const QString doc = Edit15->text().trimmed();
+  if (doc.size() == 14) {
+    if (!Edit16->text().isEmpty()) Edit52->setText(QStringLiteral("1"));
+    if (Edit16->text() == QLatin1String("ISENTO")) Edit52->setText(QStringLiteral("2"));
+    if (Edit16->text().isEmpty()) Edit52->setText(QStringLiteral("9"));
+  } else if (doc.size() == 11) {
+    Edit52->setText(QStringLiteral("9"));
+  }
+}
+
+void TFVendaAtivo::BtAlteraClick() {
+  if (ClienteAtual == 0) {
+    InformacaoAtivo(QStringLiteral("ALTERAÇÃO INVÁLIDA.\rNECESSÁRIO PESQUISA DE CLIENTE"));
+    return;
+  }
+  ClienteEmEdicao = true;
+  BtCancela->setEnabled(true);
+  BtGrava->setEnabled(true);
+  BtAltera->setEnabled(false);
+}
+
+void TFVendaAtivo::BtCancelaClick() {
+  ClienteEmEdicao = false;
+  BtCancela->setEnabled(false);
+  BtGrava->setEnabled(false);
+  BtAltera->setEnabled(true);
+}
+
+void TFVendaAtivo::BtGravaClick() {
+  BtCancela->setEnabled(false);
+  BtGrava->setEnabled(false);
+  BtAltera->setEnabled(true);
+  if (!ClienteEmEdicao || ClienteAtual == 0) return;
+  if (!PerguntaAtivo(QStringLiteral("CONFIRMA ALTERAÇÃO"))) {
+    BtCancelaClick();
+    return;
+  }
+  const int mun = LerInteiroTela(Edit36->text().trimmed());
+  // The address goes with the rest: the note reads the customer row.
+  TConsulta& p = Dados().QProcessa;
+  p.SetSQL(QStringLiteral(
+      "Update Clientes set Nome=:P0, cnpj=:P1, IE=:P2, Complemento=:P3, Fone=:P4, CodigoMun=:P5, Cep=:P6, "
+      "Endereco=:P7, Numero=:P8, Bairro=:P9, Cidade=:P10, Estado=:P11 where Codigo=:P12"));
+  const QVariantList v{Edit14->text(), Edit15->text(), Edit16->text(), Edit19->text(), MaskEdit3->text(),
+                       mun,            Edit21->text(), Edit17->text(), Edit18->text(), Edit20->text(),
+                       Edit24->text(), Edit23->text(), ClienteAtual};
+  for (int i = 0; i < v.size(); ++i) p.SetParametro(i, v[i]);
+  p.Executar();
+  ClienteEmEdicao = false;
+  // The current customer row shows what was written.
+  TConsulta& q = Dados().QClientes;
+  q.SetSQL(QStringLiteral("Select * from Clientes with (noLock) where Codigo=:P0"));
+  q.SetParametro(0, ClienteAtual);
+  q.Abrir();
+  q.Primeiro();
+  InformacaoAtivo(QStringLiteral("REGISTRO GRAVADO COM SUCESSO"));
+}
+
+void TFVendaAtivo::SpeedButton3Click() {
+  DBLookupComboBox1->show();
+  TConsulta& q = Dados().QCodMunicipio;
+  q.SetSQL(QStringLiteral("select * from CodMunicipio with (noLock) where uf=:P0 order by nome"));
+  q.SetParametro(0, Edit23->text().trimmed());
+  q.Abrir();
+  DBLookupComboBox1->clear();
+  for (int i = 0; i < q.Quantidade(); ++i) {
+    q.IrPara(i);
+    DBLookupComboBox1->addItem(q.Texto("NOME"), static_cast<qlonglong>(q.Real("Codigo")));
+  }
+  DBLookupComboBox1->setFocus();
+}
+
+void TFVendaAtivo::DBLookupComboBox1Exit() {
+  if (DBLookupComboBox1->currentIndex() >= 0)
+    Edit36->setText(QString::number(DBLookupComboBox1->currentData().toLongLong()));
+  DBLookupComboBox1->hide();
+  Dados().QCodMunicipio.Fechar();
+}
+
+// ---- Nature of operation and CFOP ------------------------------------------------------------
+
+namespace {
+void EncherCfop(TConsulta& q, QComboBox* lista, const char* campo) {
+  const QSignalBlocker b(lista);
+  const QString atual = lista->currentText();
+  lista->clear();
+  for (int i = 0; i < q.Quantidade(); ++i) {
+    q.IrPara(i);
+    lista->addItem(q.Texto(campo));
+  }
+  lista->setCurrentIndex(lista->findText(atual));
+}
+}  // namespace
+
+void TFVendaAtivo::Dbl1Enter() {
+  TConsulta& q = Dados().QCFOP;
+  q.SetSQL(QStringLiteral("Select * from cadcfop with (noLock) Order by descricao"));
+  q.Abrir();
+  EncherCfop(q, Dbl1, "Descricao");
+}
+
+void TFVendaAtivo::Dbl1Click(int indice) {
+  TConsulta& q = Dados().QCFOP;
+  if (indice < 0 || indice >= q.Quantidade()) return;
+  q.IrPara(indice);
+  Edit8->setText(q.Texto("Descricao"));
+  EdtCfopInicial->setText(q.Texto("CFOP"));
+  edtCfopItem->setText(q.Texto("CFOP"));
+  ObsFixa = q.Texto("OBS_FIXA");
+}
+
+void TFVendaAtivo::DBLookupComboBox2Enter() {
+  TConsulta& q = Dados().QCFOP;
+  q.SetSQL(QStringLiteral("Select * from cadcfop with (noLock) Order by CFOP"));
+  q.Abrir();
+  EncherCfop(q, DBLookupComboBox2, "CFOP");
+}
+
+void TFVendaAtivo::DBLookupComboBox2Click(int indice) {
+  TConsulta& q = Dados().QCFOP;
+  if (indice < 0 || indice >= q.Quantidade()) return;
+  q.IrPara(indice);
+  edtCfopItem->setText(q.Texto("CFOP"));
+  ObsFixa = q.Texto("OBS_FIXA");
+}
+
+// ---- Items -----------------------------------------------------------------------------------
+
+void TFVendaAtivo::BitBtn7Click() {
+  if (Edit11->text().isEmpty()) return;
+  TConsulta& q = Dados().QProdutoAtivo;
+  q.SetSQL(QStringLiteral("Select * from ProdAtivoFixo with (noLock) where Descricao like :P0"));
+  q.SetParametro(0, "%" + Edit11->text() + "%");
+  q.Abrir();
+  if (q.Vazia()) {
+    InformacaoAtivo(QStringLiteral("PRODUTO NÃO LOCALIZADO...."));
+    Edit11->setFocus();
+    return;
+  }
+  q.Primeiro();
+  Edit11->setText(q.Texto("Descricao"));
+  EdtValorUnit->setText(Dinheiro(q.Real("Preco")));
+  BitBtn8->setEnabled(true);
+  EdtQtde->setFocus();
+}
+
+void TFVendaAtivo::EdtQtdeExit() {
+  const QString t = EdtQtde->text().trimmed();
+  double q = 0;
+  try {
+    q = t.isEmpty() ? 0 : LerNumeroTela(t);
+  } catch (const std::invalid_argument&) {
+    q = 0;
+  }
+  if (!(q > 0)) EdtQtde->setText(QStringLiteral("1"));
+  Edit47->setText(EdtQtde->text());
+}
+
+bool TFVendaAtivo::EdtValorUnitExit() {
+  EdtValorUnit->setText(RetiraPontos(EdtValorUnit->text()));
+  if (!EdtValorUnit->text().isEmpty() && !EdtValorUnit->text().contains(',')) {
+    AvisoAtivo(QStringLiteral("Necessário informar casas decimais"));
+    return false;
+  }
+  return true;
+}
+
+void TFVendaAtivo::edDescontoExit() {
+  if (edDesconto->text().trimmed().isEmpty()) edDesconto->setText(QStringLiteral("0,00"));
+}
+
+void TFVendaAtivo::BitBtn8Click() {
+  const QString qt = EdtQtde->text().trimmed();
+  if (qt.isEmpty() || !(LerNumeroTela(qt) > 0)) {
+    AvisoAtivo(QStringLiteral("Quantidade Inválida"));
+    return;
+  }
+  const QString vu = EdtValorUnit->text().trimmed();
+  if (vu.isEmpty() || LerNumeroTela(vu) == 0) {
+    MensagemDialogo(QStringLiteral("VALOR INVÁLIDO"), mbOk, QStringLiteral("INFORMAÇÃO"), TTipoDialogo::Informacao);
+    return;
+  }
+  if (edtCfopItem->text().isEmpty()) {
+    AvisoAtivo(QStringLiteral("Ops :) Favor definor CFOP"));
+    return;
+  }
+  TConsulta& p = Dados().QProdutoAtivo;
+  if (p.Vazia() || p.Eof()) return;
+  if (!PerguntaAtivo(QStringLiteral("CONFIRMA PRODUTO"))) return;
+  const double qtde = LerNumeroTela(qt);
+  const double unitario = LerNumeroTela(vu);
+  const double desconto = edDesconto->text().trimmed().isEmpty() ? 0 : LerNumeroTela(edDesconto->text());
+  if (Edit47->text().trimmed().isEmpty()) Edit47->setText(qt);
+  const double contada = LerNumeroTela(Edit47->text().trimmed());
+  TItemVendaAtivo item;
+  item.Codigo = p.Inteiro("Codigo");
+  item.Descricao = p.Texto("Descricao");
+  item.Unidade = p.Texto("Unidade");
+  item.Qtde = qtde;
+  item.ValorUnit = unitario;
+  item.TotalItem = qtde * unitario;
+  item.CFOP = edtCfopItem->text();
+  item.Desconto = qtde * desconto;
+  MtbItensAtivo.push_back(item);
+  AtualizarGradeItens();
+  Edit25->setText(Dinheiro(SomaItensAtivo()));
+  TotalDescontos += desconto;
+  lbTotalDescontos->setText(DinheiroMilhar(TotalDescontos));
+  BitBtn8->setEnabled(false);
+  Edit11->clear();
+  EdtQtde->clear();
+  EdtValorUnit->clear();
+  ++MTotItens;
+  Label49->setText(QString::number(MTotItens));
+  // A quantity with decimals counts as typed.
+  Mqtde += contada;
+  Label61->setText(Quantidade(Mqtde));
+  Edit11->setFocus();
+  edDesconto->setText(QStringLiteral("0,00"));
+}
+
+void TFVendaAtivo::BitBtn5Click() {
+  if (MtbItensAtivo.empty()) {
+    AvisoAtivo(QStringLiteral("Não consta ítem para excluir"));
+    return;
+  }
+  if (!MsgConfirma(QStringLiteral("Confirma exclusão ítem? "))) return;
+  int linha = DBGrid2->currentRow();
+  if (linha < 0 || linha >= static_cast<int>(MtbItensAtivo.size())) linha = static_cast<int>(MtbItensAtivo.size()) - 1;
+  MtbItensAtivo.erase(MtbItensAtivo.begin() + linha);
+  AtualizarGradeItens();
+  Edit25->setText(Dinheiro(SomaItensAtivo()));
+}
+
+double TFVendaAtivo::SomaItensAtivo() const {
+  double soma = 0;
+  for (const TItemVendaAtivo& i : MtbItensAtivo) soma += i.TotalItem;
+  return soma;
+}
+
+void TFVendaAtivo::AtualizarGradeItens() {
+  DBGrid2->setRowCount(static_cast<int>(MtbItensAtivo.size()));
+  for (int r = 0; r < static_cast<int>(MtbItensAtivo.size()); ++r) {
+    const TItemVendaAtivo& i = MtbItensAtivo[static_cast<std::size_t>(r)];
+    const QString valores[] = {QString::number(i.Codigo), i.Descricao, i.Unidade, Quantidade(i.Qtde),
+                               DinheiroMilhar(i.ValorUnit), DinheiroMilhar(i.Desconto), DinheiroMilhar(i.TotalItem),
+                               i.CFOP, QString(), QString()};
+    for (int c = 0; c < 10; ++c) DBGrid2->setItem(r, c, new QTableWidgetItem(valores[c]));
+  }
+  if (!MtbItensAtivo.empty()) DBGrid2->setCurrentCell(static_cast<int>(MtbItensAtivo.size()) - 1, 0);
+}
+
+// ---- Transport, payment, references ----------------------------------------------------------
+
+void TFVendaAtivo::BitBtn4Click() {
+  TConsulta& q = Dados().QTransporte;
+  q.SetSQL(QStringLiteral("Select * from Transp with (noLock) where nome like :P0"));
+  q.SetParametro(0, "%" + Edit22->text() + "%");
+  q.Abrir();
+  if (q.Vazia()) {
+    InformacaoAtivo(QStringLiteral("TRANSPORTADOR NÃO LOCALIZADO...."));
+    return;
+  }
+  q.Primeiro();
+  Edit22->setText(q.Texto("Nome"));
+  Edit26->setText(q.Texto("Endereco"));
+  Edit29->setText(q.Texto("CNPJ_T"));
+  Edit30->setText(q.Texto("IE_T"));
+  Edit27->setText(q.Texto("Cidade"));
+  Edit28->setText(q.Texto("UF_T"));
+}
+
+void TFVendaAtivo::Edit31Change() {
+  if (Edit32->text().isEmpty()) Edit32->setText(Edit9->text());
+}
+
+void TFVendaAtivo::cbPagChange() {
+  const QString codigo = cbPag->currentText().left(2);
+  if (codigo != QLatin1String("03") && codigo != QLatin1String("04")) {
+    vtpIntegra = 0;
+    vcnpjInstPagto.clear();
+    vtBand = 0;
+    vcAut.clear();
+    vtroco = 0;
+    return;
+  }
+  TfrmDadosCartao d(Dados(), this);
+  if (FAmbiente.executarModal)
+    FAmbiente.executarModal(d);
+  else
+    d.exec();
+  vtpIntegra = d.vDCtpIntegra;
+  vcnpjInstPagto = d.vDCcnpjInstPagto;
+  vtBand = d.vDCtBand;
+  vcAut = d.vDCcAut;
+  vtroco = d.vDCtroco;
+}
+
+void TFVendaAtivo::cbPagExit() {
+  const QString codigo = cbPag->currentText().left(2);
+  if (codigo != QLatin1String("03") && codigo != QLatin1String("04")) return;
+  if (vtpIntegra == 0 || vtBand == 0 || vcnpjInstPagto.isEmpty() || vcAut.isEmpty()) {
+    AvisoAtivo(QStringLiteral("Selecionado Cartão, no entanto, não foi definido os dados\r\nOperação não permitida"));
+    cbPag->setCurrentIndex(0);
+  }
+}
+
+void TFVendaAtivo::SpeedButton6Click() {
+  if (cb1->isChecked() && edChaveAcesso->text().isEmpty()) {
+    AvisoAtivo(QStringLiteral("Atenção:\rNecessário informar chave de acesso ou desmarcar opção de de refenciar"));
+    return;
+  }
+  if (edChaveAcesso->text().size() == 44) {
+    Memo3->appendPlainText("NF-E REFERENCIADA :" + edChaveAcesso->text().trimmed());
+    MensagemDialogo(QStringLiteral("Processo finalizado com sucesso"), mbOk, QStringLiteral("Parabéns"),
+                    TTipoDialogo::Informacao);
+  } else {
+    AvisoAtivo(QStringLiteral("Chave de acesso inválida"));
+  }
+}
+
+void TFVendaAtivo::SpeedButton8Click() {
+  if (!cbRefCupom->isChecked()) {
+    AvisoAtivo(QStringLiteral("Necessário marcar opção Referenciar"));
+    return;
+  }
+  Memo3->appendPlainText("CUPOM REFERENCIADO :" + EdNumeroCupom->text().trimmed());
+  PageControl2->setCurrentWidget(TabSheet4);
+  AvisoAtivo(QStringLiteral("Documento referenciado com sucesso"));
+}
+
+// ---- Emission --------------------------------------------------------------------------------
+
+TDadosVendaAtivo TFVendaAtivo::DadosDaTela() const {
+  TDadosVendaAtivo v;
+  v.numero = Edit7->text();
+  v.modelo = Edit5->text();
+  v.serie = Edit6->text();
+  v.naturezaOperacao = Edit8->text();
+  v.cfopInicial = EdtCfopInicial->text();
+  v.tipoDocumento = ComboBox1->currentIndex();
+  v.consumidorFinal = cbConsumidorFinal->currentIndex();
+  v.destino = ComboBox8->currentIndex();
+  v.saidaAgora = CheckBox1->isChecked();
+  v.dataSaida = DTDataSaida->dateTime();
+  v.finalidade = ComboBox4->currentIndex();
+  v.formaEmissao = ComboBox3->currentIndex();
+  v.referenciar = cb1->isChecked();
+  v.chaveReferenciada = edChaveAcesso->text();
+  v.ufEmitente = Edit9->text();
+  v.municipioEmitente = Edit10->text();
+  v.destNome = Edit14->text();
+  v.destCnpjCpf = Edit15->text();
+  v.destIE = Edit16->text();
+  v.destEndereco = Edit17->text();
+  v.destNumero = Edit18->text();
+  v.destComplemento = Edit19->text();
+  v.destBairro = Edit20->text();
+  v.destCodMunicipio = Edit36->text();
+  v.destMunicipio = Edit24->text();
+  v.destUF = Edit23->text();
+  v.destIndicadorIE = Edit52->text();
+  v.destFone = MaskEdit3->text();
+  TConsulta& c = Dados().QClientes;
+  if (ClienteAtual != 0 && !c.Vazia() && !c.Eof()) {
+    v.clienteCep = c.Texto("Cep");
+    v.clienteFone = c.Texto("Fone");
+    v.clienteEstado = c.Texto("Estado");
+    v.clienteIE = c.Texto("IE");
+  }
+  v.obsFixaCfop = ObsFixa;
+  v.memoFisco = Memo3->toPlainText();
+  v.memoContribuinte = Memo4->toPlainText();
+  v.frete = edFrete->text();
+  v.seguro = edSeguro->text();
+  v.total = Edit25->text();
+  v.ipiNaBaseIcms = cbIpinaBaseIcms->currentIndex() == 1;
+  v.tipoFrete = ComboBox6->currentIndex();
+  v.transpNome = Edit22->text();
+  v.transpEndereco = Edit26->text();
+  v.transpMunicipio = Edit27->text();
+  v.transpUF = Edit28->text();
+  v.transpCnpj = Edit29->text();
+  v.transpIE = Edit30->text();
+  v.placa = Edit31->text();
+  v.placaUF = Edit32->text();
+  v.volumes = Edit33->text();
+  v.especie = Edit34->text();
+  v.marca = Edit35->text();
+  v.pesoLiquido = Edit37->text();
+  v.pesoBruto = Edit38->text();
+  v.indPag = cbIndPag->currentIndex();
+  v.pagamento = cbPag->currentIndex();
+  v.cartaoTpIntegra = vtpIntegra;
+  v.cartaoCnpj = vcnpjInstPagto;
+  v.cartaoBandeira = vtBand;
+  v.cartaoAutorizacao = vcAut;
+  v.duplicatas = {{Edit41->text(), Vc1->text(), Edit42->text()},
+                  {Edit43->text(), Vc2->text(), Edit44->text()},
+                  {Edit45->text(), Vc3->text(), Edit46->text()}};
+  v.itens = MtbItensAtivo;
+  return v;
+}
+
+void TFVendaAtivo::BitBtn2Click() {
+  // A click while a note is on its way is not a second note.
+  if (!BitBtn2->isEnabled()) return;
+  const TDadosVendaAtivo venda = DadosDaTela();
+  FEmissao->BitBtn2Click(venda);
+  const TTributosAtivo& t = FMontador->Tributos();
+  edFederal->setText(t.edFederal);
+  edEstadual->setText(t.edEstadual);
+  edMunicipal->setText(t.edMunicipal);
+  edTotalImposto->setText(t.edTotalImposto);
+  mStatus = FEmissao->Resultado().cStat;
+  mMotivo = FEmissao->Resultado().xMotivo;
+}
+
+void TFVendaAtivo::finalizaForm(const QString& numero) {
+  Edit7->setText(numero);
+  MtbItensAtivo.clear();
+  AtualizarGradeItens();
+  MTotItens = 0;
+  Mqtde = 0;
+  TotalDescontos = 0;
+  Edit25->setText(QStringLiteral("0,00"));
+  Label49->setText(QStringLiteral("0"));
+  Label61->setText(QStringLiteral("0"));
+  lbTotalDescontos->setText(QStringLiteral("0,00"));
+  for (QLineEdit* e : {Edit8, EdtCfopInicial, edtCfopItem, Edit14, Edit15, Edit16, Edit17, Edit18, Edit19, Edit20,
+                       Edit24, Edit23, Edit21, MaskEdit3, Edit36, Edit52, Edit22, Edit26, Edit27, Edit28, Edit29,
+                       Edit30, Edit31, Edit32, Edit33, Edit34, Edit35, Edit37, Edit38, Edit41, Edit42, Edit43,
+                       Edit44, Edit45, Edit46, edChaveAcesso})
+    e->clear();
+  Memo3->clear();
+  Memo4->clear();
+  ClienteAtual = 0;
+  ObsFixa.clear();
+}
+
+}  // namespace vizu
