@@ -629,7 +629,6 @@ bool TFVendaAtivo::eventFilter(QObject* objeto, QEvent* evento) {
     return false;
   }
   if (evento->type() == QEvent::FocusOut) {
-    auto* campo = static_cast<QWidget*>(objeto);
     bool ficar = false;
     try {
       if (objeto == EdtQtde) EdtQtdeExit();
@@ -640,7 +639,11 @@ bool TFVendaAtivo::eventFilter(QObject* objeto, QEvent* evento) {
       AvisoAtivo(QString::fromUtf8(ex.what()));
       ficar = true;
     }
-    if (ficar) QTimer::singleShot(0, campo, [campo] { campo->setFocus(); });
+    if (ficar) {
+      // Only the screen's own fields ask to keep the focus.
+      auto* campo = static_cast<QWidget*>(objeto);
+      QTimer::singleShot(0, campo, [campo] { campo->setFocus(); });
+    }
   }
   return false;
 }

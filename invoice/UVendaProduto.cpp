@@ -985,7 +985,6 @@ bool TFVendaProduto::eventFilter(QObject* objeto, QEvent* evento) {
     return false;
   }
   if (evento->type() == QEvent::FocusOut) {
-    auto* campo = static_cast<QWidget*>(objeto);
     bool ficar = false;
     try {
       if (objeto == Edit73) ficar = !Edit73Exit();
@@ -999,7 +998,12 @@ bool TFVendaProduto::eventFilter(QObject* objeto, QEvent* evento) {
       AvisoVenda(QString::fromUtf8(ex.what()));
       ficar = true;
     }
-    if (ficar) QTimer::singleShot(0, campo, [campo] { campo->setFocus(); });
+    if (ficar) {
+      // Only the screen's own fields ask to keep the focus: the filter also
+      // sees focus events of windows that are not widgets.
+      auto* campo = static_cast<QWidget*>(objeto);
+      QTimer::singleShot(0, campo, [campo] { campo->setFocus(); });
+    }
   }
   return false;
 }
