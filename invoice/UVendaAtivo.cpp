@@ -26,6 +26,7 @@
 #include "app/UDados.h"
 #include "app/UFiltroTeclado.h"
 #include "app/UFuncoes.h"
+#include "invoice/UControlesTela.h"
 #include "invoice/UDialogosVenda.h"
 #include "invoice/UNumeroTela.h"
 #include "invoice/UVendaAtivoTela.h"
@@ -74,28 +75,9 @@ QComboBox* Lista(QWidget* pai, const char* nome, const QStringList& itens, int i
   return c;
 }
 
-void Filtrar(QLineEdit* e, const char* padrao) {
-  e->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(padrao)), e));
-}
-
-void Limitar(QPlainTextEdit* m, int maximo) {
-  QObject::connect(m, &QPlainTextEdit::textChanged, m, [m, maximo] {
-    const QString t = m->toPlainText();
-    if (t.size() > maximo) {
-      m->setPlainText(t.left(maximo));
-      m->moveCursor(QTextCursor::End);
-    }
-  });
-}
-
-QTableWidget* Grade(QWidget* pai, const QStringList& colunas) {
-  auto* g = new QTableWidget(0, static_cast<int>(colunas.size()), pai);
-  g->setHorizontalHeaderLabels(colunas);
-  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  g->setSelectionMode(QAbstractItemView::SingleSelection);
-  return g;
-}
+using controles::Filtrar;
+using controles::Grade;
+using controles::Limitar;
 
 QString Hoje() { return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")); }
 
