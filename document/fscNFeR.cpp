@@ -189,12 +189,16 @@ bool TNFeR::Extrai(int nivel, std::string_view grupo, int item) {
   // and searches of rExtrai, and leaves the reader as rExtrai would (the
   // level keeps its text, the current group is empty).
   // A later item is looked for only after the one before was found.
+  // The group's closing tag starts no earlier than where that search found
+  // its beginning, and rExtrai's own search starts there.
+  if (item > 1) return Leitor.rExtraiGrupo(nivel, grupo, "", item);
   const std::string& fonte = nivel == 1 ? Leitor.Arquivo : Leitor.Nivel(nivel - 1);
-  if (item == 1 && nfer::Buscar(fonte, "</" + std::string(grupo)) == std::string::npos) {
+  const std::size_t fecha = nfer::Buscar(fonte, "</" + std::string(grupo));
+  if (fecha == std::string::npos) {
     Leitor.Grupo.clear();
     return false;
   }
-  return Leitor.rExtraiGrupo(nivel, grupo, "", item);
+  return Leitor.rExtraiPrimeiroGrupo(nivel, grupo, fecha);
 }
 
 bool TNFeR::LerXml() {

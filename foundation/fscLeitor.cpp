@@ -37,11 +37,11 @@ std::size_t BytesDosCaracteres(std::string_view s, int n) {
 }
 
 // Position of the first closing tag "</tag>", or of "</tag:" when that is
-// absent.
+// absent; none of either starts before de.
 std::size_t PosicaoFechamento(std::string_view fonte, const std::string& fecha,
-                              const std::string& fechaComDoisPontos) {
-  std::size_t k = Buscar(fonte, fecha);
-  if (k == std::string_view::npos) k = Buscar(fonte, fechaComDoisPontos);
+                              const std::string& fechaComDoisPontos, std::size_t de = 0) {
+  std::size_t k = Buscar(fonte, fecha, de);
+  if (k == std::string_view::npos) k = Buscar(fonte, fechaComDoisPontos, de);
   return k;
 }
 
@@ -171,11 +171,60 @@ unsigned char MaiusculaASCII(char c) {
   return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 32) : u;
 }
 
-// FNV-1a of the ASCII upper-case form.
-std::size_t HashMaiusculo(std::string_view s) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (char c : s) h = (h ^ MaiusculaASCII(c)) * 1099511628211ull;
-  return static_cast<std::size_t>(h ^ (h >> 29));
+// Eight bytes with their ASCII lower-case letters made upper case; other
+// bytes (UTF-8 sequences among them) stay as they are.
+std::uint64_t MaiusculasDe8(std::uint64_t w) {
+  constexpr std::uint64_t k7F = 0x7F7F7F7F7F7F7F7Full, k80 = 0x8080808080808080ull;
+  const std::uint64_t baixos = w & k7F;
+  const std::uint64_t desdeA = baixos + 0x1F1F1F1F1F1F1F1Full;  // high bit: >= 'a'
+  const std::uint64_t depoisZ = baixos + 0x0505050505050505ull;  // high bit: > 'z'
+  const std::uint64_t minusculas = desdeA & ~depoisZ & ~w & k80;
+  return w - (minusculas >> 2);
+}
+
+template <class T>
+T Carregar(const char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The 1 to 8 bytes at p as one word, by loads that stay within them.
+std::uint64_t Palavra(const char* p, std::size_t n) {
+  if (n >= 8) return Carregar<std::uint64_t>(p);
+  if (n >= 4) {
+    return std::uint64_t{Carregar<std::uint32_t>(p)} |
+           (std::uint64_t{Carregar<std::uint32_t>(p + n - 4)} << (8 * (n - 4)));
+  }
+  if (n >= 2) {
+    return std::uint64_t{Carregar<std::uint16_t>(p)} |
+           (std::uint64_t{Carregar<std::uint16_t>(p + n - 2)} << (8 * (n - 2)));
+  }
+  return n == 1 ? static_cast<unsigned char>(*p) : 0;
+}
+
+// Hash of the ASCII upper-case form, eight bytes at a time: tag names are
+// short, and a byte-by-byte hash was most of the cost of a lookup.
+inline std::size_t HashMaiusculo(std::string_view s) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  const std::size_t n = s.size();
+  const char* p = s.data();
+  std::uint64_t h = n * kMul;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    h = (h ^ MaiusculasDe8(Carregar<std::uint64_t>(p + i))) * kMul;
+    h ^= h >> 29;
+  }
+  if (i < n) {
+    // The last bytes; when the name is longer, the word ending with it,
+    // shifted down to them.
+    const std::size_t resto = n - i;
+    const std::uint64_t w =
+        n >= 8 ? Carregar<std::uint64_t>(p + n - 8) >> (8 * (8 - resto)) : Palavra(p, resto);
+    h = (h ^ MaiusculasDe8(w)) * kMul;
+  }
+  h ^= h >> 32;
+  return static_cast<std::size_t>(h ^ (h >> 17));
 }
 
 // The two texts are equal under ASCII case folding.
@@ -265,6 +314,16 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
 
 bool TLeitor::rExtraiGrupo(int nivel, std::string_view TagInicio, std::string_view TagFim,
                            int item) {
+  return ExtrairGrupo(nivel, TagInicio, TagFim, item, 0);
+}
+
+bool TLeitor::rExtraiPrimeiroGrupo(int nivel, std::string_view TagInicio,
+                                   std::size_t fechamentoDesde) {
+  return ExtrairGrupo(nivel, TagInicio, "", 1, fechamentoDesde);
+}
+
+bool TLeitor::ExtrairGrupo(int nivel, std::string_view TagInicio, std::string_view TagFim,
+                           int item, std::size_t fechamentoDesde) {
   if (nivel < 1 || nivel >= kNiveis)
     throw std::out_of_range("rExtrai: nível fora da lista (" + std::to_string(nivel) + ")");
   const std::string inicio = Aparar(TagInicio);
@@ -312,7 +371,9 @@ bool TLeitor::rExtraiGrupo(int nivel, std::string_view TagInicio, std::string_vi
   }
 
   // Through the first closing tag and one character more.
-  std::size_t e = PosicaoFechamento(fonte, fecha, fechaNs);
+  const std::size_t primeiroFecha =
+      PosicaoFechamento(fonte, fecha, fechaNs, item > 1 ? 0 : fechamentoDesde);
+  std::size_t e = primeiroFecha;
   if (e == std::string_view::npos)
     fonte = fonte.substr(0, BytesDosCaracteres(fonte, tamFim + 3));
   else
@@ -325,8 +386,13 @@ bool TLeitor::rExtraiGrupo(int nivel, std::string_view TagInicio, std::string_vi
   }
   if (abre == std::string_view::npos) return false;
 
+  // An opening before the first closing tag closes there: that is where the
+  // search from the opening would stop.
+  if (primeiroFecha != std::string_view::npos && abre < primeiroFecha)
+    e = primeiroFecha - abre;
+  else
+    e = PosicaoFechamento(fonte.substr(abre), fecha, fechaNs);
   fonte.remove_prefix(abre);
-  e = PosicaoFechamento(fonte, fecha, fechaNs);
   const std::string_view resultado = ApararDireitaVista(
       e == std::string_view::npos ? fonte.substr(0, BytesDosCaracteres(fonte, tamFim + 2))
                                   : fonte.substr(0, e + fecha.size()));
@@ -364,16 +430,11 @@ void TLeitor::TIndiceTags::Montar(std::string_view t) {
   std::size_t i = t.find('<');
   while (i != std::string_view::npos) {
     // The key runs to the next ">"; a "<" first means this one opens no tag.
-    // The key is hashed as it is scanned (as HashMaiusculo does).
     std::size_t j = i + 1;
-    std::uint64_t h64 = 14695981039346656037ull;
-    while (j < n && t[j] != '>' && t[j] != '<') {
-      h64 = (h64 ^ MaiusculaASCII(t[j])) * 1099511628211ull;
-      ++j;
-    }
+    while (j < n && t[j] != '>' && t[j] != '<') ++j;
     if (j < n && t[j] == '>') {
       const std::string_view chave = t.substr(i + 1, j - i - 1);
-      const auto hash = static_cast<std::size_t>(h64 ^ (h64 >> 29));
+      const std::size_t hash = HashMaiusculo(chave);
       for (std::size_t h = hash & mascara;; h = (h + 1) & mascara) {
         Entrada& en = tabela_[h];
         if (!en.usada) {

@@ -78,6 +78,10 @@ class TLeitor {
   // was found.
   bool rExtraiGrupo(int nivel, std::string_view TagInicio, std::string_view TagFim = "",
                     int item = 1);
+  // rExtraiGrupo of the first group, for a caller that has already searched
+  // the text of level nivel - 1 and knows that no closing tag of the group
+  // starts before byte fechamentoDesde: the search for it starts there.
+  bool rExtraiPrimeiroGrupo(int nivel, std::string_view TagInicio, std::size_t fechamentoDesde);
   // The content of the first element TAG in Grupo (before the stop tag
   // TAGparada, when given), converted by Tipo. Date and time kinds throw
   // EConversaoInvalida for a malformed content; kinds that cannot be read
@@ -149,6 +153,9 @@ class TLeitor {
     std::uint64_t geracao = 0;  // of level 1
     std::size_t posicao = 0;
   };
+
+  bool ExtrairGrupo(int nivel, std::string_view TagInicio, std::string_view TagFim, int item,
+                    std::size_t fechamentoDesde);
 
   std::array<std::string, kNiveis> FNiveis;
   std::array<std::uint64_t, kNiveis> FGeracoes{};

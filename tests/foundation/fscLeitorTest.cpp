@@ -155,6 +155,41 @@ TEST(TLeitorRCampo, TagsFoundWhateverTheirCaseAndSurroundings) {
   EXPECT_EQ(l.rCampo(tcStr, "ausente").Texto(), "");
 }
 
+TEST(TLeitorRCampo, NamesOfEveryLengthFoundInAnyCase) {
+  // Names shorter and longer than a machine word, in mixed case and with
+  // the bytes around the letters ("@", "[", "`", "{") and accented letters,
+  // asked for in another case; in a group of its own and in one cut out by
+  // rExtrai.
+  const std::string sinais = "aZ@[`{m_9";
+  std::vector<std::string> nomes;
+  for (std::size_t n = 1; n <= 20; ++n) {
+    std::string nome;
+    for (std::size_t i = 0; i < n; ++i) nome += sinais[(i * 7 + n) % sinais.size()];
+    nome[0] = 'x';
+    nomes.push_back(nome);
+  }
+  nomes.push_back("a\xC3\xA7\xC3\xA3oLongaDeMais");
+  std::string grupo = "<g>";
+  for (std::size_t i = 0; i < nomes.size(); ++i)
+    grupo += "<" + nomes[i] + ">" + std::to_string(i) + "</" + nomes[i] + ">";
+  grupo += "</g>";
+  TLeitor proprio = LeitorDoGrupo(grupo);
+  TLeitor cortado;
+  cortado.Arquivo = "<r>" + grupo + "</r>";
+  ASSERT_EQ(cortado.rExtrai(1, "g"), grupo);
+  for (std::size_t i = 0; i < nomes.size(); ++i) {
+    std::string outro = nomes[i];
+    for (char& c : outro) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    EXPECT_EQ(proprio.rCampo(tcStr, outro).Texto(), std::to_string(i)) << outro;
+    EXPECT_EQ(cortado.rCampo(tcStr, outro).Texto(), std::to_string(i)) << outro;
+  }
+  // Accented letters are not folded.
+  EXPECT_EQ(proprio.rCampo(tcStr, "A\xC3\x87\xC3\x83OLONGADEMAIS").Texto(), "");
+}
+
 TEST(TLeitorRExtrai, LevelOutsideTheListThrows) {
   TLeitor l;
   l.Arquivo = "<a/>";
