@@ -161,16 +161,16 @@ std::string TextoParaLeitura(std::string_view s) {
 
 TNFeR::TNFeR(TNFe& AOwner) : NFe(AOwner) {}
 
-std::string TNFeR::Str(std::string_view tag) { return Leitor.rCampo(tcStr, tag).Texto(); }
+std::string TNFeR::Str(std::string_view tag) { return Leitor.rCampoDoGrupoLido(tcStr, tag).Texto(); }
 
-std::string TNFeR::Esp(std::string_view tag) { return Leitor.rCampo(tcEsp, tag).Texto(); }
+std::string TNFeR::Esp(std::string_view tag) { return Leitor.rCampoDoGrupoLido(tcEsp, tag).Texto(); }
 
 int TNFeR::Int(std::string_view tag) {
-  return static_cast<int>(Leitor.rCampo(tcInt, tag).Inteiro());
+  return static_cast<int>(Leitor.rCampoDoGrupoLido(tcInt, tag).Inteiro());
 }
 
 double TNFeR::Dec(TfscTipoCampo tipo, std::string_view tag) {
-  return Leitor.rCampo(tipo, tag).Decimal();
+  return Leitor.rCampoDoGrupoLido(tipo, tag).Decimal();
 }
 
 Currency TNFeR::Moeda(TfscTipoCampo tipo, std::string_view tag) {
@@ -180,7 +180,7 @@ Currency TNFeR::Moeda(TfscTipoCampo tipo, std::string_view tag) {
 }
 
 TDateTime TNFeR::Data(TfscTipoCampo tipo, std::string_view tag) {
-  return Leitor.rCampo(tipo, tag).DataHora();
+  return Leitor.rCampoDoGrupoLido(tipo, tag).DataHora();
 }
 
 bool TNFeR::Extrai(int nivel, std::string_view grupo, int item) {
@@ -195,7 +195,7 @@ bool TNFeR::Extrai(int nivel, std::string_view grupo, int item) {
   const std::string& fonte = nivel == 1 ? Leitor.Arquivo : Leitor.Nivel(nivel - 1);
   const std::size_t fecha = nfer::Buscar(fonte, "</" + std::string(grupo));
   if (fecha == std::string::npos) {
-    Leitor.Grupo.clear();
+    Leitor.AtribuirGrupo("");
     return false;
   }
   return Leitor.rExtraiPrimeiroGrupo(nivel, grupo, fecha);

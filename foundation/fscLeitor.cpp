@@ -7,6 +7,7 @@
 #endif
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -415,16 +416,25 @@ bool TLeitor::ExtrairGrupo(int nivel, std::string_view TagInicio, std::string_vi
 
 void TLeitor::TIndiceTags::Montar(std::string_view t) {
   // Positions are kept in 32 bits; a larger text is searched directly.
-  if (t.size() >= std::numeric_limits<std::uint32_t>::max()) {
-    tabela_.clear();
-    return;
-  }
+  pronto_ = false;
+  if (t.size() >= std::numeric_limits<std::uint32_t>::max() / 2) return;
   const std::size_t candidatos = static_cast<std::size_t>(std::count(t.begin(), t.end(), '<'));
   std::size_t capacidade = 8;
   while (capacidade < 2 * candidatos + 1) capacidade *= 2;
-  tabela_.assign(capacidade, Entrada{});
+  // The table is kept between builds (readers index one group after
+  // another): an entry belongs to this build when it carries its mark, so
+  // nothing has to be cleared.
+  if (tabela_.size() < capacidade) {
+    tabela_.assign(capacidade, Entrada{});
+    marca_ = 0;
+  }
+  if (++marca_ == 0) {
+    for (Entrada& en : tabela_) en.marca = 0;
+    marca_ = 1;
+  }
+  usadas_.clear();
   ocorrencias_.clear();
-  const std::size_t mascara = capacidade - 1;
+  const std::size_t mascara = tabela_.size() - 1;
 
   const std::size_t n = t.size();
   std::size_t i = t.find('<');
@@ -433,21 +443,25 @@ void TLeitor::TIndiceTags::Montar(std::string_view t) {
     std::size_t j = i + 1;
     while (j < n && t[j] != '>' && t[j] != '<') ++j;
     if (j < n && t[j] == '>') {
-      const std::string_view chave = t.substr(i + 1, j - i - 1);
-      const std::size_t hash = HashMaiusculo(chave);
+      const bool fechamento = t[i + 1] == '/';
+      const std::size_t ini = i + 1 + (fechamento ? 1 : 0);
+      const std::string_view nome = t.substr(ini, j - ini);
+      const std::size_t hash = HashMaiusculo(nome);
       for (std::size_t h = hash & mascara;; h = (h + 1) & mascara) {
         Entrada& en = tabela_[h];
-        if (!en.usada) {
-          en.inicio = static_cast<std::uint32_t>(i + 1);
-          en.tamanho = static_cast<std::uint32_t>(chave.size());
+        if (en.marca != marca_) {
+          en.inicio = static_cast<std::uint32_t>(ini);
+          en.tamanho = static_cast<std::uint32_t>(nome.size());
           en.hash = static_cast<std::uint32_t>(hash);
-          en.usada = true;
+          en.marca = marca_;
+          en.quantidade[0] = en.quantidade[1] = 0;
+          usadas_.push_back(static_cast<std::uint32_t>(h));
         } else if (en.hash != static_cast<std::uint32_t>(hash) ||
-                   !IgualMaiusculo(t.substr(en.inicio, en.tamanho), chave)) {
+                   !IgualMaiusculo(t.substr(en.inicio, en.tamanho), nome)) {
           continue;
         }
-        ++en.quantidade;
-        ocorrencias_.push_back(static_cast<std::uint32_t>(h));
+        ++en.quantidade[fechamento];
+        ocorrencias_.push_back(static_cast<std::uint32_t>(2 * h + (fechamento ? 1 : 0)));
         ocorrencias_.push_back(static_cast<std::uint32_t>(i));
         break;
       }
@@ -457,39 +471,72 @@ void TLeitor::TIndiceTags::Montar(std::string_view t) {
     }
   }
 
-  // The positions of each key side by side, in the order of the text.
+  // The positions of each entry and kind side by side, in the order of the
+  // text.
   std::uint32_t soma = 0;
-  for (Entrada& en : tabela_) {
-    en.primeira = soma;
-    soma += en.quantidade;
-    en.quantidade = 0;
+  for (std::uint32_t h : usadas_) {
+    Entrada& en = tabela_[h];
+    for (int k = 0; k < 2; ++k) {
+      en.primeira[k] = soma;
+      soma += en.quantidade[k];
+      en.quantidade[k] = 0;
+    }
   }
   posicoes_.resize(soma);
   for (std::size_t k = 0; k < ocorrencias_.size(); k += 2) {
-    Entrada& en = tabela_[ocorrencias_[k]];
-    posicoes_[en.primeira + en.quantidade++] = ocorrencias_[k + 1];
+    Entrada& en = tabela_[ocorrencias_[k] / 2];
+    const std::uint32_t tipo = ocorrencias_[k] % 2;
+    posicoes_[en.primeira[tipo] + en.quantidade[tipo]++] = ocorrencias_[k + 1];
+  }
+  pronto_ = true;
+}
+
+const TLeitor::TIndiceTags::Entrada* TLeitor::TIndiceTags::Procurar(std::string_view texto,
+                                                                     std::string_view nome) const {
+  if (!pronto_) return nullptr;
+  const std::size_t mascara = tabela_.size() - 1;
+  const std::size_t hash = HashMaiusculo(nome);
+  for (std::size_t h = hash & mascara;; h = (h + 1) & mascara) {
+    const Entrada& en = tabela_[h];
+    if (en.marca != marca_) return nullptr;
+    if (en.hash == static_cast<std::uint32_t>(hash) &&
+        IgualMaiusculo(texto.substr(en.inicio, en.tamanho), nome))
+      return &en;
   }
 }
 
-std::size_t TLeitor::TIndiceTags::Primeira(std::string_view texto, std::string_view chave,
-                                           std::size_t de, std::size_t ate) const {
-  if (tabela_.empty()) return std::string_view::npos;
-  const std::size_t mascara = tabela_.size() - 1;
-  const std::size_t hash = HashMaiusculo(chave);
-  for (std::size_t h = hash & mascara;; h = (h + 1) & mascara) {
-    const Entrada& en = tabela_[h];
-    if (!en.usada) return std::string_view::npos;
-    if (en.hash != static_cast<std::uint32_t>(hash) || !IgualMaiusculo(texto.substr(en.inicio, en.tamanho), chave)) continue;
-    const std::uint32_t* inicio = posicoes_.data() + en.primeira;
-    const std::uint32_t* fim = inicio + en.quantidade;
-    const std::uint32_t* p = std::lower_bound(inicio, fim, de);
-    // A later occurrence lies further still beyond the end.
-    if (p == fim || *p + std::size_t{en.tamanho} + 2 > ate) return std::string_view::npos;
-    return *p;
-  }
+std::size_t TLeitor::TIndiceTags::Primeira(const Entrada& en, bool fechamento, std::size_t de,
+                                           std::size_t ate) const {
+  const int k = fechamento ? 1 : 0;
+  const std::uint32_t* inicio = posicoes_.data() + en.primeira[k];
+  const std::uint32_t* fim = inicio + en.quantidade[k];
+  const std::uint32_t* p = inicio;
+  // Most names occur once or twice in a group: a short walk, else a search.
+  if (en.quantidade[k] > 8)
+    p = std::lower_bound(inicio, fim, de);
+  else
+    while (p != fim && *p < de) ++p;
+  // "<" + name + ">", with "/" in a closing; a later one lies further still.
+  if (p == fim || *p + std::size_t{en.tamanho} + 2 + static_cast<std::size_t>(k) > ate)
+    return std::string_view::npos;
+  return *p;
 }
 
 TValorCampo TLeitor::rCampo(TfscTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada) {
+  return LerCampo(Tipo, TAG, TAGparada, false);
+}
+
+TValorCampo TLeitor::rCampoDoGrupoLido(TfscTipoCampo Tipo, std::string_view TAG) {
+  return LerCampo(Tipo, TAG, "", true);
+}
+
+void TLeitor::AtribuirGrupo(std::string_view texto) {
+  Grupo.assign(texto);
+  FUltimoNivel = 0;
+}
+
+TValorCampo TLeitor::LerCampo(TfscTipoCampo Tipo, std::string_view TAG,
+                              std::string_view TAGparada, bool grupoLido) {
   // The key of the closing tag, "/" and the upper-cased name, is built in a
   // buffer kept between calls; the name is the rest of it.
   const std::string_view nome = ApararVista(TAG);
@@ -506,7 +553,11 @@ TValorCampo TLeitor::rCampo(TfscTipoCampo Tipo, std::string_view TAG, std::strin
   std::size_t de = 0;
   const TOrigem* origem = FUltimoNivel > 0 ? &FOrigens[static_cast<std::size_t>(FUltimoNivel)] : nullptr;
   if (origem != nullptr && origem->valida && origem->geracao == FGeracoes[1] &&
-      Grupo == FNiveis[static_cast<std::size_t>(FUltimoNivel)]) {
+      (grupoLido ? Grupo.size() == FNiveis[static_cast<std::size_t>(FUltimoNivel)].size()
+                 : Grupo == FNiveis[static_cast<std::size_t>(FUltimoNivel)])) {
+    // A caller that promised to change Grupo only through this reader and
+    // did otherwise is caught here by the tests.
+    assert(Grupo == FNiveis[static_cast<std::size_t>(FUltimoNivel)]);
     if (!FIndiceNivel1Valido || FIndiceNivel1Geracao != FGeracoes[1]) {
       FIndiceNivel1.Montar(FNiveis[1]);
       FIndiceNivel1Valido = true;
@@ -525,34 +576,41 @@ TValorCampo TLeitor::rCampo(TfscTipoCampo Tipo, std::string_view TAG, std::strin
   }
   const std::size_t ate = de + Grupo.size();
 
-  // 1-based position of "<" + chave + ">" in the upper-cased group, 0 when
-  // absent (byte offsets: the searched texts all begin with "<", so they
-  // match on character boundaries). A key holding "<" or ">" is no tag of
-  // the index and is searched for in the text.
+  // 1-based position of "<" + name + ">" (with "/" before the name in a
+  // closing tag) in the upper-cased group, 0 when absent (byte offsets: the
+  // searched texts all begin with "<", so they match on character
+  // boundaries). A name holding "<" or ">", or beginning with "/", is no
+  // name of the index and is searched for in the text.
   std::string maiusculo;
-  auto posicao = [&](std::string_view chave) -> std::size_t {
-    std::size_t k;
-    bool simples = true;
-    for (char c : chave) simples = simples && c != '<' && c != '>';
-    if (simples && indice->Pronto()) {
-      k = indice->Primeira(base, chave, de, ate);
-      if (k != std::string::npos) k -= de;
-    } else {
-      if (maiusculo.empty()) maiusculo = MaiusculasASCII(Grupo);
-      k = Buscar(maiusculo, "<" + std::string(chave) + ">");
-    }
+  auto noTexto = [&](std::string_view chave) -> std::size_t {
+    if (maiusculo.empty()) maiusculo = MaiusculasASCII(Grupo);
+    const std::size_t k = Buscar(maiusculo, "<" + std::string(chave) + ">");
     return k == std::string::npos ? 0 : k + 1;
+  };
+  auto indexavel = [&](std::string_view n) {
+    if (!indice->Pronto() || (!n.empty() && n[0] == '/')) return false;
+    for (char c : n)
+      if (c == '<' || c == '>') return false;
+    return true;
+  };
+  auto noIndice = [&](const TIndiceTags::Entrada* en, bool fechamento) -> std::size_t {
+    if (en == nullptr) return 0;
+    const std::size_t k = indice->Primeira(*en, fechamento, de, ate);
+    return k == std::string::npos ? 0 : k - de + 1;
   };
   // Without its closing tag an element has no content, wherever it opens:
   // most fields a reader asks for are absent, and cost this one lookup.
+  const bool tagIndexavel = indexavel(tagLida);
+  const TIndiceTags::Entrada* entrada = tagIndexavel ? indice->Procurar(base, tagLida) : nullptr;
   std::string_view conteudo;
-  const std::size_t posFecha = posicao(fechaTag);
+  const std::size_t posFecha = tagIndexavel ? noIndice(entrada, true) : noTexto(fechaTag);
   if (posFecha > 0) {
-    const std::size_t ini = posicao(tagLida);
+    const std::size_t ini = tagIndexavel ? noIndice(entrada, false) : noTexto(tagLida);
     std::size_t fim;
     const std::string_view paradaNome = ApararVista(TAGparada);
     if (!paradaNome.empty()) {
-      fim = posicao(MaiusculasASCII(paradaNome));
+      const std::string parada = MaiusculasASCII(paradaNome);
+      fim = indexavel(parada) ? noIndice(indice->Procurar(base, parada), false) : noTexto(parada);
       if (fim == 0) fim = ini;
     } else {
       fim = posFecha;
@@ -677,6 +735,7 @@ int TLeitor::PosLast(std::string_view SubStr, std::string_view S) const {
 void TLeitor::GroupStore() { FGrupos.push_back(Grupo); }
 
 void TLeitor::GroupRestore(bool ARemoveLast) {
+  FUltimoNivel = 0;
   if (FGrupos.empty()) {
     Grupo = Arquivo;
     return;
