@@ -56,20 +56,24 @@ std::string TextoParaLeitura(std::string_view s) {
   r.reserve(s.size());
   const std::size_t n = s.size();
   std::size_t i = 0;
+  // Text and common tags are not copied one by one: they stay in a run,
+  // from `copiado` to i, that goes to r in one piece before anything else.
+  std::size_t copiado = 0;
+  auto descarregar = [&] {
+    r.append(s.substr(copiado, i - copiado));
+    copiado = i;
+  };
   // Copies from i through the end of the first `fim` (or to the end).
   auto copiarAte = [&](std::string_view fim) {
     const std::size_t k = s.find(fim, i);
-    const std::size_t e = k == std::string_view::npos ? n : k + fim.size();
-    r.append(s.substr(i, e - i));
-    i = e;
+    i = k == std::string_view::npos ? n : k + fim.size();
   };
   while (i < n) {
     const std::size_t lt = s.find('<', i);
     if (lt == std::string_view::npos) {
-      r.append(s.substr(i));
+      i = n;
       break;
     }
-    r.append(s.substr(i, lt - i));
     i = lt;
     const std::string_view resto = s.substr(i);
     if (resto.starts_with("<![CDATA[")) {
@@ -79,9 +83,11 @@ std::string TextoParaLeitura(std::string_view s) {
     // Comments and processing instructions are no part of the content:
     // they go, so that neither a value nor a tag search sees them.
     if (resto.starts_with("<!--") || resto.starts_with("<?")) {
+      descarregar();
       const std::string_view fim = resto[1] == '!' ? "-->" : "?>";
       const std::size_t k = s.find(fim, i + 2);
       i = k == std::string_view::npos ? n : k + fim.size();
+      copiado = i;
       continue;
     }
     if (resto.starts_with("<!")) {
@@ -96,11 +102,11 @@ std::string TextoParaLeitura(std::string_view s) {
       const std::size_t nomeIni = j;
       while (j < n && s[j] != '>' && s[j] != ':' && s[j] != '<' && s[j] != '/' && !Branco(s[j])) ++j;
       if (j < n && s[j] == '>' && j > nomeIni) {
-        r.append(s.substr(i, j + 1 - i));
         i = j + 1;
         continue;
       }
     }
+    descarregar();
 
     // An element tag: the name loses its prefix, the blanks between the
     // attributes shrink to one space, none is left around "=" or before the
@@ -153,7 +159,9 @@ std::string TextoParaLeitura(std::string_view s) {
         }
       }
     }
+    copiado = i;
   }
+  descarregar();
   return r;
 }
 
@@ -185,20 +193,10 @@ TDateTime TNFeR::Data(TfscTipoCampo tipo, std::string_view tag) {
 
 bool TNFeR::Extrai(int nivel, std::string_view grupo, int item) {
   // A group whose closing tag does not occur at all in the text it is
-  // looked for in is absent: that is told by one search, without the copies
-  // and searches of rExtrai, and leaves the reader as rExtrai would (the
-  // level keeps its text, the current group is empty).
-  // A later item is looked for only after the one before was found.
-  // The group's closing tag starts no earlier than where that search found
-  // its beginning, and rExtrai's own search starts there.
+  // looked for in is absent, told without the copies and searches of
+  // rExtrai. A later item is looked for only after the one before was found.
   if (item > 1) return Leitor.rExtraiGrupo(nivel, grupo, "", item);
-  const std::string& fonte = nivel == 1 ? Leitor.Arquivo : Leitor.Nivel(nivel - 1);
-  const std::size_t fecha = nfer::Buscar(fonte, "</" + std::string(grupo));
-  if (fecha == std::string::npos) {
-    Leitor.AtribuirGrupo("");
-    return false;
-  }
-  return Leitor.rExtraiPrimeiroGrupo(nivel, grupo, fecha);
+  return Leitor.rExtraiGrupoFechado(nivel, grupo);
 }
 
 bool TNFeR::LerXml() {

@@ -318,9 +318,55 @@ bool TLeitor::rExtraiGrupo(int nivel, std::string_view TagInicio, std::string_vi
   return ExtrairGrupo(nivel, TagInicio, TagFim, item, 0);
 }
 
-bool TLeitor::rExtraiPrimeiroGrupo(int nivel, std::string_view TagInicio,
-                                   std::size_t fechamentoDesde) {
-  return ExtrairGrupo(nivel, TagInicio, "", 1, fechamentoDesde);
+bool TLeitor::rExtraiGrupoFechado(int nivel, std::string_view TagInicio) {
+  if (nivel < 1 || nivel >= kNiveis)
+    throw std::out_of_range("rExtrai: nível fora da lista (" + std::to_string(nivel) + ")");
+  const std::string_view nome = ApararVista(TagInicio);
+  const std::size_t nivelFonte = static_cast<std::size_t>(nivel - 1);
+  const std::string_view fonte = nivelFonte == 0 ? Arquivo : FNiveis[nivelFonte];
+  auto ausente = [&] {
+    Grupo.clear();
+    FUltimoNivel = 0;
+    return false;
+  };
+
+  // A text cut out of level 1 is looked up in the index of level 1, when it
+  // is there already. A closing tag of this very name (in this case) gives
+  // the place the search for it starts; without any, a text search for
+  // "</" + name could only find a longer name beginning alike, and the group
+  // would then be found only where it opens within the first characters of
+  // the text (the reading of a group without its closing tag).
+  const TOrigem& origem = FOrigens[nivelFonte];
+  bool simples = !nome.empty() && nome[0] != '/';
+  for (char c : nome) simples = simples && c != '<' && c != '>';
+  if (nivelFonte >= 1 && simples && origem.valida && origem.geracao == FGeracoes[1] &&
+      FIndiceNivel1Valido && FIndiceNivel1Geracao == FGeracoes[1] && FIndiceNivel1.Pronto() &&
+      !FIndiceNivel1.FechamentoComDoisPontos()) {
+    const std::string_view base = FNiveis[1];
+    FChave.resize(nome.size());
+    for (std::size_t i = 0; i < nome.size(); ++i) FChave[i] = static_cast<char>(MaiusculaASCII(nome[i]));
+    const TIndiceTags::Entrada* en = FIndiceNivel1.Procurar(base, FChave);
+    const std::size_t k =
+        en == nullptr ? std::string::npos
+                      : FIndiceNivel1.Primeira(*en, true, origem.posicao, origem.posicao + fonte.size());
+    if (k == std::string::npos) {
+      // "<" + name + one of ">", " ", ":", wholly within the first
+      // characters.
+      const std::string_view inicio = fonte.substr(0, BytesDosCaracteres(fonte, TamanhoTexto(nome) + 3));
+      bool abre = false;
+      for (std::size_t p = 0; !abre && p + nome.size() + 2 <= inicio.size(); ++p) {
+        const char depois = inicio[p + 1 + nome.size()];
+        abre = inicio[p] == '<' && inicio.substr(p + 1, nome.size()) == nome &&
+               (depois == '>' || depois == ' ' || depois == ':');
+      }
+      if (!abre) return ausente();
+    } else if (base.substr(k + 2, nome.size()) == nome) {
+      return ExtrairGrupo(nivel, nome, "", 1, k - origem.posicao);
+    }
+  }
+  const std::size_t fecha = Buscar(fonte, "</" + std::string(nome));
+  if (fecha == std::string_view::npos) return ausente();
+  return ExtrairGrupo(nivel, nome, "", 1, fecha);
 }
 
 bool TLeitor::ExtrairGrupo(int nivel, std::string_view TagInicio, std::string_view TagFim,
@@ -417,6 +463,7 @@ bool TLeitor::ExtrairGrupo(int nivel, std::string_view TagInicio, std::string_vi
 void TLeitor::TIndiceTags::Montar(std::string_view t) {
   // Positions are kept in 32 bits; a larger text is searched directly.
   pronto_ = false;
+  doisPontos_ = false;
   if (t.size() >= std::numeric_limits<std::uint32_t>::max() / 2) return;
   const std::size_t candidatos = static_cast<std::size_t>(std::count(t.begin(), t.end(), '<'));
   std::size_t capacidade = 8;
@@ -442,8 +489,10 @@ void TLeitor::TIndiceTags::Montar(std::string_view t) {
     // The key runs to the next ">"; a "<" first means this one opens no tag.
     std::size_t j = i + 1;
     while (j < n && t[j] != '>' && t[j] != '<') ++j;
+    const bool fechamento = i + 1 < n && t[i + 1] == '/';
+    if (fechamento)
+      for (std::size_t k = i + 2; k < j && !doisPontos_; ++k) doisPontos_ = t[k] == ':';
     if (j < n && t[j] == '>') {
-      const bool fechamento = t[i + 1] == '/';
       const std::size_t ini = i + 1 + (fechamento ? 1 : 0);
       const std::string_view nome = t.substr(ini, j - ini);
       const std::size_t hash = HashMaiusculo(nome);

@@ -78,10 +78,12 @@ class TLeitor {
   // was found.
   bool rExtraiGrupo(int nivel, std::string_view TagInicio, std::string_view TagFim = "",
                     int item = 1);
-  // rExtraiGrupo of the first group, for a caller that has already searched
-  // the text of level nivel - 1 and knows that no closing tag of the group
-  // starts before byte fechamentoDesde: the search for it starts there.
-  bool rExtraiPrimeiroGrupo(int nivel, std::string_view TagInicio, std::size_t fechamentoDesde);
+  // rExtraiGrupo of the first group TagInicio (closed by the same name),
+  // read as absent at once when no closing tag beginning with
+  // "</" + TagInicio occurs in the text of level nivel - 1: Grupo is then
+  // empty and level nivel keeps its text. Readers of optional groups, most
+  // of them absent, are told so by one lookup.
+  bool rExtraiGrupoFechado(int nivel, std::string_view TagInicio);
   // The content of the first element TAG in Grupo (before the stop tag
   // TAGparada, when given), converted by Tipo. Date and time kinds throw
   // EConversaoInvalida for a malformed content; kinds that cannot be read
@@ -141,6 +143,9 @@ class TLeitor {
     };
     void Montar(std::string_view texto);
     bool Pronto() const { return pronto_; }
+    // Some closing tag of the text has a ":" after "</": a name with a
+    // prefix, which the lookups by name do not see.
+    bool FechamentoComDoisPontos() const { return doisPontos_; }
     // The entry of a name (upper case, not beginning with "/") in the text
     // the index was built from; nullptr when the name has no tag there.
     const Entrada* Procurar(std::string_view texto, std::string_view nome) const;
@@ -153,6 +158,7 @@ class TLeitor {
     std::vector<Entrada> tabela_;
     std::uint32_t marca_ = 0;
     bool pronto_ = false;
+    bool doisPontos_ = false;
     std::vector<std::uint32_t> usadas_;  // slots filled by this build
     std::vector<std::uint32_t> posicoes_;  // of the "<", grouped by entry and kind
     std::vector<std::uint32_t> ocorrencias_;  // working list: slot and kind, position

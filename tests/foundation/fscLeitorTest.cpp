@@ -205,6 +205,61 @@ TEST(TLeitorRExtrai, MultibyteTextAroundTheGroup) {
   EXPECT_EQ(l.rExtrai(1, "b"), "<b>ç</b>");
 }
 
+TEST(TLeitorRExtraiGrupoFechado, ReadsAsTheClosingTagSearchThenRExtrai) {
+  // Reference: without any "</name" in the text searched the group is
+  // absent; otherwise rExtraiGrupo decides (a group without its own closing
+  // tag is found only where it opens at the very start). Level 2 is cut out
+  // of level 1, whose tags are indexed once a field was read there, or not.
+  struct Caso {
+    const char* arquivo;
+    const char* nivel1;  // opening and closing name of level 1
+    const char* fimNivel1;
+    const char* nome;
+  };
+  const Caso casos[] = {
+      {"<r><a><x>1</x></a><b>2</b></r>", "r", "r", "a"},
+      {"<r><a><x>1</x></a><b>2</b></r>", "r", "r", "c"},
+      {"<r><a><x>1</x></a><a>2</a></r>", "r", "r", "a"},
+      {"<r><a x=\"1\">1</a></r>", "r", "r", "a"},
+      {"<r><Ab>1</AB></r>", "r", "r", "Ab"},
+      {"<r><Ab>1</AB><Ab>2</Ab></r>", "r", "r", "Ab"},
+      {"<a>1</A>", "a", "A", "a"},
+      {"<a>1</ab>", "a", "ab", "a"},
+      {"<a >1</ab>", "a", "ab", "a"},
+      {"<r><a>1</ab></r>", "r", "r", "a"},
+      {"<r><a>1</a:x></r>", "r", "r", "a"},
+      {"<r><a>1</a ></r>", "r", "r", "a"},
+      {"<r><a>1</a</r>", "r", "r", "a"},
+      {"<r><a>é</a></r>", "r", "r", "a"},
+      {"<r></a><a>1</a></r>", "r", "r", "a"},
+      {"<r><a>1</a><![CDATA[</a:]]></r>", "r", "r", "a"},
+  };
+  for (const Caso& c : casos) {
+    for (bool indexado : {true, false}) {
+      const std::string onde = std::string(c.arquivo) + " " + c.nome + (indexado ? " (index)" : "");
+      TLeitor l, ref;
+      for (TLeitor* x : {&l, &ref}) {
+        x->Arquivo = c.arquivo;
+        ASSERT_TRUE(x->rExtraiGrupo(1, c.nivel1, c.fimNivel1)) << onde;
+        if (indexado) x->rCampo(tcStr, "x");
+      }
+      const bool achou = l.rExtraiGrupoFechado(2, c.nome);
+      bool esperado = false;
+      if (ref.Nivel(1).find(std::string("</") + c.nome) == std::string::npos)
+        ref.Grupo.clear();
+      else
+        esperado = ref.rExtraiGrupo(2, c.nome);
+      EXPECT_EQ(achou, esperado) << onde;
+      EXPECT_EQ(l.Grupo, ref.Grupo) << onde;
+      EXPECT_EQ(l.Nivel(2), ref.Nivel(2)) << onde;
+      EXPECT_EQ(l.rCampo(tcStr, "x").Texto(), ref.rCampo(tcStr, "x").Texto()) << onde;
+    }
+  }
+  TLeitor l;
+  EXPECT_THROW(l.rExtraiGrupoFechado(0, "a"), std::out_of_range);
+  EXPECT_THROW(l.rExtraiGrupoFechado(11, "a"), std::out_of_range);
+}
+
 // ---- rCampo ---------------------------------------------------------------------------------
 
 TEST(TLeitorRCampo, TextKinds) {
@@ -235,6 +290,32 @@ TEST(TLeitorRCampo, ReadsTheGroupAsItIsNow) {
   EXPECT_EQ(l.rCampo(tcStr, "x", "y").Texto(), "5");
   l.Grupo.clear();
   EXPECT_EQ(l.rCampo(tcStr, "x").Texto(), "");
+}
+
+TEST(TLeitorRCampo, TheGroupReadReadsAsRCampo) {
+  // rCampoDoGrupoLido follows every change the reader itself makes to the
+  // group: extraction (found or not), assignment, the group stack.
+  TLeitor l;
+  l.Arquivo = "<r><a><x>1</x><Y>2</Y><b><x>3</x></b></a><c><x>4</x></c></r>";
+  const std::vector<std::string> tags = {"x", "Y", "y", "b", "/x", "<x>", "", "z"};
+  auto confere = [&](const std::string& quando) {
+    for (const std::string& t : tags)
+      EXPECT_EQ(l.rCampoDoGrupoLido(tcStr, t).Texto(), l.rCampo(tcStr, t).Texto()) << quando << " " << t;
+  };
+  l.rExtraiGrupo(1, "a");
+  confere("nivel 1");
+  l.rExtraiGrupo(2, "b");
+  confere("nivel 2");
+  l.GroupStore();
+  EXPECT_FALSE(l.rExtraiGrupoFechado(2, "c"));
+  confere("ausente");
+  l.AtribuirGrupo("<c><x>4</x></c>");
+  EXPECT_EQ(l.rCampoDoGrupoLido(tcStr, "x").Texto(), "4");
+  l.GroupRestore(true);
+  EXPECT_EQ(l.rCampoDoGrupoLido(tcStr, "x").Texto(), "3");
+  confere("restaurado");
+  EXPECT_TRUE(l.rExtraiGrupoFechado(1, "c"));
+  confere("outro nivel 1");
 }
 
 TEST(TLeitorRCampo, IntegersKeepTheirSign) {
