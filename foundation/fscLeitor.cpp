@@ -465,7 +465,8 @@ void TLeitor::TIndiceTags::Montar(std::string_view t) {
   pronto_ = false;
   doisPontos_ = false;
   if (t.size() >= std::numeric_limits<std::uint32_t>::max() / 2) return;
-  const std::size_t candidatos = static_cast<std::size_t>(std::count(t.begin(), t.end(), '<'));
+  std::size_t candidatos = 0;
+  for (const char c : t) candidatos += c == '<';
   std::size_t capacidade = 8;
   while (capacidade < 2 * candidatos + 1) capacidade *= 2;
   // The table is kept between builds (readers index one group after
@@ -480,7 +481,9 @@ void TLeitor::TIndiceTags::Montar(std::string_view t) {
     marca_ = 1;
   }
   usadas_.clear();
-  ocorrencias_.clear();
+  // Two words a tag: slot and kind, position.
+  if (ocorrencias_.size() < 2 * candidatos) ocorrencias_.resize(2 * candidatos);
+  std::size_t m = 0;
   const std::size_t mascara = tabela_.size() - 1;
 
   const std::size_t n = t.size();
@@ -510,11 +513,16 @@ void TLeitor::TIndiceTags::Montar(std::string_view t) {
           continue;
         }
         ++en.quantidade[fechamento];
-        ocorrencias_.push_back(static_cast<std::uint32_t>(2 * h + (fechamento ? 1 : 0)));
-        ocorrencias_.push_back(static_cast<std::uint32_t>(i));
+        ocorrencias_[m++] = static_cast<std::uint32_t>(2 * h + (fechamento ? 1 : 0));
+        ocorrencias_[m++] = static_cast<std::uint32_t>(i);
         break;
       }
-      i = t.find('<', j + 1);
+      // Contents between tags are mostly short: a plain walk over the first
+      // bytes, the library's search beyond them.
+      i = j + 1;
+      const std::size_t curto = std::min(n, i + 16);
+      while (i < curto && t[i] != '<') ++i;
+      if (i == curto) i = t.find('<', i);
     } else {
       i = j < n ? j : std::string_view::npos;
     }
@@ -532,7 +540,7 @@ void TLeitor::TIndiceTags::Montar(std::string_view t) {
     }
   }
   posicoes_.resize(soma);
-  for (std::size_t k = 0; k < ocorrencias_.size(); k += 2) {
+  for (std::size_t k = 0; k < m; k += 2) {
     Entrada& en = tabela_[ocorrencias_[k] / 2];
     const std::uint32_t tipo = ocorrencias_[k] % 2;
     posicoes_[en.primeira[tipo] + en.quantidade[tipo]++] = ocorrencias_[k + 1];
@@ -591,7 +599,12 @@ TValorCampo TLeitor::LerCampo(TfscTipoCampo Tipo, std::string_view TAG,
   const std::string_view nome = ApararVista(TAG);
   FChave.resize(nome.size() + 1);
   FChave[0] = '/';
-  for (std::size_t i = 0; i < nome.size(); ++i) FChave[i + 1] = static_cast<char>(MaiusculaASCII(nome[i]));
+  bool angulo = false;  // a "<" or ">" in the name
+  for (std::size_t i = 0; i < nome.size(); ++i) {
+    const char c = nome[i];
+    FChave[i + 1] = static_cast<char>(MaiusculaASCII(c));
+    angulo |= (c == '<') | (c == '>');
+  }
   const std::string_view fechaTag = FChave;
   const std::string_view tagLida = fechaTag.substr(1);
   // Readers call rCampo many times on one group: its tags are indexed once,
@@ -649,7 +662,8 @@ TValorCampo TLeitor::LerCampo(TfscTipoCampo Tipo, std::string_view TAG,
   };
   // Without its closing tag an element has no content, wherever it opens:
   // most fields a reader asks for are absent, and cost this one lookup.
-  const bool tagIndexavel = indexavel(tagLida);
+  const bool tagIndexavel =
+      indice->Pronto() && !angulo && (tagLida.empty() || tagLida[0] != '/');
   const TIndiceTags::Entrada* entrada = tagIndexavel ? indice->Procurar(base, tagLida) : nullptr;
   std::string_view conteudo;
   const std::size_t posFecha = tagIndexavel ? noIndice(entrada, true) : noTexto(fechaTag);
