@@ -56,20 +56,24 @@ std::string TextoParaLeitura(std::string_view s) {
   r.reserve(s.size());
   const std::size_t n = s.size();
   std::size_t i = 0;
+  // Text and common tags are not copied one by one: they stay in a run,
+  // from `copiado` to i, that goes to r in one piece before anything else.
+  std::size_t copiado = 0;
+  auto descarregar = [&] {
+    r.append(s.substr(copiado, i - copiado));
+    copiado = i;
+  };
   // Copies from i through the end of the first `fim` (or to the end).
   auto copiarAte = [&](std::string_view fim) {
     const std::size_t k = s.find(fim, i);
-    const std::size_t e = k == std::string_view::npos ? n : k + fim.size();
-    r.append(s.substr(i, e - i));
-    i = e;
+    i = k == std::string_view::npos ? n : k + fim.size();
   };
   while (i < n) {
     const std::size_t lt = s.find('<', i);
     if (lt == std::string_view::npos) {
-      r.append(s.substr(i));
+      i = n;
       break;
     }
-    r.append(s.substr(i, lt - i));
     i = lt;
     const std::string_view resto = s.substr(i);
     if (resto.starts_with("<![CDATA[")) {
@@ -79,9 +83,11 @@ std::string TextoParaLeitura(std::string_view s) {
     // Comments and processing instructions are no part of the content:
     // they go, so that neither a value nor a tag search sees them.
     if (resto.starts_with("<!--") || resto.starts_with("<?")) {
+      descarregar();
       const std::string_view fim = resto[1] == '!' ? "-->" : "?>";
       const std::size_t k = s.find(fim, i + 2);
       i = k == std::string_view::npos ? n : k + fim.size();
+      copiado = i;
       continue;
     }
     if (resto.starts_with("<!")) {
@@ -96,11 +102,11 @@ std::string TextoParaLeitura(std::string_view s) {
       const std::size_t nomeIni = j;
       while (j < n && s[j] != '>' && s[j] != ':' && s[j] != '<' && s[j] != '/' && !Branco(s[j])) ++j;
       if (j < n && s[j] == '>' && j > nomeIni) {
-        r.append(s.substr(i, j + 1 - i));
         i = j + 1;
         continue;
       }
     }
+    descarregar();
 
     // An element tag: the name loses its prefix, the blanks between the
     // attributes shrink to one space, none is left around "=" or before the
@@ -153,7 +159,9 @@ std::string TextoParaLeitura(std::string_view s) {
         }
       }
     }
+    copiado = i;
   }
+  descarregar();
   return r;
 }
 
@@ -161,16 +169,16 @@ std::string TextoParaLeitura(std::string_view s) {
 
 TNFeR::TNFeR(TNFe& AOwner) : NFe(AOwner) {}
 
-std::string TNFeR::Str(std::string_view tag) { return Leitor.rCampo(tcStr, tag).Texto(); }
+std::string TNFeR::Str(std::string_view tag) { return Leitor.rCampoDoGrupoLido(tcStr, tag).Texto(); }
 
-std::string TNFeR::Esp(std::string_view tag) { return Leitor.rCampo(tcEsp, tag).Texto(); }
+std::string TNFeR::Esp(std::string_view tag) { return Leitor.rCampoDoGrupoLido(tcEsp, tag).Texto(); }
 
 int TNFeR::Int(std::string_view tag) {
-  return static_cast<int>(Leitor.rCampo(tcInt, tag).Inteiro());
+  return static_cast<int>(Leitor.rCampoDoGrupoLido(tcInt, tag).Inteiro());
 }
 
 double TNFeR::Dec(TfscTipoCampo tipo, std::string_view tag) {
-  return Leitor.rCampo(tipo, tag).Decimal();
+  return Leitor.rCampoDoGrupoLido(tipo, tag).Decimal();
 }
 
 Currency TNFeR::Moeda(TfscTipoCampo tipo, std::string_view tag) {
@@ -180,21 +188,15 @@ Currency TNFeR::Moeda(TfscTipoCampo tipo, std::string_view tag) {
 }
 
 TDateTime TNFeR::Data(TfscTipoCampo tipo, std::string_view tag) {
-  return Leitor.rCampo(tipo, tag).DataHora();
+  return Leitor.rCampoDoGrupoLido(tipo, tag).DataHora();
 }
 
 bool TNFeR::Extrai(int nivel, std::string_view grupo, int item) {
   // A group whose closing tag does not occur at all in the text it is
-  // looked for in is absent: that is told by one search, without the copies
-  // and searches of rExtrai, and leaves the reader as rExtrai would (the
-  // level keeps its text, the current group is empty).
-  // A later item is looked for only after the one before was found.
-  const std::string& fonte = nivel == 1 ? Leitor.Arquivo : Leitor.Nivel(nivel - 1);
-  if (item == 1 && nfer::Buscar(fonte, "</" + std::string(grupo)) == std::string::npos) {
-    Leitor.Grupo.clear();
-    return false;
-  }
-  return Leitor.rExtraiGrupo(nivel, grupo, "", item);
+  // looked for in is absent, told without the copies and searches of
+  // rExtrai. A later item is looked for only after the one before was found.
+  if (item > 1) return Leitor.rExtraiGrupo(nivel, grupo, "", item);
+  return Leitor.rExtraiGrupoFechado(nivel, grupo);
 }
 
 bool TNFeR::LerXml() {

@@ -32,9 +32,9 @@ void TNFeR::LerAtributosInfNFe() {
   const std::size_t fecha =
       abre == std::string::npos ? std::string::npos : Leitor.Arquivo.find('>', abre);
   if (fecha == std::string::npos)
-    Leitor.Grupo.clear();
+    Leitor.AtribuirGrupo("");
   else
-    Leitor.Grupo.assign(Leitor.Arquivo, 0, fecha + 1);
+    Leitor.AtribuirGrupo(std::string_view(Leitor.Arquivo).substr(0, fecha + 1));
 
   NFe.infNFe.ID = Leitor.rAtributo("Id=", "infNFe").Texto();
   if (!TemDigito(NFe.infNFe.ID)) throw EVIZuException("Não encontrei o atributo: Id");

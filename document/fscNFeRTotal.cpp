@@ -250,9 +250,9 @@ void TNFeR::LerAssinatura() {
   // The search starts at the signature, the first place its elements occur.
   const std::size_t k = nfer::BuscarAbertura(Leitor.Arquivo, "Signature");
   if (k == std::string::npos)
-    Leitor.Grupo.clear();
+    Leitor.AtribuirGrupo("");
   else
-    Leitor.Grupo.assign(Leitor.Arquivo, k);
+    Leitor.AtribuirGrupo(std::string_view(Leitor.Arquivo).substr(k));
   TSignature& s = NFe.signature;
   s.URI = Leitor.rAtributo("Reference URI=").Texto();
   s.DigestValue = Str("DigestValue");

@@ -7,6 +7,7 @@
 #endif
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -37,11 +38,11 @@ std::size_t BytesDosCaracteres(std::string_view s, int n) {
 }
 
 // Position of the first closing tag "</tag>", or of "</tag:" when that is
-// absent.
+// absent; none of either starts before de.
 std::size_t PosicaoFechamento(std::string_view fonte, const std::string& fecha,
-                              const std::string& fechaComDoisPontos) {
-  std::size_t k = Buscar(fonte, fecha);
-  if (k == std::string_view::npos) k = Buscar(fonte, fechaComDoisPontos);
+                              const std::string& fechaComDoisPontos, std::size_t de = 0) {
+  std::size_t k = Buscar(fonte, fecha, de);
+  if (k == std::string_view::npos) k = Buscar(fonte, fechaComDoisPontos, de);
   return k;
 }
 
@@ -171,11 +172,60 @@ unsigned char MaiusculaASCII(char c) {
   return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 32) : u;
 }
 
-// FNV-1a of the ASCII upper-case form.
-std::size_t HashMaiusculo(std::string_view s) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (char c : s) h = (h ^ MaiusculaASCII(c)) * 1099511628211ull;
-  return static_cast<std::size_t>(h ^ (h >> 29));
+// Eight bytes with their ASCII lower-case letters made upper case; other
+// bytes (UTF-8 sequences among them) stay as they are.
+std::uint64_t MaiusculasDe8(std::uint64_t w) {
+  constexpr std::uint64_t k7F = 0x7F7F7F7F7F7F7F7Full, k80 = 0x8080808080808080ull;
+  const std::uint64_t baixos = w & k7F;
+  const std::uint64_t desdeA = baixos + 0x1F1F1F1F1F1F1F1Full;  // high bit: >= 'a'
+  const std::uint64_t depoisZ = baixos + 0x0505050505050505ull;  // high bit: > 'z'
+  const std::uint64_t minusculas = desdeA & ~depoisZ & ~w & k80;
+  return w - (minusculas >> 2);
+}
+
+template <class T>
+T Carregar(const char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The 1 to 8 bytes at p as one word, by loads that stay within them.
+std::uint64_t Palavra(const char* p, std::size_t n) {
+  if (n >= 8) return Carregar<std::uint64_t>(p);
+  if (n >= 4) {
+    return std::uint64_t{Carregar<std::uint32_t>(p)} |
+           (std::uint64_t{Carregar<std::uint32_t>(p + n - 4)} << (8 * (n - 4)));
+  }
+  if (n >= 2) {
+    return std::uint64_t{Carregar<std::uint16_t>(p)} |
+           (std::uint64_t{Carregar<std::uint16_t>(p + n - 2)} << (8 * (n - 2)));
+  }
+  return n == 1 ? static_cast<unsigned char>(*p) : 0;
+}
+
+// Hash of the ASCII upper-case form, eight bytes at a time: tag names are
+// short, and a byte-by-byte hash was most of the cost of a lookup.
+inline std::size_t HashMaiusculo(std::string_view s) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  const std::size_t n = s.size();
+  const char* p = s.data();
+  std::uint64_t h = n * kMul;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    h = (h ^ MaiusculasDe8(Carregar<std::uint64_t>(p + i))) * kMul;
+    h ^= h >> 29;
+  }
+  if (i < n) {
+    // The last bytes; when the name is longer, the word ending with it,
+    // shifted down to them.
+    const std::size_t resto = n - i;
+    const std::uint64_t w =
+        n >= 8 ? Carregar<std::uint64_t>(p + n - 8) >> (8 * (8 - resto)) : Palavra(p, resto);
+    h = (h ^ MaiusculasDe8(w)) * kMul;
+  }
+  h ^= h >> 32;
+  return static_cast<std::size_t>(h ^ (h >> 17));
 }
 
 // The two texts are equal under ASCII case folding.
@@ -265,6 +315,62 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
 
 bool TLeitor::rExtraiGrupo(int nivel, std::string_view TagInicio, std::string_view TagFim,
                            int item) {
+  return ExtrairGrupo(nivel, TagInicio, TagFim, item, 0);
+}
+
+bool TLeitor::rExtraiGrupoFechado(int nivel, std::string_view TagInicio) {
+  if (nivel < 1 || nivel >= kNiveis)
+    throw std::out_of_range("rExtrai: nível fora da lista (" + std::to_string(nivel) + ")");
+  const std::string_view nome = ApararVista(TagInicio);
+  const std::size_t nivelFonte = static_cast<std::size_t>(nivel - 1);
+  const std::string_view fonte = nivelFonte == 0 ? Arquivo : FNiveis[nivelFonte];
+  auto ausente = [&] {
+    Grupo.clear();
+    FUltimoNivel = 0;
+    return false;
+  };
+
+  // A text cut out of level 1 is looked up in the index of level 1, when it
+  // is there already. A closing tag of this very name (in this case) gives
+  // the place the search for it starts; without any, a text search for
+  // "</" + name could only find a longer name beginning alike, and the group
+  // would then be found only where it opens within the first characters of
+  // the text (the reading of a group without its closing tag).
+  const TOrigem& origem = FOrigens[nivelFonte];
+  bool simples = !nome.empty() && nome[0] != '/';
+  for (char c : nome) simples = simples && c != '<' && c != '>';
+  if (nivelFonte >= 1 && simples && origem.valida && origem.geracao == FGeracoes[1] &&
+      FIndiceNivel1Valido && FIndiceNivel1Geracao == FGeracoes[1] && FIndiceNivel1.Pronto() &&
+      !FIndiceNivel1.FechamentoComDoisPontos()) {
+    const std::string_view base = FNiveis[1];
+    FChave.resize(nome.size());
+    for (std::size_t i = 0; i < nome.size(); ++i) FChave[i] = static_cast<char>(MaiusculaASCII(nome[i]));
+    const TIndiceTags::Entrada* en = FIndiceNivel1.Procurar(base, FChave);
+    const std::size_t k =
+        en == nullptr ? std::string::npos
+                      : FIndiceNivel1.Primeira(*en, true, origem.posicao, origem.posicao + fonte.size());
+    if (k == std::string::npos) {
+      // "<" + name + one of ">", " ", ":", wholly within the first
+      // characters.
+      const std::string_view inicio = fonte.substr(0, BytesDosCaracteres(fonte, TamanhoTexto(nome) + 3));
+      bool abre = false;
+      for (std::size_t p = 0; !abre && p + nome.size() + 2 <= inicio.size(); ++p) {
+        const char depois = inicio[p + 1 + nome.size()];
+        abre = inicio[p] == '<' && inicio.substr(p + 1, nome.size()) == nome &&
+               (depois == '>' || depois == ' ' || depois == ':');
+      }
+      if (!abre) return ausente();
+    } else if (base.substr(k + 2, nome.size()) == nome) {
+      return ExtrairGrupo(nivel, nome, "", 1, k - origem.posicao);
+    }
+  }
+  const std::size_t fecha = Buscar(fonte, "</" + std::string(nome));
+  if (fecha == std::string_view::npos) return ausente();
+  return ExtrairGrupo(nivel, nome, "", 1, fecha);
+}
+
+bool TLeitor::ExtrairGrupo(int nivel, std::string_view TagInicio, std::string_view TagFim,
+                           int item, std::size_t fechamentoDesde) {
   if (nivel < 1 || nivel >= kNiveis)
     throw std::out_of_range("rExtrai: nível fora da lista (" + std::to_string(nivel) + ")");
   const std::string inicio = Aparar(TagInicio);
@@ -312,7 +418,9 @@ bool TLeitor::rExtraiGrupo(int nivel, std::string_view TagInicio, std::string_vi
   }
 
   // Through the first closing tag and one character more.
-  std::size_t e = PosicaoFechamento(fonte, fecha, fechaNs);
+  const std::size_t primeiroFecha =
+      PosicaoFechamento(fonte, fecha, fechaNs, item > 1 ? 0 : fechamentoDesde);
+  std::size_t e = primeiroFecha;
   if (e == std::string_view::npos)
     fonte = fonte.substr(0, BytesDosCaracteres(fonte, tamFim + 3));
   else
@@ -325,8 +433,13 @@ bool TLeitor::rExtraiGrupo(int nivel, std::string_view TagInicio, std::string_vi
   }
   if (abre == std::string_view::npos) return false;
 
+  // An opening before the first closing tag closes there: that is where the
+  // search from the opening would stop.
+  if (primeiroFecha != std::string_view::npos && abre < primeiroFecha)
+    e = primeiroFecha - abre;
+  else
+    e = PosicaoFechamento(fonte.substr(abre), fecha, fechaNs);
   fonte.remove_prefix(abre);
-  e = PosicaoFechamento(fonte, fecha, fechaNs);
   const std::string_view resultado = ApararDireitaVista(
       e == std::string_view::npos ? fonte.substr(0, BytesDosCaracteres(fonte, tamFim + 2))
                                   : fonte.substr(0, e + fecha.size()));
@@ -349,92 +462,149 @@ bool TLeitor::rExtraiGrupo(int nivel, std::string_view TagInicio, std::string_vi
 
 void TLeitor::TIndiceTags::Montar(std::string_view t) {
   // Positions are kept in 32 bits; a larger text is searched directly.
-  if (t.size() >= std::numeric_limits<std::uint32_t>::max()) {
-    tabela_.clear();
-    return;
-  }
-  const std::size_t candidatos = static_cast<std::size_t>(std::count(t.begin(), t.end(), '<'));
+  pronto_ = false;
+  doisPontos_ = false;
+  if (t.size() >= std::numeric_limits<std::uint32_t>::max() / 2) return;
+  std::size_t candidatos = 0;
+  for (const char c : t) candidatos += c == '<';
   std::size_t capacidade = 8;
   while (capacidade < 2 * candidatos + 1) capacidade *= 2;
-  tabela_.assign(capacidade, Entrada{});
-  ocorrencias_.clear();
-  const std::size_t mascara = capacidade - 1;
+  // The table is kept between builds (readers index one group after
+  // another): an entry belongs to this build when it carries its mark, so
+  // nothing has to be cleared.
+  if (tabela_.size() < capacidade) {
+    tabela_.assign(capacidade, Entrada{});
+    marca_ = 0;
+  }
+  if (++marca_ == 0) {
+    for (Entrada& en : tabela_) en.marca = 0;
+    marca_ = 1;
+  }
+  usadas_.clear();
+  // Two words a tag: slot and kind, position.
+  if (ocorrencias_.size() < 2 * candidatos) ocorrencias_.resize(2 * candidatos);
+  std::size_t m = 0;
+  const std::size_t mascara = tabela_.size() - 1;
 
   const std::size_t n = t.size();
   std::size_t i = t.find('<');
   while (i != std::string_view::npos) {
     // The key runs to the next ">"; a "<" first means this one opens no tag.
-    // The key is hashed as it is scanned (as HashMaiusculo does).
     std::size_t j = i + 1;
-    std::uint64_t h64 = 14695981039346656037ull;
-    while (j < n && t[j] != '>' && t[j] != '<') {
-      h64 = (h64 ^ MaiusculaASCII(t[j])) * 1099511628211ull;
-      ++j;
-    }
+    while (j < n && t[j] != '>' && t[j] != '<') ++j;
+    const bool fechamento = i + 1 < n && t[i + 1] == '/';
+    if (fechamento)
+      for (std::size_t k = i + 2; k < j && !doisPontos_; ++k) doisPontos_ = t[k] == ':';
     if (j < n && t[j] == '>') {
-      const std::string_view chave = t.substr(i + 1, j - i - 1);
-      const auto hash = static_cast<std::size_t>(h64 ^ (h64 >> 29));
+      const std::size_t ini = i + 1 + (fechamento ? 1 : 0);
+      const std::string_view nome = t.substr(ini, j - ini);
+      const std::size_t hash = HashMaiusculo(nome);
       for (std::size_t h = hash & mascara;; h = (h + 1) & mascara) {
         Entrada& en = tabela_[h];
-        if (!en.usada) {
-          en.inicio = static_cast<std::uint32_t>(i + 1);
-          en.tamanho = static_cast<std::uint32_t>(chave.size());
+        if (en.marca != marca_) {
+          en.inicio = static_cast<std::uint32_t>(ini);
+          en.tamanho = static_cast<std::uint32_t>(nome.size());
           en.hash = static_cast<std::uint32_t>(hash);
-          en.usada = true;
+          en.marca = marca_;
+          en.quantidade[0] = en.quantidade[1] = 0;
+          usadas_.push_back(static_cast<std::uint32_t>(h));
         } else if (en.hash != static_cast<std::uint32_t>(hash) ||
-                   !IgualMaiusculo(t.substr(en.inicio, en.tamanho), chave)) {
+                   !IgualMaiusculo(t.substr(en.inicio, en.tamanho), nome)) {
           continue;
         }
-        ++en.quantidade;
-        ocorrencias_.push_back(static_cast<std::uint32_t>(h));
-        ocorrencias_.push_back(static_cast<std::uint32_t>(i));
+        ++en.quantidade[fechamento];
+        ocorrencias_[m++] = static_cast<std::uint32_t>(2 * h + (fechamento ? 1 : 0));
+        ocorrencias_[m++] = static_cast<std::uint32_t>(i);
         break;
       }
-      i = t.find('<', j + 1);
+      // Contents between tags are mostly short: a plain walk over the first
+      // bytes, the library's search beyond them.
+      i = j + 1;
+      const std::size_t curto = std::min(n, i + 16);
+      while (i < curto && t[i] != '<') ++i;
+      if (i == curto) i = t.find('<', i);
     } else {
       i = j < n ? j : std::string_view::npos;
     }
   }
 
-  // The positions of each key side by side, in the order of the text.
+  // The positions of each entry and kind side by side, in the order of the
+  // text.
   std::uint32_t soma = 0;
-  for (Entrada& en : tabela_) {
-    en.primeira = soma;
-    soma += en.quantidade;
-    en.quantidade = 0;
+  for (std::uint32_t h : usadas_) {
+    Entrada& en = tabela_[h];
+    for (int k = 0; k < 2; ++k) {
+      en.primeira[k] = soma;
+      soma += en.quantidade[k];
+      en.quantidade[k] = 0;
+    }
   }
   posicoes_.resize(soma);
-  for (std::size_t k = 0; k < ocorrencias_.size(); k += 2) {
-    Entrada& en = tabela_[ocorrencias_[k]];
-    posicoes_[en.primeira + en.quantidade++] = ocorrencias_[k + 1];
+  for (std::size_t k = 0; k < m; k += 2) {
+    Entrada& en = tabela_[ocorrencias_[k] / 2];
+    const std::uint32_t tipo = ocorrencias_[k] % 2;
+    posicoes_[en.primeira[tipo] + en.quantidade[tipo]++] = ocorrencias_[k + 1];
+  }
+  pronto_ = true;
+}
+
+const TLeitor::TIndiceTags::Entrada* TLeitor::TIndiceTags::Procurar(std::string_view texto,
+                                                                     std::string_view nome) const {
+  if (!pronto_) return nullptr;
+  const std::size_t mascara = tabela_.size() - 1;
+  const std::size_t hash = HashMaiusculo(nome);
+  for (std::size_t h = hash & mascara;; h = (h + 1) & mascara) {
+    const Entrada& en = tabela_[h];
+    if (en.marca != marca_) return nullptr;
+    if (en.hash == static_cast<std::uint32_t>(hash) &&
+        IgualMaiusculo(texto.substr(en.inicio, en.tamanho), nome))
+      return &en;
   }
 }
 
-std::size_t TLeitor::TIndiceTags::Primeira(std::string_view texto, std::string_view chave,
-                                           std::size_t de, std::size_t ate) const {
-  if (tabela_.empty()) return std::string_view::npos;
-  const std::size_t mascara = tabela_.size() - 1;
-  const std::size_t hash = HashMaiusculo(chave);
-  for (std::size_t h = hash & mascara;; h = (h + 1) & mascara) {
-    const Entrada& en = tabela_[h];
-    if (!en.usada) return std::string_view::npos;
-    if (en.hash != static_cast<std::uint32_t>(hash) || !IgualMaiusculo(texto.substr(en.inicio, en.tamanho), chave)) continue;
-    const std::uint32_t* inicio = posicoes_.data() + en.primeira;
-    const std::uint32_t* fim = inicio + en.quantidade;
-    const std::uint32_t* p = std::lower_bound(inicio, fim, de);
-    // A later occurrence lies further still beyond the end.
-    if (p == fim || *p + std::size_t{en.tamanho} + 2 > ate) return std::string_view::npos;
-    return *p;
-  }
+std::size_t TLeitor::TIndiceTags::Primeira(const Entrada& en, bool fechamento, std::size_t de,
+                                           std::size_t ate) const {
+  const int k = fechamento ? 1 : 0;
+  const std::uint32_t* inicio = posicoes_.data() + en.primeira[k];
+  const std::uint32_t* fim = inicio + en.quantidade[k];
+  const std::uint32_t* p = inicio;
+  // Most names occur once or twice in a group: a short walk, else a search.
+  if (en.quantidade[k] > 8)
+    p = std::lower_bound(inicio, fim, de);
+  else
+    while (p != fim && *p < de) ++p;
+  // "<" + name + ">", with "/" in a closing; a later one lies further still.
+  if (p == fim || *p + std::size_t{en.tamanho} + 2 + static_cast<std::size_t>(k) > ate)
+    return std::string_view::npos;
+  return *p;
 }
 
 TValorCampo TLeitor::rCampo(TfscTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada) {
+  return LerCampo(Tipo, TAG, TAGparada, false);
+}
+
+TValorCampo TLeitor::rCampoDoGrupoLido(TfscTipoCampo Tipo, std::string_view TAG) {
+  return LerCampo(Tipo, TAG, "", true);
+}
+
+void TLeitor::AtribuirGrupo(std::string_view texto) {
+  Grupo.assign(texto);
+  FUltimoNivel = 0;
+}
+
+TValorCampo TLeitor::LerCampo(TfscTipoCampo Tipo, std::string_view TAG,
+                              std::string_view TAGparada, bool grupoLido) {
   // The key of the closing tag, "/" and the upper-cased name, is built in a
   // buffer kept between calls; the name is the rest of it.
   const std::string_view nome = ApararVista(TAG);
   FChave.resize(nome.size() + 1);
   FChave[0] = '/';
-  for (std::size_t i = 0; i < nome.size(); ++i) FChave[i + 1] = static_cast<char>(MaiusculaASCII(nome[i]));
+  bool angulo = false;  // a "<" or ">" in the name
+  for (std::size_t i = 0; i < nome.size(); ++i) {
+    const char c = nome[i];
+    FChave[i + 1] = static_cast<char>(MaiusculaASCII(c));
+    angulo |= (c == '<') | (c == '>');
+  }
   const std::string_view fechaTag = FChave;
   const std::string_view tagLida = fechaTag.substr(1);
   // Readers call rCampo many times on one group: its tags are indexed once,
@@ -445,7 +615,11 @@ TValorCampo TLeitor::rCampo(TfscTipoCampo Tipo, std::string_view TAG, std::strin
   std::size_t de = 0;
   const TOrigem* origem = FUltimoNivel > 0 ? &FOrigens[static_cast<std::size_t>(FUltimoNivel)] : nullptr;
   if (origem != nullptr && origem->valida && origem->geracao == FGeracoes[1] &&
-      Grupo == FNiveis[static_cast<std::size_t>(FUltimoNivel)]) {
+      (grupoLido ? Grupo.size() == FNiveis[static_cast<std::size_t>(FUltimoNivel)].size()
+                 : Grupo == FNiveis[static_cast<std::size_t>(FUltimoNivel)])) {
+    // A caller that promised to change Grupo only through this reader and
+    // did otherwise is caught here by the tests.
+    assert(Grupo == FNiveis[static_cast<std::size_t>(FUltimoNivel)]);
     if (!FIndiceNivel1Valido || FIndiceNivel1Geracao != FGeracoes[1]) {
       FIndiceNivel1.Montar(FNiveis[1]);
       FIndiceNivel1Valido = true;
@@ -464,34 +638,42 @@ TValorCampo TLeitor::rCampo(TfscTipoCampo Tipo, std::string_view TAG, std::strin
   }
   const std::size_t ate = de + Grupo.size();
 
-  // 1-based position of "<" + chave + ">" in the upper-cased group, 0 when
-  // absent (byte offsets: the searched texts all begin with "<", so they
-  // match on character boundaries). A key holding "<" or ">" is no tag of
-  // the index and is searched for in the text.
+  // 1-based position of "<" + name + ">" (with "/" before the name in a
+  // closing tag) in the upper-cased group, 0 when absent (byte offsets: the
+  // searched texts all begin with "<", so they match on character
+  // boundaries). A name holding "<" or ">", or beginning with "/", is no
+  // name of the index and is searched for in the text.
   std::string maiusculo;
-  auto posicao = [&](std::string_view chave) -> std::size_t {
-    std::size_t k;
-    bool simples = true;
-    for (char c : chave) simples = simples && c != '<' && c != '>';
-    if (simples && indice->Pronto()) {
-      k = indice->Primeira(base, chave, de, ate);
-      if (k != std::string::npos) k -= de;
-    } else {
-      if (maiusculo.empty()) maiusculo = MaiusculasASCII(Grupo);
-      k = Buscar(maiusculo, "<" + std::string(chave) + ">");
-    }
+  auto noTexto = [&](std::string_view chave) -> std::size_t {
+    if (maiusculo.empty()) maiusculo = MaiusculasASCII(Grupo);
+    const std::size_t k = Buscar(maiusculo, "<" + std::string(chave) + ">");
     return k == std::string::npos ? 0 : k + 1;
+  };
+  auto indexavel = [&](std::string_view n) {
+    if (!indice->Pronto() || (!n.empty() && n[0] == '/')) return false;
+    for (char c : n)
+      if (c == '<' || c == '>') return false;
+    return true;
+  };
+  auto noIndice = [&](const TIndiceTags::Entrada* en, bool fechamento) -> std::size_t {
+    if (en == nullptr) return 0;
+    const std::size_t k = indice->Primeira(*en, fechamento, de, ate);
+    return k == std::string::npos ? 0 : k - de + 1;
   };
   // Without its closing tag an element has no content, wherever it opens:
   // most fields a reader asks for are absent, and cost this one lookup.
+  const bool tagIndexavel =
+      indice->Pronto() && !angulo && (tagLida.empty() || tagLida[0] != '/');
+  const TIndiceTags::Entrada* entrada = tagIndexavel ? indice->Procurar(base, tagLida) : nullptr;
   std::string_view conteudo;
-  const std::size_t posFecha = posicao(fechaTag);
+  const std::size_t posFecha = tagIndexavel ? noIndice(entrada, true) : noTexto(fechaTag);
   if (posFecha > 0) {
-    const std::size_t ini = posicao(tagLida);
+    const std::size_t ini = tagIndexavel ? noIndice(entrada, false) : noTexto(tagLida);
     std::size_t fim;
     const std::string_view paradaNome = ApararVista(TAGparada);
     if (!paradaNome.empty()) {
-      fim = posicao(MaiusculasASCII(paradaNome));
+      const std::string parada = MaiusculasASCII(paradaNome);
+      fim = indexavel(parada) ? noIndice(indice->Procurar(base, parada), false) : noTexto(parada);
       if (fim == 0) fim = ini;
     } else {
       fim = posFecha;
@@ -616,6 +798,7 @@ int TLeitor::PosLast(std::string_view SubStr, std::string_view S) const {
 void TLeitor::GroupStore() { FGrupos.push_back(Grupo); }
 
 void TLeitor::GroupRestore(bool ARemoveLast) {
+  FUltimoNivel = 0;
   if (FGrupos.empty()) {
     Grupo = Arquivo;
     return;

@@ -78,11 +78,24 @@ class TLeitor {
   // was found.
   bool rExtraiGrupo(int nivel, std::string_view TagInicio, std::string_view TagFim = "",
                     int item = 1);
+  // rExtraiGrupo of the first group TagInicio (closed by the same name),
+  // read as absent at once when no closing tag beginning with
+  // "</" + TagInicio occurs in the text of level nivel - 1: Grupo is then
+  // empty and level nivel keeps its text. Readers of optional groups, most
+  // of them absent, are told so by one lookup.
+  bool rExtraiGrupoFechado(int nivel, std::string_view TagInicio);
   // The content of the first element TAG in Grupo (before the stop tag
   // TAGparada, when given), converted by Tipo. Date and time kinds throw
   // EConversaoInvalida for a malformed content; kinds that cannot be read
   // throw ELeitorConteudoInvalido.
   TValorCampo rCampo(TfscTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada = "");
+  // rCampo for a caller that changes Grupo only through this reader's own
+  // calls (rExtrai and its kin, GroupRestore, AtribuirGrupo): a group the
+  // reader cut out of a level is then that level's text, and is not
+  // compared with it again at every field.
+  TValorCampo rCampoDoGrupoLido(TfscTipoCampo Tipo, std::string_view TAG);
+  // Grupo := texto, for such a caller.
+  void AtribuirGrupo(std::string_view texto);
   // The CNPJ element's text, or the CPF element's when that is empty.
   std::string rCampoCNPJCPF(std::string_view TAGparada = "");
   // The decoded value of the attribute (searched from Tag on, when Tag
@@ -113,33 +126,42 @@ class TLeitor {
     int itensPulados = -1;  // closing tags skipped so far
     std::size_t posicao = 0;  // just after the last skipped closing tag
   };
-  // Every element-like tag of a text ("<name>" or "</name>", keyed by what
-  // lies between "<" and ">", ASCII case folded), with the positions of all
-  // its occurrences in order: rCampo finds its tags by one lookup instead of
-  // searching the group again for each field, and a group cut out of the
-  // indexed text is served by the same index within its bounds.
+  // Every element-like tag of a text ("<name>" or "</name>", keyed by the
+  // name, ASCII case folded), with the positions of all its openings and all
+  // its closings in order: rCampo finds both tags of a field by one lookup
+  // instead of searching the group again for each field, and a group cut
+  // out of the indexed text is served by the same index within its bounds.
   class TIndiceTags {
    public:
+    struct Entrada {
+      std::uint32_t inicio = 0;  // of the name, in the text
+      std::uint32_t tamanho = 0;
+      std::uint32_t hash = 0;  // low bits of the name's hash: most mismatches stop here
+      std::uint32_t marca = 0;  // the build that filled it; other entries are free
+      std::uint32_t primeira[2] = {0, 0};  // into posicoes_: openings, closings
+      std::uint32_t quantidade[2] = {0, 0};
+    };
     void Montar(std::string_view texto);
-    // Byte offset of the first "<" + chave + ">" (chave already upper
-    // case) lying wholly within [de, ate) of the text the index was built
-    // from; npos when absent.
-    std::size_t Primeira(std::string_view texto, std::string_view chave, std::size_t de,
+    bool Pronto() const { return pronto_; }
+    // Some closing tag of the text has a ":" after "</": a name with a
+    // prefix, which the lookups by name do not see.
+    bool FechamentoComDoisPontos() const { return doisPontos_; }
+    // The entry of a name (upper case, not beginning with "/") in the text
+    // the index was built from; nullptr when the name has no tag there.
+    const Entrada* Procurar(std::string_view texto, std::string_view nome) const;
+    // Byte offset of the first opening (or closing) tag of the entry lying
+    // wholly within [de, ate); npos when there is none.
+    std::size_t Primeira(const Entrada& en, bool fechamento, std::size_t de,
                          std::size_t ate) const;
-    bool Pronto() const { return !tabela_.empty(); }
 
    private:
-    struct Entrada {
-      std::uint32_t inicio = 0;  // of the key, in the text
-      std::uint32_t tamanho = 0;
-      std::uint32_t primeira = 0;  // into posicoes_
-      std::uint32_t quantidade = 0;
-      std::uint32_t hash = 0;  // low bits of the key's hash: most mismatches stop here
-      bool usada = false;
-    };
     std::vector<Entrada> tabela_;
-    std::vector<std::uint32_t> posicoes_;  // of the "<", grouped by key
-    std::vector<std::uint32_t> ocorrencias_;  // working list: slot, position
+    std::uint32_t marca_ = 0;
+    bool pronto_ = false;
+    bool doisPontos_ = false;
+    std::vector<std::uint32_t> usadas_;  // slots filled by this build
+    std::vector<std::uint32_t> posicoes_;  // of the "<", grouped by entry and kind
+    std::vector<std::uint32_t> ocorrencias_;  // working list: slot and kind, position
   };
   // Where the text of a level lies in the text of level 1, while level 1
   // stays the one it was cut from: all the levels of one group share the
@@ -149,6 +171,11 @@ class TLeitor {
     std::uint64_t geracao = 0;  // of level 1
     std::size_t posicao = 0;
   };
+
+  bool ExtrairGrupo(int nivel, std::string_view TagInicio, std::string_view TagFim, int item,
+                    std::size_t fechamentoDesde);
+  TValorCampo LerCampo(TfscTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada,
+                       bool grupoLido);
 
   std::array<std::string, kNiveis> FNiveis;
   std::array<std::uint64_t, kNiveis> FGeracoes{};

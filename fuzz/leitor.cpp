@@ -49,5 +49,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     l.GroupStore();
     l.GroupRestore(escolha & 2);
   }
+
+  // An optional group told absent by the index reads as the search for its
+  // closing tag followed by rExtrai; the fields of the group read alike by
+  // both forms of rCampo.
+  TLeitor rapido, ref;
+  for (TLeitor* x : {&rapido, &ref}) {
+    x->Arquivo = texto;
+    x->rExtraiGrupo(1, tag, tagFim);
+    if (escolha & 4) x->rCampo(tcStr, "a");
+  }
+  for (const char* nome : kTags) {
+    const bool achou = rapido.rExtraiGrupoFechado(2, nome);
+    bool esperado = false;
+    if (ref.Nivel(1).find(std::string("</") + nome) == std::string::npos)
+      ref.Grupo.clear();
+    else
+      esperado = ref.rExtraiGrupo(2, nome);
+    VIZU_FUZZ_EXIGIR(achou == esperado);
+    VIZU_FUZZ_EXIGIR(rapido.Grupo == ref.Grupo);
+    VIZU_FUZZ_EXIGIR(rapido.Nivel(2) == ref.Nivel(2));
+    for (const char* campo : kTags)
+      VIZU_FUZZ_EXIGIR(rapido.rCampoDoGrupoLido(tcEsp, campo).Texto() ==
+                       ref.rCampo(tcEsp, campo).Texto());
+  }
   return 0;
 }

@@ -155,6 +155,41 @@ TEST(TLeitorRCampo, TagsFoundWhateverTheirCaseAndSurroundings) {
   EXPECT_EQ(l.rCampo(tcStr, "ausente").Texto(), "");
 }
 
+TEST(TLeitorRCampo, NamesOfEveryLengthFoundInAnyCase) {
+  // Names shorter and longer than a machine word, in mixed case and with
+  // the bytes around the letters ("@", "[", "`", "{") and accented letters,
+  // asked for in another case; in a group of its own and in one cut out by
+  // rExtrai.
+  const std::string sinais = "aZ@[`{m_9";
+  std::vector<std::string> nomes;
+  for (std::size_t n = 1; n <= 20; ++n) {
+    std::string nome;
+    for (std::size_t i = 0; i < n; ++i) nome += sinais[(i * 7 + n) % sinais.size()];
+    nome[0] = 'x';
+    nomes.push_back(nome);
+  }
+  nomes.push_back("a\xC3\xA7\xC3\xA3oLongaDeMais");
+  std::string grupo = "<g>";
+  for (std::size_t i = 0; i < nomes.size(); ++i)
+    grupo += "<" + nomes[i] + ">" + std::to_string(i) + "</" + nomes[i] + ">";
+  grupo += "</g>";
+  TLeitor proprio = LeitorDoGrupo(grupo);
+  TLeitor cortado;
+  cortado.Arquivo = "<r>" + grupo + "</r>";
+  ASSERT_EQ(cortado.rExtrai(1, "g"), grupo);
+  for (std::size_t i = 0; i < nomes.size(); ++i) {
+    std::string outro = nomes[i];
+    for (char& c : outro) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    EXPECT_EQ(proprio.rCampo(tcStr, outro).Texto(), std::to_string(i)) << outro;
+    EXPECT_EQ(cortado.rCampo(tcStr, outro).Texto(), std::to_string(i)) << outro;
+  }
+  // Accented letters are not folded.
+  EXPECT_EQ(proprio.rCampo(tcStr, "A\xC3\x87\xC3\x83OLONGADEMAIS").Texto(), "");
+}
+
 TEST(TLeitorRExtrai, LevelOutsideTheListThrows) {
   TLeitor l;
   l.Arquivo = "<a/>";
@@ -168,6 +203,61 @@ TEST(TLeitorRExtrai, MultibyteTextAroundTheGroup) {
   l.Arquivo = "<r><xNome>Ação</xNome>é<b>ç</b></r>";
   EXPECT_EQ(l.rExtrai(1, "xNome"), "<xNome>Ação</xNome>");
   EXPECT_EQ(l.rExtrai(1, "b"), "<b>ç</b>");
+}
+
+TEST(TLeitorRExtraiGrupoFechado, ReadsAsTheClosingTagSearchThenRExtrai) {
+  // Reference: without any "</name" in the text searched the group is
+  // absent; otherwise rExtraiGrupo decides (a group without its own closing
+  // tag is found only where it opens at the very start). Level 2 is cut out
+  // of level 1, whose tags are indexed once a field was read there, or not.
+  struct Caso {
+    const char* arquivo;
+    const char* nivel1;  // opening and closing name of level 1
+    const char* fimNivel1;
+    const char* nome;
+  };
+  const Caso casos[] = {
+      {"<r><a><x>1</x></a><b>2</b></r>", "r", "r", "a"},
+      {"<r><a><x>1</x></a><b>2</b></r>", "r", "r", "c"},
+      {"<r><a><x>1</x></a><a>2</a></r>", "r", "r", "a"},
+      {"<r><a x=\"1\">1</a></r>", "r", "r", "a"},
+      {"<r><Ab>1</AB></r>", "r", "r", "Ab"},
+      {"<r><Ab>1</AB><Ab>2</Ab></r>", "r", "r", "Ab"},
+      {"<a>1</A>", "a", "A", "a"},
+      {"<a>1</ab>", "a", "ab", "a"},
+      {"<a >1</ab>", "a", "ab", "a"},
+      {"<r><a>1</ab></r>", "r", "r", "a"},
+      {"<r><a>1</a:x></r>", "r", "r", "a"},
+      {"<r><a>1</a ></r>", "r", "r", "a"},
+      {"<r><a>1</a</r>", "r", "r", "a"},
+      {"<r><a>é</a></r>", "r", "r", "a"},
+      {"<r></a><a>1</a></r>", "r", "r", "a"},
+      {"<r><a>1</a><![CDATA[</a:]]></r>", "r", "r", "a"},
+  };
+  for (const Caso& c : casos) {
+    for (bool indexado : {true, false}) {
+      const std::string onde = std::string(c.arquivo) + " " + c.nome + (indexado ? " (index)" : "");
+      TLeitor l, ref;
+      for (TLeitor* x : {&l, &ref}) {
+        x->Arquivo = c.arquivo;
+        ASSERT_TRUE(x->rExtraiGrupo(1, c.nivel1, c.fimNivel1)) << onde;
+        if (indexado) x->rCampo(tcStr, "x");
+      }
+      const bool achou = l.rExtraiGrupoFechado(2, c.nome);
+      bool esperado = false;
+      if (ref.Nivel(1).find(std::string("</") + c.nome) == std::string::npos)
+        ref.Grupo.clear();
+      else
+        esperado = ref.rExtraiGrupo(2, c.nome);
+      EXPECT_EQ(achou, esperado) << onde;
+      EXPECT_EQ(l.Grupo, ref.Grupo) << onde;
+      EXPECT_EQ(l.Nivel(2), ref.Nivel(2)) << onde;
+      EXPECT_EQ(l.rCampo(tcStr, "x").Texto(), ref.rCampo(tcStr, "x").Texto()) << onde;
+    }
+  }
+  TLeitor l;
+  EXPECT_THROW(l.rExtraiGrupoFechado(0, "a"), std::out_of_range);
+  EXPECT_THROW(l.rExtraiGrupoFechado(11, "a"), std::out_of_range);
 }
 
 // ---- rCampo ---------------------------------------------------------------------------------
@@ -200,6 +290,32 @@ TEST(TLeitorRCampo, ReadsTheGroupAsItIsNow) {
   EXPECT_EQ(l.rCampo(tcStr, "x", "y").Texto(), "5");
   l.Grupo.clear();
   EXPECT_EQ(l.rCampo(tcStr, "x").Texto(), "");
+}
+
+TEST(TLeitorRCampo, TheGroupReadReadsAsRCampo) {
+  // rCampoDoGrupoLido follows every change the reader itself makes to the
+  // group: extraction (found or not), assignment, the group stack.
+  TLeitor l;
+  l.Arquivo = "<r><a><x>1</x><Y>2</Y><b><x>3</x></b></a><c><x>4</x></c></r>";
+  const std::vector<std::string> tags = {"x", "Y", "y", "b", "/x", "<x>", "", "z"};
+  auto confere = [&](const std::string& quando) {
+    for (const std::string& t : tags)
+      EXPECT_EQ(l.rCampoDoGrupoLido(tcStr, t).Texto(), l.rCampo(tcStr, t).Texto()) << quando << " " << t;
+  };
+  l.rExtraiGrupo(1, "a");
+  confere("nivel 1");
+  l.rExtraiGrupo(2, "b");
+  confere("nivel 2");
+  l.GroupStore();
+  EXPECT_FALSE(l.rExtraiGrupoFechado(2, "c"));
+  confere("ausente");
+  l.AtribuirGrupo("<c><x>4</x></c>");
+  EXPECT_EQ(l.rCampoDoGrupoLido(tcStr, "x").Texto(), "4");
+  l.GroupRestore(true);
+  EXPECT_EQ(l.rCampoDoGrupoLido(tcStr, "x").Texto(), "3");
+  confere("restaurado");
+  EXPECT_TRUE(l.rExtraiGrupoFechado(1, "c"));
+  confere("outro nivel 1");
 }
 
 TEST(TLeitorRCampo, IntegersKeepTheirSign) {
