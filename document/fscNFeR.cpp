@@ -169,33 +169,33 @@ std::string TextoParaLeitura(std::string_view s) {
 
 TNFeR::TNFeR(TNFe& AOwner) : NFe(AOwner) {}
 
-std::string TNFeR::Str(std::string_view tag) { return Leitor.rCampoDoGrupoLido(tcStr, tag).Texto(); }
+std::string TNFeR::Str(const TNomeCampo& tag) { return Leitor.rCampoDoGrupoLido(tcStr, tag).Texto(); }
 
-std::string TNFeR::Esp(std::string_view tag) { return Leitor.rCampoDoGrupoLido(tcEsp, tag).Texto(); }
+std::string TNFeR::Esp(const TNomeCampo& tag) { return Leitor.rCampoDoGrupoLido(tcEsp, tag).Texto(); }
 
-int TNFeR::Int(std::string_view tag) {
+int TNFeR::Int(const TNomeCampo& tag) {
   return static_cast<int>(Leitor.rCampoDoGrupoLido(tcInt, tag).Inteiro());
 }
 
-double TNFeR::Dec(TfscTipoCampo tipo, std::string_view tag) {
+double TNFeR::Dec(TfscTipoCampo tipo, const TNomeCampo& tag) {
   return Leitor.rCampoDoGrupoLido(tipo, tag).Decimal();
 }
 
-Currency TNFeR::Moeda(TfscTipoCampo tipo, std::string_view tag) {
+Currency TNFeR::Moeda(TfscTipoCampo tipo, const TNomeCampo& tag) {
   // Most of the fields asked for are absent and read as 0.
   const double valor = Dec(tipo, tag);
   return valor == 0 ? Currency() : Currency::FromDouble(valor);
 }
 
-TDateTime TNFeR::Data(TfscTipoCampo tipo, std::string_view tag) {
+TDateTime TNFeR::Data(TfscTipoCampo tipo, const TNomeCampo& tag) {
   return Leitor.rCampoDoGrupoLido(tipo, tag).DataHora();
 }
 
-bool TNFeR::Extrai(int nivel, std::string_view grupo, int item) {
+bool TNFeR::Extrai(int nivel, const TNomeCampo& grupo, int item) {
   // A group whose closing tag does not occur at all in the text it is
   // looked for in is absent, told without the copies and searches of
   // rExtrai. A later item is looked for only after the one before was found.
-  if (item > 1) return Leitor.rExtraiGrupo(nivel, grupo, "", item);
+  if (item > 1) return Leitor.rExtraiGrupo(nivel, grupo.Nome(), "", item);
   return Leitor.rExtraiGrupoFechado(nivel, grupo);
 }
 

@@ -54,22 +54,22 @@ class TNFeR {
 
  private:
   // Reading helpers over Leitor.Grupo.
-  std::string Str(std::string_view tag);
-  std::string Esp(std::string_view tag);
-  int Int(std::string_view tag);
-  double Dec(TfscTipoCampo tipo, std::string_view tag);
+  std::string Str(const TNomeCampo& tag);
+  std::string Esp(const TNomeCampo& tag);
+  int Int(const TNomeCampo& tag);
+  double Dec(TfscTipoCampo tipo, const TNomeCampo& tag);
   // Decimal kinds into a Currency field: rounded to its four decimals.
-  Currency Moeda(TfscTipoCampo tipo, std::string_view tag);
-  TDateTime Data(TfscTipoCampo tipo, std::string_view tag);
+  Currency Moeda(TfscTipoCampo tipo, const TNomeCampo& tag);
+  TDateTime Data(TfscTipoCampo tipo, const TNomeCampo& tag);
   // An enumerated field: its text converted by the type's text-code
   // conversion, whose success flag is ignored.
   template <class F>
-  auto Enum(F conversao, std::string_view tag) {
+  auto Enum(F conversao, const TNomeCampo& tag) {
     bool ok = false;
     return conversao(ok, Str(tag));
   }
   // Finds the item-th occurrence of a group; false when there is none.
-  bool Extrai(int nivel, std::string_view grupo, int item = 1);
+  bool Extrai(int nivel, const TNomeCampo& grupo, int item = 1);
 
   // ---- entry and parties (fscNFeRIde.cpp) ----
   void LerAtributosInfNFe();

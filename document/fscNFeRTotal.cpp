@@ -149,7 +149,7 @@ void TNFeR::LerPag() {
   pag.Clear();
   // Up to 3.10 each payment is a pag group; from 4.00 one pag holds the
   // change and a detPag per payment.
-  std::string_view grupo = "pag";
+  TNomeCampo grupo = "pag";
   if (versao >= 4) {
     if (Extrai(1, "pag")) pag.vTroco = Moeda(tcDe2, "vTroco");
     grupo = "detPag";

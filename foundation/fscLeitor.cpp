@@ -228,6 +228,12 @@ inline std::size_t HashMaiusculo(std::string_view s) {
   return static_cast<std::size_t>(h ^ (h >> 17));
 }
 
+}  // namespace
+
+std::size_t detalhe::HashNomeTagPorPalavras(std::string_view s) { return HashMaiusculo(s); }
+
+namespace {
+
 // The two texts are equal under ASCII case folding.
 bool IgualMaiusculo(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -318,10 +324,10 @@ bool TLeitor::rExtraiGrupo(int nivel, std::string_view TagInicio, std::string_vi
   return ExtrairGrupo(nivel, TagInicio, TagFim, item, 0);
 }
 
-bool TLeitor::rExtraiGrupoFechado(int nivel, std::string_view TagInicio) {
+bool TLeitor::rExtraiGrupoFechado(int nivel, const TNomeCampo& TagInicio) {
   if (nivel < 1 || nivel >= kNiveis)
     throw std::out_of_range("rExtrai: nível fora da lista (" + std::to_string(nivel) + ")");
-  const std::string_view nome = ApararVista(TagInicio);
+  const std::string_view nome = TagInicio.Nome();
   const std::size_t nivelFonte = static_cast<std::size_t>(nivel - 1);
   const std::string_view fonte = nivelFonte == 0 ? Arquivo : FNiveis[nivelFonte];
   auto ausente = [&] {
@@ -337,15 +343,11 @@ bool TLeitor::rExtraiGrupoFechado(int nivel, std::string_view TagInicio) {
   // would then be found only where it opens within the first characters of
   // the text (the reading of a group without its closing tag).
   const TOrigem& origem = FOrigens[nivelFonte];
-  bool simples = !nome.empty() && nome[0] != '/';
-  for (char c : nome) simples = simples && c != '<' && c != '>';
-  if (nivelFonte >= 1 && simples && origem.valida && origem.geracao == FGeracoes[1] &&
+  if (nivelFonte >= 1 && !nome.empty() && TagInicio.Indexavel() && origem.valida && origem.geracao == FGeracoes[1] &&
       FIndiceNivel1Valido && FIndiceNivel1Geracao == FGeracoes[1] && FIndiceNivel1.Pronto() &&
       !FIndiceNivel1.FechamentoComDoisPontos()) {
     const std::string_view base = FNiveis[1];
-    FChave.resize(nome.size());
-    for (std::size_t i = 0; i < nome.size(); ++i) FChave[i] = static_cast<char>(MaiusculaASCII(nome[i]));
-    const TIndiceTags::Entrada* en = FIndiceNivel1.Procurar(base, FChave);
+    const TIndiceTags::Entrada* en = FIndiceNivel1.Procurar(base, nome, TagInicio.Hash());
     const std::size_t k =
         en == nullptr ? std::string::npos
                       : FIndiceNivel1.Primeira(*en, true, origem.posicao, origem.posicao + fonte.size());
@@ -550,9 +552,14 @@ void TLeitor::TIndiceTags::Montar(std::string_view t) {
 
 const TLeitor::TIndiceTags::Entrada* TLeitor::TIndiceTags::Procurar(std::string_view texto,
                                                                      std::string_view nome) const {
+  return Procurar(texto, nome, HashMaiusculo(nome));
+}
+
+const TLeitor::TIndiceTags::Entrada* TLeitor::TIndiceTags::Procurar(std::string_view texto,
+                                                                     std::string_view nome,
+                                                                     std::size_t hash) const {
   if (!pronto_) return nullptr;
   const std::size_t mascara = tabela_.size() - 1;
-  const std::size_t hash = HashMaiusculo(nome);
   for (std::size_t h = hash & mascara;; h = (h + 1) & mascara) {
     const Entrada& en = tabela_[h];
     if (en.marca != marca_) return nullptr;
@@ -580,10 +587,10 @@ std::size_t TLeitor::TIndiceTags::Primeira(const Entrada& en, bool fechamento, s
 }
 
 TValorCampo TLeitor::rCampo(TfscTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada) {
-  return LerCampo(Tipo, TAG, TAGparada, false);
+  return LerCampo(Tipo, TNomeCampo::DeTexto(TAG), TAGparada, false);
 }
 
-TValorCampo TLeitor::rCampoDoGrupoLido(TfscTipoCampo Tipo, std::string_view TAG) {
+TValorCampo TLeitor::rCampoDoGrupoLido(TfscTipoCampo Tipo, const TNomeCampo& TAG) {
   return LerCampo(Tipo, TAG, "", true);
 }
 
@@ -592,21 +599,23 @@ void TLeitor::AtribuirGrupo(std::string_view texto) {
   FUltimoNivel = 0;
 }
 
-TValorCampo TLeitor::LerCampo(TfscTipoCampo Tipo, std::string_view TAG,
+TValorCampo TLeitor::LerCampo(TfscTipoCampo Tipo, const TNomeCampo& TAG,
                               std::string_view TAGparada, bool grupoLido) {
-  // The key of the closing tag, "/" and the upper-cased name, is built in a
-  // buffer kept between calls; the name is the rest of it.
-  const std::string_view nome = ApararVista(TAG);
-  FChave.resize(nome.size() + 1);
-  FChave[0] = '/';
-  bool angulo = false;  // a "<" or ">" in the name
-  for (std::size_t i = 0; i < nome.size(); ++i) {
-    const char c = nome[i];
-    FChave[i + 1] = static_cast<char>(MaiusculaASCII(c));
-    angulo |= (c == '<') | (c == '>');
-  }
-  const std::string_view fechaTag = FChave;
-  const std::string_view tagLida = fechaTag.substr(1);
+  // The name as written; the index compares names case-blind. Where the
+  // upper-case name is needed (a search in the text, the hook, a message),
+  // "/" and the name are built in a buffer kept between calls.
+  const std::string_view nome = TAG.Nome();
+  bool chaveFeita = false;
+  auto fechaTag = [&]() -> std::string_view {
+    if (!chaveFeita) {
+      FChave.resize(nome.size() + 1);
+      FChave[0] = '/';
+      for (std::size_t i = 0; i < nome.size(); ++i) FChave[i + 1] = static_cast<char>(MaiusculaASCII(nome[i]));
+      chaveFeita = true;
+    }
+    return FChave;
+  };
+  auto tagLida = [&] { return fechaTag().substr(1); };
   // Readers call rCampo many times on one group: its tags are indexed once,
   // until the group changes. A group rExtrai cut out of level 1 (unchanged
   // since) is looked up in the index of level 1, within its bounds.
@@ -662,13 +671,13 @@ TValorCampo TLeitor::LerCampo(TfscTipoCampo Tipo, std::string_view TAG,
   };
   // Without its closing tag an element has no content, wherever it opens:
   // most fields a reader asks for are absent, and cost this one lookup.
-  const bool tagIndexavel =
-      indice->Pronto() && !angulo && (tagLida.empty() || tagLida[0] != '/');
-  const TIndiceTags::Entrada* entrada = tagIndexavel ? indice->Procurar(base, tagLida) : nullptr;
+  const bool tagIndexavel = indice->Pronto() && TAG.Indexavel();
+  const TIndiceTags::Entrada* entrada =
+      tagIndexavel ? indice->Procurar(base, nome, TAG.Hash()) : nullptr;
   std::string_view conteudo;
-  const std::size_t posFecha = tagIndexavel ? noIndice(entrada, true) : noTexto(fechaTag);
+  const std::size_t posFecha = tagIndexavel ? noIndice(entrada, true) : noTexto(fechaTag());
   if (posFecha > 0) {
-    const std::size_t ini = tagIndexavel ? noIndice(entrada, false) : noTexto(tagLida);
+    const std::size_t ini = tagIndexavel ? noIndice(entrada, false) : noTexto(tagLida());
     std::size_t fim;
     const std::string_view paradaNome = ApararVista(TAGparada);
     if (!paradaNome.empty()) {
@@ -681,7 +690,7 @@ TValorCampo TLeitor::LerCampo(TfscTipoCampo Tipo, std::string_view TAG,
     if (fim >= ini) {
       std::size_t comeco;  // byte offset where the content starts
       if (ini > 0) {
-        comeco = ini - 1 + tagLida.size() + 2;  // after "<" + tag + ">"
+        comeco = ini - 1 + nome.size() + 2;  // after "<" + tag + ">"
       } else {
         // The element carries attributes: after the last ">" before fim.
         std::size_t k = fim == 0 ? std::string::npos : Grupo.rfind('>', fim - 1);
@@ -695,11 +704,11 @@ TValorCampo TLeitor::LerCampo(TfscTipoCampo Tipo, std::string_view TAG,
   // The hook gets its own copies, and the reading goes on from them: the
   // hook may use this reader, which changes the key and the group.
   std::string tagDoGancho, conteudoDoGancho;
-  std::string_view tag = tagLida;
+  bool ganchoChamado = false;
   if (TLeitorConversao gancho = LeitorConversao()) {
-    tagDoGancho.assign(tagLida);
+    ganchoChamado = true;
+    tagDoGancho.assign(tagLida());
     conteudoDoGancho.assign(conteudo);
-    tag = tagDoGancho;
     conteudo = conteudoDoGancho;
     TValorCampo resultado;
     bool tratado = false;
@@ -734,7 +743,8 @@ TValorCampo TLeitor::LerCampo(TfscTipoCampo Tipo, std::string_view TAG,
     case tcStrOrig:
     case tcNumStr:
     case tcDe1:
-      throw ELeitorConteudoInvalido("Tag <" + std::string(tag) + "> com conteúdo inválido. " +
+      if (!ganchoChamado) tagDoGancho.assign(tagLida());
+      throw ELeitorConteudoInvalido("Tag <" + tagDoGancho + "> com conteúdo inválido. " +
                                     std::string(conteudo));
     default: break;
   }

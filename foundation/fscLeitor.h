@@ -8,11 +8,13 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <istream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/fscConversao.h"
@@ -35,6 +37,81 @@ TLeitorConversao& LeitorConversao();
 class ELeitorConteudoInvalido : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+namespace detalhe {
+
+// Hash of a tag name's ASCII upper-case form (of the name in any case), as
+// the reader's tag index computes it: the name's bytes in words of eight,
+// little-endian, each word folded to upper case and mixed in. Evaluated where the program is built
+// for the names readers ask for (TNomeCampo); the index computes the same
+// value with word loads.
+// The same value by word loads, for names known at run time.
+std::size_t HashNomeTagPorPalavras(std::string_view s);
+
+constexpr std::size_t HashNomeTag(std::string_view s) {
+  static_assert(std::endian::native == std::endian::little,
+                "the tag index reads names in little-endian words");
+  if (!std::is_constant_evaluated()) return HashNomeTagPorPalavras(s);
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  auto maiuscula = [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return static_cast<std::uint64_t>(u >= 'a' && u <= 'z' ? u - 32 : u);
+  };
+  auto palavra = [&](std::size_t de, std::size_t n) {
+    std::uint64_t w = 0;
+    for (std::size_t k = 0; k < n; ++k) w |= maiuscula(s[de + k]) << (8 * k);
+    return w;
+  };
+  const std::size_t n = s.size();
+  std::uint64_t h = n * kMul;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    h = (h ^ palavra(i, 8)) * kMul;
+    h ^= h >> 29;
+  }
+  if (i < n) h = (h ^ palavra(i, n - i)) * kMul;
+  h ^= h >> 32;
+  return static_cast<std::size_t>(h ^ (h >> 17));
+}
+
+}  // namespace detalhe
+
+// A tag name with what the reader works out of it before a lookup: the
+// name without the blanks around it and the hash of its upper-case form. A
+// name written in the program is worked out where the program is built;
+// readers that ask for the same names item after item then skip that work
+// at every field. The name is not copied: it refers to the text it was
+// made from (a literal, for one made where the program is built).
+class TNomeCampo {
+ public:
+  template <std::size_t N>
+  consteval TNomeCampo(const char (&nome)[N]) : TNomeCampo(std::string_view(nome, N - 1), 0) {}
+  // A name known only at run time, referring to nome.
+  static TNomeCampo DeTexto(std::string_view nome) { return TNomeCampo(nome, 0); }
+
+  // The name as written, without the blanks around it.
+  constexpr std::string_view Nome() const { return nome_; }
+  // detalhe::HashNomeTag of the name.
+  constexpr std::size_t Hash() const { return hash_; }
+  // No "<" or ">" in the name and no "/" before it: a name the tag index
+  // can hold.
+  constexpr bool Indexavel() const { return indexavel_; }
+
+ private:
+  constexpr TNomeCampo(std::string_view nome, int) {
+    std::size_t i = 0, n = nome.size();
+    while (i < n && static_cast<unsigned char>(nome[i]) <= 32) ++i;
+    while (n > i && static_cast<unsigned char>(nome[n - 1]) <= 32) --n;
+    nome_ = nome.substr(i, n - i);
+    indexavel_ = nome_.empty() || nome_[0] != '/';
+    for (char c : nome_) indexavel_ = indexavel_ && c != '<' && c != '>';
+    hash_ = detalhe::HashNomeTag(nome_);
+  }
+
+  std::string_view nome_;
+  std::size_t hash_ = 0;
+  bool indexavel_ = false;
 };
 
 // Byte offset of the first occurrence of busca in texto at or after de;
@@ -83,7 +160,7 @@ class TLeitor {
   // "</" + TagInicio occurs in the text of level nivel - 1: Grupo is then
   // empty and level nivel keeps its text. Readers of optional groups, most
   // of them absent, are told so by one lookup.
-  bool rExtraiGrupoFechado(int nivel, std::string_view TagInicio);
+  bool rExtraiGrupoFechado(int nivel, const TNomeCampo& TagInicio);
   // The content of the first element TAG in Grupo (before the stop tag
   // TAGparada, when given), converted by Tipo. Date and time kinds throw
   // EConversaoInvalida for a malformed content; kinds that cannot be read
@@ -93,7 +170,7 @@ class TLeitor {
   // calls (rExtrai and its kin, GroupRestore, AtribuirGrupo): a group the
   // reader cut out of a level is then that level's text, and is not
   // compared with it again at every field.
-  TValorCampo rCampoDoGrupoLido(TfscTipoCampo Tipo, std::string_view TAG);
+  TValorCampo rCampoDoGrupoLido(TfscTipoCampo Tipo, const TNomeCampo& TAG);
   // Grupo := texto, for such a caller.
   void AtribuirGrupo(std::string_view texto);
   // The CNPJ element's text, or the CPF element's when that is empty.
@@ -149,6 +226,8 @@ class TLeitor {
     // The entry of a name (upper case, not beginning with "/") in the text
     // the index was built from; nullptr when the name has no tag there.
     const Entrada* Procurar(std::string_view texto, std::string_view nome) const;
+    // The same, with the name's hash (detalhe::HashNomeTag) already known.
+    const Entrada* Procurar(std::string_view texto, std::string_view nome, std::size_t hash) const;
     // Byte offset of the first opening (or closing) tag of the entry lying
     // wholly within [de, ate); npos when there is none.
     std::size_t Primeira(const Entrada& en, bool fechamento, std::size_t de,
@@ -174,7 +253,7 @@ class TLeitor {
 
   bool ExtrairGrupo(int nivel, std::string_view TagInicio, std::string_view TagFim, int item,
                     std::size_t fechamentoDesde);
-  TValorCampo LerCampo(TfscTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada,
+  TValorCampo LerCampo(TfscTipoCampo Tipo, const TNomeCampo& TAG, std::string_view TAGparada,
                        bool grupoLido);
 
   std::array<std::string, kNiveis> FNiveis;

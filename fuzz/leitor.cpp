@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     if (escolha & 4) x->rCampo(tcStr, "a");
   }
   for (const char* nome : kTags) {
-    const bool achou = rapido.rExtraiGrupoFechado(2, nome);
+    const bool achou = rapido.rExtraiGrupoFechado(2, TNomeCampo::DeTexto(nome));
     bool esperado = false;
     if (ref.Nivel(1).find(std::string("</") + nome) == std::string::npos)
       ref.Grupo.clear();
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     VIZU_FUZZ_EXIGIR(rapido.Grupo == ref.Grupo);
     VIZU_FUZZ_EXIGIR(rapido.Nivel(2) == ref.Nivel(2));
     for (const char* campo : kTags)
-      VIZU_FUZZ_EXIGIR(rapido.rCampoDoGrupoLido(tcEsp, campo).Texto() ==
+      VIZU_FUZZ_EXIGIR(rapido.rCampoDoGrupoLido(tcEsp, TNomeCampo::DeTexto(campo)).Texto() ==
                        ref.rCampo(tcEsp, campo).Texto());
   }
   return 0;

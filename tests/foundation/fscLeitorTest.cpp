@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -185,6 +186,10 @@ TEST(TLeitorRCampo, NamesOfEveryLengthFoundInAnyCase) {
     }
     EXPECT_EQ(proprio.rCampo(tcStr, outro).Texto(), std::to_string(i)) << outro;
     EXPECT_EQ(cortado.rCampo(tcStr, outro).Texto(), std::to_string(i)) << outro;
+    // The same name worked out ahead (its hash computed byte by byte).
+    EXPECT_EQ(cortado.rCampoDoGrupoLido(tcStr, TNomeCampo::DeTexto(" " + outro + "\t")).Texto(),
+              std::to_string(i))
+        << outro;
   }
   // Accented letters are not folded.
   EXPECT_EQ(proprio.rCampo(tcStr, "A\xC3\x87\xC3\x83OLONGADEMAIS").Texto(), "");
@@ -243,7 +248,7 @@ TEST(TLeitorRExtraiGrupoFechado, ReadsAsTheClosingTagSearchThenRExtrai) {
         ASSERT_TRUE(x->rExtraiGrupo(1, c.nivel1, c.fimNivel1)) << onde;
         if (indexado) x->rCampo(tcStr, "x");
       }
-      const bool achou = l.rExtraiGrupoFechado(2, c.nome);
+      const bool achou = l.rExtraiGrupoFechado(2, TNomeCampo::DeTexto(c.nome));
       bool esperado = false;
       if (ref.Nivel(1).find(std::string("</") + c.nome) == std::string::npos)
         ref.Grupo.clear();
@@ -292,6 +297,29 @@ TEST(TLeitorRCampo, ReadsTheGroupAsItIsNow) {
   EXPECT_EQ(l.rCampo(tcStr, "x").Texto(), "");
 }
 
+TEST(TLeitorRCampo, NamesWorkedOutAhead) {
+  // Names written in the program are worked out where it is built, as they
+  // are at run time.
+  constexpr TNomeCampo nome(" vBCSTRet\t");
+  static_assert(nome.Nome() == "vBCSTRet");
+  static_assert(nome.Indexavel() && !TNomeCampo("/x").Indexavel() && !TNomeCampo("a<b").Indexavel());
+  static_assert(TNomeCampo("qBCMonoReten").Hash() == detalhe::HashNomeTag("QBCMONORETEN"));
+  for (std::string n : {"", "a", "qBCMonoReten", "vICMSMonoRetenX", "abcdefghijklmnopqrstu"}) {
+    std::string m = n;
+    for (char& c : m) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(TNomeCampo::DeTexto(n).Hash(), TNomeCampo::DeTexto(m).Hash()) << n;
+  }
+  EXPECT_EQ(TNomeCampo::DeTexto("qbcmonoreten").Hash(), TNomeCampo("qBCMonoReten").Hash());
+  EXPECT_EQ(TNomeCampo::DeTexto("abcdefghijklmnopqrstu").Hash(),
+            TNomeCampo("ABCDEFGHIJKLMNOPQRSTU").Hash());
+  TLeitor l;
+  l.Arquivo = "<r><a><vBCSTRet>1.50</vBCSTRet><x>2</x></a></r>";
+  l.rExtraiGrupo(1, "a");
+  EXPECT_EQ(l.rCampoDoGrupoLido(tcDe2, "VBCSTRET").Decimal(), 1.5);
+  EXPECT_EQ(l.rCampoDoGrupoLido(tcStr, "x").Texto(), "2");
+  EXPECT_EQ(l.rCampoDoGrupoLido(tcStr, "/x").Texto(), "");
+}
+
 TEST(TLeitorRCampo, TheGroupReadReadsAsRCampo) {
   // rCampoDoGrupoLido follows every change the reader itself makes to the
   // group: extraction (found or not), assignment, the group stack.
@@ -300,7 +328,7 @@ TEST(TLeitorRCampo, TheGroupReadReadsAsRCampo) {
   const std::vector<std::string> tags = {"x", "Y", "y", "b", "/x", "<x>", "", "z"};
   auto confere = [&](const std::string& quando) {
     for (const std::string& t : tags)
-      EXPECT_EQ(l.rCampoDoGrupoLido(tcStr, t).Texto(), l.rCampo(tcStr, t).Texto()) << quando << " " << t;
+      EXPECT_EQ(l.rCampoDoGrupoLido(tcStr, TNomeCampo::DeTexto(t)).Texto(), l.rCampo(tcStr, t).Texto()) << quando << " " << t;
   };
   l.rExtraiGrupo(1, "a");
   confere("nivel 1");
