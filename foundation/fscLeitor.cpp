@@ -343,8 +343,9 @@ bool TLeitor::rExtraiGrupoFechado(int nivel, const TNomeCampo& TagInicio) {
   // would then be found only where it opens within the first characters of
   // the text (the reading of a group without its closing tag).
   const TOrigem& origem = FOrigens[nivelFonte];
-  if (nivelFonte >= 1 && !nome.empty() && TagInicio.Indexavel() && origem.valida && origem.geracao == FGeracoes[1] &&
-      FIndiceNivel1Valido && FIndiceNivel1Geracao == FGeracoes[1] && FIndiceNivel1.Pronto() &&
+  if (nivelFonte >= 1 && !nome.empty() && TagInicio.Indexavel() && origem.valida &&
+      origem.geracao == FGeracoes[1] && FIndiceNivel1Valido &&
+      FIndiceNivel1Geracao == FGeracoes[1] && FIndiceNivel1.Pronto() &&
       !FIndiceNivel1.FechamentoComDoisPontos()) {
     const std::string_view base = FNiveis[1];
     const TIndiceTags::Entrada* en = FIndiceNivel1.Procurar(base, nome, TagInicio.Hash());
