@@ -418,9 +418,14 @@ class TCanonico {
 // Canonical XML 1.0 without comments of the element's subtree as a node set
 // of the document (so the namespaces in scope are carried), or of the whole
 // document; the excluded subtree is left out (enveloped signature).
-std::string Canonicalizar(xmlDocPtr doc, xmlNodePtr elemento, xmlNodePtr excluir) {
+// `tamanhoTexto`, the size of the text the document was read from, sizes
+// the output once: a large note grown step by step copied itself several
+// times into ever new memory.
+std::string Canonicalizar(xmlDocPtr doc, xmlNodePtr elemento, xmlNodePtr excluir,
+                          std::size_t tamanhoTexto) {
   if (elemento != nullptr) {
     std::string bytes;
+    bytes.reserve(tamanhoTexto + tamanhoTexto / 16);
     if (TCanonico().Escrever(elemento, excluir, bytes)) return bytes;
   }
   if (elemento == nullptr && excluir == nullptr) return ExecutarC14N(doc, nullptr, nullptr);
@@ -657,7 +662,7 @@ TAssinado AssinarDocumento(TDFeSSL& ssl, const std::string& ConteudoXML, const s
     xmlFreeNode(antiga);
   }
 
-  const std::string canonico = Canonicalizar(doc.get(), assinado, nullptr);
+  const std::string canonico = Canonicalizar(doc.get(), assinado, nullptr, xml.size());
 
   // The template, parsed on its own and copied into the document.
   const std::string modelo = "<a>" + ModeloElementoAssinatura(id, true, IdSignature, ssl.SSLDgst) + "</a>";
@@ -954,7 +959,7 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const std::string& ConteudoXML, 
 
   std::string digestInformado;
   DecodeBase64(Conteudo(Encontrar(referencia, "DigestValue", ns)), digestInformado);
-  const std::string canonico = Canonicalizar(doc.get(), referenciado, assinatura);
+  const std::string canonico = Canonicalizar(doc.get(), referenciado, assinatura, ConteudoXML.size());
   const std::string digestCalculado = FpDFeSSL.CalcHash(std::string_view(canonico), digestRef, outBinary, false);
   if (digestInformado != digestCalculado) {
     MsgErro = "DigestValue não confere. Conteúdo de \"" + infElement + "\" foi alterado";
