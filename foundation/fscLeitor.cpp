@@ -552,11 +552,6 @@ void TLeitor::TIndiceTags::Montar(std::string_view t) {
 }
 
 const TLeitor::TIndiceTags::Entrada* TLeitor::TIndiceTags::Procurar(std::string_view texto,
-                                                                     std::string_view nome) const {
-  return Procurar(texto, nome, HashMaiusculo(nome));
-}
-
-const TLeitor::TIndiceTags::Entrada* TLeitor::TIndiceTags::Procurar(std::string_view texto,
                                                                      std::string_view nome,
                                                                      std::size_t hash) const {
   if (!pronto_) return nullptr;
@@ -659,12 +654,6 @@ TValorCampo TLeitor::LerCampo(TfscTipoCampo Tipo, const TNomeCampo& TAG,
     const std::size_t k = Buscar(maiusculo, "<" + std::string(chave) + ">");
     return k == std::string::npos ? 0 : k + 1;
   };
-  auto indexavel = [&](std::string_view n) {
-    if (!indice->Pronto() || (!n.empty() && n[0] == '/')) return false;
-    for (char c : n)
-      if (c == '<' || c == '>') return false;
-    return true;
-  };
   auto noIndice = [&](const TIndiceTags::Entrada* en, bool fechamento) -> std::size_t {
     if (en == nullptr) return 0;
     const std::size_t k = indice->Primeira(*en, fechamento, de, ate);
@@ -680,10 +669,11 @@ TValorCampo TLeitor::LerCampo(TfscTipoCampo Tipo, const TNomeCampo& TAG,
   if (posFecha > 0) {
     const std::size_t ini = tagIndexavel ? noIndice(entrada, false) : noTexto(tagLida());
     std::size_t fim;
-    const std::string_view paradaNome = ApararVista(TAGparada);
-    if (!paradaNome.empty()) {
-      const std::string parada = MaiusculasASCII(paradaNome);
-      fim = indexavel(parada) ? noIndice(indice->Procurar(base, parada), false) : noTexto(parada);
+    const TNomeCampo parada = TNomeCampo::DeTexto(TAGparada);
+    if (!parada.Nome().empty()) {
+      fim = indice->Pronto() && parada.Indexavel()
+                ? noIndice(indice->Procurar(base, parada.Nome(), parada.Hash()), false)
+                : noTexto(MaiusculasASCII(parada.Nome()));
       if (fim == 0) fim = ini;
     } else {
       fim = posFecha;

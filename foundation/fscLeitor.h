@@ -223,10 +223,9 @@ class TLeitor {
     // Some closing tag of the text has a ":" after "</": a name with a
     // prefix, which the lookups by name do not see.
     bool FechamentoComDoisPontos() const { return doisPontos_; }
-    // The entry of a name (upper case, not beginning with "/") in the text
-    // the index was built from; nullptr when the name has no tag there.
-    const Entrada* Procurar(std::string_view texto, std::string_view nome) const;
-    // The same, with the name's hash (detalhe::HashNomeTag) already known.
+    // The entry of a name (in any case, one TNomeCampo calls indexable) in
+    // the text the index was built from, given the name's hash
+    // (detalhe::HashNomeTag); nullptr when the name has no tag there.
     const Entrada* Procurar(std::string_view texto, std::string_view nome, std::size_t hash) const;
     // Byte offset of the first opening (or closing) tag of the entry lying
     // wholly within [de, ate); npos when there is none.
