@@ -16,6 +16,7 @@
 #include "app/UMenu.h"
 #include "app/UPrimeiroUso.h"
 #include "app/UVerificaVersao.h"
+#include "invoice/URegistroTelasVenda.h"
 
 namespace {
 
@@ -96,6 +97,9 @@ int main(int argc, char** argv) {
   vizu::VerificarVersaoInicio();
   QApplication::setApplicationDisplayName(QStringLiteral("Nota Fiscal Eletrônica"));
 
+  // The sale screens join the main window and the control screen, which do
+  // not know them by name.
+  vizu::RegistrarTelasDeVenda();
   vizu::TOpcoesMenu opcoes;
   opcoes.hostInternet = vizu::LeIniConexao(QStringLiteral("SISTEMA"), QStringLiteral("HOST_INTERNET"));
   const QString url = vizu::LeIniConexao(QStringLiteral("SISTEMA"), QStringLiteral("URL_DISPONIBILIDADE"));

@@ -5,9 +5,8 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
-#include <memory>
+#include <vector>
 
-#include "app/UAvisos.h"
 #include "app/UControleEmissaoNFe.h"
 #include "app/UDados.h"
 #include "app/UEventosNFe.h"
@@ -15,10 +14,6 @@
 #include "app/URelacaoArqXml.h"
 #include "app/UTelasFiscais.h"
 #include "danfe/VIZuNFeDANFEFR.h"
-#include "invoice/UEmissaoVendaProduto.h"
-#include "invoice/UMontarNFeVenda.h"
-#include "invoice/UVendaProduto.h"
-#include "invoice/UVendaProdutoEstrada.h"
 
 namespace vizu {
 
@@ -29,66 +24,9 @@ TContextoFiscal ContextoDoControle(TFControleEmissaoNFe& c) {
   return TContextoFiscal{*a.dados, *a.nfe, a.codigoEmitente, a.cnpj, a.ambiente};
 }
 
-void ExecutarModal(const TLigacaoTelas& ligacao, QDialog& dialogo) {
-  if (ligacao.executarModal)
-    ligacao.executarModal(dialogo);
-  else
-    dialogo.exec();
-}
-
-void Mostrar(const TLigacaoTelas& ligacao, QWidget* tela) {
-  if (ligacao.mostrar)
-    ligacao.mostrar(tela);
-  else
-    tela->show();
-}
-
-// The builder and the road of one sale screen live as long as the screen.
-class TEstradaDaTela : public QObject {
- public:
-  TEstradaDaTela(TVIZuNFe& nfe, TDados& dados, std::function<void()> preparar, std::function<QString()> ambiente)
-      : montador(nfe, dados, ambiente), emissao(nfe, dados, montador, std::move(preparar), std::move(ambiente)) {}
-  TMontadorNFeVenda montador;
-  TEmissaoVendaProduto emissao;
-};
-
-bool AbrirVendaProduto(const TLigacaoTelas& ligacao, TFControleEmissaoNFe& c) {
-  const TAmbienteControle& a = c.Ambiente();
-  auto estrada = std::make_unique<TEstradaDaTela>(*a.nfe, *a.dados, a.prepararAmbiente, a.ambiente);
-  TEmissaoVendaProduto& emissao = estrada->emissao;
-  emissao.DanfeEmissao = a.danfe;
-  emissao.DefinirLayout = a.definirLayout;
-  if (!a.arquivoIni.empty()) emissao.ArquivoOpcoesDanfe = a.arquivoIni;
-  emissao.Tela.AvisoErro = [](const QString& motivo, const QStringList& solucao) {
-    TfrmAvisoErro aviso;
-    aviso.memoObs->setPlainText(motivo);
-    aviso.memSolucao->setPlainText(solucao.join('\n'));
-    ExibirAviso(aviso);
-  };
-
-  TAmbienteVendaProduto v;
-  v.dados = a.dados;
-  v.nfe = a.nfe;
-  auto codigo = a.codigoEmitente;
-  v.emitente = [codigo] { return codigo ? codigo().toInt() : 0; };
-  v.ambiente = a.ambiente;
-  v.prepararAmbiente = a.prepararAmbiente;
-  v.mostrarControle = ligacao.mostrarControle;
-  v.controleExiste = [] { return FControleEmissaoNFe() != nullptr; };
-  v.raiz = a.pastaRaiz;
-  v.executarModal = ligacao.executarModal;
-  LigarEstradaVenda(v, estrada->montador, emissao);
-  // The control screen's resend compares with the digest of the last reply.
-  auto emitir = v.emitir;
-  v.emitir = [emitir, &emissao](TFVendaProduto& t) {
-    emitir(t);
-    if (emissao.Resultado().enviada) UltimoDigestValue() = emissao.Resultado().digest;
-  };
-  auto* tela = new TFVendaProduto(std::move(v));
-  tela->setAttribute(Qt::WA_DeleteOnClose);
-  estrada.release()->setParent(tela);
-  Mostrar(ligacao, tela);
-  return true;
+std::vector<TLigadorDoControle>& Ligadores() {
+  static std::vector<TLigadorDoControle> ligadores;
+  return ligadores;
 }
 
 template <typename Painel>
@@ -104,6 +42,22 @@ Painel* PainelDoControle(TFControleEmissaoNFe& c, QFrame*& lugar) {
 
 }  // namespace
 
+void ExecutarModalPelaLigacao(const TLigacaoTelas& ligacao, QDialog& dialogo) {
+  if (ligacao.executarModal)
+    ligacao.executarModal(dialogo);
+  else
+    dialogo.exec();
+}
+
+void MostrarPelaLigacao(const TLigacaoTelas& ligacao, QWidget* tela) {
+  if (ligacao.mostrar)
+    ligacao.mostrar(tela);
+  else
+    tela->show();
+}
+
+void RegistrarLigacaoDoControle(TLigadorDoControle ligador) { Ligadores().push_back(std::move(ligador)); }
+
 TNotaSelecionada NotaSelecionadaDoControle(TFControleEmissaoNFe& c) {
   TConsulta& q = c.Ambiente().dados->QVendaNfe;
   TNotaSelecionada n;
@@ -118,7 +72,6 @@ TNotaSelecionada NotaSelecionadaDoControle(TFControleEmissaoNFe& c) {
 
 void LigarTelasDoControle(TLigacaoTelas ligacao) {
   TTelasDoControle& telas = TelasDoControle();
-  telas.vendaProduto = [ligacao](TFControleEmissaoNFe& c) { return AbrirVendaProduto(ligacao, c); };
   telas.cancelamento = [](TFControleEmissaoNFe& c) {
     if (!c.VerificaDoisPanelAtivo(c.pnSelecao, c.PnCartaCorrecao)) return;
     if (!c.VerificaPesquisa()) return;
@@ -134,16 +87,17 @@ void LigarTelasDoControle(TLigacaoTelas ligacao) {
   telas.inutilizacao = [ligacao](TFControleEmissaoNFe& c) {
     const TAmbienteControle& a = c.Ambiente();
     const bool bloqueada = a.emissaoBloqueada && a.emissaoBloqueada();
-    if (TFInutiliza* tela = AbrirInutiliza(ContextoDoControle(c), bloqueada)) Mostrar(ligacao, tela);
+    if (TFInutiliza* tela = AbrirInutiliza(ContextoDoControle(c), bloqueada)) MostrarPelaLigacao(ligacao, tela);
   };
   telas.relacaoArqXml = [ligacao](TFControleEmissaoNFe& c) {
     TFRelacaoArqXml tela(ContextoDoControle(c), &c);
-    ExecutarModal(ligacao, tela);
+    ExecutarModalPelaLigacao(ligacao, tela);
   };
   telas.copiarXml = [ligacao](TFControleEmissaoNFe& c) {
     TfrmCopiarXml tela(ContextoDoControle(c), NotaSelecionadaDoControle(c).chaveNfe, &c);
-    ExecutarModal(ligacao, tela);
+    ExecutarModalPelaLigacao(ligacao, tela);
   };
+  for (const TLigadorDoControle& ligador : Ligadores()) ligador(ligacao, telas);
 }
 
 }  // namespace vizu

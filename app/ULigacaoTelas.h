@@ -1,7 +1,8 @@
 // Joins the NF-e control screen to the screens it opens but does not own:
-// the cancellation and correction-letter panels, the voiding screen, the
-// XML list and copy dialogs and the product-sale screen with its builder
-// and emission road.
+// the cancellation and correction-letter panels, the voiding screen and the
+// XML list and copy dialogs. Screens of the libraries above the shell (the
+// product-sale screen with its builder and emission road) join through a
+// hook registered by the program at start-up.
 #pragma once
 
 #include <functional>
@@ -24,8 +25,20 @@ struct TLigacaoTelas {
   std::function<void(QDialog&)> executarModal;
 };
 
-// Fills the control screen's hooks (TelasDoControle()).
+struct TTelasDoControle;
+
+// Fills the control screen's hooks (TelasDoControle()), then runs every
+// registered hook-filler with the same placement.
 void LigarTelasDoControle(TLigacaoTelas ligacao);
+
+// Fills further control-screen hooks each time LigarTelasDoControle runs.
+using TLigadorDoControle = std::function<void(const TLigacaoTelas&, TTelasDoControle&)>;
+void RegistrarLigacaoDoControle(TLigadorDoControle ligador);
+
+// Shows a screen where the placement says (its own window when unset).
+void MostrarPelaLigacao(const TLigacaoTelas& ligacao, QWidget* tela);
+// Runs a modal dialog through the placement (exec() when unset).
+void ExecutarModalPelaLigacao(const TLigacaoTelas& ligacao, QDialog& dialogo);
 
 // The control screen's selected row (its note query's current row).
 TNotaSelecionada NotaSelecionadaDoControle(TFControleEmissaoNFe& controle);

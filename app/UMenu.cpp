@@ -52,7 +52,6 @@
 #include "danfe/VIZuRelatorio.h"
 #include "foundation/VIZuIBPTax.h"
 #include "foundation/VIZuRecursos.h"
-#include "invoice/UVendaAtivoTela.h"
 #include "webservices/VIZuNFe.h"
 
 namespace vizu {
@@ -123,25 +122,6 @@ TAmbienteControle AmbienteControle(TFMenu& m) {
   return a;
 }
 
-// The fixed-asset sale screen reads the issuer and environment of the main
-// window when it acts, and hands over to the NF-e control screen.
-TAmbienteVendaAtivo AmbienteVendaAtivo(TFMenu& m) {
-  TAmbienteVendaAtivo a;
-  a.dados = m.Dados();
-  a.nfe = &m.VIZuNFe();
-  a.danfe = &m.VIZuNFeDANFEFR();
-  a.definirLayout = [&m](const std::string& arquivo) { m.VIZuNFeDANFEFR().SetFastFile(arquivo); };
-  a.emitente = [&m] { return CodigoEmitente(m).toInt(); };
-  a.ambiente = [&m] { return AmbienteMenu(m); };
-  a.prepararAmbiente = [&m] {
-    if (m.Preparacao() != nullptr) m.Preparacao()->getPrepararAmbiente();
-  };
-  a.mostrarControle = [&m] { m.AbrirTela(QStringLiteral("TFControleEmissaoNFe")); };
-  a.executarModal = [&m](QDialog& d) { m.Opcoes().executarModal(d); };
-  a.pastaPrograma = m.Raiz();
-  return a;
-}
-
 template <typename Tela>
 QWidget* ComDados(TFMenu& m, QWidget* pai) {
   return new Tela(*m.Dados(), pai);
@@ -149,14 +129,14 @@ QWidget* ComDados(TFMenu& m, QWidget* pai) {
 
 }  // namespace
 
-const std::vector<TTelaRegistrada>& TelasRegistradas() {
-  static const std::vector<TTelaRegistrada> telas = {
+namespace {
+
+std::vector<TTelaRegistrada>& TodasAsTelas() {
+  static std::vector<TTelaRegistrada> telas = {
       {QStringLiteral("TFVersao"), false, [](TFMenu& m, QWidget* pai) { return new TFVersao(m, pai); }},
       {QStringLiteral("TFrmPeriodo"), true, [](TFMenu& m, QWidget* pai) { return NovoPeriodoRelatorio(m, pai); }},
       {QStringLiteral("TFControleEmissaoNFe"), false,
        [](TFMenu& m, QWidget* pai) -> QWidget* { return new TFControleEmissaoNFe(AmbienteControle(m), pai); }},
-      {QStringLiteral("TFVendaAtivo"), false,
-       [](TFMenu& m, QWidget* pai) -> QWidget* { return CriarVendaAtivo(AmbienteVendaAtivo(m), pai); }},
       {QStringLiteral("TFStatus"), false, [](TFMenu& m, QWidget* pai) { return new TFStatus(Contexto(m), pai); }},
       {QStringLiteral("TFAlteraNFE"), false,
        [](TFMenu& m, QWidget* pai) { return new TFAlteraNFE(Contexto(m), pai); }},
@@ -211,6 +191,21 @@ const std::vector<TTelaRegistrada>& TelasRegistradas() {
       {QStringLiteral("TfrmCadOpCartao"), true, ComDados<TfrmCadOpCartao>},
   };
   return telas;
+}
+
+}  // namespace
+
+const std::vector<TTelaRegistrada>& TelasRegistradas() { return TodasAsTelas(); }
+
+void RegistrarTela(TTelaRegistrada tela) {
+  std::vector<TTelaRegistrada>& telas = TodasAsTelas();
+  for (TTelaRegistrada& t : telas) {
+    if (t.nome.compare(tela.nome, Qt::CaseInsensitive) == 0) {
+      t = std::move(tela);
+      return;
+    }
+  }
+  telas.push_back(std::move(tela));
 }
 
 // ---- Status window ----------------------------------------------------------------------------

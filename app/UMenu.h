@@ -66,8 +66,12 @@ struct TTelaRegistrada {
   std::function<QWidget*(TFMenu&, QWidget* pai)> criar;
 };
 // Every screen that exists, by form name: the one place that maps names to
-// screens.
+// screens. The shell's own screens are there from the start; screens of the
+// libraries built on top of the shell (the sale screens) are added by the
+// program at start-up through RegistrarTela, so the shell never names them.
 const std::vector<TTelaRegistrada>& TelasRegistradas();
+// Adds a screen, or replaces the one of the same form name.
+void RegistrarTela(TTelaRegistrada tela);
 
 // The borderless "Por favor, aguarde..." window of the component's work.
 class TfrmStatus : public QWidget {

@@ -1,6 +1,6 @@
 // The control screen's buttons reach the screens built apart from it: the
 // cancellation and correction-letter panels take the selected row, the
-// voiding screen and the product-sale screen are placed by the main window.
+// voiding screen is placed by the main window.
 #include "app/ULigacaoTelas.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,6 @@
 #include "app/UEventosNFe.h"
 #include "app/UInutiliza.h"
 #include "danfe/VIZuNFeDANFEFR.h"
-#include "invoice/UVendaProduto.h"
 #include "webservices/VIZuNFe.h"
 
 namespace vizu {
@@ -123,14 +122,11 @@ TEST_F(LigacaoDasTelasDoControle, CartaDeCorrecaoAbreComOPainelProprio) {
   EXPECT_TRUE(Mensagens().value(0).startsWith("Confirma correção da nota 8")) << Mensagens().join('|').toStdString();
 }
 
-TEST_F(LigacaoDasTelasDoControle, InutilizacaoEVendaVaoParaAAreaDaJanelaPrincipal) {
+TEST_F(LigacaoDasTelasDoControle, InutilizacaoVaiParaAAreaDaJanelaPrincipal) {
   TFControleEmissaoNFe& tela = Abrir();
   tela.SpeedButton8->click();
   ASSERT_EQ(mostradas_.size(), 1u);
   EXPECT_NE(dynamic_cast<TFInutiliza*>(mostradas_[0].data()), nullptr);
-  tela.SpeedButton1->click();
-  ASSERT_EQ(mostradas_.size(), 2u) << Mensagens().join('|').toStdString();
-  EXPECT_NE(dynamic_cast<TFVendaProduto*>(mostradas_[1].data()), nullptr);
 }
 
 }  // namespace

@@ -231,7 +231,7 @@ TEST_F(MenuPrincipal, CadaTelaDosMenusAbre) {
   const char* const nomes[] = {"TFControleEmissaoNFe", "TFStatus", "TFEmitente", "TFProdutos", "TFTransportador",
                                "TFAlteraNFE", "TFCFOP", "TfrmNCM", "TFParametros", "TFEnviaXml", "TFAutorizado",
                                "TFMaterialConsumo", "TFConfiguraEmail", "TfrmCadNCM", "TfrmConfiguracoes",
-                               "TfrmNumeroSerie", "TfrmCadOpCartao", "TFReimprime", "TFVendaAtivo"};
+                               "TfrmNumeroSerie", "TfrmCadOpCartao", "TFReimprime"};
   roteiro->respostas.assign(40, MenuResp(TResultadoModal::Ok));
   for (const char* nome : nomes) {
     SCOPED_TRACE(nome);

@@ -35,6 +35,8 @@
 #include "foundation/VIZuDFeUtil.h"
 #include "foundation/VIZuUtilDateTime.h"
 #include "foundation/VIZuUtilStrings.h"
+#include "invoice/URegistroTelasVenda.h"
+#include "invoice/UVendaAtivoTela.h"
 #include "invoice/UVendaProduto.h"
 #include "tests/app/AplicacaoTeste.h"
 #include "webservices/PKITeste.h"
@@ -78,6 +80,8 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
                                "NfeConsultaProtocolo_4.00=" + sefaz_->URL("/ws/consulta") + "\n";
     sefaz_->CarregarTabela(tabela);
 
+    // As the program does at start-up, before the main window exists.
+    RegistrarTelasDeVenda();
     TOpcoesMenu opcoes;
     opcoes.raiz = banco_.raiz();
     opcoes.hoje = [] { return QDate(2024, 3, 10); };
@@ -240,6 +244,19 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
   QStringList avisos_;
   int impressoes_ = 0;
 };
+
+// The shell knows the sale screens only through what the program registers:
+// the fixed-asset screen by its form name, the product-sale screen through
+// the control screen's new-note button (every test below opens it).
+TEST_F(VendaPelaJanelaPrincipal, TelasDeVendaRegistradasAbremPelaJanelaPrincipal) {
+  Entrar();
+  EXPECT_NE(dynamic_cast<TFVendaAtivo*>(menu_->AbrirTela("TFVendaAtivo")), nullptr);
+  // Registering twice keeps one entry per screen.
+  RegistrarTelasDeVenda();
+  int ativo = 0;
+  for (const TTelaRegistrada& t : TelasRegistradas()) ativo += t.nome == QLatin1String("TFVendaAtivo");
+  EXPECT_EQ(ativo, 1);
+}
 
 TEST_F(VendaPelaJanelaPrincipal, VendaAutorizadaGravadaArquivadaEImpressa) {
   TFVendaProduto& t = AbrirVenda();
