@@ -10,12 +10,12 @@
 #include <iostream>
 #include <memory>
 
-#include "app/UDados.h"
-#include "app/UDialogos.h"
-#include "app/UFuncoes.h"
-#include "app/UMenu.h"
-#include "app/UPrimeiroUso.h"
-#include "app/UVerificaVersao.h"
+#include "app/data/UDados.h"
+#include "app/shell/UDialogos.h"
+#include "app/shell/UFuncoes.h"
+#include "app/shell/UMenu.h"
+#include "app/data/UPrimeiroUso.h"
+#include "app/shell/UVerificaVersao.h"
 #include "invoice/URegistroTelasVenda.h"
 
 namespace {

@@ -32,7 +32,7 @@
 #include <thread>
 
 #include "autoridade/VIZuAutoridadeServicos.h"
-#include "foundation/VIZuUtilStrings.h"
+#include "foundation/util/VIZuUtilStrings.h"
 
 namespace vizu::autoridade {
 

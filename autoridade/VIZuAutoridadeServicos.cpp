@@ -21,13 +21,13 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "foundation/VIZuRecursos.h"
-#include "foundation/VIZuUtilFilesIO.h"
-#include "foundation/VIZuUtilStrings.h"
-#include "foundation/VIZuUtilXMLHTML.h"
-#include "foundation/fscConversao.h"
-#include "webservices/VIZuDFeOpenSSL.h"
-#include "webservices/VIZuDFeSSL.h"
+#include "foundation/base/VIZuRecursos.h"
+#include "foundation/util/VIZuUtilFilesIO.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "foundation/util/VIZuUtilXMLHTML.h"
+#include "foundation/fiscal/fscConversao.h"
+#include "webservices/security/VIZuDFeOpenSSL.h"
+#include "webservices/security/VIZuDFeSSL.h"
 
 namespace vizu::autoridade {
 

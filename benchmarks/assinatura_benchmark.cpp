@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/VIZuRecursos.h"
-#include "foundation/VIZuInicializacao.h"
-#include "foundation/fscSignature.h"
-#include "webservices/VIZuDFeSSL.h"
-#include "webservices/VIZuDFeXsLibXml2.h"
+#include "foundation/base/VIZuRecursos.h"
+#include "foundation/base/VIZuInicializacao.h"
+#include "foundation/xml/fscSignature.h"
+#include "webservices/security/VIZuDFeSSL.h"
+#include "webservices/security/VIZuDFeXsLibXml2.h"
 
 namespace fs = std::filesystem;
 using Relogio = std::chrono::steady_clock;

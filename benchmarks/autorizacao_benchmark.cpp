@@ -19,13 +19,13 @@
 
 #include "autoridade/VIZuAutoridadeLocal.h"
 #include "document/NFeTestFixtures.h"
-#include "foundation/VIZuInicializacao.h"
-#include "foundation/VIZuUtilStrings.h"
-#include "foundation/fscTimeZone.h"
+#include "foundation/base/VIZuInicializacao.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "foundation/fiscal/fscTimeZone.h"
 #include "webservices/PKITeste.h"
-#include "webservices/VIZuNFe.h"
-#include "webservices/VIZuNFeNotasFiscais.h"
-#include "webservices/VIZuNFeWebServices.h"
+#include "webservices/component/VIZuNFe.h"
+#include "webservices/component/VIZuNFeNotasFiscais.h"
+#include "webservices/services/VIZuNFeWebServices.h"
 
 namespace fs = std::filesystem;
 using Relogio = std::chrono::steady_clock;

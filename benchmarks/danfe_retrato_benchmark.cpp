@@ -26,7 +26,7 @@
 #include "danfe/VIZuRelatorio.h"
 #include "document/fscNFe.h"
 #include "document/fscNFeR.h"
-#include "foundation/VIZuInicializacao.h"
+#include "foundation/base/VIZuInicializacao.h"
 
 namespace {
 

@@ -30,10 +30,10 @@
 #include "document/fscNFeR.h"
 #include "document/fscNFeW.h"
 #include "document/NFeTestFixtures.h"
-#include "foundation/VIZuInicializacao.h"
-#include "foundation/VIZuRecursos.h"
-#include "foundation/fscTimeZone.h"
-#include "webservices/VIZuDFeSSL.h"
+#include "foundation/base/VIZuInicializacao.h"
+#include "foundation/base/VIZuRecursos.h"
+#include "foundation/fiscal/fscTimeZone.h"
+#include "webservices/security/VIZuDFeSSL.h"
 
 namespace fs = std::filesystem;
 using Relogio = std::chrono::steady_clock;

@@ -12,9 +12,9 @@
 #include <functional>
 #include <string>
 
-#include "foundation/VIZuInicializacao.h"
-#include "webservices/fscRetConsSitNFe.h"
-#include "webservices/fscRetEnvEventoNFe.h"
+#include "foundation/base/VIZuInicializacao.h"
+#include "webservices/messages/fscRetConsSitNFe.h"
+#include "webservices/messages/fscRetEnvEventoNFe.h"
 
 namespace {
 

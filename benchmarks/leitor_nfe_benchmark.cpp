@@ -21,7 +21,7 @@
 
 #include "document/fscNFe.h"
 #include "document/fscNFeR.h"
-#include "foundation/VIZuInicializacao.h"
+#include "foundation/base/VIZuInicializacao.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "document/fscNFe.h"
-#include "foundation/VIZuInicializacao.h"
+#include "foundation/base/VIZuInicializacao.h"
 #include "interchange/NFeIni.h"
 
 namespace {

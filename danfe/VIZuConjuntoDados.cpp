@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "danfe/VIZuRelatorio.h"
-#include "foundation/VIZuUtilBase.h"
-#include "foundation/VIZuUtilStrings.h"
+#include "foundation/util/VIZuUtilBase.h"
+#include "foundation/util/VIZuUtilStrings.h"
 
 namespace vizu::relatorio {
 

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "foundation/VIZuUtilDateTime.h"
+#include "foundation/util/VIZuUtilDateTime.h"
 
 namespace vizu::relatorio {
 

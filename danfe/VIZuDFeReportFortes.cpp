@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "danfe/VIZuNFeDANFeRLClass.h"
-#include "foundation/VIZuDFeException.h"
-#include "foundation/VIZuUtilStrings.h"
+#include "foundation/base/VIZuDFeException.h"
+#include "foundation/util/VIZuUtilStrings.h"
 
 namespace vizu {
 

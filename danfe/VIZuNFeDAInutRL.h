@@ -7,7 +7,7 @@
 #include <string>
 
 #include "danfe/VIZuRelatorio.h"
-#include "webservices/fscInutNFe.h"
+#include "webservices/messages/fscInutNFe.h"
 
 namespace vizu {
 

@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "document/fscNFe.h"
-#include "foundation/VIZuDFeException.h"
-#include "foundation/VIZuDFeUtil.h"
-#include "foundation/VIZuUtilBase.h"
-#include "foundation/VIZuUtilDateTime.h"
-#include "foundation/VIZuUtilStrings.h"
-#include "foundation/VIZuValidador.h"
-#include "webservices/VIZuNFe.h"
+#include "foundation/base/VIZuDFeException.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
+#include "foundation/util/VIZuUtilBase.h"
+#include "foundation/util/VIZuUtilDateTime.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "foundation/fiscal/VIZuValidador.h"
+#include "webservices/component/VIZuNFe.h"
 
 namespace vizu {
 

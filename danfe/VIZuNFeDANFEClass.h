@@ -8,9 +8,9 @@
 #include <set>
 #include <string>
 
-#include "foundation/fscConversao.h"
-#include "foundation/fscConversaoNFe.h"
-#include "webservices/VIZuDFeDANFeReport.h"
+#include "foundation/fiscal/fscConversao.h"
+#include "foundation/fiscal/fscConversaoNFe.h"
+#include "webservices/report/VIZuDFeDANFeReport.h"
 
 namespace vizu {
 

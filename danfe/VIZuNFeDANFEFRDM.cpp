@@ -14,13 +14,13 @@
 #include "danfe/VIZuNFeDANFEFRCampos.h"
 #include "danfe/VIZuNFeDANFEFRLayout.h"
 #include "document/fscNFe.h"
-#include "foundation/VIZuDFeUtil.h"
-#include "foundation/VIZuUtilBase.h"
-#include "foundation/VIZuUtilDateTime.h"
-#include "foundation/VIZuUtilStrings.h"
-#include "foundation/VIZuValidador.h"
-#include "foundation/fscConversaoNFe.h"
-#include "webservices/VIZuNFe.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
+#include "foundation/util/VIZuUtilBase.h"
+#include "foundation/util/VIZuUtilDateTime.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "foundation/fiscal/VIZuValidador.h"
+#include "foundation/fiscal/fscConversaoNFe.h"
+#include "webservices/component/VIZuNFe.h"
 
 namespace vizu {
 

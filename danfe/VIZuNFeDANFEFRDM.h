@@ -12,7 +12,7 @@
 
 #include "danfe/VIZuConjuntoDados.h"
 #include "danfe/VIZuRelatorio.h"
-#include "foundation/VIZuDFeException.h"
+#include "foundation/base/VIZuDFeException.h"
 
 namespace vizu {
 

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "foundation/VIZuUtilBase.h"
-#include "foundation/VIZuUtilStrings.h"
+#include "foundation/util/VIZuUtilBase.h"
+#include "foundation/util/VIZuUtilStrings.h"
 
 namespace vizu::relatorio {
 

@@ -12,7 +12,7 @@
 #include "danfe/VIZuNFeDANFeRLClass.h"
 #include "danfe/VIZuNFeDANFeRLDados.h"
 #include "danfe/VIZuNFeDANFeRLTela.h"
-#include "foundation/VIZuUtilStrings.h"
+#include "foundation/util/VIZuUtilStrings.h"
 
 namespace vizu {
 

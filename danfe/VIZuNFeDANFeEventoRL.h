@@ -8,7 +8,7 @@
 #include <string>
 
 #include "danfe/VIZuRelatorio.h"
-#include "webservices/fscEnvEventoNFe.h"
+#include "webservices/messages/fscEnvEventoNFe.h"
 
 namespace vizu {
 

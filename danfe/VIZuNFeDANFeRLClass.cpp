@@ -12,10 +12,10 @@
 #include "danfe/VIZuNFeDANFeRLRetrato.h"
 #include "danfe/VIZuNFeDANFeRLSimplificado.h"
 #include "danfe/VIZuRelatorio.h"
-#include "foundation/VIZuDFeException.h"
-#include "foundation/VIZuUtilFilesIO.h"
-#include "foundation/VIZuUtilStrings.h"
-#include "webservices/VIZuNFe.h"
+#include "foundation/base/VIZuDFeException.h"
+#include "foundation/util/VIZuUtilFilesIO.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "webservices/component/VIZuNFe.h"
 
 namespace vizu {
 

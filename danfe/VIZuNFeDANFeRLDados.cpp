@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/VIZuDFeUtil.h"
-#include "foundation/VIZuUtilBase.h"
-#include "foundation/VIZuUtilStrings.h"
-#include "foundation/VIZuValidador.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
+#include "foundation/util/VIZuUtilBase.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "foundation/fiscal/VIZuValidador.h"
 
 namespace vizu {
 

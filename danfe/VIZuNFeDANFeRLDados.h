@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "document/fscNFe.h"
-#include "webservices/fscEnvEventoNFe.h"
-#include "webservices/fscInutNFe.h"
+#include "webservices/messages/fscEnvEventoNFe.h"
+#include "webservices/messages/fscInutNFe.h"
 
 namespace vizu {
 

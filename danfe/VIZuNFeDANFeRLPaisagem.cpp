@@ -10,8 +10,8 @@
 
 #include "danfe/VIZuDFeReportFortes.h"
 #include "danfe/VIZuNFeDANFeRLClass.h"
-#include "foundation/VIZuUtilBase.h"
-#include "foundation/VIZuUtilStrings.h"
+#include "foundation/util/VIZuUtilBase.h"
+#include "foundation/util/VIZuUtilStrings.h"
 
 namespace vizu {
 

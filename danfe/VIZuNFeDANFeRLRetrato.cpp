@@ -15,10 +15,10 @@
 #include "danfe/VIZuDFeReportFortes.h"
 #include "danfe/VIZuNFeDANFeRLTela.h"
 #include "danfe/VIZuNFeDANFeRLClass.h"
-#include "foundation/VIZuUtilBase.h"
-#include "foundation/VIZuUtilStrings.h"
-#include "foundation/VIZuValidador.h"
-#include "webservices/VIZuNFe.h"
+#include "foundation/util/VIZuUtilBase.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "foundation/fiscal/VIZuValidador.h"
+#include "webservices/component/VIZuNFe.h"
 
 namespace vizu {
 

@@ -8,9 +8,9 @@
 #include "danfe/VIZuNFeDANFeRLClass.h"
 #include "danfe/VIZuNFeDANFeRLDados.h"
 #include "danfe/VIZuNFeDANFeRLTela.h"
-#include "foundation/VIZuDFeUtil.h"
-#include "foundation/VIZuUtilBase.h"
-#include "foundation/VIZuUtilStrings.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
+#include "foundation/util/VIZuUtilBase.h"
+#include "foundation/util/VIZuUtilStrings.h"
 
 namespace vizu {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/VIZuDFeException.h"
+#include "foundation/base/VIZuDFeException.h"
 
 class QPainter;
 class QPrinter;

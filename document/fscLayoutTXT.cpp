@@ -1,6 +1,6 @@
 #include "document/fscLayoutTXT.h"
 
-#include "foundation/VIZuUtilStrings.h"
+#include "foundation/util/VIZuUtilStrings.h"
 
 namespace vizu {
 

@@ -14,11 +14,11 @@
 #include "document/fscNFeLista.h"
 #include "document/fscNFeTotais.h"
 #include "document/fscProcNFe.h"
-#include "foundation/Currency.h"
-#include "foundation/VIZuUtilDateTime.h"
-#include "foundation/fscConversao.h"
-#include "foundation/fscConversaoNFe.h"
-#include "foundation/fscSignature.h"
+#include "foundation/base/Currency.h"
+#include "foundation/util/VIZuUtilDateTime.h"
+#include "foundation/fiscal/fscConversao.h"
+#include "foundation/fiscal/fscConversaoNFe.h"
+#include "foundation/xml/fscSignature.h"
 
 namespace vizu {
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "document/fscNFeCampos.h"
-#include "foundation/VIZuBase.h"
+#include "foundation/base/VIZuBase.h"
 
 namespace vizu {
 

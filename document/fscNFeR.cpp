@@ -7,7 +7,7 @@
 
 #include "document/fscNFe.h"
 #include "document/fscNFeRComum.h"
-#include "foundation/VIZuUtilBase.h"
+#include "foundation/util/VIZuUtilBase.h"
 
 namespace vizu {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/Currency.h"
-#include "foundation/VIZuUtilDateTime.h"
-#include "foundation/fscConversao.h"
-#include "foundation/fscLeitor.h"
+#include "foundation/base/Currency.h"
+#include "foundation/util/VIZuUtilDateTime.h"
+#include "foundation/fiscal/fscConversao.h"
+#include "foundation/xml/fscLeitor.h"
 
 namespace vizu {
 

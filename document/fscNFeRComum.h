@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "foundation/fscLeitor.h"
+#include "foundation/xml/fscLeitor.h"
 
 namespace vizu::nfer {
 

@@ -7,7 +7,7 @@
 #include "document/fscNFe.h"
 #include "document/fscNFeR.h"
 #include "document/fscNFeRComum.h"
-#include "foundation/fscConversaoNFe.h"
+#include "foundation/fiscal/fscConversaoNFe.h"
 
 namespace vizu {
 

@@ -5,12 +5,12 @@
 #include "document/fscNFe.h"
 #include "document/fscNFeR.h"
 #include "document/fscNFeRComum.h"
-#include "foundation/VIZuDFeException.h"
-#include "foundation/VIZuDFeUtil.h"
-#include "foundation/VIZuUtilBase.h"
-#include "foundation/VIZuUtilStrings.h"
-#include "foundation/fscAuxiliar.h"
-#include "foundation/fscTimeZone.h"
+#include "foundation/base/VIZuDFeException.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
+#include "foundation/util/VIZuUtilBase.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "foundation/fiscal/fscAuxiliar.h"
+#include "foundation/fiscal/fscTimeZone.h"
 
 namespace vizu {
 

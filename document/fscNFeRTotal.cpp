@@ -6,9 +6,9 @@
 #include "document/fscNFe.h"
 #include "document/fscNFeR.h"
 #include "document/fscNFeRComum.h"
-#include "foundation/VIZuUtilStrings.h"
-#include "foundation/fscConversaoNFe.h"
-#include "foundation/fscTimeZone.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "foundation/fiscal/fscConversaoNFe.h"
+#include "foundation/fiscal/fscTimeZone.h"
 
 namespace vizu {
 

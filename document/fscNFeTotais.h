@@ -7,10 +7,10 @@
 #include <string>
 
 #include "document/fscNFeLista.h"
-#include "foundation/Currency.h"
-#include "foundation/VIZuUtilDateTime.h"
-#include "foundation/fscConversao.h"
-#include "foundation/fscConversaoNFe.h"
+#include "foundation/base/Currency.h"
+#include "foundation/util/VIZuUtilDateTime.h"
+#include "foundation/fiscal/fscConversao.h"
+#include "foundation/fiscal/fscConversaoNFe.h"
 
 namespace vizu {
 

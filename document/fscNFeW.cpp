@@ -5,11 +5,11 @@
 
 #include "document/fscLayoutTXT.h"
 #include "document/fscNFe.h"
-#include "foundation/VIZuUtilStrings.h"
-#include "foundation/VIZuUtilXMLHTML.h"
-#include "foundation/fscAuxiliar.h"
-#include "foundation/VIZuDFeUtil.h"
-#include "foundation/fscTimeZone.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "foundation/util/VIZuUtilXMLHTML.h"
+#include "foundation/fiscal/fscAuxiliar.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
+#include "foundation/fiscal/fscTimeZone.h"
 
 namespace vizu {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/fscConversao.h"
-#include "foundation/fscGerador.h"
+#include "foundation/fiscal/fscConversao.h"
+#include "foundation/xml/fscGerador.h"
 
 namespace vizu {
 

@@ -5,8 +5,8 @@
 
 #include "document/fscNFe.h"
 #include "document/fscNFeW.h"
-#include "foundation/VIZuUtilStrings.h"
-#include "foundation/fscAuxiliar.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "foundation/fiscal/fscAuxiliar.h"
 
 namespace vizu {
 

@@ -4,10 +4,10 @@
 
 #include "document/fscNFe.h"
 #include "document/fscNFeW.h"
-#include "foundation/VIZuDFeUtilMunicipios.h"
-#include "foundation/VIZuUtilStrings.h"
-#include "foundation/VIZuValidador.h"
-#include "foundation/fscAuxiliar.h"
+#include "foundation/tables/VIZuDFeUtilMunicipios.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "foundation/fiscal/VIZuValidador.h"
+#include "foundation/fiscal/fscAuxiliar.h"
 
 namespace vizu {
 

@@ -5,8 +5,8 @@
 #include "document/fscNFe.h"
 #include "document/fscNFeW.h"
 #include "document/fscNFeWImpostos.h"
-#include "foundation/fscConversao.h"
-#include "foundation/fscConversaoNFe.h"
+#include "foundation/fiscal/fscConversao.h"
+#include "foundation/fiscal/fscConversaoNFe.h"
 
 namespace vizu {
 namespace nfew {

@@ -3,10 +3,10 @@
 
 #include "document/fscNFe.h"
 #include "document/fscNFeW.h"
-#include "foundation/VIZuUtilBase.h"
-#include "foundation/VIZuUtilStrings.h"
-#include "foundation/fscAuxiliar.h"
-#include "foundation/fscTimeZone.h"
+#include "foundation/util/VIZuUtilBase.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "foundation/fiscal/fscAuxiliar.h"
+#include "foundation/fiscal/fscTimeZone.h"
 
 namespace vizu {
 

@@ -9,9 +9,9 @@
 
 #include "document/fscNFe.h"
 #include "document/fscNFeW.h"
-#include "foundation/VIZuUtilStrings.h"
-#include "foundation/fscAuxiliar.h"
-#include "foundation/fscConversao.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "foundation/fiscal/fscAuxiliar.h"
+#include "foundation/fiscal/fscConversao.h"
 
 namespace vizu {
 namespace nfew {

@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/Currency.h"
-#include "foundation/fscConversao.h"
-#include "foundation/fscGerador.h"
+#include "foundation/base/Currency.h"
+#include "foundation/fiscal/fscConversao.h"
+#include "foundation/xml/fscGerador.h"
 
 namespace vizu {
 

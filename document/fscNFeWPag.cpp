@@ -3,8 +3,8 @@
 
 #include "document/fscNFe.h"
 #include "document/fscNFeW.h"
-#include "foundation/VIZuUtilStrings.h"
-#include "foundation/fscConversao.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "foundation/fiscal/fscConversao.h"
 
 namespace vizu {
 

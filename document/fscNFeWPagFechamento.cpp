@@ -6,11 +6,11 @@
 
 #include "document/fscNFe.h"
 #include "document/fscNFeW.h"
-#include "foundation/VIZuDFeUtil.h"
-#include "foundation/VIZuUtilStrings.h"
-#include "foundation/fscAuxiliar.h"
-#include "foundation/fscConversao.h"
-#include "foundation/fscConversaoNFe.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "foundation/fiscal/fscAuxiliar.h"
+#include "foundation/fiscal/fscConversao.h"
+#include "foundation/fiscal/fscConversaoNFe.h"
 
 namespace vizu {
 

@@ -5,10 +5,10 @@
 
 #include "document/fscNFe.h"
 #include "document/fscNFeW.h"
-#include "foundation/VIZuDFeUtil.h"
-#include "foundation/VIZuUtilStrings.h"
-#include "foundation/VIZuValidador.h"
-#include "foundation/fscAuxiliar.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "foundation/fiscal/VIZuValidador.h"
+#include "foundation/fiscal/fscAuxiliar.h"
 
 namespace vizu {
 

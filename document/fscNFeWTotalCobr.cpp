@@ -3,7 +3,7 @@
 
 #include "document/fscNFe.h"
 #include "document/fscNFeW.h"
-#include "foundation/VIZuUtilStrings.h"
+#include "foundation/util/VIZuUtilStrings.h"
 
 namespace vizu {
 

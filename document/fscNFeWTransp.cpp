@@ -4,10 +4,10 @@
 
 #include "document/fscNFe.h"
 #include "document/fscNFeW.h"
-#include "foundation/VIZuUtilStrings.h"
-#include "foundation/VIZuValidador.h"
-#include "foundation/fscAuxiliar.h"
-#include "foundation/fscConversaoNFe.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "foundation/fiscal/VIZuValidador.h"
+#include "foundation/fiscal/fscAuxiliar.h"
+#include "foundation/fiscal/fscConversaoNFe.h"
 
 namespace vizu {
 

@@ -6,11 +6,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "foundation/VIZuUtilStrings.h"
-#include "foundation/VIZuUtilXMLHTML.h"
-#include "foundation/fscAuxiliar.h"
-#include "foundation/fscLeitor.h"
-#include "foundation/fscTimeZone.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "foundation/util/VIZuUtilXMLHTML.h"
+#include "foundation/fiscal/fscAuxiliar.h"
+#include "foundation/xml/fscLeitor.h"
+#include "foundation/fiscal/fscTimeZone.h"
 
 namespace vizu {
 

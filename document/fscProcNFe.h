@@ -5,10 +5,10 @@
 #include <string>
 
 #include "document/fscNFeCampos.h"
-#include "foundation/VIZuUtilDateTime.h"
-#include "foundation/fscConversao.h"
-#include "foundation/fscGerador.h"
-#include "foundation/fscLeitor.h"
+#include "foundation/util/VIZuUtilDateTime.h"
+#include "foundation/fiscal/fscConversao.h"
+#include "foundation/xml/fscGerador.h"
+#include "foundation/xml/fscLeitor.h"
 
 namespace vizu {
 

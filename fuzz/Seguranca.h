@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "webservices/VIZuDFeSSL.h"
+#include "webservices/security/VIZuDFeSSL.h"
 
 namespace vizu::fuzz {
 

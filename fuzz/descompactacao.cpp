@@ -1,6 +1,6 @@
 // Decompression of gzip, zlib and zip data: any bytes give the content or
 // EErroDescompactacao, never more than the size cap.
-#include "foundation/VIZuUtilFilesIO.h"
+#include "foundation/util/VIZuUtilFilesIO.h"
 #include "fuzz/FuzzComum.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {

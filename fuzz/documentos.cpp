@@ -2,8 +2,8 @@
 // registrations of every state, access keys and their parts.
 #include <string>
 
-#include "foundation/VIZuValidador.h"
-#include "foundation/fscAuxiliar.h"
+#include "foundation/fiscal/VIZuValidador.h"
+#include "foundation/fiscal/fscAuxiliar.h"
 #include "fuzz/FuzzComum.h"
 
 namespace {

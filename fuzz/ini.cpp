@@ -4,7 +4,7 @@
 #include <exception>
 #include <string>
 
-#include "foundation/VIZuUtilFilesIO.h"
+#include "foundation/util/VIZuUtilFilesIO.h"
 #include "fuzz/FuzzComum.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {

@@ -6,7 +6,7 @@
 #include <exception>
 #include <string>
 
-#include "foundation/fscLeitor.h"
+#include "foundation/xml/fscLeitor.h"
 #include "fuzz/FuzzComum.h"
 
 namespace {

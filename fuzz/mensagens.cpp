@@ -6,12 +6,12 @@
 #include <string>
 
 #include "fuzz/FuzzComum.h"
-#include "webservices/VIZuNFeXmlElementos.h"
-#include "webservices/fscEnvEventoNFe.h"
-#include "webservices/fscInutNFe.h"
-#include "webservices/fscRetConsSitNFe.h"
-#include "webservices/fscRetEnvEventoNFe.h"
-#include "webservices/fscRetInutNFe.h"
+#include "webservices/messages/VIZuNFeXmlElementos.h"
+#include "webservices/messages/fscEnvEventoNFe.h"
+#include "webservices/messages/fscInutNFe.h"
+#include "webservices/messages/fscRetConsSitNFe.h"
+#include "webservices/messages/fscRetEnvEventoNFe.h"
+#include "webservices/messages/fscRetInutNFe.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
   using namespace vizu;

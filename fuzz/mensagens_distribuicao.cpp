@@ -9,10 +9,10 @@
 #include <string>
 
 #include "fuzz/FuzzComum.h"
-#include "webservices/VIZuDFeSSL.h"
-#include "webservices/fscRetAdmCSCNFCe.h"
-#include "webservices/fscRetConsCad.h"
-#include "webservices/fscRetDistDFeInt.h"
+#include "webservices/security/VIZuDFeSSL.h"
+#include "webservices/messages/fscRetAdmCSCNFCe.h"
+#include "webservices/messages/fscRetConsCad.h"
+#include "webservices/messages/fscRetDistDFeInt.h"
 
 namespace {
 

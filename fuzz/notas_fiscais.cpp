@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "fuzz/FuzzComum.h"
-#include "webservices/VIZuNFe.h"
+#include "webservices/component/VIZuNFe.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
   using namespace vizu;

@@ -6,8 +6,8 @@
 #include <exception>
 #include <string>
 
-#include "foundation/Currency.h"
-#include "foundation/VIZuUtilBase.h"
+#include "foundation/base/Currency.h"
+#include "foundation/util/VIZuUtilBase.h"
 #include "fuzz/FuzzComum.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {

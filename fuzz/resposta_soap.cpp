@@ -8,11 +8,11 @@
 #include <exception>
 #include <string>
 
-#include "foundation/VIZuUtilStrings.h"
+#include "foundation/util/VIZuUtilStrings.h"
 #include "fuzz/FuzzComum.h"
 #include "fuzz/Respostas.h"
-#include "webservices/VIZuNFe.h"
-#include "webservices/VIZuNFeWebServices.h"
+#include "webservices/component/VIZuNFe.h"
+#include "webservices/services/VIZuNFeWebServices.h"
 
 namespace {
 

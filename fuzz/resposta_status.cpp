@@ -10,9 +10,9 @@
 
 #include "fuzz/FuzzComum.h"
 #include "fuzz/Respostas.h"
-#include "webservices/VIZuNFe.h"
-#include "webservices/VIZuNFeWebServices.h"
-#include "webservices/fscRetConsStatServ.h"
+#include "webservices/component/VIZuNFe.h"
+#include "webservices/services/VIZuNFeWebServices.h"
+#include "webservices/messages/fscRetConsStatServ.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // markup removal, on any bytes.
 #include <string>
 
-#include "foundation/VIZuUtilStrings.h"
-#include "foundation/VIZuUtilXMLHTML.h"
-#include "foundation/fscAuxiliar.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "foundation/util/VIZuUtilXMLHTML.h"
+#include "foundation/fiscal/fscAuxiliar.h"
 #include "fuzz/FuzzComum.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {

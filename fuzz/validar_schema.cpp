@@ -2,7 +2,7 @@
 // message, never a crash.
 #include <string>
 
-#include "foundation/VIZuRecursos.h"
+#include "foundation/base/VIZuRecursos.h"
 #include "fuzz/FuzzComum.h"
 #include "fuzz/Seguranca.h"
 

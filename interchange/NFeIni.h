@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/fscConversao.h"
-#include "foundation/fscConversaoNFe.h"
+#include "foundation/fiscal/fscConversao.h"
+#include "foundation/fiscal/fscConversaoNFe.h"
 
 namespace vizu {
 

@@ -6,8 +6,8 @@
 #include <charconv>
 #include <limits>
 
-#include "foundation/VIZuUtilBase.h"
-#include "foundation/VIZuUtilDateTime.h"
+#include "foundation/util/VIZuUtilBase.h"
+#include "foundation/util/VIZuUtilDateTime.h"
 
 namespace vizu::ini {
 

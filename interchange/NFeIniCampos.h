@@ -18,9 +18,9 @@
 #include <type_traits>
 
 #include "document/fscNFe.h"
-#include "foundation/Currency.h"
-#include "foundation/VIZuUtilBase.h"
-#include "foundation/VIZuUtilStrings.h"
+#include "foundation/base/Currency.h"
+#include "foundation/util/VIZuUtilBase.h"
+#include "foundation/util/VIZuUtilStrings.h"
 
 namespace vizu::ini {
 

@@ -6,9 +6,9 @@
 #include <unordered_set>
 
 #include "document/fscNFe.h"
-#include "foundation/VIZuDFeException.h"
-#include "foundation/VIZuUtilFilesIO.h"
-#include "foundation/fscAuxiliar.h"
+#include "foundation/base/VIZuDFeException.h"
+#include "foundation/util/VIZuUtilFilesIO.h"
+#include "foundation/fiscal/fscAuxiliar.h"
 #include "interchange/NFeIni.h"
 #include "interchange/NFeIniTabelas.h"
 

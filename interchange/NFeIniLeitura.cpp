@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "document/fscNFe.h"
-#include "foundation/VIZuUtilBase.h"
-#include "foundation/VIZuUtilFilesIO.h"
-#include "foundation/fscAuxiliar.h"
+#include "foundation/util/VIZuUtilBase.h"
+#include "foundation/util/VIZuUtilFilesIO.h"
+#include "foundation/fiscal/fscAuxiliar.h"
 #include "interchange/NFeIni.h"
 #include "interchange/NFeIniTabelas.h"
 

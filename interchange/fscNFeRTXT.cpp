@@ -14,9 +14,9 @@
 
 #include "document/fscLayoutTXT.h"
 #include "document/fscNFe.h"
-#include "foundation/VIZuUtilDateTime.h"
-#include "foundation/VIZuUtilFilesIO.h"
-#include "foundation/fscAuxiliar.h"
+#include "foundation/util/VIZuUtilDateTime.h"
+#include "foundation/util/VIZuUtilFilesIO.h"
+#include "foundation/fiscal/fscAuxiliar.h"
 #include "interchange/fscNFeRTXTRegistros.h"
 
 namespace vizu {

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "foundation/VIZuDFeException.h"
-#include "foundation/VIZuUtilStrings.h"
-#include "foundation/fscConversao.h"
-#include "foundation/fscGerador.h"
+#include "foundation/base/VIZuDFeException.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "foundation/fiscal/fscConversao.h"
+#include "foundation/xml/fscGerador.h"
 
 namespace vizu {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "document/fscNFe.h"
-#include "foundation/Currency.h"
-#include "foundation/fscConversao.h"
+#include "foundation/base/Currency.h"
+#include "foundation/fiscal/fscConversao.h"
 
 namespace vizu {
 

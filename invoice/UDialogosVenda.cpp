@@ -21,11 +21,11 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "app/UDados.h"
-#include "app/UEmitente.h"
-#include "app/UFiltroTeclado.h"
-#include "app/UFuncoes.h"
-#include "foundation/VIZuCurl.h"
+#include "app/data/UDados.h"
+#include "app/registries/UEmitente.h"
+#include "app/shell/UFiltroTeclado.h"
+#include "app/shell/UFuncoes.h"
+#include "foundation/tables/VIZuCurl.h"
 #include "invoice/UVendaProduto.h"
 
 namespace vizu {

@@ -5,16 +5,16 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/UDados.h"
-#include "app/UMenu.h"
-#include "app/UFuncoes.h"
-#include "app/UFuncoesNFe.h"
+#include "app/data/UDados.h"
+#include "app/shell/UMenu.h"
+#include "app/shell/UFuncoes.h"
+#include "app/fiscal/UFuncoesNFe.h"
 #include "danfe/VIZuNFeDANFEClass.h"
-#include "foundation/VIZuUtilStrings.h"
+#include "foundation/util/VIZuUtilStrings.h"
 #include "invoice/UVendaAtivo.h"
-#include "webservices/VIZuNFe.h"
-#include "webservices/VIZuNFeAutorizacao.h"
-#include "webservices/VIZuNFeWebServices.h"
+#include "webservices/component/VIZuNFe.h"
+#include "webservices/services/VIZuNFeAutorizacao.h"
+#include "webservices/services/VIZuNFeWebServices.h"
 
 namespace vizu {
 

@@ -9,20 +9,20 @@
 #include <QFileInfo>
 #include <QSettings>
 
-#include "app/EVIZuDados.h"
-#include "app/UDados.h"
-#include "app/UMenu.h"
-#include "app/UFuncoes.h"
-#include "app/UFuncoesNFe.h"
-#include "app/UMensagem.h"
+#include "app/data/EVIZuDados.h"
+#include "app/data/UDados.h"
+#include "app/shell/UMenu.h"
+#include "app/shell/UFuncoes.h"
+#include "app/fiscal/UFuncoesNFe.h"
+#include "app/shell/UMensagem.h"
 #include "danfe/VIZuNFeDANFEClass.h"
-#include "foundation/VIZuRecursos.h"
-#include "foundation/VIZuUtilStrings.h"
+#include "foundation/base/VIZuRecursos.h"
+#include "foundation/util/VIZuUtilStrings.h"
 #include "invoice/UMontarNFeVenda.h"
 #include "invoice/UValidarVenda.h"
-#include "webservices/VIZuNFe.h"
-#include "webservices/VIZuNFeAutorizacao.h"
-#include "webservices/VIZuNFeWebServices.h"
+#include "webservices/component/VIZuNFe.h"
+#include "webservices/services/VIZuNFeAutorizacao.h"
+#include "webservices/services/VIZuNFeWebServices.h"
 
 namespace vizu {
 

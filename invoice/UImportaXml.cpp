@@ -12,18 +12,18 @@
 
 #include <cmath>
 
-#include "app/UDados.h"
-#include "app/UDialogos.h"
-#include "app/UFuncoes.h"
+#include "app/data/UDados.h"
+#include "app/shell/UDialogos.h"
+#include "app/shell/UFuncoes.h"
 #include "document/fscNFe.h"
 #include "document/fscNFeItens.h"
 #include "document/fscNFeTotais.h"
 #include "document/fscProcNFe.h"
-#include "foundation/fscConversao.h"
+#include "foundation/fiscal/fscConversao.h"
 #include "interchange/fscNFeRTXT.h"
 #include "invoice/UVendaProduto.h"
-#include "webservices/VIZuNFe.h"
-#include "webservices/VIZuNFeNotasFiscais.h"
+#include "webservices/component/VIZuNFe.h"
+#include "webservices/component/VIZuNFeNotasFiscais.h"
 
 namespace vizu {
 

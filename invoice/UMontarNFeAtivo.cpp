@@ -8,15 +8,15 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "app/UDados.h"
-#include "app/UFuncoes.h"
-#include "app/UFuncoesNFe.h"
-#include "foundation/VIZuUtilDateTime.h"
-#include "foundation/VIZuUtilMath.h"
-#include "foundation/fscConversao.h"
+#include "app/data/UDados.h"
+#include "app/shell/UFuncoes.h"
+#include "app/fiscal/UFuncoesNFe.h"
+#include "foundation/util/VIZuUtilDateTime.h"
+#include "foundation/util/VIZuUtilMath.h"
+#include "foundation/fiscal/fscConversao.h"
 #include "invoice/UNumeroTela.h"
 #include "invoice/UVendaAtivo.h"
-#include "webservices/VIZuNFe.h"
+#include "webservices/component/VIZuNFe.h"
 
 namespace vizu {
 

@@ -11,19 +11,19 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "app/UDados.h"
-#include "app/UFuncoes.h"
-#include "app/UFuncoesNFe.h"
-#include "app/UTelasFiscais.h"
-#include "foundation/VIZuDFeUtil.h"
-#include "foundation/VIZuIBPTax.h"
-#include "foundation/VIZuRecursos.h"
-#include "foundation/VIZuUtilDateTime.h"
-#include "foundation/VIZuUtilMath.h"
-#include "foundation/fscConversao.h"
+#include "app/data/UDados.h"
+#include "app/shell/UFuncoes.h"
+#include "app/fiscal/UFuncoesNFe.h"
+#include "app/fiscal/UTelasFiscais.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
+#include "foundation/tables/VIZuIBPTax.h"
+#include "foundation/base/VIZuRecursos.h"
+#include "foundation/util/VIZuUtilDateTime.h"
+#include "foundation/util/VIZuUtilMath.h"
+#include "foundation/fiscal/fscConversao.h"
 #include "invoice/UNumeroTela.h"
-#include "webservices/VIZuDFeDANFeReport.h"
-#include "webservices/VIZuNFe.h"
+#include "webservices/report/VIZuDFeDANFeReport.h"
+#include "webservices/component/VIZuNFe.h"
 
 namespace vizu {
 

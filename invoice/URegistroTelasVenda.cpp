@@ -8,19 +8,19 @@
 
 #include <memory>
 
-#include "app/UAvisos.h"
-#include "app/UControleEmissaoNFe.h"
-#include "app/UDados.h"
-#include "app/ULigacaoTelas.h"
-#include "app/UMenu.h"
-#include "app/UPreparacaoNFe.h"
+#include "app/fiscal/UAvisos.h"
+#include "app/fiscal/UControleEmissaoNFe.h"
+#include "app/data/UDados.h"
+#include "app/fiscal/ULigacaoTelas.h"
+#include "app/shell/UMenu.h"
+#include "app/fiscal/UPreparacaoNFe.h"
 #include "danfe/VIZuNFeDANFEFR.h"
 #include "invoice/UEmissaoVendaProduto.h"
 #include "invoice/UMontarNFeVenda.h"
 #include "invoice/UVendaAtivoTela.h"
 #include "invoice/UVendaProduto.h"
 #include "invoice/UVendaProdutoEstrada.h"
-#include "webservices/VIZuNFe.h"
+#include "webservices/component/VIZuNFe.h"
 
 namespace vizu {
 

@@ -3,9 +3,9 @@
 
 #include <QLocale>
 
-#include "app/UDados.h"
-#include "app/UFuncoes.h"
-#include "app/UFuncoesNFe.h"
+#include "app/data/UDados.h"
+#include "app/shell/UFuncoes.h"
+#include "app/fiscal/UFuncoesNFe.h"
 #include "invoice/UMontarNFeVenda.h"
 
 namespace vizu {

@@ -23,9 +23,9 @@
 
 #include <stdexcept>
 
-#include "app/UDados.h"
-#include "app/UFiltroTeclado.h"
-#include "app/UFuncoes.h"
+#include "app/data/UDados.h"
+#include "app/shell/UFiltroTeclado.h"
+#include "app/shell/UFuncoes.h"
 #include "invoice/UControlesTela.h"
 #include "invoice/UDialogosVenda.h"
 #include "invoice/UNumeroTela.h"

@@ -29,12 +29,12 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "app/UDados.h"
-#include "app/UTelasFiscais.h"
-#include "foundation/VIZuUtilDateTime.h"
-#include "app/UFiltroTeclado.h"
-#include "app/UFuncoes.h"
-#include "foundation/VIZuRecursos.h"
+#include "app/data/UDados.h"
+#include "app/fiscal/UTelasFiscais.h"
+#include "foundation/util/VIZuUtilDateTime.h"
+#include "app/shell/UFiltroTeclado.h"
+#include "app/shell/UFuncoes.h"
+#include "foundation/base/VIZuRecursos.h"
 #include "invoice/UControlesTela.h"
 #include "invoice/UDialogosVenda.h"
 

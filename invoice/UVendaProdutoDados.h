@@ -12,7 +12,7 @@
 #include <vector>
 
 // The silent abort the checks and the build steps raise.
-#include "app/UTelasFiscais.h"
+#include "app/fiscal/UTelasFiscais.h"
 
 namespace vizu {
 

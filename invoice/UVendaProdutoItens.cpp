@@ -14,11 +14,11 @@
 
 #include <stdexcept>
 
-#include "app/UDados.h"
-#include "app/UTelasFiscais.h"
-#include "foundation/VIZuUtilDateTime.h"
-#include "app/UFuncoes.h"
-#include "app/UFuncoesNFe.h"
+#include "app/data/UDados.h"
+#include "app/fiscal/UTelasFiscais.h"
+#include "foundation/util/VIZuUtilDateTime.h"
+#include "app/shell/UFuncoes.h"
+#include "app/fiscal/UFuncoesNFe.h"
 #include "invoice/UDialogosVenda.h"
 #include "invoice/UMontarNFeVenda.h"
 #include "invoice/UVendaProduto.h"

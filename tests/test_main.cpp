@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/VIZuInicializacao.h"
+#include "foundation/base/VIZuInicializacao.h"
 
 #ifdef VIZU_TESTES_QT
 #include <QApplication>

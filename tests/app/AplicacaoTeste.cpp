@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "PostgresTeste.h"
-#include "app/UPrimeiroUso.h"
+#include "app/data/UPrimeiroUso.h"
 
 namespace vizu::teste {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/UDados.h"
-#include "app/UDialogos.h"
-#include "foundation/VIZuIBGE.h"
+#include "app/data/UDados.h"
+#include "app/shell/UDialogos.h"
+#include "foundation/tables/VIZuIBGE.h"
 
 namespace vizu::teste {
 

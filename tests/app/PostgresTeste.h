@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/UDados.h"
+#include "app/data/UDados.h"
 
 namespace vizu::teste {
 

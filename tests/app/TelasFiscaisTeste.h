@@ -15,13 +15,13 @@
 #include <string>
 
 #include "AplicacaoTeste.h"
-#include "app/UTelasFiscais.h"
+#include "app/fiscal/UTelasFiscais.h"
 #include "autoridade/VIZuAutoridadeLocal.h"
-#include "foundation/VIZuDFeUtil.h"
-#include "foundation/VIZuUtilStrings.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
+#include "foundation/util/VIZuUtilStrings.h"
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"
-#include "webservices/VIZuNFe.h"
+#include "webservices/component/VIZuNFe.h"
 
 namespace vizu::teste {
 

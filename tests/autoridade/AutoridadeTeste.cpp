@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "foundation/VIZuUtilXMLHTML.h"
+#include "foundation/util/VIZuUtilXMLHTML.h"
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"
-#include "webservices/VIZuDFeSSL.h"
+#include "webservices/security/VIZuDFeSSL.h"
 
 namespace vizu::teste {
 

@@ -10,9 +10,9 @@
 #include <regex>
 
 #include "autoridade/AutoridadeTeste.h"
-#include "foundation/VIZuUtilFilesIO.h"
+#include "foundation/util/VIZuUtilFilesIO.h"
 #include "webservices/PKITeste.h"
-#include "webservices/VIZuDFeSSL.h"
+#include "webservices/security/VIZuDFeSSL.h"
 
 namespace vizu::teste {
 namespace {

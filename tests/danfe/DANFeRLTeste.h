@@ -11,8 +11,8 @@
 #include "PDFTeste.h"
 #include "danfe/VIZuNFeDANFeRLClass.h"
 #include "document/fscNFe.h"
-#include "foundation/VIZuUtilStrings.h"
-#include "webservices/VIZuNFe.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "webservices/component/VIZuNFe.h"
 
 namespace vizu::teste {
 

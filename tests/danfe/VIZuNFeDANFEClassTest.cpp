@@ -7,11 +7,11 @@
 #include "danfe/VIZuNFeDANFEClass.h"
 #include "document/NFeTestFixtures.h"
 #include "document/fscNFe.h"
-#include "foundation/VIZuDFeException.h"
-#include "foundation/VIZuDFeUtil.h"
-#include "foundation/VIZuUtilDateTime.h"
-#include "foundation/VIZuUtilStrings.h"
-#include "webservices/VIZuNFe.h"
+#include "foundation/base/VIZuDFeException.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
+#include "foundation/util/VIZuUtilDateTime.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "webservices/component/VIZuNFe.h"
 
 namespace vizu {
 namespace {

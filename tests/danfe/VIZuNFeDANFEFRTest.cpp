@@ -14,8 +14,8 @@
 #include "danfe/VIZuNFeDANFEFR.h"
 #include "document/NFeTestFixtures.h"
 #include "document/fscNFe.h"
-#include "foundation/VIZuUtilDateTime.h"
-#include "webservices/VIZuNFe.h"
+#include "foundation/util/VIZuUtilDateTime.h"
+#include "webservices/component/VIZuNFe.h"
 
 namespace vizu {
 namespace {

@@ -14,10 +14,10 @@
 #include "danfe/VIZuNFeDANFeRLSimplificado.h"
 #include "danfe/VIZuRelatorio.h"
 #include "document/fscNFe.h"
-#include "foundation/VIZuDFeException.h"
-#include "foundation/VIZuUtilDateTime.h"
-#include "foundation/VIZuUtilStrings.h"
-#include "webservices/VIZuNFe.h"
+#include "foundation/base/VIZuDFeException.h"
+#include "foundation/util/VIZuUtilDateTime.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "webservices/component/VIZuNFe.h"
 
 namespace vizu {
 namespace {

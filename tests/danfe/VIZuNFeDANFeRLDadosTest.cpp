@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/VIZuUtilDateTime.h"
+#include "foundation/util/VIZuUtilDateTime.h"
 
 namespace vizu {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "danfe/VIZuNFeDANFeRLDados.h"
-#include "foundation/VIZuUtilDateTime.h"
+#include "foundation/util/VIZuUtilDateTime.h"
 
 namespace vizu {
 namespace {

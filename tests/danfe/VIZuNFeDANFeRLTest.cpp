@@ -15,11 +15,11 @@
 #include "danfe/VIZuNFeDANFeRLClass.h"
 #include "danfe/VIZuRelatorio.h"
 #include "document/fscNFe.h"
-#include "foundation/VIZuDFeException.h"
-#include "foundation/VIZuDFeUtil.h"
-#include "foundation/VIZuUtilBase.h"
-#include "foundation/VIZuUtilStrings.h"
-#include "webservices/VIZuNFe.h"
+#include "foundation/base/VIZuDFeException.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
+#include "foundation/util/VIZuUtilBase.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "webservices/component/VIZuNFe.h"
 
 namespace vizu {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "document/fscNFe.h"
-#include "foundation/VIZuUtilDateTime.h"
+#include "foundation/util/VIZuUtilDateTime.h"
 
 namespace vizu::teste {
 

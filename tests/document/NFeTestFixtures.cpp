@@ -8,7 +8,7 @@
 #include <memory>
 #include <sstream>
 
-#include "foundation/VIZuRecursos.h"
+#include "foundation/base/VIZuRecursos.h"
 
 namespace vizu::teste {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "document/fscNFe.h"
-#include "foundation/fscGerador.h"
-#include "foundation/fscTimeZone.h"
+#include "foundation/xml/fscGerador.h"
+#include "foundation/fiscal/fscTimeZone.h"
 
 namespace vizu::teste {
 

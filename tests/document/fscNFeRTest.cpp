@@ -10,11 +10,11 @@
 
 #include "document/fscNFe.h"
 #include "fscNFeRTestXml.h"
-#include "foundation/VIZuDFeException.h"
-#include "foundation/VIZuDFeUtil.h"
-#include "foundation/VIZuUtilBase.h"
-#include "foundation/VIZuUtilDateTime.h"
-#include "foundation/fscAuxiliar.h"
+#include "foundation/base/VIZuDFeException.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
+#include "foundation/util/VIZuUtilBase.h"
+#include "foundation/util/VIZuUtilDateTime.h"
+#include "foundation/fiscal/fscAuxiliar.h"
 
 namespace vizu {
 namespace {

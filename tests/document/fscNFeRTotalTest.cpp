@@ -8,8 +8,8 @@
 #include "document/fscNFe.h"
 #include "document/fscNFeR.h"
 #include "fscNFeRTestXml.h"
-#include "foundation/VIZuUtilBase.h"
-#include "foundation/VIZuUtilDateTime.h"
+#include "foundation/util/VIZuUtilBase.h"
+#include "foundation/util/VIZuUtilDateTime.h"
 
 namespace vizu {
 namespace {

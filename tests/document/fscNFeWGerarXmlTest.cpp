@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/VIZuDFeUtil.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
 #include "document/NFeKitchenSink.h"
 #include "document/NFeTestFixtures.h"
 #include "document/NFeWTrechos.h"

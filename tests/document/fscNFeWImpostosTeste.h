@@ -7,7 +7,7 @@
 
 #include "document/fscNFe.h"
 #include "document/fscNFeWImpostos.h"
-#include "foundation/fscGerador.h"
+#include "foundation/xml/fscGerador.h"
 
 namespace vizu::teste {
 

@@ -7,7 +7,7 @@
 
 #include "document/NFeWTrechos.h"
 #include "document/fscNFe.h"
-#include "foundation/VIZuUtilDateTime.h"
+#include "foundation/util/VIZuUtilDateTime.h"
 
 namespace vizu {
 namespace {

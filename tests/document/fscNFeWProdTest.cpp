@@ -7,7 +7,7 @@
 
 #include "NFeTestFixtures.h"
 #include "document/fscNFeW.h"
-#include "foundation/VIZuUtilDateTime.h"
+#include "foundation/util/VIZuUtilDateTime.h"
 
 namespace vizu {
 namespace {

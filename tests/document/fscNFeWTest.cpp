@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "NFeTestFixtures.h"
-#include "foundation/VIZuDFeException.h"
-#include "foundation/VIZuDFeUtil.h"
-#include "foundation/fscAuxiliar.h"
+#include "foundation/base/VIZuDFeException.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
+#include "foundation/fiscal/fscAuxiliar.h"
 
 namespace vizu {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "document/NFeTestFixtures.h"
 #include "document/NFeWTrechos.h"
-#include "foundation/VIZuUtilDateTime.h"
-#include "foundation/fscTimeZone.h"
+#include "foundation/util/VIZuUtilDateTime.h"
+#include "foundation/fiscal/fscTimeZone.h"
 
 namespace vizu {
 namespace {

@@ -14,9 +14,9 @@
 #include "document/NFeTestFixtures.h"
 #include "document/fscNFe.h"
 #include "document/fscNFeW.h"
-#include "foundation/VIZuDFeException.h"
-#include "foundation/VIZuUtilBase.h"
-#include "foundation/VIZuUtilDateTime.h"
+#include "foundation/base/VIZuDFeException.h"
+#include "foundation/util/VIZuUtilBase.h"
+#include "foundation/util/VIZuUtilDateTime.h"
 #include "interchange/NFeIni.h"
 #include "interchange/NFeIniCampos.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "document/fscNFe.h"
-#include "foundation/VIZuUtilStrings.h"
+#include "foundation/util/VIZuUtilStrings.h"
 #include "interchange/fscNFeRTXT.h"
 
 namespace vizu::teste {

@@ -16,8 +16,8 @@
 #include "document/NFeWTrechos.h"
 #include "document/fscNFe.h"
 #include "document/fscNFeW.h"
-#include "foundation/VIZuUtilBase.h"
-#include "foundation/VIZuUtilStrings.h"
+#include "foundation/util/VIZuUtilBase.h"
+#include "foundation/util/VIZuUtilStrings.h"
 #include "interchange/TXTTeste.h"
 #include "interchange/fscNFeRTXT.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "document/fscNFe.h"
-#include "foundation/VIZuUtilDateTime.h"
+#include "foundation/util/VIZuUtilDateTime.h"
 #include "interchange/TXTTeste.h"
 #include "interchange/fscNFeRTXT.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "document/fscLayoutTXT.h"
-#include "foundation/VIZuUtilStrings.h"
+#include "foundation/util/VIZuUtilStrings.h"
 #include "interchange/fscNFeRTXTRegistros.h"
 
 namespace vizu {

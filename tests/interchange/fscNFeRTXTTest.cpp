@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "document/fscNFe.h"
-#include "foundation/VIZuUtilDateTime.h"
+#include "foundation/util/VIZuUtilDateTime.h"
 #include "interchange/TXTTeste.h"
 #include "interchange/fscNFeRTXT.h"
 

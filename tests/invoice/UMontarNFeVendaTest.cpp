@@ -10,9 +10,9 @@
 #include <functional>
 
 #include "app/AplicacaoTeste.h"
-#include "app/UDados.h"
+#include "app/data/UDados.h"
 #include "webservices/PKITeste.h"
-#include "webservices/VIZuNFe.h"
+#include "webservices/component/VIZuNFe.h"
 
 namespace vizu {
 namespace {

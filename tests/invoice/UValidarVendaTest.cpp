@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "app/AplicacaoTeste.h"
-#include "app/UDados.h"
+#include "app/data/UDados.h"
 
 namespace vizu {
 namespace {

@@ -20,20 +20,20 @@
 #include <regex>
 
 #include "app/AplicacaoTeste.h"
-#include "app/UDados.h"
-#include "app/UFuncoesNFe.h"
-#include "app/UPreparacaoNFe.h"
+#include "app/data/UDados.h"
+#include "app/fiscal/UFuncoesNFe.h"
+#include "app/fiscal/UPreparacaoNFe.h"
 #include "autoridade/VIZuAutoridadeLocal.h"
 #include "danfe/VIZuNFeDANFEFR.h"
-#include "foundation/VIZuUtilDateTime.h"
-#include "foundation/VIZuUtilStrings.h"
+#include "foundation/util/VIZuUtilDateTime.h"
+#include "foundation/util/VIZuUtilStrings.h"
 #include "invoice/UVendaAtivo.h"
 #include "invoice/UVendaAtivoTela.h"
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"
-#include "webservices/VIZuNFe.h"
-#include "webservices/VIZuNFeConsulta.h"
-#include "webservices/VIZuNFeWebServices.h"
+#include "webservices/component/VIZuNFe.h"
+#include "webservices/services/VIZuNFeConsulta.h"
+#include "webservices/services/VIZuNFeWebServices.h"
 
 namespace vizu {
 namespace {

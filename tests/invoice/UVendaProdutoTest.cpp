@@ -21,15 +21,15 @@
 
 #include <functional>
 
-#include "app/UDados.h"
+#include "app/data/UDados.h"
 #include "invoice/UDialogosVenda.h"
 #include "invoice/UEmissaoVendaProduto.h"
 #include "invoice/UMontarNFeVenda.h"
 #include "invoice/UVendaProduto.h"
 #include "invoice/UVendaProdutoEstrada.h"
 #include "tests/app/AplicacaoTeste.h"
-#include "webservices/VIZuNFe.h"
-#include "webservices/VIZuNFeNotasFiscais.h"
+#include "webservices/component/VIZuNFe.h"
+#include "webservices/component/VIZuNFeNotasFiscais.h"
 
 namespace vizu {
 namespace {

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "autoridade/VIZuAutoridadeLocal.h"
-#include "foundation/VIZuUtilStrings.h"
+#include "foundation/util/VIZuUtilStrings.h"
 #include "webservices/ConfiguracaoTeste.h"
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"
-#include "webservices/VIZuNFe.h"
+#include "webservices/component/VIZuNFe.h"
 
 namespace vizu::teste {
 

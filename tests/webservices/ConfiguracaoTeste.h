@@ -9,7 +9,7 @@
 #include <string>
 
 #include "webservices/PKITeste.h"
-#include "webservices/VIZuDFeConfiguracoes.h"
+#include "webservices/configuration/VIZuDFeConfiguracoes.h"
 
 namespace vizu::teste {
 

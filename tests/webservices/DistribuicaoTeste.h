@@ -13,12 +13,12 @@
 
 #include "autoridade/VIZuAutoridadeLocal.h"
 #include "autoridade/VIZuAutoridadeServicos.h"
-#include "foundation/VIZuUtilStrings.h"
+#include "foundation/util/VIZuUtilStrings.h"
 #include "webservices/ConfiguracaoTeste.h"
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"
-#include "webservices/VIZuDFeSSL.h"
-#include "webservices/VIZuNFe.h"
+#include "webservices/security/VIZuDFeSSL.h"
+#include "webservices/component/VIZuNFe.h"
 
 namespace vizu::teste {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "foundation/fscLeitor.h"
+#include "foundation/xml/fscLeitor.h"
 #include "webservices/PKITeste.h"
 
 namespace vizu::teste {

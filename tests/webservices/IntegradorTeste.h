@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/VIZuUtilDateTime.h"
-#include "webservices/VIZuIntegrador.h"
+#include "foundation/util/VIZuUtilDateTime.h"
+#include "webservices/integrator/VIZuIntegrador.h"
 
 namespace vizu::teste {
 

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "foundation/VIZuDFeUtil.h"
-#include "foundation/VIZuUtilDateTime.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
+#include "foundation/util/VIZuUtilDateTime.h"
 #include "webservices/PKITeste.h"
 
 namespace vizu::teste {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "webservices/VIZuDFeSSL.h"
+#include "webservices/security/VIZuDFeSSL.h"
 
 namespace vizu::teste {
 

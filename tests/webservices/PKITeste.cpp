@@ -1,6 +1,6 @@
 #include "webservices/PKITeste.h"
 
-#include "foundation/VIZuRecursos.h"
+#include "foundation/base/VIZuRecursos.h"
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>

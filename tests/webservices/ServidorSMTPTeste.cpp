@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 #include "webservices/PKITeste.h"
-#include "webservices/VIZuMail.h"
+#include "webservices/mail/VIZuMail.h"
 
 extern "C" char** environ;
 

@@ -7,9 +7,9 @@
 
 #include "autoridade/VIZuAutoridadeLocal.h"
 #include "webservices/PKITeste.h"
-#include "foundation/VIZuUtilStrings.h"
-#include "webservices/VIZuDFeSSL.h"
-#include "webservices/VIZuNFe.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "webservices/security/VIZuDFeSSL.h"
+#include "webservices/component/VIZuNFe.h"
 
 namespace vizu::teste {
 

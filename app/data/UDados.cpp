@@ -1,0 +1,373 @@
+// The data module: the connection choice, the creation in its fixed order
+// (settings file, connection, schema, shared queries, settings row,
+// municipality table) and the queries that run every statement through the
+// dialect layer.
+#include "app/data/UDados.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/data/VIZuSQLiteUnicode.h"
+#include "app/data/VIZuSenhas.h"
+#include "foundation/tables/VIZuDFeUtilMunicipios.h"
+#include "foundation/tables/VIZuIBGE.h"
+#include "foundation/base/VIZuRecursos.h"
+#include "foundation/tables/VIZuSocket.h"
+#include "foundation/util/VIZuUtilFilesIO.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "webservices/security/VIZuDFeSegredos.h"
+
+namespace vizu {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString MaiusculasQ(const QString& s) { return Q(MaiusculasASCII(s.toStdString())); }
+
+// A database name that can only name a file inside the root.
+bool NomeDeArquivoSimples(const QString& nome) {
+  return !nome.isEmpty() && !nome.startsWith('.') && !nome.contains('/') && !nome.contains('\\') &&
+         !nome.contains(QChar(0));
+}
+
+}  // namespace
+
+// ---- Connection choice -------------------------------------------------------------------
+
+std::string ArquivoConexao() { return PastaRaiz() + "Connection.ini"; }
+
+TConfiguracaoConexao LerConfiguracaoConexao(const std::string& arquivo) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(arquivo, ec)) throw EVIZuDados("Arquivo de configuração ausente.");
+  TMemIniFile ini;
+  std::ifstream f(arquivo, std::ios::binary);
+  std::stringstream texto;
+  texto << f.rdbuf();
+  ini.SetStrings(LinhasDoTexto(texto.str()));
+  TConfiguracaoConexao c;
+  auto ler = [&](const char* secao, const char* chave, const QString& padrao = {}) {
+    return Q(ini.ReadString(secao, chave, padrao.toStdString())).trimmed();
+  };
+  c.DB = ler("INFO", "DB");
+  c.SRV = ler("INFO", "SRV");
+  c.LOCAL = MaiusculasQ(ler("INFO", "LOCAL"));
+  c.USER_SRV_ALTER = MaiusculasQ(ler("INFO", "USER_SRV_ALTER"));
+  c.MODELSENHA = MaiusculasQ(ler("INFO", "MODELSENHA"));
+  c.usuarioLocal = ler("BANCO", "USUARIO_LOCAL", c.usuarioLocal);
+  c.servidorHospedado = ler("BANCO", "SERVIDOR_HOSPEDADO", c.servidorHospedado);
+  c.servidorHospedadoFixo = ler("BANCO", "SERVIDOR_FIXO", c.servidorHospedadoFixo);
+  c.porta = static_cast<int>(ini.ReadInteger("BANCO", "PORTA", c.porta));
+  return c;
+}
+
+TParametrosConexao EscolherConexao(const TConfiguracaoConexao& conf, const std::string& raiz) {
+  TParametrosConexao p;
+  p.porta = conf.porta;
+  if (conf.LOCAL.isEmpty() || conf.LOCAL == "LOCALHOST") {
+    if (conf.SRV.isEmpty()) {
+      const QString nome = conf.DB.isEmpty() ? QStringLiteral("VIZuNFe") : conf.DB;
+      if (!NomeDeArquivoSimples(nome)) return p;  // a DB that would leave the root: none
+      p.tipo = TTipoConexao::Embutida;
+      p.banco = nome;
+      p.arquivo = Q(raiz) + nome + ".sqlite3";
+    } else {
+      p.tipo = TTipoConexao::ServidorLocal;
+      p.servidor = conf.SRV;
+      p.banco = conf.DB;
+      p.usuario = conf.usuarioLocal;
+      p.nomeSegredo = kSegredoSenhaLocal;
+    }
+  } else if (conf.LOCAL == "WEB" && (conf.USER_SRV_ALTER.isEmpty() || conf.USER_SRV_ALTER == "N" ||
+                                     conf.USER_SRV_ALTER == "S")) {
+    p.tipo = TTipoConexao::Hospedada;
+    p.servidor = conf.USER_SRV_ALTER == "S" ? conf.servidorHospedadoFixo
+                                            : QString(conf.servidorHospedado).replace("{db}", conf.DB.toLower());
+    p.banco = conf.DB;
+    p.usuario = conf.DB;
+    p.nomeSegredo = kSegredoSenhaHospedada;
+  }
+  return p;
+}
+
+// ---- Queries -------------------------------------------------------------------------------
+
+TConsulta::TConsulta(TDados& dados, QString sql) : FDados(dados) { SetSQL(sql); }
+
+void TConsulta::SetSQL(const QString& sql) {
+  Fechar();
+  FSQL = sql;
+  FComando = TraduzirComando(sql);
+  FValores.assign(FComando.parametros.size(), QVariant());
+}
+
+void TConsulta::SetParametro(int indice, const QVariant& valor) {
+  if (indice < 0 || indice >= QuantidadeParametros()) {
+    throw EVIZuDados("Parâmetro " + std::to_string(indice) + " inexistente em: " + FSQL.toStdString());
+  }
+  FValores[indice] = valor;
+}
+
+void TConsulta::SetParametro(const QString& nome, const QVariant& valor) {
+  bool achou = false;
+  for (int i = 0; i < QuantidadeParametros(); ++i) {
+    if (FComando.parametros[i].compare(nome, Qt::CaseInsensitive) == 0) {
+      FValores[i] = valor;
+      achou = true;
+    }
+  }
+  if (!achou) throw EVIZuDados("Parâmetro " + nome.toStdString() + " inexistente em: " + FSQL.toStdString());
+}
+
+int TConsulta::Rodar(bool selecao) {
+  QSqlQuery q(FDados.Conexao());
+  q.setForwardOnly(true);
+  if (!q.prepare(FComando.sql)) {
+    throw EVIZuDados(q.lastError().text().toStdString() + " [" + FSQL.toStdString() + "]");
+  }
+  for (size_t i = 0; i < FValores.size(); ++i) q.addBindValue(ValorParaGravar(FValores[i], FComando.destinos[i]));
+  if (!q.exec()) throw EVIZuDados(q.lastError().text().toStdString() + " [" + FSQL.toStdString() + "]");
+  if (selecao) {
+    FLinhas.clear();
+    while (q.next()) FLinhas.push_back(q.record());
+    FAtual = 0;
+    FAberta = true;
+  }
+  return q.numRowsAffected();
+}
+
+void TConsulta::Abrir() {
+  Fechar();
+  Rodar(true);
+}
+
+int TConsulta::Executar() { return Rodar(false); }
+
+void TConsulta::Fechar() {
+  FLinhas.clear();
+  FAtual = 0;
+  FAberta = false;
+}
+
+QVariant TConsulta::Campo(const QString& nome) const {
+  if (FAtual < 0 || FAtual >= Quantidade()) throw EVIZuDados("Nenhum registro atual em: " + FSQL.toStdString());
+  const QSqlRecord& r = FLinhas[FAtual];
+  const int i = r.indexOf(nome);
+  if (i < 0) throw EVIZuDados("Campo " + nome.toStdString() + " não encontrado em: " + FSQL.toStdString());
+  return r.value(i);
+}
+
+// ---- Data module ---------------------------------------------------------------------------
+
+namespace {
+
+QString NovoNomeDeConexao() {
+  static std::atomic<int> contador{0};
+  return QStringLiteral("vizu-dados-%1").arg(++contador);
+}
+
+}  // namespace
+
+std::string RaizDasOpcoes(const TOpcoesDados& o) {
+  std::string r = o.raiz.empty() ? PastaRaiz() : o.raiz;
+  if (r.back() != '/') r += '/';
+  return r;
+}
+
+TDados::TDados(const TOpcoesDados& opcoes) : FNomeConexao(NovoNomeDeConexao()), FRaiz(RaizDasOpcoes(opcoes)) {
+  const std::string arquivo = FRaiz + "Connection.ini";
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(arquivo, ec)) throw EVIZuDados("Arquivo de configuração ausente.");
+  try {
+    Conectar(EscolherConexao(LerConfiguracaoConexao(arquivo), FRaiz), opcoes.arquivoSegredos);
+    Preparar(opcoes);
+  } catch (const std::exception& e) {
+    throw EVIZuDados(std::string("Erro ao tentar conectar com o banco de dados. \n") + e.what());
+  }
+}
+
+TDados::TDados(const TParametrosConexao& parametros, const TOpcoesDados& opcoes)
+    : FNomeConexao(NovoNomeDeConexao()), FRaiz(RaizDasOpcoes(opcoes)) {
+  Conectar(parametros, opcoes.arquivoSegredos);
+  Preparar(opcoes);
+}
+
+TDados::~TDados() {
+  FDb.close();
+  FDb = QSqlDatabase();
+  QSqlDatabase::removeDatabase(FNomeConexao);
+}
+
+void TDados::Conectar(const TParametrosConexao& p, const std::string& arquivoSegredos) {
+  FParametros = p;
+  switch (p.tipo) {
+    case TTipoConexao::Embutida: {
+      FMotor = TMotorBanco::SQLite;
+      QDir().mkpath(QFileInfo(p.arquivo).absolutePath());
+      FDb = QSqlDatabase::addDatabase("QSQLITE", FNomeConexao);
+      FDb.setDatabaseName(p.arquivo);
+      break;
+    }
+    case TTipoConexao::ServidorLocal:
+    case TTipoConexao::Hospedada: {
+      FMotor = TMotorBanco::PostgreSQL;
+      FDb = QSqlDatabase::addDatabase("QPSQL", FNomeConexao);
+      FDb.setHostName(p.servidor);
+      FDb.setPort(p.porta);
+      FDb.setDatabaseName(p.banco);
+      FDb.setUserName(p.usuario);
+      if (!p.nomeSegredo.isEmpty()) {
+        // The password lives only in the user's secrets file.
+        TCofreSegredos cofre(arquivoSegredos.empty() ? ArquivoDeSegredosPadrao() : arquivoSegredos);
+        FDb.setPassword(Q(cofre.Ler(p.nomeSegredo.toStdString())));
+      }
+      break;
+    }
+    case TTipoConexao::Nenhuma:
+      throw EVIZuDados("Nenhuma conexão definida no arquivo de configuração (LOCAL, USER_SRV_ALTER).");
+  }
+  if (!FDb.isValid()) throw EVIZuDados("Driver de banco de dados indisponível: " + FDb.driverName().toStdString());
+  if (!FDb.open()) throw EVIZuDados(FDb.lastError().text().toStdString());
+  if (FMotor == TMotorBanco::SQLite) {
+    InstalarTextoSemCaixaSQLite(FDb);
+    ExecutarDireto(FDb, "PRAGMA foreign_keys = ON");
+    ExecutarDireto(FDb, "PRAGMA busy_timeout = 5000");
+  }
+}
+
+void TDados::Preparar(const TOpcoesDados& opcoes) {
+  MigrarEsquema(FDb, FMotor);
+  QEmitente.SetSQL("select * from emitente with (noLock) order by nome");
+  QEmitente.Abrir();
+  QClientes.Abrir();
+  QProdutos.Abrir();
+  QConfAmbiente.Abrir();
+  ConsultaConfgNota();
+  PadroesConfigNfe(opcoes);
+  for (TConsulta* q : {&QTransporte, &QUsuarios, &QCancelaNFe, &QCFOP, &QTb_TributaProduto, &QProdutoAtivo,
+                       &QControleEmissao, &QTipoOperacao, &QAutorizaXml, &QVendaNfe, &QItensVendaNfe, &QIbpt}) {
+    q->Abrir();
+  }
+  MigrarSenhasLegadas();
+  try {
+    PreencherMunicipios(opcoes.ibge != nullptr ? *opcoes.ibge : IBGECompartilhado());
+    QCodMunicipio.Abrir();
+  } catch (const std::exception& e) {
+    // The start goes on without municipality codes.
+    FAvisos << QString("Ocorreu o seguinte erro na tabela de municípios : \n") + QString::fromUtf8(e.what());
+  }
+}
+
+void TDados::IniciarTransacao() {
+  if (!FDb.transaction()) throw EVIZuDados(FDb.lastError().text().toStdString());
+  FEmTransacao = true;
+}
+void TDados::Confirmar() {
+  if (!FDb.commit()) throw EVIZuDados(FDb.lastError().text().toStdString());
+  FEmTransacao = false;
+}
+void TDados::Desfazer() {
+  FDb.rollback();
+  FEmTransacao = false;
+}
+
+void TDados::ConsultaConfgNota() {
+  QConfAmbiente.Fechar();
+  QConfAmbiente.SetSQL("Select * from ConfigNfe with (noLock)");
+  QConfAmbiente.Abrir();
+}
+
+void TDados::PadroesConfigNfe(const TOpcoesDados& opcoes) {
+  // Defaults fill only what is missing: paths the user saved are kept,
+  // wherever the program was started from.
+  const QString relatorios = opcoes.pastaRelatorios.empty() ? Q(FRaiz) + "Report/" : Q(opcoes.pastaRelatorios);
+  const QString uf = QEmitente.Vazia() ? QString() : QEmitente.Texto("UF");
+  const std::pair<const char*, QString> padroes[] = {
+      {"LocalArqXML", Q(FRaiz) + "XML_NFeTavro"},
+      {"LocalArqXMLTeste", Q(FRaiz) + "XML_NfeTeste"},
+      {"Web_UF", uf},
+      {"LocalRave", QDir(relatorios).filePath("DANFeRetrato.fr3")},
+      {"LocalSchema", Q(PastaSchemasNFePadrao()) + "/"},
+  };
+  TConsulta q(*this);
+  if (QConfAmbiente.Vazia()) {
+    q.SetSQL("insert into ConfigNfe (LocalArqXML, LocalArqXMLTeste, Web_UF, LocalRave, LocalSchema) "
+             "values (:P0, :P1, :P2, :P3, :P4)");
+    for (int i = 0; i < 5; ++i) q.SetParametro(i, padroes[i].second);
+    q.Executar();
+  } else {
+    const int codigo = QConfAmbiente.Inteiro("Codigo");
+    bool mudou = false;
+    for (const auto& [coluna, valor] : padroes) {
+      if (!QConfAmbiente.Texto(coluna).trimmed().isEmpty() || valor.isEmpty()) continue;
+      q.SetSQL(QString("update ConfigNfe set %1=:P0 where Codigo=:P1").arg(coluna));
+      q.SetParametro(0, valor);
+      q.SetParametro(1, codigo);
+      q.Executar();
+      mudou = true;
+    }
+    if (!mudou) return;
+  }
+  ConsultaConfgNota();
+}
+
+void TDados::MigrarSenhasLegadas() {
+  // A users table brought from the older program holds the reversible form;
+  // it is read once here and replaced by hashes.
+  TConsulta q(*this, "select codigo, senha from Usuarios");
+  q.Abrir();
+  std::vector<std::pair<int, std::string>> trocar;
+  for (q.Primeiro(); !q.Eof(); q.Proximo()) {
+    const std::string senha = q.Texto("senha").toStdString();
+    if (!senha.empty() && !EhHashSenha(senha)) trocar.emplace_back(q.Inteiro("codigo"), senha);
+  }
+  if (trocar.empty()) return;
+  IniciarTransacao();
+  try {
+    TConsulta u(*this, "update Usuarios set senha=:P0 where codigo=:P1");
+    for (const auto& [codigo, senha] : trocar) {
+      u.SetParametro(0, Q(GerarHashSenha(SenhaLegadaDecodificada(senha))));
+      u.SetParametro(1, codigo);
+      u.Executar();
+    }
+    Confirmar();
+  } catch (...) {
+    Desfazer();
+    throw;
+  }
+  QUsuarios.Abrir();
+}
+
+int TDados::PreencherMunicipios(TVIZuIBGE& ibge) {
+  TConsulta conta(*this, "select count(*) as n from CodMunicipio");
+  conta.Abrir();
+  if (conta.Inteiro("n") > 0) return 0;
+  ibge.ObterCidades();
+  const TComandoTraduzido cmd = TraduzirComando("insert into CodMunicipio (UF, Codigo, NOME) values (:P0, :P1, :P2)");
+  IniciarTransacao();
+  int n = 0;
+  try {
+    QSqlQuery q(FDb);
+    if (!q.prepare(cmd.sql)) throw EVIZuDados(q.lastError().text().toStdString());
+    for (const TVIZuIBGECidade* c : ibge.ListaCidades()) {
+      q.bindValue(0, ValorParaGravar(Q(c->UF), cmd.destinos[0]));
+      q.bindValue(1, static_cast<double>(c->CodMunicipio));
+      q.bindValue(2, ValorParaGravar(Q(c->Municipio), cmd.destinos[2]));
+      if (!q.exec()) throw EVIZuDados(q.lastError().text().toStdString());
+      ++n;
+    }
+    Confirmar();
+  } catch (...) {
+    Desfazer();
+    throw;
+  }
+  return n;
+}
+
+}  // namespace vizu

@@ -1,0 +1,201 @@
+// The data module: the database connection chosen by the connection settings
+// file, the schema brought up to date, the shared queries the screens use and
+// the scratch query for changing statements, all through the dialect layer.
+#pragma once
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/data/EVIZuDados.h"
+#include "app/data/VIZuDialetoSQL.h"
+#include "app/data/VIZuEsquema.h"
+
+namespace vizu {
+
+class TVIZuIBGE;
+
+// ---- Connection choice -------------------------------------------------------------------
+
+// [INFO] and deployment keys of the connection settings file.
+struct TConfiguracaoConexao {
+  QString DB, SRV, LOCAL, USER_SRV_ALTER, MODELSENHA;
+  // Deployment settings (section [BANCO]); the passwords are never here.
+  QString usuarioLocal = "postgres";         // USUARIO_LOCAL: the local server's administrator
+  QString servidorHospedado = "{db}";        // SERVIDOR_HOSPEDADO: "{db}" = lower-cased DB
+  QString servidorHospedadoFixo;             // SERVIDOR_FIXO
+  int porta = 5432;                          // PORTA
+};
+
+enum class TTipoConexao {
+  Embutida,       // SQLite file below the root
+  ServidorLocal,  // PostgreSQL server SRV of the office
+  Hospedada,      // PostgreSQL server of the hosting
+  Nenhuma,        // no connection set: opening fails
+};
+
+struct TParametrosConexao {
+  TTipoConexao tipo = TTipoConexao::Nenhuma;
+  QString arquivo;  // SQLite file
+  QString servidor, banco, usuario;
+  int porta = 5432;
+  QString nomeSegredo;  // secret holding the password ("" = none)
+};
+
+// The settings file: <root>/Connection.ini.
+std::string ArquivoConexao();
+// Reads the settings file (LOCAL, USER_SRV_ALTER, MODELSENHA upper-cased).
+// Throws EVIZuDados "Arquivo de configuração ausente." when it is missing.
+TConfiguracaoConexao LerConfiguracaoConexao(const std::string& arquivo);
+// The connection for the settings: LOCAL empty or "LOCALHOST" is the local
+// server (the embedded SQLite file when SRV is empty); "WEB" with
+// USER_SRV_ALTER empty or "N" the hosted server named after DB, "S" the
+// fixed hosted server; anything else none.
+TParametrosConexao EscolherConexao(const TConfiguracaoConexao& conf, const std::string& raiz);
+
+inline constexpr const char* kSegredoSenhaLocal = "banco.servidor-local.senha";
+inline constexpr const char* kSegredoSenhaHospedada = "banco.hospedado.senha";
+
+// ---- Queries -------------------------------------------------------------------------------
+
+class TDados;
+
+// A query on the shared connection: the statement is replaced, parameters set
+// by index (order of appearance) or name, then opened (rows kept, a current
+// row) or executed.
+class TConsulta {
+ public:
+  explicit TConsulta(TDados& dados, QString sql = {});
+
+  void SetSQL(const QString& sql);  // closes the query and clears the parameters
+  const QString& SQL() const { return FSQL; }
+  int QuantidadeParametros() const { return static_cast<int>(FComando.parametros.size()); }
+  void SetParametro(int indice, const QVariant& valor);
+  // Every placeholder of that name (any case).
+  void SetParametro(const QString& nome, const QVariant& valor);
+
+  void Abrir();
+  int Executar();  // rows changed
+  void Fechar();
+  bool Aberta() const { return FAberta; }
+
+  int Quantidade() const { return static_cast<int>(FLinhas.size()); }
+  bool Vazia() const { return FLinhas.empty(); }
+  bool Eof() const { return FAtual >= Quantidade(); }
+  void Primeiro() { FAtual = 0; }
+  void Proximo() { ++FAtual; }
+  int Atual() const { return FAtual; }
+  void IrPara(int linha) { FAtual = linha; }
+
+  // The field of the current row (names without regard to case); throws
+  // EVIZuDados when the field does not exist or there is no current row.
+  QVariant Campo(const QString& nome) const;
+  QString Texto(const QString& nome) const { return Campo(nome).toString(); }
+  int Inteiro(const QString& nome) const { return Campo(nome).toInt(); }
+  double Real(const QString& nome) const { return Campo(nome).toDouble(); }
+  QDateTime DataHora(const QString& nome) const { return DataHoraLida(Campo(nome)); }
+
+ private:
+  TDados& FDados;
+  QString FSQL;
+  TComandoTraduzido FComando;
+  std::vector<QVariant> FValores;
+  std::vector<QSqlRecord> FLinhas;
+  int FAtual = 0;
+  bool FAberta = false;
+
+  int Rodar(bool selecao);
+};
+
+// ---- Data module ---------------------------------------------------------------------------
+
+struct TOpcoesDados {
+  std::string raiz;                // root folder; empty: PastaRaiz()
+  std::string arquivoSegredos;     // empty: ArquivoDeSegredosPadrao()
+  std::string pastaRelatorios;     // folder of the DANFE layout; empty: <root>Report/
+  TVIZuIBGE* ibge = nullptr;       // municipality list; null: the shared table
+};
+
+// The root folder of the options, ending in "/".
+std::string RaizDasOpcoes(const TOpcoesDados& opcoes);
+
+class TDados {
+ public:
+  // Steps of the creation: settings file, connection, schema, shared
+  // queries, settings row, municipality table. Throws EVIZuDados with the
+  // user's message: "Arquivo de configuração ausente." or "Erro ao tentar
+  // conectar com o banco de dados. \r" + the reason.
+  explicit TDados(const TOpcoesDados& opcoes = {});
+  // On an already open connection (tests, the first-run command).
+  TDados(const TParametrosConexao& parametros, const TOpcoesDados& opcoes);
+  ~TDados();
+  TDados(const TDados&) = delete;
+  TDados& operator=(const TDados&) = delete;
+
+  QSqlDatabase& Conexao() { return FDb; }
+  TMotorBanco Motor() const { return FMotor; }
+  const TParametrosConexao& Parametros() const { return FParametros; }
+  // Warnings of the creation that did not stop it (municipality table).
+  const QStringList& Avisos() const { return FAvisos; }
+
+  void IniciarTransacao();
+  void Confirmar();
+  void Desfazer();
+  // A transaction opened by IniciarTransacao is still open.
+  bool EmTransacao() const { return FEmTransacao; }
+
+  // Closes QConfAmbiente, sets "Select * from ConfigNfe with (noLock)" and opens it.
+  void ConsultaConfgNota();
+  // Fills CodMunicipio from the IBGE list when it is empty; returns the rows written.
+  int PreencherMunicipios(TVIZuIBGE& ibge);
+
+  TConsulta QEmitente{*this, "Select * from Emitente"};
+  TConsulta QClientes{*this, "Select * from Clientes where codigo = :P0"};
+  TConsulta QProdutos{*this, "Select * from produtos"};
+  TConsulta QConfAmbiente{*this, "Select * from ConfigNfe"};
+  TConsulta QTransporte{*this, "Select * from Transp where codigo=1"};
+  TConsulta QUsuarios{*this, "Select * from Usuarios order by nome"};
+  TConsulta QCancelaNFe{*this, "Select * from NFECANINUT where codigo=:P0"};
+  TConsulta QCFOP{*this, "Select * from CADCFOP order by Descricao"};
+  TConsulta QTb_TributaProduto{*this, "Select * from Tb_TribProduto"};
+  TConsulta QProdutoAtivo{*this, "Select * from ProdAtivoFixo where codigo=0"};
+  TConsulta QControleEmissao{*this, "select * from cemissaonfe where codigo=0"};
+  TConsulta QTipoOperacao{*this, "select * from tbTipoOperacao where codigo=0"};
+  TConsulta QAutorizaXml{*this, "select * from autorizaxml where codigo=0"};
+  TConsulta QVendaNfe{*this, "Select * from VendaNfe order by chaveNfe desc"};
+  TConsulta QItensVendaNfe{*this, "Select * from ItensVendaNfe where id=:P0"};
+  TConsulta QIbpt{*this, "Select * from Ibpt where ncm=:ncm"};
+  TConsulta QCCorrecao{*this, "select * from ControleCCorrecao where Codigo=0"};
+  TConsulta QOpcartao{*this, "Select * from Credenciadora order by nome"};
+  TConsulta QPesqLancamentonfe{*this, "select * from VendaNfe"};
+  TConsulta QPesqProdNCM{*this, "Select codigo,ncm  from produtos "};
+  TConsulta QPesqCliente{*this, "Select Codigo,cnpj from clientes where codigo=0"};
+  TConsulta QCodMunicipio{*this, "select * from CodMunicipio"};
+  // The sales report's query; its statement is set by the report's opener.
+  TConsulta QPesqVendaNfe{*this};
+  // The scratch query for any statement.
+  TConsulta QProcessa{*this};
+
+ private:
+  void Conectar(const TParametrosConexao& parametros, const std::string& arquivoSegredos);
+  void Preparar(const TOpcoesDados& opcoes);
+  void PadroesConfigNfe(const TOpcoesDados& opcoes);
+  void MigrarSenhasLegadas();
+
+  QString FNomeConexao;
+  QSqlDatabase FDb;
+  TMotorBanco FMotor = TMotorBanco::SQLite;
+  TParametrosConexao FParametros;
+  std::string FRaiz;
+  QStringList FAvisos;
+  bool FEmTransacao = false;
+};
+
+}  // namespace vizu

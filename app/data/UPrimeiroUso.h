@@ -1,0 +1,44 @@
+// The first-run command: creates the first user and the first issuer, which
+// no screen of the program writes. The program's main hands it its
+// arguments; with no settings file yet it writes one for the embedded
+// SQLite database, which the data module then creates.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <iosfwd>
+#include <string>
+
+#include "app/data/UDados.h"
+
+namespace vizu {
+
+struct TNovoEmitente {
+  QString cnpj, nome, uf, ie, fantasia, municipio, serieCertificado;
+  int codMunicipio = 0;
+  QString regime = "0";  // Campo_1: "0" normal regime, "1" Simples Nacional
+};
+
+// A user who may log in (Situacao "0"). The password is the one typed at the
+// login: 1 to 6 characters, compared upper-cased; it is stored as a salted
+// hash. Throws EVIZuDados when the name is empty or taken or the password
+// does not fit. Returns the user's code.
+int CriarUsuario(TDados& dados, const QString& nome, const std::string& senha);
+// An issuer in homologation ("2") with its next numbers at 1. Throws
+// EVIZuDados for an invalid CNPJ or state. Returns the issuer's code.
+int CriarEmitente(TDados& dados, const TNovoEmitente& emitente);
+
+// Writes <root>/Connection.ini for the embedded database when it is missing.
+void CriarConfiguracaoPadrao(const std::string& raiz);
+
+// When `argumentos` (without the program name) hold a first-run command, runs
+// it and returns true with the exit code in `codigo`:
+//   --criar-usuario NOME            (the password is the first line of `entrada`)
+//   --criar-emitente CNPJ NOME UF [--ie IE] [--fantasia F] [--municipio CODIGO]
+//                                 [--certificado SERIE] [--simples]
+// Messages go to `saida`. Returns false, touching nothing, otherwise.
+bool ExecutarPrimeiroUso(const QStringList& argumentos, std::istream& entrada, std::ostream& saida, int& codigo,
+                         const TOpcoesDados& opcoes = {});
+
+}  // namespace vizu

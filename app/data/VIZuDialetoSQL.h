@@ -1,0 +1,48 @@
+// The dialect layer: the program's statements, written for SQL Server, run
+// unchanged on SQLite and PostgreSQL. Table hints go, placeholders become
+// positional in order of appearance, and the values written into a column
+// obey its width and scale (SQL Server's fields truncated; SQLite would not).
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <vector>
+
+#include "app/data/VIZuEsquema.h"
+
+namespace vizu {
+
+struct TComandoTraduzido {
+  QString sql;              // with "?" for each placeholder
+  QStringList parametros;   // name of each placeholder in order ("" for "?")
+  // The column each placeholder is written into (INSERT values, UPDATE SET);
+  // null for the others (conditions).
+  std::vector<const TColuna*> destinos;
+  QString tabela;           // the table read (SELECT ... FROM t) or written; "" when unknown
+};
+
+// Hints "with (noLock)" dropped; ":name" and "?" placeholders, outside
+// quotes and comments, replaced by "?" in order of appearance.
+TComandoTraduzido TraduzirComando(const QString& sql);
+
+// The stored form of date-times: text that sorts in time order on SQLite,
+// a timestamp literal on PostgreSQL.
+inline constexpr const char* kFormatoDataHora = "yyyy-MM-dd HH:mm:ss.zzz";
+QString TextoDataHora(const QDateTime& valor);
+// A date-time read back from either engine (or from the stored text); an
+// invalid QDateTime for null or unreadable values.
+QDateTime DataHoraLida(const QVariant& valor);
+
+// The value as it is bound: dates and date-times in the stored format; for a
+// text column at most `largura` characters (Unicode code points); for a
+// decimal column rounded half away from zero to its scale.
+QVariant ValorParaGravar(const QVariant& valor, const TColuna* destino);
+
+// Rounds half away from zero to `casas` decimals, reading the double as its
+// shortest decimal text (so 2.675 gives 2.68, as the user typed it).
+double ArredondarDecimal(double valor, int casas);
+
+}  // namespace vizu

@@ -1,0 +1,756 @@
+// The NF-e control screen: every handler runs on the GUI thread, reads the
+// selected row from the data module's note query and tells the user through
+// the dialog service. A resend is a protocol query of the stored note whose
+// answer settles the row.
+#include "app/fiscal/UControleEmissaoNFe.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMoveEvent>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/fiscal/UAvisos.h"
+#include "app/data/UDados.h"
+#include "app/shell/UDialogos.h"
+#include "app/shell/UFuncoes.h"
+#include "app/fiscal/UFuncoesNFe.h"
+#include "app/fiscal/URelatoriosControle.h"
+#include "danfe/VIZuNFeDANFEFR.h"
+#include "foundation/base/VIZuRecursos.h"
+#include "webservices/component/VIZuNFe.h"
+#include "webservices/services/VIZuNFeConsulta.h"
+#include "webservices/component/VIZuNFeNotasFiscais.h"
+
+namespace vizu {
+
+namespace {
+
+TFControleEmissaoNFe* GInstancia = nullptr;
+
+const QString kFormatoData = QStringLiteral("dd/MM/yyyy");
+
+// Grid columns, in order, with their titles.
+struct TColunaGrade {
+  const char* campo;
+  const char* titulo;
+};
+const TColunaGrade kColunasGrade[] = {
+    {"numNota", "Número"}, {"dtEmissao", "Emissão"}, {"Cliente", "Cliente"},   {"cpfCNPJ", "CNPJ/CPF"},
+    {"Status", "C.S."},    {"descStatus", "Status"}, {"chaveNfe", "Chave"},    {"Valor", "Valor"},
+    {"Protocolo", "Protocolo"}, {"ambiente", "Ambiente"}, {"Usuario", "Usuario"}, {"cfop", "CFOP"}};
+
+void Aviso(const QString& texto) { MensagemDialogo(texto, mbOk, QStringLiteral("Atenção"), TTipoDialogo::Aviso); }
+
+
+QToolButton* Botao(QWidget* dono, const char* nome, const QString& dica, const QString& texto) {
+  auto* b = new QToolButton(dono);
+  b->setObjectName(QString::fromLatin1(nome));
+  b->setToolTip(dica);
+  b->setText(texto);
+  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  return b;
+}
+
+// The key's year and month (characters 3 to 6, "YYMM").
+QDate MesDaChave(const QString& chave) {
+  if (chave.size() != 44) return {};
+  bool ok1 = false, ok2 = false;
+  const int ano = chave.mid(2, 2).toInt(&ok1), mes = chave.mid(4, 2).toInt(&ok2);
+  if (!ok1 || !ok2 || mes < 1 || mes > 12) return {};
+  return QDate(2000 + ano, mes, 1);
+}
+
+// The date of a TDateTime-style value: days after 30/12/1899.
+QDate DataDoValor(qint64 dias) { return QDate(1899, 12, 30).addDays(dias); }
+qint64 ValorDaData(const QDate& d) { return QDate(1899, 12, 30).daysTo(d); }
+
+}  // namespace
+
+TFControleEmissaoNFe* FControleEmissaoNFe() { return GInstancia; }
+
+TTelasDoControle& TelasDoControle() {
+  static TTelasDoControle telas;
+  return telas;
+}
+
+QString& UltimoDigestValue() {
+  static QString digest;
+  return digest;
+}
+
+// ---- Grid model -------------------------------------------------------------------------
+
+TModeloNotasControle::TModeloNotasControle(TDados& dados, QObject* dono) : QAbstractTableModel(dono), FDados(dados) {}
+
+int TModeloNotasControle::rowCount(const QModelIndex& pai) const {
+  return pai.isValid() || !FDados.QVendaNfe.Aberta() ? 0 : FDados.QVendaNfe.Quantidade();
+}
+
+int TModeloNotasControle::columnCount(const QModelIndex& pai) const {
+  return pai.isValid() ? 0 : static_cast<int>(std::size(kColunasGrade));
+}
+
+QVariant TModeloNotasControle::data(const QModelIndex& indice, int papel) const {
+  if (!indice.isValid() || indice.row() >= rowCount()) return {};
+  TConsulta& q = FDados.QVendaNfe;
+  const int atual = q.Atual();
+  q.IrPara(indice.row());
+  QVariant r;
+  if (papel == Qt::DisplayRole) {
+    const QString campo = QString::fromLatin1(kColunasGrade[indice.column()].campo);
+    if (campo == QLatin1String("dtEmissao")) {
+      const QDateTime d = q.DataHora(campo);
+      r = d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString();
+    } else if (campo == QLatin1String("Valor")) {
+      r = QLocale(QLocale::Portuguese, QLocale::Brazil).toString(q.Real(campo), 'f', 2);
+    } else {
+      r = q.Texto(campo);
+    }
+  } else if (papel == Qt::BackgroundRole) {
+    // Odd record numbers (the first row is record 1) on light grey.
+    r = QColor((indice.row() + 1) % 2 == 1 ? 0xF2F2F2 : 0xFFFFFF);
+  } else if (papel == Qt::ForegroundRole) {
+    switch (q.Inteiro("Status")) {
+      case 100: r = QApplication::palette().color(QPalette::ToolTipText); break;
+      case 150: r = QColor(0x80, 0x00, 0x80); break;
+      case 110: r = QColor(0x80, 0x00, 0x00); break;
+      default: r = QColor(0xFF, 0x00, 0x00); break;
+    }
+  }
+  q.IrPara(atual);
+  return r;
+}
+
+QVariant TModeloNotasControle::headerData(int secao, Qt::Orientation orientacao, int papel) const {
+  if (orientacao != Qt::Horizontal || papel != Qt::DisplayRole || secao < 0 ||
+      secao >= static_cast<int>(std::size(kColunasGrade)))
+    return {};
+  return QString::fromUtf8(kColunasGrade[secao].titulo);
+}
+
+void TModeloNotasControle::Recarregar() {
+  beginResetModel();
+  endResetModel();
+}
+
+// ---- Screen -------------------------------------------------------------------------------
+
+TFControleEmissaoNFe::TFControleEmissaoNFe(TAmbienteControle ambiente, QWidget* dono)
+    : QWidget(dono), FAmbiente(std::move(ambiente)) {
+  GInstancia = this;
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("Controle de Emissão "));
+  Montar();
+  if (FAmbiente.prepararAmbiente) FAmbiente.prepararAmbiente();
+  const QDate hoje = QDate::currentDate();
+  for (QDateEdit* d : {dtInicial, dtFinal, dtISeleClie, dtFSeleClie}) d->setDate(hoje);
+  meDi->setText(hoje.toString(kFormatoData));
+  meDf->setText(hoje.toString(kFormatoData));
+  // With both texts on today the first bound is 31/12/1899: every note up to today.
+  PesquisaNotas(DataDoValor(ValorDaData(DataDi()) - ValorDaData(DataDf()) + 1), DataDf());
+}
+
+TFControleEmissaoNFe::~TFControleEmissaoNFe() {
+  if (GInstancia == this) GInstancia = nullptr;
+}
+
+void TFControleEmissaoNFe::Montar() {
+  auto* layout = new QVBoxLayout(this);
+  auto* titulo = new QHBoxLayout;
+  titulo->addWidget(new QLabel(QStringLiteral("Controle de Emissão "), this));
+  titulo->addStretch();
+  Image2 = Botao(this, "Image2", QStringLiteral("Fechar"), QStringLiteral("X"));
+  connect(Image2, &QToolButton::clicked, this, &QWidget::close);
+  titulo->addWidget(Image2);
+  layout->addLayout(titulo);
+
+  DBGrid1 = new QTableView(this);
+  DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+  Modelo = new TModeloNotasControle(Dados(), this);
+  DBGrid1->setModel(Modelo);
+  DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+  DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  DBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
+  connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& atual) {
+            if (atual.isValid()) Dados().QVendaNfe.IrPara(atual.row());
+          });
+  auto* excluir = new QAction(QStringLiteral("Excluir Registro"), DBGrid1);
+  excluir->setObjectName(QStringLiteral("ExcluirRegistro1"));
+  excluir->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+  excluir->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(excluir, &QAction::triggered, this, [this] { ExcluirRegistro1Click(); });
+  DBGrid1->addAction(excluir);
+  layout->addWidget(DBGrid1, 1);
+
+  // The customer-search panel and the two panels other screens fill.
+  pnSelecao = new QFrame(this);
+  pnSelecao->setObjectName(QStringLiteral("pnSelecao"));
+  pnSelecao->setFrameShape(QFrame::StyledPanel);
+  auto* sel = new QHBoxLayout(pnSelecao);
+  rbNome = new QRadioButton(QStringLiteral("Nome / Razão Social"), pnSelecao);
+  rbCnpj = new QRadioButton(QStringLiteral("CNPJ / CPF"), pnSelecao);
+  rbNome->setChecked(true);
+  edNomeCnpj = new QLineEdit(pnSelecao);
+  connect(edNomeCnpj, &QLineEdit::textEdited, this, [this](const QString& t) {
+    const int pos = edNomeCnpj->cursorPosition();
+    edNomeCnpj->setText(t.toUpper());
+    edNomeCnpj->setCursorPosition(pos);
+  });
+  dtISeleClie = new QDateEdit(pnSelecao);
+  dtFSeleClie = new QDateEdit(pnSelecao);
+  btnConfirma = new QPushButton(QStringLiteral("&Confirma"), pnSelecao);
+  BitBtn1 = new QPushButton(QStringLiteral("&Sair"), pnSelecao);
+  for (QWidget* w : std::initializer_list<QWidget*>{rbNome, rbCnpj, edNomeCnpj, dtISeleClie, dtFSeleClie,
+                                                   btnConfirma, BitBtn1})
+    sel->addWidget(w);
+  connect(btnConfirma, &QPushButton::clicked, this, [this] { btnConfirmaClick(); });
+  connect(BitBtn1, &QPushButton::clicked, pnSelecao, &QWidget::hide);
+  pnSelecao->hide();
+  layout->addWidget(pnSelecao);
+  Panel3 = new QFrame(this);
+  Panel3->setObjectName(QStringLiteral("Panel3"));
+  Panel3->hide();
+  layout->addWidget(Panel3);
+  PnCartaCorrecao = new QFrame(this);
+  PnCartaCorrecao->setObjectName(QStringLiteral("PnCartaCorrecao"));
+  PnCartaCorrecao->hide();
+  layout->addWidget(PnCartaCorrecao);
+
+  auto* barra = new QHBoxLayout;
+  SpeedButton1 = Botao(this, "SpeedButton1", QStringLiteral("Emissão | NFe"), QStringLiteral("Emissão"));
+  SpeedButton4 = Botao(this, "SpeedButton4", QStringLiteral("Reenvia | Encaminha novamente à SEFAZ"),
+                       QStringLiteral("Reenvia"));
+  SpeedButton2 = Botao(this, "SpeedButton2", QStringLiteral("Cancelar | NFe"), QStringLiteral("Cancelar"));
+  SpeedButton5 = Botao(this, "SpeedButton5", QStringLiteral("Reeimpressão | DANFE"), QStringLiteral("Reeimpressão"));
+  SpeedButton8 = Botao(this, "SpeedButton8", QStringLiteral("Inutilizar | Número ou sequencia"),
+                       QStringLiteral("Inutilizar"));
+  SpeedButton7 = Botao(this, "SpeedButton7", QStringLiteral("Carta de Correção | Eletrônica"),
+                       QStringLiteral("Carta de Correção"));
+  SpeedButton9 = Botao(this, "SpeedButton9", QStringLiteral("Pesquisa | Por Cliente "), QStringLiteral("Pesquisa"));
+  SpeedButton10 = Botao(this, "SpeedButton10", QStringLiteral("Atualiza Relação de Notas | Busca XML"),
+                        QStringLiteral("Atualiza Relação"));
+  SpeedButton12 = Botao(this, "SpeedButton12", QStringLiteral("Baixar XML | Aprovado"), QStringLiteral("Baixar XML"));
+  SpeedButton13 = Botao(this, "SpeedButton13", QStringLiteral("Atualizar Relação | Pelo XML"),
+                        QStringLiteral("Pelo XML"));
+  SpeedButton11 = Botao(this, "SpeedButton11", QStringLiteral("Atualiza Status | Uso Restrito | 0"),
+                        QStringLiteral("Atualiza Status"));
+  SpeedButton11->setVisible(false);
+  sbPesquisa = Botao(this, "sbPesquisa", QStringLiteral("Selecionar | Movimento de Notas"),
+                     QStringLiteral("Selecionar"));
+  SpeedButton3 = Botao(this, "SpeedButton3", QStringLiteral("Relação das NF-e | Por período"),
+                       QStringLiteral("Relação das NF-e"));
+  dtInicial = new QDateEdit(this);
+  dtFinal = new QDateEdit(this);
+  for (QDateEdit* d : {dtInicial, dtFinal, dtISeleClie, dtFSeleClie}) {
+    d->setDisplayFormat(kFormatoData);
+    d->setCalendarPopup(true);
+  }
+  meDi = new QLineEdit(this);
+  meDf = new QLineEdit(this);
+  meDi->hide();
+  meDf->hide();
+  for (QToolButton* b : {SpeedButton1, SpeedButton4, SpeedButton2, SpeedButton5, SpeedButton8, SpeedButton7,
+                         SpeedButton9, SpeedButton10, SpeedButton12, SpeedButton13, SpeedButton11})
+    barra->addWidget(b);
+  barra->addStretch();
+  barra->addWidget(new QLabel(QStringLiteral("Período "), this));
+  barra->addWidget(dtInicial);
+  barra->addWidget(dtFinal);
+  barra->addWidget(sbPesquisa);
+  barra->addWidget(SpeedButton3);
+  layout->addLayout(barra);
+
+  connect(dtInicial, &QDateEdit::dateChanged, this, [this](const QDate& d) { meDi->setText(d.toString(kFormatoData)); });
+  connect(dtFinal, &QDateEdit::dateChanged, this, [this](const QDate& d) { meDf->setText(d.toString(kFormatoData)); });
+  connect(dtISeleClie, &QDateEdit::dateChanged, this, [this](const QDate& d) { dtInicial->setDate(d); });
+  connect(dtFSeleClie, &QDateEdit::dateChanged, this, [this](const QDate& d) { dtFinal->setDate(d); });
+
+  auto ligar = [this](QToolButton* b, void (TFControleEmissaoNFe::*f)()) {
+    connect(b, &QToolButton::clicked, this, [this, f] { (this->*f)(); });
+  };
+  ligar(SpeedButton1, &TFControleEmissaoNFe::SpeedButton1Click);
+  ligar(SpeedButton4, &TFControleEmissaoNFe::SpeedButton4Click);
+  ligar(SpeedButton5, &TFControleEmissaoNFe::SpeedButton5Click);
+  ligar(SpeedButton13, &TFControleEmissaoNFe::SpeedButton13Click);
+  ligar(SpeedButton11, &TFControleEmissaoNFe::SpeedButton11Click);
+  ligar(SpeedButton9, &TFControleEmissaoNFe::SpeedButton9Click);
+  ligar(sbPesquisa, &TFControleEmissaoNFe::sbPesquisaClick);
+  ligar(SpeedButton3, &TFControleEmissaoNFe::SpeedButton3Click);
+  ligar(SpeedButton12, &TFControleEmissaoNFe::SpeedButton12Click);
+  // The screens that live elsewhere.
+  auto gancho = [this](QToolButton* b, std::function<void(TFControleEmissaoNFe&)> TTelasDoControle::*membro) {
+    connect(b, &QToolButton::clicked, this, [this, membro] {
+      Executar([this, membro] {
+        const auto& tela = TelasDoControle().*membro;
+        if (tela)
+          tela(*this);
+        else
+          Aviso(QStringLiteral("Tela não disponível nesta versão do sistema."));
+      });
+    });
+  };
+  gancho(SpeedButton2, &TTelasDoControle::cancelamento);
+  gancho(SpeedButton7, &TTelasDoControle::cartaCorrecao);
+  gancho(SpeedButton8, &TTelasDoControle::inutilizacao);
+  gancho(SpeedButton10, &TTelasDoControle::relacaoArqXml);
+}
+
+void TFControleEmissaoNFe::showEvent(QShowEvent* evento) {
+  QWidget::showEvent(evento);
+  if (isWindow() && screen() != nullptr) {
+    const QRect tela = screen()->availableGeometry();
+    move(tela.width() / 2 - width() / 2 - 30, tela.height() / 2 - height() / 2 - 90);
+  }
+}
+
+void TFControleEmissaoNFe::moveEvent(QMoveEvent* evento) {
+  QWidget::moveEvent(evento);
+  // Never partly off the screen.
+  if (FAjustando || !isWindow() || screen() == nullptr) return;
+  const QRect tela = screen()->availableGeometry();
+  QPoint p = pos();
+  p.setX(std::max(tela.left(), std::min(p.x(), tela.right() - frameGeometry().width() + 1)));
+  p.setY(std::max(tela.top(), std::min(p.y(), tela.bottom() - frameGeometry().height() + 1)));
+  if (p != pos()) {
+    FAjustando = true;
+    move(p);
+    FAjustando = false;
+  }
+}
+
+void TFControleEmissaoNFe::Executar(const std::function<void()>& comando) {
+  try {
+    comando();
+  } catch (const std::exception& e) {
+    MensagemDialogo(QString::fromUtf8(e.what()), mbOk, QStringLiteral("Erro"), TTipoDialogo::Erro);
+  }
+}
+
+QString TFControleEmissaoNFe::Ambiente9() const {
+  return FAmbiente.ambiente ? FAmbiente.ambiente() : QStringLiteral("2");
+}
+QDate TFControleEmissaoNFe::DataDi() const { return QDate::fromString(meDi->text().trimmed(), kFormatoData); }
+QDate TFControleEmissaoNFe::DataDf() const { return QDate::fromString(meDf->text().trimmed(), kFormatoData); }
+
+void TFControleEmissaoNFe::SelecionarLinha(int linha) {
+  DBGrid1->setCurrentIndex(Modelo->index(linha, 0));
+  Dados().QVendaNfe.IrPara(linha);
+}
+
+void TFControleEmissaoNFe::PesquisaNotas(const QDate& primeiro, const QDate& segundo) {
+  TConsulta& q = Dados().QVendaNfe;
+  q.Fechar();
+  // The day after the last one is left out of the period: notes are stored
+  // at midnight of their day.
+  q.SetSQL(
+      "Select * from VendaNfe with (noLock) where dtEmissao >= :D1 AND dtEmissao < :D2 \n"
+      "and ambiente=:P0 and cnpjEmitente=:P3\n"
+      "order by numNota desc");
+  q.SetParametro(0, QDateTime(primeiro, QTime(0, 0)));
+  q.SetParametro(1, QDateTime(segundo.addDays(1), QTime(0, 0)));
+  q.SetParametro(2, Ambiente9().trimmed());
+  q.SetParametro(3, Dados().QEmitente.Texto("Cnpj"));
+  q.Abrir();
+  Modelo->Recarregar();
+  if (!q.Vazia()) SelecionarLinha(0);
+}
+
+void TFControleEmissaoNFe::AtualizarNumeroNota() {
+  TDados& d = Dados();
+  const int codigo = FAmbiente.codigoEmitente ? FAmbiente.codigoEmitente().trimmed().toInt() : 0;
+  d.QProcessa.SetSQL(QStringLiteral("Update Emitente set\n") +
+                     (d.QEmitente.Texto("Ambiente") != QLatin1String("1") ? "NumeroNFHomolg=NumeroNFHomolg+1\n"
+                                                                          : "NumeroNFProd=NumeroNFProd+1\n") +
+                     "Where Emitente.Codigo=:P0");
+  d.QProcessa.SetParametro(0, codigo);
+  d.QProcessa.Executar();
+  d.QEmitente.SetSQL("Select * from emitente with (noLock) where codigo=:P0");
+  d.QEmitente.SetParametro(0, codigo);
+  d.QEmitente.Abrir();
+}
+
+bool TFControleEmissaoNFe::VerificaPesquisa() {
+  if (Dados().QVendaNfe.Vazia()) {
+    Aviso(QStringLiteral("Necessário Selecionar Nota fiscal"));
+    return false;
+  }
+  return true;
+}
+
+bool TFControleEmissaoNFe::VerificaDoisPanelAtivo(QWidget* a, QWidget* b) {
+  if (!a->isHidden() || !b->isHidden()) {
+    Aviso(QStringLiteral("Necessário Fechar correção e/ou seleção de notas"));
+    return false;
+  }
+  return true;
+}
+
+bool TFControleEmissaoNFe::verificaTresPanelAtivo(QWidget* a, QWidget* b, QWidget* c) {
+  if (!a->isHidden() || !b->isHidden() || !c->isHidden()) {
+    Aviso(QStringLiteral("Necessário Fechar correção e/ou seleção de notas e/ou cancelamento"));
+    return false;
+  }
+  return true;
+}
+
+void TFControleEmissaoNFe::sbPesquisaClick() {
+  Executar([this] {
+    if (!verificaTresPanelAtivo(Panel3, pnSelecao, PnCartaCorrecao)) return;
+    if (dtInicial->date() > dtFinal->date()) {
+      Aviso(QStringLiteral("Data inicial não pode ser maior que final"));
+      return;
+    }
+    PesquisaNotas(DataDi(), DataDf());
+  });
+}
+
+void TFControleEmissaoNFe::SpeedButton9Click() {
+  if (!VerificaDoisPanelAtivo(Panel3, PnCartaCorrecao)) return;
+  pnSelecao->show();
+  dtISeleClie->setDate(dtInicial->date());
+  dtFSeleClie->setDate(dtFinal->date());
+  edNomeCnpj->clear();
+  edNomeCnpj->setFocus();
+}
+
+void TFControleEmissaoNFe::btnConfirmaClick() {
+  Executar([this] {
+    if (!MsgConfirma(QStringLiteral("Confirma Pesquisa"))) return;
+    TConsulta& q = Dados().QVendaNfe;
+    q.Fechar();
+    q.SetSQL(QStringLiteral("Select * from VendaNfe with (noLock) where dtEmissao >= :D1 AND dtEmissao < :D2 \n"
+                            "and ambiente=:P0 and cnpjEmitente=:P3\n") +
+             (rbNome->isChecked() ? "and cliente like :P4\n" : "and cpfcnpj=:P4\n") + "order by numNota desc");
+    q.SetParametro(0, QDateTime(DataDi(), QTime(0, 0)));
+    q.SetParametro(1, QDateTime(DataDf().addDays(1), QTime(0, 0)));
+    q.SetParametro(2, Ambiente9().trimmed());
+    q.SetParametro(3, Dados().QEmitente.Texto("Cnpj"));
+    q.SetParametro(4, rbNome->isChecked() ? "%" + edNomeCnpj->text() + "%" : edNomeCnpj->text());
+    q.Abrir();
+    Modelo->Recarregar();
+    if (!q.Vazia()) {
+      SelecionarLinha(0);
+      pnSelecao->hide();
+    } else {
+      Aviso(QStringLiteral("Dados não localizados."));
+    }
+  });
+}
+
+void TFControleEmissaoNFe::SpeedButton1Click() {
+  Executar([this] {
+    if (FAmbiente.emissaoBloqueada && FAmbiente.emissaoBloqueada()) {
+      Aviso(QStringLiteral("Operação não permitida.\rFeche o sistema e tente novamente."));
+      return;
+    }
+    if (!verificaTresPanelAtivo(Panel3, pnSelecao, PnCartaCorrecao)) return;
+    TDados& d = Dados();
+    const QString ambiente = Ambiente9();
+    d.QEmitente.SetSQL("Select * from emitente with (noLock) where codigo=:P0");
+    d.QEmitente.SetParametro(0, FAmbiente.codigoEmitente ? FAmbiente.codigoEmitente().trimmed().toInt() : 0);
+    d.QEmitente.Abrir();
+    const int numero = d.QEmitente.Inteiro(ambiente == QLatin1String("1") ? "NumeroNFProd" : "NumeroNFHomolg");
+    TConsulta& p = d.QPesqLancamentonfe;
+    p.SetSQL("select * from VendaNfe with (noLock) where numNota=:P0 and CnpjEmitente=:P1 and ambiente=:P2");
+    p.SetParametro(0, numero);
+    p.SetParametro(1, d.QEmitente.Texto("Cnpj"));
+    p.SetParametro(2, ambiente);
+    p.Abrir();
+    if (!p.Vazia()) {
+      TfrmAvisoNotaPendente aviso(d, this);
+      aviso.lbNumeroNota->setText(p.Texto("numNota"));
+      aviso.lbStatus->setText(p.Texto("Status"));
+      aviso.lbDescricaoStatus->setText(p.Texto("descStatus"));
+      vSt = EhStatusProcessado(p.Texto("Status")) ? QStringLiteral("abaAprovada") : QStringLiteral("abaReenvia");
+      ExibirAviso(aviso);
+      return;
+    }
+    const auto& venda = TelasDoControle().vendaProduto;
+    if (!venda) {
+      Aviso(QStringLiteral("Tela de venda de produtos não disponível nesta versão do sistema."));
+      return;
+    }
+    if (venda(*this)) close();
+  });
+}
+
+QDate TFControleEmissaoNFe::MesDoArquivo(const QString& arquivo, QDate primeiro) const {
+  const QString chave = arquivo.left(44);
+  std::vector<QDate> preferidos{primeiro};
+  if (!Dados().QVendaNfe.Vazia() && !Dados().QVendaNfe.Eof())
+    preferidos.push_back(Dados().QVendaNfe.DataHora("dtEmissao").date());
+  preferidos.push_back(MesDaChave(chave));
+  return MesDoXmlNota(Dados(), Ambiente9().trimmed(), arquivo, preferidos);
+}
+
+void TFControleEmissaoNFe::ImprimirDanfe(const QString& chave, const QString& usuario) {
+  FAmbiente.nfe->SetDANFE(FAmbiente.danfe);
+  TImpressaoDanfe impressao{*FAmbiente.nfe, *FAmbiente.danfe, FAmbiente.definirLayout, FAmbiente.pastaRaiz};
+  const QString arquivo = chave + "-nfe.xml";
+  // The note is printed from the month folder it was saved in, whatever
+  // period the list shows.
+  QDate mes = MesDoArquivo(arquivo, DataDi());
+  if (!mes.isValid()) mes = DataDi();
+  ImprimirDanfeArquivo(impressao, Dados(), Ambiente9(), arquivo, usuario, mes);
+}
+
+void TFControleEmissaoNFe::SpeedButton4Click() {
+  Executar([this] {
+    if (!verificaTresPanelAtivo(Panel3, pnSelecao, PnCartaCorrecao)) return;
+    if (!VerificaPesquisa()) return;
+    if (FAmbiente.tempoEspera) FAmbiente.tempoEspera();
+    TConsulta& q = Dados().QVendaNfe;
+    static const int kFinais[] = {100, 110, 205, 301, 303, 102, 135, 155, 101};
+    const int situacao = q.Inteiro("Status");
+    if (std::find(std::begin(kFinais), std::end(kFinais), situacao) != std::end(kFinais)) {
+      Aviso(QStringLiteral("Opção inválida : \rNota fiscal Aprovada,Denegada, Cancelada ou Número Inutilizado, "
+                           "não pode ser reenviada."));
+      return;
+    }
+    if (!MsgConfirma(QStringLiteral("Confirma opção"))) return;
+    const QString chave = q.Texto("chaveNfe").trimmed();
+    const QString usuario = q.Texto("Usuario");
+    const QString enderecoXML = FAmbiente.enderecoXML ? FAmbiente.enderecoXML() : QString();
+    mendereco = (enderecoXML + chave + "-nfe.xml").trimmed();
+    TNotasFiscais& notas = FAmbiente.nfe->NotasFiscais();
+    notas.Clear();
+    QString arquivo = AcharSemCaixa(mendereco);
+    if (!QFileInfo(arquivo).isFile()) {
+      // A pending note of an earlier month is in its own month folder.
+      const QDate mes = MesDoArquivo(chave + "-nfe.xml", QDate());
+      if (mes.isValid()) arquivo = AcharSemCaixa(RetornaPastaXml(Dados(), Ambiente9().trimmed(), mes) + chave + "-nfe.xml");
+    }
+    if (!QFileInfo(arquivo).isFile()) {
+      Aviso(QStringLiteral("Aquivo não localizado"));
+      return;
+    }
+    mendereco = arquivo;
+    notas.LoadFromFile(arquivo.toStdString());
+    FAmbiente.nfe->Consultar();
+    const TNFeConsulta& c = FAmbiente.nfe->WebServices().Consulta();
+    const int cStat = c.cStat();
+    const QString motivo = QString::fromStdString(c.XMotivo());
+    const QString protocolo = QString::fromStdString(c.Protocolo());
+    UltimoDigestValue() = QString::fromStdString(c.protNFe().digVal);
+    switch (cStat) {
+      case 100: case 103: case 104: case 105: case 150:
+        AtualizaStatusNota(Dados(), cStat, motivo, protocolo, usuario, chave, UltimoDigestValue());
+        ImprimirDanfe(chave, usuario);
+        AtualizarNumeroNota();
+        sbPesquisaClick();
+        break;
+      case 110: case 205: case 301: case 303:
+        AtualizaStatusNota(Dados(), cStat, motivo, protocolo, usuario, chave, UltimoDigestValue());
+        AtualizarNumeroNota();
+        sbPesquisaClick();
+        break;
+      case 217:
+        Aviso(QStringLiteral("Nota fiscal não consta na base de dados da SEFAZ. Favor iniciar nova digitação."));
+        break;
+      default:
+        AtualizaStatusNota(Dados(), cStat, motivo, protocolo, usuario, chave, UltimoDigestValue());
+        sbPesquisaClick();
+        break;
+    }
+  });
+}
+
+void TFControleEmissaoNFe::SpeedButton5Click() {
+  Executar([this] {
+    TVIZuNFeDANFEFR& danfe = *FAmbiente.danfe;
+    std::string ini = FAmbiente.arquivoIni;
+    if (ini.empty()) {
+      const std::string raiz = FAmbiente.pastaRaiz.empty() ? PastaRaiz() : FAmbiente.pastaRaiz;
+      ini = raiz + (raiz.empty() || raiz.back() == '/' ? "" : "/") +
+            QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString() + ".ini";
+    }
+    QSettings opcoes(QString::fromStdString(ini), QSettings::IniFormat);
+    FAmbiente.nfe->SetDANFE(&danfe);
+    if (!verificaTresPanelAtivo(Panel3, pnSelecao, PnCartaCorrecao)) return;
+    if (!VerificaPesquisa()) return;
+    TConsulta& q = Dados().QVendaNfe;
+    if (q.Inteiro("Status") != 100) {
+      Aviso(QStringLiteral("Nota fiscal não Autorizada"));
+      return;
+    }
+    const QString fantasia = opcoes.value(QStringLiteral("DANFE/ImpFantasia"), QStringLiteral("N")).toString().toUpper();
+    if (fantasia == QLatin1String("S")) {
+      danfe.ImprimeNomeFantasia = true;
+    } else if (fantasia.isEmpty() || fantasia == QLatin1String("N")) {
+      danfe.ImprimeNomeFantasia = false;
+    }
+    const QString untrib = opcoes.value(QStringLiteral("DANFE/ImpUNTrib"), QStringLiteral("S")).toString().toUpper();
+    if (untrib == QLatin1String("S")) {
+      danfe.ImprimeValor = iuComercialETributavel;
+    } else if (untrib.isEmpty() || untrib == QLatin1String("N")) {
+      danfe.ImprimeValor = iuComercial;
+    }
+    ImprimirDanfe(q.Texto("chaveNfe").trimmed(), q.Texto("Usuario"));
+  });
+}
+
+void TFControleEmissaoNFe::SpeedButton13Click() {
+  Executar([this] {
+    TConsulta& q = Dados().QVendaNfe;
+    if (q.Vazia() || q.Eof() || q.Inteiro("Status") >= 100) return;
+    const QString raiz = QString::fromStdString(FAmbiente.pastaRaiz.empty() ? PastaRaiz() : FAmbiente.pastaRaiz);
+    const QString data = q.DataHora("dtEmissao").date().toString(kFormatoData);
+    const QString pasta = raiz + (raiz.endsWith('/') ? "" : "/") +
+                          (Ambiente9() == QLatin1String("1") ? "XML_NFeTavro/" : "XML_NfeTeste/") +
+                          (FAmbiente.cnpj ? FAmbiente.cnpj() : QString()) + "/NFe/" + data.mid(6, 4) +
+                          data.mid(3, 2) + "/";
+    const QString chave = q.Texto("chaveNfe").trimmed();
+    const QString arquivo = AcharSemCaixa(pasta + chave + "-nfe.xml");
+    if (!QFileInfo(arquivo).isFile()) {
+      Aviso(QStringLiteral("Arquivo XML não localizado "));
+      return;
+    }
+    TNotasFiscais& notas = FAmbiente.nfe->NotasFiscais();
+    notas.Clear();
+    notas.LoadFromFile(arquivo.toStdString());
+    if (notas.Count() == 0) {
+      Aviso(QStringLiteral("Arquivo XML não localizado "));
+      return;
+    }
+    const TProcNFe& prot = notas.Items(0)->NFe().procNFe;
+    try {
+      TConsulta& p = Dados().QProcessa;
+      p.SetSQL("update VENDANFE set STATUS=:P0, DESCSTATUS=:P1,Protocolo=:P2\nwhere CHAVENFE=:P3");
+      p.SetParametro(0, prot.cStat);
+      p.SetParametro(1, QString::fromStdString(prot.xMotivo));
+      p.SetParametro(2, QString::fromStdString(prot.nProt));
+      p.SetParametro(3, chave);
+      p.Executar();
+      MensagemDialogo(QStringLiteral("Processo finalizado com sucesso"), mbOk, QStringLiteral("Parabéns"),
+                      TTipoDialogo::Informacao);
+      sbPesquisaClick();
+    } catch (const std::exception& e) {
+      Aviso(QStringLiteral("Erro ao tentar atualizar o status\r") + QString::fromUtf8(e.what()));
+    }
+  });
+}
+
+void TFControleEmissaoNFe::SpeedButton11Click() {
+  Executar([this] {
+    TConsulta& q = Dados().QVendaNfe;
+    if (q.Vazia()) {
+      Aviso(QStringLiteral("Necessário realizar pesquisa"));
+      return;
+    }
+    {
+      TfrmAviso aviso(this);
+      ExibirAviso(aviso);
+    }
+    if (!MsgConfirma(QStringLiteral("Confirma Opção? "))) return;
+    if (!verificaTresPanelAtivo(Panel3, pnSelecao, PnCartaCorrecao)) return;
+    if (!VerificaPesquisa()) return;
+    FAmbiente.nfe->NotasFiscais().Clear();
+    TNFeConsulta& c = FAmbiente.nfe->WebServices().Consulta();
+    c.SetNFeChave(q.Texto("chaveNfe").trimmed().toStdString());
+    c.Executar();
+    if (c.cStat() == q.Inteiro("Status")) {
+      Aviso(QStringLiteral("O Status da nota já está atualizado"));
+      return;
+    }
+    // Both fields change together or not at all.
+    TDados& d = Dados();
+    d.IniciarTransacao();
+    try {
+      TConsulta& p = d.QProcessa;
+      p.SetSQL("update VendaNfe set Status=:P0, descStatus=:P1 where id=:P2");
+      p.SetParametro(0, c.cStat());
+      p.SetParametro(1, QString::fromStdString(c.XMotivo()));
+      p.SetParametro(2, q.Campo("id"));
+      if (p.Executar() != 1) throw EVIZuDados("A nota selecionada não está mais na relação.");
+      d.Confirmar();
+    } catch (...) {
+      d.Desfazer();
+      throw;
+    }
+    const int linha = q.Atual();
+    q.Abrir();
+    Modelo->Recarregar();
+    if (!q.Vazia()) SelecionarLinha(std::min(linha, q.Quantidade() - 1));
+  });
+}
+
+void TFControleEmissaoNFe::ExcluirRegistro1Click() {
+  Executar([this] {
+    TConsulta& q = Dados().QVendaNfe;
+    if (q.Vazia() || q.Eof()) return;
+    const QString status = q.Texto("Status");
+    if (status != QLatin1String("217") && status != QLatin1String("0")) {
+      Aviso(QStringLiteral("O registro não pode ser excluído com status atual"));
+      return;
+    }
+    if (!MsgConfirma(QStringLiteral("Confirma exclusão do registro da Nota  ") + q.Texto("numNota") + "? ")) return;
+    TConsulta p(Dados(), "delete from VendaNfe where id=:P0");
+    p.SetParametro(0, q.Campo("id"));
+    p.Executar();
+    const int linha = q.Atual();
+    q.Abrir();
+    Modelo->Recarregar();
+    if (!q.Vazia()) SelecionarLinha(std::min(linha, q.Quantidade() - 1));
+  });
+}
+
+void TFControleEmissaoNFe::SpeedButton12Click() {
+  Executar([this] {
+    TConsulta& q = Dados().QVendaNfe;
+    if (q.Vazia() || q.Eof() || q.Texto("chaveNfe").trimmed().isEmpty()) {
+      Aviso(QStringLiteral("Necessário selecionar nota fiscal"));
+      return;
+    }
+    const auto& tela = TelasDoControle().copiarXml;
+    if (tela)
+      tela(*this);
+    else
+      Aviso(QStringLiteral("Tela não disponível nesta versão do sistema."));
+  });
+}
+
+void TFControleEmissaoNFe::SpeedButton3Click() {
+  Executar([this] {
+    if (!verificaTresPanelAtivo(Panel3, pnSelecao, PnCartaCorrecao)) return;
+    TRelatorioNotasFiscais r(Dados().QVendaNfe, Dados().QEmitente, meDi->text(), meDf->text());
+    TRelatorioParaVisualizar v{r.Trabalho(), r.Html(), QStringLiteral("MOVIMENTO DAS NOTAS FISCAIS")};
+    VisualizarRelatorio(v);
+  });
+}
+
+bool TFControleEmissaoNFe::ImprimirCartaCorrecao(int codigo) {
+  bool achou = false;
+  Executar([&] {
+    TConsulta& c = Dados().QCCorrecao;
+    c.SetSQL("select * from ControleCCorrecao where Codigo=:P0");
+    c.SetParametro(0, codigo);
+    c.Abrir();
+    if (c.Vazia()) return;
+    achou = true;
+    TRelatorioCartaCorrecao r(c, Dados().QEmitente);
+    TRelatorioParaVisualizar v{r.Trabalho(), r.Html(), QStringLiteral("Carta de Correção Eletrônica")};
+    VisualizarRelatorio(v);
+  });
+  return achou;
+}
+
+}  // namespace vizu

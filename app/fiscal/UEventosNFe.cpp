@@ -1,0 +1,299 @@
+// The event panels: checks of the typed text, the event built from the
+// selected row, the send, and the answer recorded. A correction letter's
+// flag on the note and its log row are written together or not at all.
+#include "app/fiscal/UEventosNFe.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+#include "app/data/EVIZuDados.h"
+#include "app/data/UDados.h"
+#include "app/shell/UFuncoes.h"
+#include "app/fiscal/UFuncoesNFe.h"
+#include "webservices/component/VIZuNFe.h"
+#include "webservices/services/VIZuNFeEventos.h"
+#include "webservices/messages/fscRetEnvEventoNFe.h"
+
+namespace vizu {
+
+namespace {
+
+int gUltimaCarta = 0;
+
+void Aviso(const QString& texto) {
+  MensagemDialogo(texto, mbOk, QStringLiteral("Atenção"), TTipoDialogo::Aviso);
+}
+
+void Centralizar(QWidget* painel) {
+  if (QWidget* pai = painel->parentWidget()) {
+    painel->move((pai->width() - painel->width()) / 2, (pai->height() - painel->height()) / 2);
+  }
+  painel->show();
+  painel->raise();
+}
+
+QString UsuarioLogado(TDados& dados) {
+  return dados.QUsuarios.Vazia() || dados.QUsuarios.Eof() ? QString() : dados.QUsuarios.Texto("nome");
+}
+
+// The first answer of the last event reply; null when the reply has none.
+const TRetInfEvento* PrimeiraResposta(TVIZuNFe& nfe) {
+  const TRetEventoNFe& r = nfe.WebServices().EnvEvento().EventoRetorno();
+  return r.retEvento.Count() > 0 ? &r.retEvento.Items(0)->RetInfEvento : nullptr;
+}
+
+QToolButton* BotaoFechar(QWidget* pai) {
+  auto* b = new QToolButton(pai);
+  b->setText(QStringLiteral("X"));
+  b->setToolTip(QStringLiteral("Fechar | "));
+  return b;
+}
+
+}  // namespace
+
+int CartasEnviadas(TDados& dados, const QString& chave) {
+  TConsulta q(dados, "select count(*) as n from ControleCCorrecao with (noLock) where chave=:P0 and Status in ('135','136')");
+  q.SetParametro(0, chave);
+  q.Abrir();
+  return q.Vazia() ? 0 : q.Inteiro("n");
+}
+
+// ---- Cancellation ---------------------------------------------------------------------------
+
+TPainelCancelamento::TPainelCancelamento(TContextoFiscal contexto, QWidget* pai)
+    : QFrame(pai), FContexto(std::move(contexto)) {
+  setObjectName(QStringLiteral("Panel3"));
+  setFrameShape(QFrame::Box);
+  auto* l = new QVBoxLayout(this);
+  Image3 = BotaoFechar(this);
+  l->addWidget(Image3, 0, Qt::AlignRight);
+  l->addWidget(new QLabel(QStringLiteral("Cancelamento da NF-e"), this));
+  l->addWidget(new QLabel(QStringLiteral("Justificativa"), this));
+  Edit2 = new QLineEdit(this);
+  Edit2->setObjectName(QStringLiteral("Edit2"));
+  Edit2->setToolTip(QStringLiteral("Se não deseja mais cancelar, digite SAIR e feche o painel"));
+  l->addWidget(Edit2);
+  SpeedButton6 = new QPushButton(QStringLiteral("Confirma"), this);
+  SpeedButton6->setObjectName(QStringLiteral("SpeedButton6"));
+  l->addWidget(SpeedButton6);
+  resize(420, 160);
+  hide();
+  connect(SpeedButton6, &QPushButton::clicked, this, [this] { Confirmar(); });
+  connect(Image3, &QToolButton::clicked, this, [this] { hide(); });
+}
+
+bool TPainelCancelamento::Abrir(const TNotaSelecionada& nota) {
+  if (nota.status != 100) {
+    Aviso(QStringLiteral("Nota fiscal com status incompatível para Cancelamento"));
+    return false;
+  }
+  FNota = nota;
+  Centralizar(this);
+  Edit2->setFocus();
+  return true;
+}
+
+bool TPainelCancelamento::Confirmar() {
+  const QString justificativa = Edit2->text();
+  if (justificativa.isEmpty()) {
+    Aviso(QStringLiteral("Necessário informar justificativa. Se não deseja mais cancelar, digite sair"));
+    Edit2->setFocus();
+    return false;
+  }
+  if (justificativa.size() <= 15) {
+    Aviso(QStringLiteral("Justificativa muito curta. Deve ser superior a 15."));
+    Edit2->setFocus();
+    return false;
+  }
+  if (!MsgConfirma(QStringLiteral("Tem certeza que deseja cancelar a nota ") + QString::number(FNota.numNota))) {
+    return false;
+  }
+  bool gravou = false;
+  ExecutarComando([&] {
+    TVIZuNFe& nfe = FContexto.nfe;
+    TDados& dados = FContexto.dados;
+    const std::int64_t lote = NumeroLoteEvento(QDateTime::currentDateTime());
+    PrepararComponente(FContexto);
+    nfe.NotasFiscais().Clear();
+    nfe.EventoNFe().Evento.Clear();
+    nfe.EventoNFe().idLote = lote;
+    TInfEvento& e = nfe.EventoNFe().Evento.New()->InfEvento;
+    e.chNFe = FNota.chaveNfe.toStdString();
+    e.CNPJ = dados.QEmitente.Texto("Cnpj").trimmed().toStdString();
+    e.dhEvento = Now();
+    e.tpEvento = teCancelamento;
+    e.detEvento.nProt = FNota.protocolo.trimmed().toStdString();
+    e.detEvento.xJust = justificativa.toStdString();
+    nfe.EnviarEvento(lote);
+
+    const TRetInfEvento* r = PrimeiraResposta(nfe);
+    const int codigo = r ? r->cStat : 0;
+    const QString motivo = r ? QString::fromStdString(r->xMotivo) : QString();
+    if (codigo == 135 || codigo == 155) {
+      AtualizaStatusNota(dados, codigo, motivo, QString::fromStdString(r->nProt), UsuarioLogado(dados),
+                         QString::fromStdString(r->chNFe), QString());
+      hide();
+      gravou = true;
+      if (AoAtualizar) AoAtualizar();
+    } else {
+      Aviso(QString::number(codigo));
+      Aviso(QStringLiteral("Operação não realizada.\n") + motivo);
+      hide();
+    }
+  });
+  return gravou;
+}
+
+// ---- Correction letter ----------------------------------------------------------------------
+
+TPainelCartaCorrecao::TPainelCartaCorrecao(TContextoFiscal contexto, QWidget* pai)
+    : QFrame(pai), FContexto(std::move(contexto)) {
+  setObjectName(QStringLiteral("PnCartaCorrecao"));
+  setFrameShape(QFrame::Box);
+  auto* l = new QVBoxLayout(this);
+  Image1 = BotaoFechar(this);
+  l->addWidget(Image1, 0, Qt::AlignRight);
+  l->addWidget(new QLabel(QStringLiteral("Carta de Correção Eletrônica"), this));
+  l->addWidget(new QLabel(QStringLiteral("Sequencia do evento :"), this));
+  ComboBox1 = new QComboBox(this);
+  for (int i = 1; i <= 10; ++i) ComboBox1->addItem(QString::number(i));
+  l->addWidget(ComboBox1);
+  l->addWidget(new QLabel(QStringLiteral("Correção a ser considerada :"), this));
+  edTextoCorrecao = new QLineEdit(this);
+  edTextoCorrecao->setMaxLength(1000);
+  l->addWidget(edTextoCorrecao);
+  BitBtn2 = new QPushButton(QStringLiteral("Confirma"), this);
+  BitBtn4 = new QPushButton(QStringLiteral("Imprime"), this);
+  BitBtn4->setEnabled(false);
+  l->addWidget(BitBtn2);
+  l->addWidget(BitBtn4);
+  resize(480, 240);
+  hide();
+  connect(BitBtn2, &QPushButton::clicked, this, [this] { Confirmar(); });
+  connect(BitBtn4, &QPushButton::clicked, this, [this] { Imprimir(); });
+  connect(Image1, &QToolButton::clicked, this, [this] { Fechar(); });
+}
+
+int TPainelCartaCorrecao::UltimaCarta() { return gUltimaCarta; }
+
+bool TPainelCartaCorrecao::Abrir(const TNotaSelecionada& nota) {
+  if (!MsgConfirma(QStringLiteral("Confirma correção da nota ") + QString::number(nota.numNota))) return false;
+  FNota = nota;
+  // Each letter of a note must carry the next sequence: a repeated one is
+  // refused by the authority, so the list starts after the letters sent.
+  int seguinte = 1;
+  if (!ExecutarComando([&] { seguinte = CartasEnviadas(FContexto.dados, nota.chaveNfe) + 1; })) return false;
+  ComboBox1->setCurrentIndex(std::min(seguinte, 10) - 1);
+  Centralizar(this);
+  edTextoCorrecao->setFocus();
+  return true;
+}
+
+bool TPainelCartaCorrecao::Confirmar() {
+  const QString texto = edTextoCorrecao->text();
+  if (texto.isEmpty()) {
+    Aviso(QStringLiteral("Necessário informar o texto"));
+    return false;
+  }
+  if (texto.size() < 15) {
+    Aviso(QStringLiteral("Justificativa menor que 15 caracteres. Favor completar."));
+    return false;
+  }
+  if (!MsgConfirma(QStringLiteral("confirma correção"))) return false;
+  return ExecutarComando([this] { Enviar(); });
+}
+
+void TPainelCartaCorrecao::Enviar() {
+  TVIZuNFe& nfe = FContexto.nfe;
+  TDados& dados = FContexto.dados;
+  const QString texto = edTextoCorrecao->text();
+  const std::int64_t lote = NumeroLoteEvento(QDateTime::currentDateTime());
+  PrepararComponente(FContexto);
+  // Notes an earlier action left loaded would make the component look for
+  // the selected key among them and refuse the letter.
+  nfe.NotasFiscais().Clear();
+  nfe.EventoNFe().Evento.Clear();
+  nfe.EventoNFe().idLote = lote;
+  TInfEvento& e = nfe.EventoNFe().Evento.New()->InfEvento;
+  e.chNFe = FNota.chaveNfe.toStdString();
+  e.CNPJ = dados.QEmitente.Texto("Cnpj").trimmed().toStdString();
+  e.dhEvento = Now();
+  e.tpEvento = teCCe;
+  e.nSeqEvento = ComboBox1->currentText().toInt();
+  e.detEvento.xCorrecao = texto.toStdString();
+  if (!nfe.EnviarEvento(lote)) {
+    const TRetEventoNFe& r = nfe.WebServices().EnvEvento().EventoRetorno();
+    throw std::runtime_error("Ocorreram erros ao enviar a Carta de Correção:\r\nLote: " + std::to_string(r.idLote) +
+                             "\r\nAmbiente: " + TipoAmbienteParaTexto(r.tpAmb) + "\r\nOrgao: " +
+                             std::to_string(r.cOrgao) + "\r\n\r\nStatus: " + std::to_string(r.cStat) +
+                             "\r\nMotivo: " + r.xMotivo);
+  }
+  const TRetInfEvento* r = PrimeiraResposta(nfe);
+  const int codigo = r ? r->cStat : 0;
+  if (codigo != 135 && codigo != 136) {
+    throw EVIZuDados(QStringLiteral("Ocorreu o seguinte erro ao enviar a carta de correção:\r\nCódigo:%1\r\nMotivo: %2")
+                         .arg(codigo)
+                         .arg(r ? QString::fromStdString(r->xMotivo) : QString())
+                         .toStdString());
+  }
+
+  dados.IniciarTransacao();
+  try {
+    TConsulta& p = dados.QProcessa;
+    p.SetSQL("update VendaNfe set Tipo=:P0 where id=:P1");
+    p.SetParametro(0, QStringLiteral("Sim"));
+    p.SetParametro(1, FNota.id);
+    p.Executar();
+    p.SetSQL(
+        "insert into ControleCCorrecao (Data, Protocolo, NumeroNfe, chave, Correcao, sequencia, Status, Motivo, Usuario)"
+        " values (:P0, :P1, :P2, :P3, :P4, :P5, :P6, :P7, :P8)");
+    const QVariant valores[] = {QDateTime::currentDateTime(),
+                                QString::fromStdString(r->nProt).left(16),
+                                QString::number(FNota.numNota).left(10),
+                                FNota.chaveNfe.left(44),
+                                texto.left(200),
+                                ComboBox1->currentText().left(2),
+                                QString::number(codigo).left(3),
+                                QString::fromStdString(r->xMotivo).left(200),
+                                UsuarioLogado(dados).left(40)};
+    for (int i = 0; i < 9; ++i) p.SetParametro(i, valores[i]);
+    p.Executar();
+    p.SetSQL("select max(Codigo) as codigo from ControleCCorrecao where chave=:P0");
+    p.SetParametro(0, FNota.chaveNfe.left(44));
+    p.Abrir();
+    const int codigoCarta = p.Inteiro("codigo");
+    p.Fechar();
+    dados.Confirmar();
+    gUltimaCarta = codigoCarta;
+  } catch (...) {
+    dados.Desfazer();
+    throw;
+  }
+  Aviso(QString::fromStdString(r->xMotivo));
+  edTextoCorrecao->clear();
+  BitBtn4->setEnabled(true);
+}
+
+void TPainelCartaCorrecao::Imprimir() {
+  ExecutarComando([this] {
+    TConsulta& q = FContexto.dados.QCCorrecao;
+    q.SetSQL("select * from ControleCCorrecao with (noLock) where Codigo=:P0");
+    q.SetParametro(0, gUltimaCarta);
+    q.Abrir();
+    if (!q.Vazia() && ImprimirCarta) ImprimirCarta(gUltimaCarta);
+  });
+}
+
+void TPainelCartaCorrecao::Fechar() {
+  edTextoCorrecao->clear();
+  hide();
+  if (AoAtualizar) AoAtualizar();
+}
+
+}  // namespace vizu

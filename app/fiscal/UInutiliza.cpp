@@ -1,0 +1,235 @@
+// The voiding screen: entry checks, the voiding service of the shared
+// component, and the voided numbers written in one transaction.
+#include "app/fiscal/UInutiliza.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+#include "app/data/UDados.h"
+#include "app/shell/UFiltroTeclado.h"
+#include "app/shell/UFuncoes.h"
+#include "webservices/component/VIZuNFe.h"
+#include "webservices/services/VIZuNFeWebServices.h"
+#include "webservices/services/VIZuNFeInutilizacao.h"
+
+namespace vizu {
+
+namespace {
+
+void Informacao(const QString& texto) {
+  MensagemDialogo(texto, mbOk, QStringLiteral(" INFORMAÇÃO"), TTipoDialogo::Informacao);
+}
+
+int Inteiro(const QString& texto) {
+  bool ok = false;
+  const int v = texto.trimmed().toInt(&ok);
+  if (!ok) throw std::invalid_argument("'" + texto.toStdString() + "' não é um valor inteiro válido");
+  return v;
+}
+
+QString SoDigitos(const std::string& texto) {
+  QString r;
+  for (char c : texto)
+    if (c >= '0' && c <= '9') r += QLatin1Char(c);
+  return r;
+}
+
+QPointer<TFInutiliza> gInutiliza;
+
+}  // namespace
+
+TFInutiliza* AbrirInutiliza(const TContextoFiscal& contexto, bool emissaoBloqueada, QWidget* pai) {
+  if (emissaoBloqueada) {
+    MensagemDialogo(QStringLiteral("Operação não permitida.\nFeche o sistema e tente novamente."), mbOk,
+                    QStringLiteral("Atenção"), TTipoDialogo::Aviso);
+    return nullptr;
+  }
+  if (contexto.codigoEmitente() == QLatin1String(kSemEmitente)) return nullptr;
+  if (gInutiliza.isNull()) gInutiliza = new TFInutiliza(contexto, pai);
+  gInutiliza->show();
+  return gInutiliza.data();
+}
+
+TFInutiliza::TFInutiliza(TContextoFiscal contexto, QWidget* pai) : QWidget(pai), FContexto(std::move(contexto)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("Inutiliza Numeração "));
+  auto* l = new QVBoxLayout(this);
+  Image1 = new QToolButton(this);
+  Image1->setText(QStringLiteral("X"));
+  Image1->setToolTip(QStringLiteral("Fechar | "));
+  l->addWidget(Image1, 0, Qt::AlignRight);
+  auto* entrada = new QFormLayout;
+  auto campo = [this](const QString& texto, bool editavel = true) {
+    auto* e = new QLineEdit(texto, this);
+    e->setReadOnly(!editavel);
+    return e;
+  };
+  Edit2 = campo(QStringLiteral("55"), false);
+  Edit3 = campo(QStringLiteral("001"), false);
+  ComboBox1 = new QComboBox(this);
+  Edit4 = campo({});
+  Edit5 = campo({});
+  Edit6 = campo(QStringLiteral("Motivo de ordem técnica"));
+  entrada->addRow(QStringLiteral("Modelo"), Edit2);
+  entrada->addRow(QStringLiteral("Série"), Edit3);
+  entrada->addRow(QStringLiteral("Ano"), ComboBox1);
+  entrada->addRow(QStringLiteral("Número Inicial"), Edit4);
+  entrada->addRow(QStringLiteral("Número Final"), Edit5);
+  entrada->addRow(QStringLiteral("Justificativa"), Edit6);
+  l->addLayout(entrada);
+  BitBtn1 = new QPushButton(QStringLiteral("Confirma"), this);
+  BitBtn1->setToolTip(QStringLiteral("Confirma | inutilização"));
+  l->addWidget(BitBtn1);
+  auto* grupo = new QGroupBox(QStringLiteral("Dados de Retorno"), this);
+  auto* retorno = new QFormLayout(grupo);
+  const std::pair<QLineEdit**, const char*> resultados[] = {
+      {&edAmbiente, "Ambiente"}, {&edVersao, "Vers. Aplicativo"}, {&edStatus, "Status"},
+      {&edMotivo, "Motivo"},     {&edUf, "UF"},                   {&edAno, "Ano"},
+      {&edCnpj, "CNPJ"},         {&edModelo, "Modelo"},           {&edSerie, "Série"},
+      {&edNumeroI, "Número Inicial"}, {&ednumeroF, "Número Final"}, {&edData, "Data Recibo"},
+      {&edProtocolo, "Protocolo"}};
+  for (const auto& [ponteiro, rotulo] : resultados) {
+    *ponteiro = campo({}, false);
+    retorno->addRow(QString::fromUtf8(rotulo), *ponteiro);
+  }
+  l->addWidget(grupo);
+  new FiltroTeclado(this);
+  Edit5->installEventFilter(this);
+  connect(BitBtn1, &QPushButton::clicked, this, [this] { Confirmar(); });
+  connect(Image1, &QToolButton::clicked, this, &QWidget::close);
+  ExecutarComando([this] { ReabrirEmitente("Select * from emitente where codigo=:P0"); });
+}
+
+void TFInutiliza::ReabrirEmitente(const char* sql) {
+  TConsulta& q = FContexto.dados.QEmitente;
+  q.SetSQL(QString::fromLatin1(sql));
+  q.SetParametro(0, FContexto.codigoEmitente().trimmed().toInt());
+  q.Abrir();
+}
+
+void TFInutiliza::showEvent(QShowEvent* evento) {
+  QWidget::showEvent(evento);
+  const QDate hoje = QDate::currentDate();
+  ComboBox1->clear();
+  ComboBox1->addItem(QString::number(hoje.addDays(-365).year()));
+  ComboBox1->addItem(QString::number(hoje.year()));
+  ComboBox1->setCurrentIndex(1);
+  limpaEditRetorno();
+}
+
+bool TFInutiliza::eventFilter(QObject* objeto, QEvent* evento) {
+  if (objeto == Edit5 && evento->type() == QEvent::FocusIn) limpaEditRetorno();
+  return QWidget::eventFilter(objeto, evento);
+}
+
+void TFInutiliza::limpaEditRetorno() {
+  for (QLineEdit* e : {edAmbiente, edVersao, edStatus, edMotivo, edUf, edAno, edCnpj, edModelo, edSerie, edNumeroI,
+                       ednumeroF, edData, edProtocolo})
+    e->clear();
+}
+
+bool TFInutiliza::Confirmar() {
+  if (ComboBox1->currentText().isEmpty()) {
+    Informacao(QStringLiteral("ANO INDEVIDO"));
+    return false;
+  }
+  if (Edit4->text().isEmpty()) {
+    Informacao(QStringLiteral("NÚMERO INICIAL NÃO PODE SER NULO"));
+    return false;
+  }
+  if (Edit5->text().isEmpty()) {
+    Informacao(QStringLiteral("NÚMERO FINAL NÃO PODE SER NULO"));
+    return false;
+  }
+  if (Edit6->text().isEmpty()) {
+    Informacao(QStringLiteral("JUSTIFICATIVA INDEVIDA"));
+    return false;
+  }
+  if (!MsgConfirma(QStringLiteral("CONFIRMA INFORMAÇÃO"))) return false;
+  bool gravou = false;
+  ExecutarComando([&] {
+    Inutilizar();
+    gravou = edStatus->text() == QLatin1String("102");
+  });
+  return gravou;
+}
+
+void TFInutiliza::Inutilizar() {
+  ReabrirEmitente("Select * from Emitente where codigo=:P0");
+  PrepararComponente(FContexto);
+  const int ano = Inteiro(ComboBox1->currentText());
+  const int modelo = Inteiro(Edit2->text());
+  const int serie = Inteiro(Edit3->text());
+  const int inicial = Inteiro(Edit4->text());
+  const int final_ = Inteiro(Edit5->text());
+  TVIZuNFe& nfe = FContexto.nfe;
+  nfe.WebServices().Inutiliza(FContexto.cnpjEmitente().toStdString(), Edit6->text().toStdString(), ano, modelo,
+                              serie, inicial, final_);
+  const TNFeInutilizacao& r = nfe.WebServices().Inutilizacao();
+  edAmbiente->setText(QString::fromStdString(TipoAmbienteParaTexto(r.TpAmb())));
+  edVersao->setText(QString::fromStdString(r.verAplic()));
+  edStatus->setText(QString::number(r.cStat()));
+  edMotivo->setText(QString::fromStdString(r.xMotivo()));
+  edUf->setText(QString::number(r.cUF()));
+  edAno->setText(QString::number(r.Ano));
+  edCnpj->setText(QString::fromStdString(r.CNPJ));
+  edModelo->setText(QString::number(r.Modelo));
+  edSerie->setText(QString::number(r.Serie));
+  edNumeroI->setText(QString::number(r.NumeroInicial));
+  ednumeroF->setText(QString::number(r.NumeroFinal));
+  edData->setText(TextoDataHora(r.dhRecbto()));
+  edProtocolo->setText(QString::fromStdString(r.Protocolo));
+  if (r.cStat() != 102) {
+    MensagemDialogo(QStringLiteral("Processo não realizado.\n") + QString::fromStdString(r.xMotivo()), mbOk,
+                    QStringLiteral("Atenção"), TTipoDialogo::Aviso);
+    return;
+  }
+
+  // The whole range or nothing: a range half recorded would let a voided
+  // number be offered again.
+  TDados& dados = FContexto.dados;
+  const QString cnpj = SoDigitos(r.CNPJ);
+  const QString usuario = dados.QUsuarios.Vazia() || dados.QUsuarios.Eof() ? QString() : dados.QUsuarios.Texto("nome");
+  dados.IniciarTransacao();
+  try {
+    TConsulta& p = dados.QProcessa;
+    for (int numero = r.NumeroInicial; numero <= r.NumeroFinal; ++numero) {
+      p.SetSQL(
+          "insert into VendaNfe (numNota, dtEmissao, Cliente, cpfCNPJ, Status, descStatus, chaveNfe, Valor, Usuario,"
+          " Protocolo, ambiente, modelo, CnpjEmitente) values (:P0, :P1, :P2, :P3, :P4, :P5, :P6, :P7, :P8, :P9,"
+          " :P10, :P11, :P12)");
+      const QVariant valores[] = {numero,
+                                  DataHoraQt(r.dhRecbto()),
+                                  QStringLiteral("INUTILIZAÇÃO DE NÚMERO"),
+                                  cnpj.left(14),
+                                  102,
+                                  QString::fromStdString(r.xMotivo()).left(50),
+                                  QString(44, QLatin1Char('0')),
+                                  0,
+                                  usuario.left(40),
+                                  QString::fromStdString(r.Protocolo).left(40),
+                                  FContexto.ambiente().trimmed().left(1),
+                                  QStringLiteral("00"),
+                                  cnpj.left(14)};
+      for (int i = 0; i < 13; ++i) p.SetParametro(i, valores[i]);
+      p.Executar();
+    }
+    dados.Confirmar();
+  } catch (...) {
+    dados.Desfazer();
+    throw;
+  }
+}
+
+}  // namespace vizu

@@ -1,0 +1,120 @@
+#include "app/registries/UCadOpCartao.h"
+
+#include <QAction>
+#include <QFormLayout>
+#include <QIcon>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/data/UDados.h"
+#include "app/shell/UFiltroTeclado.h"
+#include "app/shell/UFuncoes.h"
+
+namespace vizu {
+
+TfrmCadOpCartao::TfrmCadOpCartao(TDados& dados, QWidget* pai) : QDialog(pai), FDados(dados) {
+  setObjectName("frmCadOpCartao");
+  setWindowTitle("Cadastro Operadora Cartão");
+  setModal(true);
+  auto* raiz = new QVBoxLayout(this);
+  raiz->addWidget(new QLabel("Cadastro Operadora Cartão", this));
+  edtPesquisa = new QLineEdit(this);
+  edtPesquisa->setObjectName("edtPesquisa");
+  edtPesquisa->setPlaceholderText("Pesquisar pela Razão Social ...");
+  raiz->addWidget(edtPesquisa);
+  Grade = new QTableWidget(0, 2, this);
+  Grade->setObjectName("Grade");
+  Grade->setHorizontalHeaderLabels({"Nome / Razão Social", "CNPJ"});
+  Grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  Grade->setSelectionBehavior(QAbstractItemView::SelectRows);
+  raiz->addWidget(Grade);
+  auto* forma = new QFormLayout;
+  edtCnpj = new QLineEdit(this);
+  edtCnpj->setObjectName("edtCnpj");
+  edtCnpj->setMaxLength(14);
+  edtCnpj->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edtCnpj));
+  edtNome = new QLineEdit(this);
+  edtNome->setObjectName("edtNome");
+  edtNome->setMaxLength(40);
+  forma->addRow("CNPJ", edtCnpj);
+  forma->addRow("Razão Social", edtNome);
+  raiz->addLayout(forma);
+  BtnConfirma = new QPushButton("Confirma", this);
+  BtnConfirma->setObjectName("BtnConfirma");
+  raiz->addWidget(BtnConfirma);
+  QAction* pesquisar = edtPesquisa->addAction(QIcon::fromTheme("edit-find"), QLineEdit::TrailingPosition);
+  pesquisar->setObjectName("AcaoPesquisar");
+  connect(pesquisar, &QAction::triggered, this, [this] { Pesquisar(); });
+  connect(edtPesquisa, &QLineEdit::returnPressed, this, [this] { Pesquisar(); });
+  connect(Grade, &QTableWidget::cellDoubleClicked, this, [this] { Escolher(); });
+  connect(BtnConfirma, &QPushButton::clicked, this, [this] { Confirmar(); });
+  FFiltro = std::make_unique<FiltroTeclado>(this);
+  PreencherGrade();
+}
+
+TfrmCadOpCartao::~TfrmCadOpCartao() = default;
+
+void TfrmCadOpCartao::PreencherGrade() {
+  TConsulta& q = FDados.QOpcartao;
+  Grade->setRowCount(0);
+  if (!q.Aberta()) return;
+  Grade->setRowCount(q.Quantidade());
+  const int atual = q.Atual();
+  for (int i = 0; i < q.Quantidade(); ++i) {
+    q.IrPara(i);
+    Grade->setItem(i, 0, new QTableWidgetItem(q.Texto("nome")));
+    Grade->setItem(i, 1, new QTableWidgetItem(q.Texto("cnpj")));
+  }
+  q.IrPara(atual);
+}
+
+void TfrmCadOpCartao::Pesquisar() {
+  TConsulta& q = FDados.QOpcartao;
+  q.SetSQL("Select * from Credenciadora with (noLock) where nome like :pNome order by nome");
+  q.SetParametro("pNome", "%" + edtPesquisa->text() + "%");
+  q.Abrir();
+  PreencherGrade();
+}
+
+void TfrmCadOpCartao::Escolher() {
+  TConsulta& q = FDados.QOpcartao;
+  const int linha = Grade->currentRow();
+  if (!q.Aberta() || linha < 0 || linha >= q.Quantidade()) return;
+  q.IrPara(linha);
+  edtCnpj->setText(q.Texto("cnpj"));
+  edtNome->setText(q.Texto("nome"));
+  // the change goes to this operator, wherever the list's cursor moves meanwhile
+  FEscolhido = q.Campo("codigo");
+}
+
+void TfrmCadOpCartao::Confirmar() {
+  if (edtCnpj->text().isEmpty() || edtNome->text().isEmpty()) {
+    MensagemDialogo("Campos de preenchimento obrigatórios", mbOk, "Atenção", TTipoDialogo::Aviso);
+    return;
+  }
+  if (!FEscolhido.isValid()) return;  // nothing picked: nothing is stored
+  try {
+    TConsulta& p = FDados.QProcessa;
+    p.SetSQL("Update Credenciadora set nome=:p0, cnpj=:p1 where codigo=:p2");
+    p.SetParametro(0, edtNome->text());
+    p.SetParametro(1, edtCnpj->text());
+    p.SetParametro(2, FEscolhido);
+    p.Executar();
+  } catch (const std::exception& e) {
+    MensagemDialogo("Erro ao tentar alterar" + QString::fromUtf8(e.what()), mbOk, "Atenção", TTipoDialogo::Aviso);
+    return;
+  }
+  MensagemDialogo("Processo finalizado com sucesso", mbOk, "Parabéns", TTipoDialogo::Informacao);
+  Pesquisar();
+  edtCnpj->clear();
+  edtNome->clear();
+  FEscolhido = QVariant();
+}
+
+}  // namespace vizu

@@ -1,0 +1,186 @@
+// The dialog service: the installed service behind a front that closes the
+// wait window before anything modal, and the Qt form of every request.
+#include "app/shell/UDialogos.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/shell/UMensagem.h"
+
+namespace vizu {
+
+namespace {
+
+// Closes the wait window before each modal request, then hands the request on.
+class TFrenteDialogos : public IVIZuDialogos {
+ public:
+  std::unique_ptr<IVIZuDialogos> servico = std::make_unique<TDialogosQt>();
+
+  TResultadoModal Mensagem(const TPedidoMensagem& p) override {
+    FechaAguarde();
+    return servico->Mensagem(p);
+  }
+  QString EscolherArquivoAbrir(const QString& t, const QString& p, const QString& f) override {
+    FechaAguarde();
+    return servico->EscolherArquivoAbrir(t, p, f);
+  }
+  QString EscolherArquivoSalvar(const QString& t, const QString& p, const QString& f) override {
+    FechaAguarde();
+    return servico->EscolherArquivoSalvar(t, p, f);
+  }
+  QString EscolherPasta(const QString& t, const QString& p) override {
+    FechaAguarde();
+    return servico->EscolherPasta(t, p);
+  }
+  bool EscolherImpressora(QPrinter& impressora) override {
+    FechaAguarde();
+    return servico->EscolherImpressora(impressora);
+  }
+  int EscolherItem(const TPedidoEscolha& p) override {
+    FechaAguarde();
+    return servico->EscolherItem(p);
+  }
+  QString PedirTexto(const QString& t, const QString& r) override {
+    FechaAguarde();
+    return servico->PedirTexto(t, r);
+  }
+  bool AbrirURL(const QUrl& url) override { return servico->AbrirURL(url); }
+  void CopiarTexto(const QString& texto) override { servico->CopiarTexto(texto); }
+  QString TextoCopiado() override { return servico->TextoCopiado(); }
+  void PedirSaida() override { servico->PedirSaida(); }
+};
+
+TFrenteDialogos& Frente() {
+  static TFrenteDialogos frente;
+  return frente;
+}
+
+QWidget* JanelaAtiva() { return QApplication::activeWindow(); }
+
+}  // namespace
+
+IVIZuDialogos& Dialogos() { return Frente(); }
+
+std::unique_ptr<IVIZuDialogos> InstalarDialogos(std::unique_ptr<IVIZuDialogos> servico) {
+  if (!servico) servico = std::make_unique<TDialogosQt>();
+  std::swap(Frente().servico, servico);
+  return servico;
+}
+
+// ---- Qt --------------------------------------------------------------------------------
+
+TResultadoModal TDialogosQt::Mensagem(const TPedidoMensagem& p) {
+  QMessageBox caixa(JanelaAtiva());
+  caixa.setWindowTitle(p.titulo);
+  // Messages written with carriage returns break lines as on the old boxes.
+  caixa.setText(QString(p.texto).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n'));
+  switch (p.tipo) {
+    case TTipoDialogo::Aviso: caixa.setIcon(QMessageBox::Warning); break;
+    case TTipoDialogo::Erro: caixa.setIcon(QMessageBox::Critical); break;
+    case TTipoDialogo::Informacao: caixa.setIcon(QMessageBox::Information); break;
+    case TTipoDialogo::Confirmacao: caixa.setIcon(QMessageBox::Question); break;
+    case TTipoDialogo::Personalizado: caixa.setIcon(QMessageBox::NoIcon); break;
+  }
+  // A fixed border without the title bar's buttons: the dialog closes only
+  // through its own buttons.
+  caixa.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  caixa.setBackgroundRole(QPalette::Button);
+  caixa.setAutoFillBackground(true);
+  const struct {
+    TBotaoDialogo botao;
+    QMessageBox::StandardButton padrao;
+    const char* legenda;
+    TResultadoModal resultado;
+  } botoes[] = {{mbSim, QMessageBox::Yes, "&Sim", TResultadoModal::Sim},
+                {mbNao, QMessageBox::No, "&Não", TResultadoModal::Nao},
+                {mbOk, QMessageBox::Ok, "&Ok", TResultadoModal::Ok},
+                {mbCancela, QMessageBox::Cancel, "&Cancela", TResultadoModal::Cancela}};
+  for (const auto& b : botoes) {
+    if ((p.botoes & b.botao) == 0) continue;
+    caixa.addButton(b.padrao)->setText(QString::fromUtf8(b.legenda));
+  }
+  if (p.botoes == 0) caixa.addButton(QMessageBox::Ok)->setText(QStringLiteral("&Ok"));
+  const auto escolhido = static_cast<QMessageBox::StandardButton>(caixa.exec());
+  for (const auto& b : botoes) {
+    if (escolhido == b.padrao) return b.resultado;
+  }
+  return TResultadoModal::Nenhum;
+}
+
+QString TDialogosQt::EscolherArquivoAbrir(const QString& titulo, const QString& pasta, const QString& filtro) {
+  return QFileDialog::getOpenFileName(JanelaAtiva(), titulo, pasta, filtro);
+}
+
+QString TDialogosQt::EscolherArquivoSalvar(const QString& titulo, const QString& pasta, const QString& filtro) {
+  return QFileDialog::getSaveFileName(JanelaAtiva(), titulo, pasta, filtro);
+}
+
+QString TDialogosQt::EscolherPasta(const QString& titulo, const QString& pasta) {
+  return QFileDialog::getExistingDirectory(JanelaAtiva(), titulo, pasta);
+}
+
+bool TDialogosQt::EscolherImpressora(QPrinter& impressora) {
+  QPrintDialog dialogo(&impressora, JanelaAtiva());
+  return dialogo.exec() == QDialog::Accepted;
+}
+
+QString TDialogosQt::PedirTexto(const QString& titulo, const QString& rotulo) {
+  return QInputDialog::getText(JanelaAtiva(), titulo, rotulo);
+}
+
+int TDialogosQt::EscolherItem(const TPedidoEscolha& p) {
+  QDialog dialogo(JanelaAtiva());
+  dialogo.setWindowTitle(p.titulo);
+  auto* tabela = new QTableWidget(static_cast<int>(p.linhas.size()), static_cast<int>(p.colunas.size()), &dialogo);
+  tabela->setHorizontalHeaderLabels(p.colunas);
+  tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
+  tabela->setSelectionMode(QAbstractItemView::SingleSelection);
+  tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tabela->horizontalHeader()->setStretchLastSection(true);
+  for (int l = 0; l < tabela->rowCount(); ++l) {
+    const QStringList& linha = p.linhas[static_cast<std::size_t>(l)];
+    for (int c = 0; c < tabela->columnCount() && c < linha.size(); ++c) {
+      tabela->setItem(l, c, new QTableWidgetItem(linha[c]));
+    }
+  }
+  if (tabela->rowCount() > 0) tabela->selectRow(0);
+  auto* botoes = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialogo);
+  botoes->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Ok"));
+  botoes->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancela"));
+  QObject::connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
+  QObject::connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
+  QObject::connect(tabela, &QTableWidget::cellDoubleClicked, &dialogo, &QDialog::accept);
+  auto* layout = new QVBoxLayout(&dialogo);
+  layout->addWidget(tabela);
+  layout->addWidget(botoes);
+  dialogo.resize(640, 320);
+  if (dialogo.exec() != QDialog::Accepted) return -1;
+  return tabela->currentRow();
+}
+
+bool TDialogosQt::AbrirURL(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+void TDialogosQt::CopiarTexto(const QString& texto) { QGuiApplication::clipboard()->setText(texto); }
+
+QString TDialogosQt::TextoCopiado() { return QGuiApplication::clipboard()->text(); }
+
+void TDialogosQt::PedirSaida() {
+  // Queued, so that a request made before the message loop starts ends the
+  // loop as soon as it runs.
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+  }
+}
+
+}  // namespace vizu

@@ -1,0 +1,175 @@
+// The shared key filter (an application event filter scoped to one form)
+// and the placement filter that keeps a window inside its screen.
+#include "app/shell/UFiltroTeclado.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QWidget>
+
+namespace vizu {
+
+namespace {
+
+constexpr const char* kIsento = "vizuSemFiltroTeclado";
+
+// The grid a widget belongs to (itself, or the grid of the editor it is).
+QAbstractItemView* GradeDe(QWidget* w) {
+  for (QWidget* p = w; p != nullptr && !p->isWindow(); p = p->parentWidget()) {
+    if (auto* g = qobject_cast<QAbstractItemView*>(p)) return g;
+  }
+  return nullptr;
+}
+
+void ProximaColuna(QAbstractItemView* grade) {
+  QAbstractItemModel* modelo = grade->model();
+  if (modelo == nullptr) return;
+  QModelIndex atual = grade->currentIndex();
+  if (!atual.isValid()) return;
+  const int colunas = modelo->columnCount(atual.parent());
+  if (colunas <= 0) return;
+  const int proxima = (atual.column() + 1) % colunas;
+  grade->setCurrentIndex(modelo->index(atual.row(), proxima, atual.parent()));
+}
+
+// The next control in tab order that can take the focus.
+void ProximoControle(QWidget* w) {
+  QWidget* janela = w->window();
+  for (QWidget* p = w->nextInFocusChain(); p != nullptr && p != w; p = p->nextInFocusChain()) {
+    if (p->window() == janela && p->isEnabled() && p->isVisibleTo(janela) && (p->focusPolicy() & Qt::TabFocus)) {
+      p->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+QChar NormalizaCaractere(QChar c) {
+  const char16_t u = c.unicode();
+  if (u >= u'a' && u <= u'z') return QChar(u - u'a' + u'A');
+  // Latin-1 accented vowels, both cases.
+  static const struct {
+    const char16_t* letras;
+    char16_t base;
+  } kVogais[] = {{u"ÀÁÂÃÄàáâãä", u'A'}, {u"ÈÉÊËèéêë", u'E'}, {u"ÌÍÎÏìíîï", u'I'},
+                 {u"ÒÓÔÕÖòóôõö", u'O'}, {u"ÙÚÛÜùúûü", u'U'}, {u"Çç", u'C'},
+                 {u"Ññ", u'N'}};
+  for (const auto& v : kVogais) {
+    for (const char16_t* p = v.letras; *p != 0; ++p) {
+      if (*p == u) return QChar(v.base);
+    }
+  }
+  return c;
+}
+
+QString NormalizaTexto(const QString& texto) {
+  QString r = texto;
+  for (QChar& c : r) c = NormalizaCaractere(c);
+  return r;
+}
+
+FiltroTeclado::FiltroTeclado(QWidget* form, TOpcoesFiltroTeclado opcoes)
+    : QObject(form), FForm(form), FOpcoes(opcoes) {
+  qApp->installEventFilter(this);
+}
+
+FiltroTeclado::~FiltroTeclado() {
+  if (qApp != nullptr) qApp->removeEventFilter(this);
+}
+
+bool FiltroTeclado::eventFilter(QObject* objeto, QEvent* evento) {
+  const QEvent::Type tipo = evento->type();
+  if ((tipo != QEvent::KeyPress && tipo != QEvent::InputMethod) || !objeto->isWidgetType()) return false;
+  auto* w = static_cast<QWidget*>(objeto);
+  if (w->window() != FForm) return false;
+  if (tipo == QEvent::InputMethod) {
+    // Accents composed by the input method (dead keys) arrive as committed text.
+    auto* im = static_cast<QInputMethodEvent*>(evento);
+    if (w->property(kIsento).toBool()) return false;
+    const QString normal = NormalizaTexto(im->commitString());
+    if (normal == im->commitString()) return false;
+    QInputMethodEvent novo(im->preeditString(), im->attributes());
+    novo.setCommitString(normal, im->replacementStart(), im->replacementLength());
+    QCoreApplication::sendEvent(w, &novo);
+    return true;
+  }
+  auto* tecla = static_cast<QKeyEvent*>(evento);
+  if (FOpcoes.escFecha && tecla->key() == Qt::Key_Escape) {
+    FForm->close();
+    return true;
+  }
+  if (FOpcoes.enterAvanca && (tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter)) {
+    if (QAbstractItemView* grade = GradeDe(w)) {
+      ProximaColuna(grade);
+    } else {
+      ProximoControle(w);
+    }
+    return true;
+  }
+  if (tecla->text().isEmpty() || w->property(kIsento).toBool()) return false;
+  const QString normal = NormalizaTexto(tecla->text());
+  if (normal == tecla->text()) return false;
+  // The control receives the key as if the normalised character were typed.
+  QKeyEvent novo(QEvent::KeyPress, tecla->key(), tecla->modifiers() & ~Qt::ShiftModifier, normal,
+                 tecla->isAutoRepeat(), static_cast<ushort>(tecla->count()));
+  QCoreApplication::sendEvent(w, &novo);
+  return true;
+}
+
+void IsentarDoFiltroTeclado(QWidget* campo) { campo->setProperty(kIsento, true); }
+
+QPoint PosicaoDentroDaTela(const QRect& janela, const QRect& tela) {
+  int x = janela.x();
+  int y = janela.y();
+  if (x < tela.left()) x = tela.left();
+  if (y < tela.top()) y = tela.top();
+  if (x + janela.width() > tela.left() + tela.width()) x = tela.left() + tela.width() - janela.width();
+  if (y + janela.height() > tela.top() + tela.height()) y = tela.top() + tela.height() - janela.height();
+  return {x, y};
+}
+
+namespace {
+
+class TManterNaTela : public QObject {
+ public:
+  explicit TManterNaTela(QWidget* janela) : QObject(janela), FJanela(janela) { janela->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* objeto, QEvent* evento) override {
+    if (objeto == FJanela && evento->type() == QEvent::Move && !FMovendo) {
+      QRect tela;
+      if (FJanela->isWindow()) {
+        if (QScreen* s = FJanela->screen()) tela = s->availableGeometry();
+      } else if (QWidget* pai = FJanela->parentWidget()) {
+        tela = pai->rect();
+      }
+      if (tela.isValid()) {
+        const QRect atual = FJanela->isWindow() ? FJanela->frameGeometry() : FJanela->geometry();
+        const QPoint destino = PosicaoDentroDaTela(atual, tela);
+        if (destino != atual.topLeft()) {
+          FMovendo = true;
+          FJanela->move(destino);
+          FMovendo = false;
+        }
+      }
+    }
+    return false;
+  }
+
+ private:
+  QWidget* FJanela;
+  bool FMovendo = false;
+};
+
+}  // namespace
+
+void ManterNaTela(QWidget* janela) {
+  janela->move(0, 0);
+  new TManterNaTela(janela);
+}
+
+}  // namespace vizu

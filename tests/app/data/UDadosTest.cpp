@@ -1,0 +1,593 @@
+// The data module on both engines: the same checks run on an SQLite file and
+// on the private PostgreSQL server (migrations, shared queries, the dialect
+// cases), plus the connection-kind table and the first-run command.
+#include "app/data/UDados.h"
+
+#include <gtest/gtest.h>
+
+#include <QSqlQuery>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <utility>
+
+#include <sys/wait.h>
+
+#include "app/PostgresTeste.h"
+#include "app/data/UPrimeiroUso.h"
+#include "app/data/VIZuSenhas.h"
+#include "foundation/tables/VIZuIBGE.h"
+
+namespace vizu {
+namespace {
+
+namespace fs = std::filesystem;
+using teste::PastaTemporaria;
+
+// Every state with a few municipalities (Windows-1252, as the cache is kept).
+void EscreverCacheIBGE(const std::string& arquivo) {
+  const char* ufs[][2] = {{"11", "RO"}, {"12", "AC"}, {"13", "AM"}, {"14", "RR"}, {"15", "PA"}, {"16", "AP"},
+                          {"17", "TO"}, {"21", "MA"}, {"22", "PI"}, {"23", "CE"}, {"24", "RN"}, {"25", "PB"},
+                          {"26", "PE"}, {"27", "AL"}, {"28", "SE"}, {"29", "BA"}, {"31", "MG"}, {"32", "ES"},
+                          {"33", "RJ"}, {"35", "SP"}, {"41", "PR"}, {"42", "SC"}, {"43", "RS"}, {"50", "MS"},
+                          {"51", "MT"}, {"52", "GO"}, {"53", "DF"}};
+  std::string texto;
+  for (const auto& u : ufs) {
+    texto += std::string(u[0]) + "|" + u[1] + "|Estado|X|R|0|0\r\n";
+    if (std::string(u[1]) == "AM") texto += "1302603|Manaus|13|AM|0|0\r\n";
+    if (std::string(u[1]) == "SP") {
+      texto += "3550308|S\xE3o Paulo|35|SP|0|0\r\n3509502|Campinas|35|SP|0|0\r\n";
+    }
+  }
+  std::ofstream(arquivo, std::ios::binary) << texto;
+}
+
+class Banco : public ::testing::TestWithParam<TMotorBanco> {
+ protected:
+  void SetUp() override {
+    raiz_ = PastaTemporaria("vizu-dados") + "/";
+    EscreverCacheIBGE(raiz_ + "VIZuIBGE.txt");
+    ibge_.PastaCache = raiz_;
+    ibge_.SetCacheArquivo("VIZuIBGE.txt");
+    ibge_.URLServico = "http://127.0.0.1:1";  // never downloads
+    opcoes_.raiz = raiz_;
+    opcoes_.ibge = &ibge_;
+    opcoes_.arquivoSegredos = raiz_ + "segredos";
+    if (GetParam() == TMotorBanco::SQLite) {
+      parametros_.tipo = TTipoConexao::Embutida;
+      parametros_.arquivo = QString::fromStdString(raiz_) + "teste.sqlite3";
+    } else {
+      parametros_ = teste::NovoBancoPostgres();
+    }
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(raiz_, ec);
+  }
+  std::unique_ptr<TDados> Abrir() { return std::make_unique<TDados>(parametros_, opcoes_); }
+
+  std::string raiz_;
+  TVIZuIBGE ibge_;
+  TOpcoesDados opcoes_;
+  TParametrosConexao parametros_;
+};
+
+TEST_P(Banco, MigracoesDoVazioCriamCadaTabelaEColuna) {
+  auto d = Abrir();
+  EXPECT_EQ(VersaoDoEsquema(d->Conexao()), static_cast<int>(MigracoesPadrao().size()));
+  for (const TTabela& t : TabelasDoEsquema()) {
+    QStringList colunas;
+    for (const TColuna& c : t.colunas) colunas << QString::fromLatin1(c.nome).toUpper();  // any case
+    TConsulta q(*d, "select " + colunas.join(",") + " from " + QString(t.nome).toLower() + " with (noLock) where 1=0");
+    EXPECT_NO_THROW(q.Abrir()) << t.nome;
+  }
+  // A second start migrates nothing and keeps the single series row.
+  d.reset();
+  d = Abrir();
+  d->QProcessa.SetSQL("Select * from ControleSerieNfe with (noLock)");
+  d->QProcessa.Abrir();
+  EXPECT_EQ(d->QProcessa.Quantidade(), 1);
+  EXPECT_EQ(d->QProcessa.Inteiro("SERIE"), 1);
+}
+
+TEST_P(Banco, MigracaoInterrompidaDeixaAVersaoAnterior) {
+  auto d = Abrir();
+  // The project's migrations, then one that fails halfway.
+  std::vector<TMigracao> migracoes = MigracoesPadrao();
+  const int ultima = migracoes.back().versao;
+  migracoes.push_back(
+      {ultima + 1,
+       [](QSqlDatabase& db, TMotorBanco) {
+         ExecutarDireto(db, "CREATE TABLE MeioCaminho (x INTEGER)");
+         ExecutarDireto(db, "INSERT INTO Emitente (Nome) VALUES ('PARCIAL')");
+         ExecutarDireto(db, "ISTO NAO E SQL");
+       }});
+  EXPECT_THROW(MigrarEsquema(d->Conexao(), d->Motor(), migracoes), EVIZuDados);
+  EXPECT_EQ(VersaoDoEsquema(d->Conexao()), ultima);
+  EXPECT_FALSE(d->Conexao().tables().contains("meiocaminho", Qt::CaseInsensitive));
+  d->QProcessa.SetSQL("select count(*) as n from Emitente");
+  d->QProcessa.Abrir();
+  EXPECT_EQ(d->QProcessa.Inteiro("n"), 0);
+}
+
+TEST_P(Banco, ConsultasCompartilhadasAbertasEConfigNfePadrao) {
+  auto d = Abrir();
+  for (TConsulta* q : {&d->QEmitente, &d->QClientes, &d->QProdutos, &d->QConfAmbiente, &d->QTransporte,
+                       &d->QUsuarios, &d->QCancelaNFe, &d->QCFOP, &d->QTb_TributaProduto, &d->QProdutoAtivo,
+                       &d->QControleEmissao, &d->QTipoOperacao, &d->QAutorizaXml, &d->QVendaNfe,
+                       &d->QItensVendaNfe, &d->QIbpt, &d->QCodMunicipio}) {
+    EXPECT_TRUE(q->Aberta()) << q->SQL().toStdString();
+  }
+  for (TConsulta* q : {&d->QPesqLancamentonfe, &d->QPesqProdNCM, &d->QPesqCliente, &d->QOpcartao}) {
+    EXPECT_NO_THROW(q->Abrir()) << q->SQL().toStdString();
+  }
+  EXPECT_EQ(d->QConfAmbiente.SQL(), "Select * from ConfigNfe with (noLock)");
+  ASSERT_EQ(d->QConfAmbiente.Quantidade(), 1);
+  EXPECT_EQ(d->QConfAmbiente.Texto("localarqxml").toStdString(), raiz_ + "XML_NFeTavro");
+  EXPECT_EQ(d->QConfAmbiente.Texto("LocalArqXMLTeste").toStdString(), raiz_ + "XML_NfeTeste");
+  EXPECT_EQ(d->QConfAmbiente.Texto("LocalRave").toStdString(), raiz_ + "Report/DANFeRetrato.fr3");
+  EXPECT_TRUE(d->QConfAmbiente.Texto("LocalSchema").endsWith("/"));
+
+  // What the user saved survives a start from another folder; only empty
+  // fields get their default.
+  d->QProcessa.SetSQL("update ConfigNfe set LocalRave=:P0, Web_UF=:P1");
+  d->QProcessa.SetParametro(0, "/escolhido/Meu.fr3");
+  d->QProcessa.SetParametro(1, QVariant());
+  d->QProcessa.Executar();
+  d->QProcessa.SetSQL("insert into Emitente (Nome, UF) values ('B', 'PE')");
+  d->QProcessa.Executar();
+  d.reset();
+  opcoes_.pastaRelatorios = "/outra/pasta/";
+  d = Abrir();
+  EXPECT_EQ(d->QConfAmbiente.Quantidade(), 1);
+  EXPECT_EQ(d->QConfAmbiente.Texto("LocalRave"), "/escolhido/Meu.fr3");
+  EXPECT_EQ(d->QConfAmbiente.Texto("Web_UF"), "PE");
+}
+
+TEST_P(Banco, MunicipiosDaListaDoIBGE) {
+  auto d = Abrir();
+  EXPECT_TRUE(d->Avisos().isEmpty()) << d->Avisos().join("|").toStdString();
+  EXPECT_EQ(d->QCodMunicipio.Quantidade(), 3);
+  TConsulta q(*d, "select * from CodMunicipio with (noLock) where uf=:P0 order by nome");
+  q.SetParametro(0, "sp");
+  q.Abrir();
+  ASSERT_EQ(q.Quantidade(), 2);
+  EXPECT_EQ(q.Texto("NOME"), "Campinas");
+  q.Proximo();
+  EXPECT_EQ(q.Texto("nome"), QString::fromUtf8("São Paulo"));
+  EXPECT_EQ(static_cast<int>(q.Real("Codigo")), 3550308);
+  EXPECT_EQ(d->PreencherMunicipios(ibge_), 0);  // filled once
+}
+
+TEST_P(Banco, DialetoDicasParametrosNomesEComparacoes) {
+  auto d = Abrir();
+  TConsulta& p = d->QProcessa;
+  p.SetSQL("insert into Emitente (Nome, Cnpj, UF) values (:P0, ?, :p1)");
+  for (auto [nome, cnpj] : {std::pair{"ACME LTDA", "11222333000181"}, {"beta sa", "44555666000110"},
+                            {"Zeta", "00000000000191"}}) {
+    p.SetParametro(0, nome);
+    p.SetParametro(1, cnpj);
+    p.SetParametro(2, "SP");
+    p.Executar();
+  }
+  // Hint in any case and spacing, names in any case, LIKE and = without regard to case.
+  p.SetSQL("Select * from EMITENTE WITH(NOLOCK) where nome Like :P0");
+  p.SetParametro(0, "acme%");
+  p.Abrir();
+  ASSERT_EQ(p.Quantidade(), 1);
+  EXPECT_EQ(p.Texto("CNPJ"), "11222333000181");
+  p.SetSQL("select * from emitente with ( nolock ) where NOME=:P0");
+  p.SetParametro(0, "BETA SA");
+  p.Abrir();
+  EXPECT_EQ(p.Quantidade(), 1);
+  // Order by a text column without regard to case.
+  d->QEmitente.Abrir();
+  QStringList ordem;
+  for (d->QEmitente.Primeiro(); !d->QEmitente.Eof(); d->QEmitente.Proximo()) ordem << d->QEmitente.Texto("Nome");
+  EXPECT_EQ(ordem, QStringList({"ACME LTDA", "beta sa", "Zeta"}));
+  // A named parameter set once fills each of its occurrences; quotes and
+  // comments keep their colons and question marks.
+  p.SetSQL("select Nome from Emitente where (Cnpj=:c or Nome=:c) and Nome <> 'a:b?' -- :x ?\n order by Nome");
+  EXPECT_EQ(p.QuantidadeParametros(), 2);
+  p.SetParametro("C", "zeta");
+  p.Abrir();
+  ASSERT_EQ(p.Quantidade(), 1);
+  EXPECT_EQ(p.Texto("Nome"), "Zeta");
+  // Letters beyond ASCII compare without regard to case too.
+  p.SetSQL("insert into Clientes (Nome, Cidade) values (:P0, :P1)");
+  p.SetParametro(0, QString::fromUtf8("joão çé"));
+  p.SetParametro(1, QString::fromUtf8("Ávila"));
+  p.Executar();
+  for (const char* sql : {"select * from clientes where nome=:P0", "select * from clientes where nome like :P0"}) {
+    p.SetSQL(sql);
+    p.SetParametro(0, QString::fromUtf8("JOÃO ÇÉ"));
+    p.Abrir();
+    EXPECT_EQ(p.Quantidade(), 1) << sql;
+  }
+  p.SetSQL("select * from clientes where Cidade like :P0");
+  p.SetParametro(0, QString::fromUtf8("á_ILA%"));
+  p.Abrir();
+  EXPECT_EQ(p.Quantidade(), 1);
+  // Parameters left unset are null and select nothing.
+  d->QClientes.Abrir();
+  EXPECT_TRUE(d->QClientes.Vazia());
+}
+
+TEST_P(Banco, DialetoLarguraEArredondamento) {
+  auto d = Abrir();
+  TConsulta& p = d->QProcessa;
+  p.SetSQL("insert into Emitente (Nome, Ambiente, UF_WEB) values (:P0, :P1, :P2)");
+  p.SetParametro(0, QString(60, QChar(0x00C7)));  // 60 "Ç": the width counts characters
+  p.SetParametro(1, QString::fromUtf8("2 - HOMOLOGAÇÃO(TESTE)"));
+  p.SetParametro(2, "SP\t");
+  p.Executar();
+  p.SetSQL("update Emitente set VisualizaDANFE=:P0, NViasDANFE=:P1 where Ambiente=:P2");
+  p.SetParametro(0, "VISUALIZA");
+  p.SetParametro(1, 3);
+  p.SetParametro(2, "2");
+  EXPECT_EQ(p.Executar(), 1);
+  p.SetSQL("select * from Emitente");
+  p.Abrir();
+  EXPECT_EQ(p.Texto("Nome"), QString(50, QChar(0x00C7)));
+  EXPECT_EQ(p.Texto("Ambiente"), "2");
+  EXPECT_EQ(p.Texto("UF_WEB"), "SP");
+  EXPECT_EQ(p.Texto("VisualizaDANFE"), "V");
+
+  // Decimal columns are rounded half away from zero to their scale on write.
+  struct Caso {
+    double dado, esperado;
+  } casos[] = {{10.005, 10.01}, {2.675, 2.68}, {-1.005, -1.01}, {0.004999, 0.0}, {99999999.994, 99999999.99}};
+  for (const Caso& c : casos) {
+    p.SetSQL("insert into VendaNfe (numNota, Valor) values (?, ?)");
+    p.SetParametro(0, 1);
+    p.SetParametro(1, c.dado);
+    p.Executar();
+    p.SetSQL("select Valor from VendaNfe where numNota=1");
+    p.Abrir();
+    EXPECT_DOUBLE_EQ(p.Real("VALOR"), c.esperado) << c.dado;
+    p.SetSQL("delete from VendaNfe");
+    p.Executar();
+  }
+  p.SetSQL("update produtos set pGLP=:P0 where ncm=:p4");
+  EXPECT_EQ(TraduzirComando(p.SQL()).destinos[1], nullptr);  // a condition is not written
+  p.SetSQL("insert into produtos (pGLP, qLote) values (:P0, :P1)");
+  p.SetParametro(0, 1.23456);
+  p.SetParametro(1, "2.0005");
+  p.Executar();
+  p.SetSQL("select * from produtos");
+  p.Abrir();
+  EXPECT_DOUBLE_EQ(p.Real("pGLP"), 1.2346);
+  EXPECT_DOUBLE_EQ(p.Real("qLote"), 2.001);
+}
+
+TEST_P(Banco, DialetoBetweenComDataEHora) {
+  auto d = Abrir();
+  TConsulta& p = d->QProcessa;
+  p.SetSQL("insert into VendaNfe (numNota, dtEmissao) values (:P0, :P1)");
+  const QDateTime quando[] = {QDateTime(QDate(2024, 1, 1), QTime(0, 0)), QDateTime(QDate(2024, 1, 15), QTime(9, 30)),
+                              QDateTime(QDate(2024, 1, 31), QTime(10, 0)),
+                              QDateTime(QDate(2024, 2, 1), QTime(0, 0, 0, 1))};
+  for (int i = 0; i < 4; ++i) {
+    p.SetParametro(0, i + 1);
+    p.SetParametro(1, quando[i]);
+    p.Executar();
+  }
+  auto notas = [&](const QVariant& de, const QVariant& ate) {
+    p.SetSQL("Select * from VendaNfe with (noLock) where dtEmissao BETWEEN :D1 AND :D2 order by numNota");
+    p.SetParametro("D1", de);
+    p.SetParametro("D2", ate);
+    p.Abrir();
+    QList<int> r;
+    for (p.Primeiro(); !p.Eof(); p.Proximo()) r << p.Inteiro("numNota");
+    return r;
+  };
+  // A date is midnight: the last day's notes after midnight fall outside, as on SQL Server.
+  EXPECT_EQ(notas(QDate(2024, 1, 1), QDate(2024, 1, 31)), QList<int>({1, 2}));
+  EXPECT_EQ(notas(QDate(2024, 1, 1), QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59, 999))), QList<int>({1, 2, 3}));
+  EXPECT_EQ(notas(QDateTime(QDate(2024, 1, 15), QTime(9, 30)), QDate(2024, 2, 1)), QList<int>({2, 3}));
+  p.SetSQL("select dtEmissao from VendaNfe where numNota=2");
+  p.Abrir();
+  EXPECT_EQ(p.DataHora("dtemissao"), quando[1]);
+}
+
+// The sales report's statement: aliases with hints, a join, an IN list and
+// named placeholders, grouped sums.
+TEST_P(Banco, RelatorioDeVendasComJuncaoEAgrupamento) {
+  auto d = Abrir();
+  TConsulta& p = d->QProcessa;
+  const struct {
+    int nota, status;
+    const char* cnpj;
+  } notas[] = {{1, 100, "111"}, {2, 100, "111"}, {3, 110, "111"}, {4, 100, "222"}};
+  for (const auto& n : notas) {
+    p.SetSQL("insert into VendaNfe (numNota, dtEmissao, Status, CnpjEmitente) values (:P0, :P1, :P2, :P3)");
+    p.SetParametro(0, n.nota);
+    p.SetParametro(1, QDateTime(QDate(2024, 3, 10), QTime(14, 0)));
+    p.SetParametro(2, n.status);
+    p.SetParametro(3, n.cnpj);
+    p.Executar();
+    p.SetSQL("insert into ItensVendaNfe (NumeroNota, Descricao, Qtde, TotalItems, cfop) values (?, ?, ?, ?, ?)");
+    for (const char* cfop : {"5.102", "6.108"}) {
+      p.SetParametro(0, n.nota);
+      p.SetParametro(1, "ARROZ");
+      p.SetParametro(2, 2);
+      p.SetParametro(3, 10.25);
+      p.SetParametro(4, cfop);
+      p.Executar();
+    }
+  }
+  TConsulta& r = d->QPesqVendaNfe;
+  r.SetSQL("Select i.Descricao,SUM(i.Qtde) as Qtde,sum(i.TotalItems) as Total,i.cfop\n"
+           "from VendaNfe n with (noLock)\nInner join ItensVendaNfe i on(n.numNota=i.NumeroNota)\n"
+           "where i.cfop in(\n:p0,:p1\n)\nand n.dtEmissao between :DataInicial and :DataFinal\n"
+           "and n.Status=:pStatus\nand CnpjEmitente=:PcnpjEmite\ngroup by i.Descricao,i.cfop");
+  r.SetParametro("p0", "5.102");
+  r.SetParametro("p1", "5.405");
+  r.SetParametro("DataInicial", QDate(2024, 3, 1));
+  r.SetParametro("DataFinal", QDate(2024, 3, 31));
+  r.SetParametro("pStatus", 100);
+  r.SetParametro("PcnpjEmite", "111");
+  r.Abrir();
+  ASSERT_EQ(r.Quantidade(), 1);
+  EXPECT_EQ(r.Texto("cfop"), "5.102");
+  EXPECT_EQ(r.Inteiro("Qtde"), 4);
+  EXPECT_DOUBLE_EQ(r.Real("Total"), 20.5);
+}
+
+TEST_P(Banco, PrimeiroUsoCriaUsuarioEEmitenteParaOLogin) {
+  auto d = Abrir();
+  const int u = CriarUsuario(*d, "maria", "abc12");
+  EXPECT_THROW(CriarUsuario(*d, "MARIA", "x"), EVIZuDados);
+  EXPECT_THROW(CriarUsuario(*d, "JOAO", "1234567"), EVIZuDados);
+  TNovoEmitente e;
+  e.cnpj = "11222333000181";
+  e.nome = "Loja Teste";
+  e.uf = "sp";
+  e.codMunicipio = 3550308;
+  const int c = CriarEmitente(*d, e);
+  e.cnpj = "11222333000182";
+  EXPECT_THROW(CriarEmitente(*d, e), EVIZuDados);
+
+  // What the login reads: the users offered and the stored hash.
+  TConsulta q(*d, "Select * From Usuarios with (noLock) where (situacao is null or situacao=:P0 or situacao=:p1) "
+                  "ORDER BY NOME");
+  q.SetParametro(0, "0");
+  q.SetParametro(1, "");
+  q.Abrir();
+  ASSERT_EQ(q.Quantidade(), 1);
+  EXPECT_EQ(q.Inteiro("codigo"), u);
+  EXPECT_EQ(q.Texto("nome"), "MARIA");
+  EXPECT_TRUE(ConferirSenha("ABC12", q.Texto("senha").toStdString()));
+  EXPECT_FALSE(ConferirSenha("ABC13", q.Texto("senha").toStdString()));
+  TConsulta em(*d, "select * from emitente with (noLock) where codigo=:P0");
+  em.SetParametro(0, c);
+  em.Abrir();
+  ASSERT_EQ(em.Quantidade(), 1);
+  EXPECT_EQ(em.Texto("Ambiente"), "2");
+  EXPECT_EQ(em.Texto("UF"), "SP");
+  EXPECT_EQ(em.Texto("Municipio"), QString::fromUtf8("SÃO PAULO"));
+  EXPECT_EQ(em.Inteiro("NumeroNFHomolg"), 1);
+}
+
+TEST_P(Banco, SenhasNaFormaAntigaViramHash) {
+  {
+    auto d = Abrir();
+    d->QProcessa.SetSQL("insert into Usuarios (nome, senha) values ('ANA', 'PQR')");  // "AAA" in the old form
+    d->QProcessa.Executar();
+  }
+  auto d = Abrir();
+  TConsulta q(*d, "select senha from Usuarios where nome='ana'");
+  q.Abrir();
+  EXPECT_TRUE(ConferirSenha("AAA", q.Texto("senha").toStdString()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, Banco, ::testing::Values(TMotorBanco::SQLite, TMotorBanco::PostgreSQL),
+                         [](const auto& info) { return info.param == TMotorBanco::SQLite ? "SQLite" : "PostgreSQL"; });
+
+// ---- Connection kinds -------------------------------------------------------------------------
+
+TEST(Conexao, TabelaDosTiposDeConexao) {
+  struct Caso {
+    const char *local, *alter, *srv;
+    TTipoConexao tipo;
+    const char* servidor;
+  } casos[] = {
+      {"", "", "", TTipoConexao::Embutida, ""},
+      {"localhost", "X", "", TTipoConexao::Embutida, ""},
+      {"LOCALHOST", "", "SERVIDOR1", TTipoConexao::ServidorLocal, "SERVIDOR1"},
+      {"LocalHost", "S", "SERVIDOR1", TTipoConexao::ServidorLocal, "SERVIDOR1"},
+      {"WEB", "", "X", TTipoConexao::Hospedada, "loja.db.exemplo"},
+      {"Web", "n", "X", TTipoConexao::Hospedada, "loja.db.exemplo"},
+      {"web", "s", "X", TTipoConexao::Hospedada, "fixo.exemplo"},
+      {"WEB", "X", "X", TTipoConexao::Nenhuma, ""},
+      {"REDE", "", "X", TTipoConexao::Nenhuma, ""},
+  };
+  const std::string raiz = PastaTemporaria("vizu-conexao") + "/";
+  for (const Caso& c : casos) {
+    std::ofstream(raiz + "Connection.ini") << "[INFO]\r\nDB=Loja\r\nSRV=" << c.srv << "\r\nLOCAL=" << c.local
+                                           << "\r\nUSER_SRV_ALTER=" << c.alter
+                                           << "\r\n[BANCO]\r\nSERVIDOR_HOSPEDADO={db}.db.exemplo\r\n"
+                                              "SERVIDOR_FIXO=fixo.exemplo\r\n";
+    const TParametrosConexao p = EscolherConexao(LerConfiguracaoConexao(raiz + "Connection.ini"), raiz);
+    SCOPED_TRACE(std::string(c.local) + "/" + c.alter + "/" + c.srv);
+    EXPECT_EQ(p.tipo, c.tipo);
+    EXPECT_EQ(p.servidor, c.servidor);
+    if (p.tipo == TTipoConexao::Embutida) {
+      EXPECT_EQ(p.arquivo.toStdString(), raiz + "Loja.sqlite3");
+    } else if (p.tipo == TTipoConexao::Hospedada) {
+      EXPECT_EQ(p.usuario, "Loja");
+    } else if (p.tipo == TTipoConexao::ServidorLocal) {
+      EXPECT_EQ(p.nomeSegredo, kSegredoSenhaLocal);
+    }
+  }
+  // A database name that would leave the root gives no connection.
+  TConfiguracaoConexao fuga;
+  fuga.DB = "../fora";
+  EXPECT_EQ(EscolherConexao(fuga, raiz).tipo, TTipoConexao::Nenhuma);
+  fs::remove_all(raiz);
+}
+
+TEST(Conexao, FalhasDaCriacaoComAMensagemAoUsuario) {
+  const std::string raiz = PastaTemporaria("vizu-conexao") + "/";
+  TOpcoesDados o;
+  o.raiz = raiz;
+  try {
+    TDados d(o);
+    ADD_FAILURE();
+  } catch (const EVIZuDados& e) {
+    EXPECT_STREQ(e.what(), "Arquivo de configuração ausente.");
+  }
+  std::ofstream(raiz + "Connection.ini") << "[INFO]\nLOCAL=WEB\nUSER_SRV_ALTER=Z\n";
+  try {
+    TDados d(o);
+    ADD_FAILURE();
+  } catch (const EVIZuDados& e) {
+    EXPECT_TRUE(std::string(e.what()).starts_with("Erro ao tentar conectar com o banco de dados. \n")) << e.what();
+  }
+  fs::remove_all(raiz);
+}
+
+// The password of a server connection comes from the user's secrets file.
+TEST(Conexao, SenhaDoServidorVemDoArquivoDeSegredos) {
+  const std::string raiz = PastaTemporaria("vizu-conexao") + "/";
+  const TParametrosConexao banco = teste::NovoBancoPostgres();
+  std::ofstream(raiz + "Connection.ini") << "[INFO]\nDB=" << banco.banco.toStdString()
+                                         << "\nSRV=" << banco.servidor.toStdString()
+                                         << "\nLOCAL=\n[BANCO]\nUSUARIO_LOCAL=vizu\n";
+  TVIZuIBGE ibge;  // no list at hand and no download: the start goes on with a warning
+  ibge.SetCacheArquivo("");
+  ibge.URLServico = "http://127.0.0.1:1";
+  TOpcoesDados o;
+  o.raiz = raiz;
+  o.ibge = &ibge;
+  o.arquivoSegredos = raiz + "segredos";
+  {
+    std::ofstream(o.arquivoSegredos) << kSegredoSenhaLocal << "=qualquer\n";
+  }
+  fs::permissions(o.arquivoSegredos, fs::perms::owner_read | fs::perms::owner_write);
+  // The private server trusts its socket, so the password only has to be read without failing.
+  TDados d(o);
+  EXPECT_EQ(d.Motor(), TMotorBanco::PostgreSQL);
+  EXPECT_EQ(d.Conexao().password(), "qualquer");
+  EXPECT_EQ(d.Conexao().userName(), "vizu");
+  ASSERT_EQ(d.Avisos().size(), 1);
+  EXPECT_TRUE(d.Avisos()[0].startsWith(QString::fromUtf8("Ocorreu o seguinte erro na tabela de municípios")));
+  fs::remove_all(raiz);
+}
+
+TEST(PrimeiroUso, ComandoCriaConfiguracaoBancoUsuarioEEmitente) {
+  const std::string raiz = PastaTemporaria("vizu-primeiro") + "/";
+  EscreverCacheIBGE(raiz + "VIZuIBGE.txt");
+  TVIZuIBGE ibge;
+  ibge.PastaCache = raiz;
+  ibge.SetCacheArquivo("VIZuIBGE.txt");
+  ibge.URLServico = "http://127.0.0.1:1";
+  TOpcoesDados o;
+  o.raiz = raiz;
+  o.ibge = &ibge;
+  int codigo = -1;
+  std::istringstream senha("segr1\n");
+  std::ostringstream saida;
+  EXPECT_FALSE(ExecutarPrimeiroUso({"--outra"}, senha, saida, codigo, o));
+  EXPECT_TRUE(ExecutarPrimeiroUso({"--criar-usuario", "caixa"}, senha, saida, codigo, o));
+  EXPECT_EQ(codigo, 0) << saida.str();
+  EXPECT_TRUE(ExecutarPrimeiroUso({"--criar-emitente", "11222333000181", "Loja", "CE", "--simples"}, senha, saida,
+                                  codigo, o));
+  EXPECT_EQ(codigo, 0) << saida.str();
+  EXPECT_TRUE(ExecutarPrimeiroUso({"--criar-emitente", "1", "Loja", "CE"}, senha, saida, codigo, o));
+  EXPECT_EQ(codigo, 1);
+  EXPECT_TRUE(fs::exists(raiz + "VIZuNFe.sqlite3"));
+
+  TDados d(o);
+  ASSERT_EQ(d.QUsuarios.Quantidade(), 1);
+  EXPECT_TRUE(ConferirSenha("SEGR1", d.QUsuarios.Texto("senha").toStdString()));
+  ASSERT_EQ(d.QEmitente.Quantidade(), 1);
+  EXPECT_EQ(d.QEmitente.Texto("Campo_1"), "1");
+  fs::remove_all(raiz);
+}
+
+TEST(Senhas, HashSalgadoEFormaAntiga) {
+  const std::string a = GerarHashSenha("ABC", 1000), b = GerarHashSenha("ABC", 1000);
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(ConferirSenha("ABC", a));
+  EXPECT_FALSE(ConferirSenha("ABD", a));
+  EXPECT_FALSE(ConferirSenha("ABC", a.substr(0, a.size() - 4) + "AAA="));
+  EXPECT_FALSE(ConferirSenha("ABC", "pbkdf2-sha256$x$$"));
+  EXPECT_FALSE(ConferirSenha("PQR", "PQR"));  // the old form is never accepted as it is
+  // Old form: code + position + 14; three equal letters give three consecutive ones 15 above.
+  EXPECT_EQ(SenhaLegadaDecodificada("PQR"), "AAA");
+  EXPECT_EQ(SenhaLegadaDecodificada("BBBB"), "3210");
+}
+
+// ---- The program ------------------------------------------------------------------------------
+
+// The program run as a child process on a fresh root folder: the two
+// first-run commands create the settings file, the SQLite database, a user
+// and an issuer; an unknown argument prints the usage and fails.
+TEST(Programa, PrimeiroUsoPelaLinhaDeComando) {
+  const std::string raiz = PastaTemporaria("vizu-programa") + "/";
+  // The municipality table comes from a cache, never from the network.
+  fs::create_directories(raiz + "cache/vizu");
+  EscreverCacheIBGE(raiz + "cache/vizu/VIZuIBGE.txt");
+  std::ofstream(raiz + "senha.txt") << "abc12\n";
+  const std::string ambiente = "env VIZU_ROOT_DIR='" + raiz + "' XDG_CACHE_HOME='" + raiz + "cache' HOME='" + raiz +
+                               "' VIZU_SECRETS_FILE='" + raiz + "segredos' '" + VIZU_PROGRAMA + "' ";
+  auto rodar = [&](const std::string& args) {
+    const int r = std::system((ambiente + args + " >'" + raiz + "saida.txt' 2>&1").c_str());
+    std::ifstream f(raiz + "saida.txt");
+    std::stringstream texto;
+    texto << f.rdbuf();
+    return std::make_pair(WIFEXITED(r) ? WEXITSTATUS(r) : -1, texto.str());
+  };
+
+  auto [c1, s1] = rodar("--criar-usuario maria <'" + raiz + "senha.txt'");
+  EXPECT_EQ(c1, 0) << s1;
+  auto [c2, s2] = rodar("--criar-emitente 11222333000181 'Loja Teste' SP --municipio 3550308 --simples");
+  EXPECT_EQ(c2, 0) << s2;
+  EXPECT_NE(s2.find("em homologação"), std::string::npos) << s2;
+  auto [c3, s3] = rodar("--abrir-tudo");
+  EXPECT_NE(c3, 0);
+  EXPECT_NE(s3.find("argumento desconhecido: --abrir-tudo"), std::string::npos) << s3;
+  EXPECT_NE(s3.find("--criar-emitente CNPJ NOME UF"), std::string::npos) << s3;
+  // Without arguments it opens the program (offscreen here) on that issuer.
+  auto [c4, s4] = rodar("");
+  EXPECT_EQ(c4, 0) << s4;
+  EXPECT_NE(s4.find("LOJA TESTE - CNPJ 11222333000181 - Ambiente 2"), std::string::npos) << s4;
+
+  ASSERT_TRUE(fs::exists(raiz + "Connection.ini"));
+  ASSERT_TRUE(fs::exists(raiz + "VIZuNFe.sqlite3"));
+  {
+    TVIZuIBGE ibge;
+    ibge.PastaCache = raiz + "cache/vizu";
+    ibge.URLServico = "http://127.0.0.1:1";
+    TOpcoesDados opcoes;
+    opcoes.raiz = raiz;
+    opcoes.ibge = &ibge;
+    opcoes.arquivoSegredos = raiz + "segredos";
+    TParametrosConexao parametros;
+    parametros.tipo = TTipoConexao::Embutida;
+    parametros.arquivo = QString::fromStdString(raiz) + "VIZuNFe.sqlite3";
+    TDados d(parametros, opcoes);
+    TConsulta u(d, "select nome, senha, situacao from Usuarios");
+    u.Abrir();
+    ASSERT_EQ(u.Quantidade(), 1);
+    EXPECT_EQ(u.Texto("nome"), "MARIA");
+    EXPECT_EQ(u.Texto("situacao"), "0");
+    EXPECT_TRUE(ConferirSenha("ABC12", u.Texto("senha").toStdString()));
+    TConsulta e(d, "select CNPJ, UF, Ambiente, Campo_1 from Emitente");
+    e.Abrir();
+    ASSERT_EQ(e.Quantidade(), 1);
+    EXPECT_EQ(e.Texto("CNPJ"), "11222333000181");
+    EXPECT_EQ(e.Texto("UF"), "SP");
+    EXPECT_EQ(e.Texto("Ambiente"), "2");
+    EXPECT_EQ(e.Texto("Campo_1"), "1");
+  }
+  std::error_code ec;
+  fs::remove_all(raiz, ec);
+}
+
+}  // namespace
+}  // namespace vizu

@@ -1,0 +1,445 @@
+// The NF-e control screen offscreen on a seeded SQLite file: the period's
+// bounds, the row colours, the pending-note notice, the row deletion, the
+// resend of a pending note against the local authority (row settled, DANFE
+// written, number advanced) and the list report read back from its PDF.
+#include "app/fiscal/UControleEmissaoNFe.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTabWidget>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/AplicacaoTeste.h"
+#include "app/fiscal/UAvisos.h"
+#include "app/data/UDados.h"
+#include "app/fiscal/UFuncoesNFe.h"
+#include "app/fiscal/URelatoriosControle.h"
+#include "autoridade/VIZuAutoridadeLocal.h"
+#include "danfe/VIZuNFeDANFEFR.h"
+#include "webservices/PKITeste.h"
+#include "webservices/TransporteTeste.h"
+#include "webservices/component/VIZuNFe.h"
+#include "webservices/component/VIZuNFeNotasFiscais.h"
+
+namespace vizu {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TNotaSemeada {
+  int numero;
+  QDateTime emissao;
+  int status;
+  const char* descricao;
+  QString chave = {};
+  double valor = 10.0;
+  const char* ambiente = "2";
+  const char* cnpj = teste::BancoDeTeste::kCnpj;
+};
+
+class ControleEmissaoNFeTela : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Responder();
+    danfe_.SetFastFile("<TfrxReport/>");
+    danfe_.MostraPreview = false;
+    danfe_.Engine().Imprimir = [this](const relatorio::TTrabalhoRelatorio& r) {
+      r.GravarPDF(banco_.raiz() + "danfe-" + std::to_string(++danfes_) + ".pdf");
+    };
+    danfe_.Engine().Visualizar = danfe_.Engine().Imprimir;
+    anteriorAviso_ = InstalarExibicaoAvisos([this](QDialog& d) {
+      d.show();
+      if (auto* p = dynamic_cast<TfrmAvisoNotaPendente*>(&d)) {
+        abaVisivel_.clear();
+        for (int i = 0; i < p->PageControl1->count(); ++i)
+          if (p->PageControl1->isTabVisible(i)) abaVisivel_ << p->PageControl1->widget(i)->objectName();
+        abaAtual_ = p->PageControl1->currentWidget()->objectName();
+        numeroAviso_ = p->lbNumeroNota->text();
+        nomeAviso_ = p->lbNome->text();
+      }
+      d.close();
+      return 0;
+    });
+  }
+  void TearDown() override {
+    delete tela_.data();
+    InstalarExibicaoAvisos(std::move(anteriorAviso_));
+    TelasDoControle() = {};
+  }
+
+  TAmbienteControle Ambiente() {
+    TAmbienteControle a;
+    a.dados = &banco_.dados();
+    a.nfe = &nfe_;
+    a.danfe = &danfe_;
+    a.definirLayout = [](const std::string&) {};
+    a.codigoEmitente = [this] { return QString::number(banco_.emitente); };
+    a.ambiente = [] { return QStringLiteral("2"); };
+    a.cnpj = [] { return QString::fromLatin1(teste::BancoDeTeste::kCnpj); };
+    a.enderecoXML = [this] { return RetornaPastaXml(banco_.dados(), "2", QDate::currentDate()); };
+    a.emissaoBloqueada = [] { return false; };
+    a.pastaRaiz = banco_.raiz();
+    return a;
+  }
+  TFControleEmissaoNFe& Abrir() {
+    tela_ = new TFControleEmissaoNFe(Ambiente());
+    return *tela_;
+  }
+  void Semear(const TNotaSemeada& n) {
+    TConsulta q(banco_.dados(),
+                "insert into VendaNfe (numNota, dtEmissao, Cliente, cpfCNPJ, Status, descStatus, chaveNfe, Valor, "
+                "Usuario, ambiente, modelo, CnpjEmitente) values (:P0,:P1,:P2,:P3,:P4,:P5,:P6,:P7,:P8,:P9,:P10,:P11)");
+    const QVariantList v{n.numero, n.emissao, QStringLiteral("CLIENTE %1").arg(n.numero), "11444777000161",
+                         n.status, QString::fromUtf8(n.descricao), n.chave, n.valor, "MARIA", n.ambiente, "55",
+                         n.cnpj};
+    for (int i = 0; i < v.size(); ++i) q.SetParametro(i, v[i]);
+    q.Executar();
+  }
+  QStringList Numeros() {
+    QStringList r;
+    for (int i = 0; i < tela_->Modelo->rowCount(); ++i) r << tela_->Modelo->index(i, 0).data().toString();
+    return r;
+  }
+  void Periodo(const QDate& di, const QDate& df) {
+    tela_->dtInicial->setDate(di);
+    tela_->dtFinal->setDate(df);
+    tela_->sbPesquisaClick();
+  }
+  // Every question answered Yes (the messages take any answer).
+  void Responder() {
+    roteiro_->pedidos.clear();
+    roteiro_->respostas.assign(8, QVariant::fromValue(TResultadoModal::Sim));
+  }
+  QStringList Mensagens() {
+    QStringList r;
+    for (const auto& p : roteiro_->pedidos) r << p.mensagem.texto;
+    return r;
+  }
+  int Status(int numero) {
+    TConsulta q(banco_.dados(), "select Status from VendaNfe where numNota=:P0");
+    q.SetParametro(0, numero);
+    q.Abrir();
+    return q.Vazia() ? -1 : q.Inteiro("Status");
+  }
+
+  teste::BancoDeTeste banco_;
+  teste::RoteiroInstalado roteiro_;
+  TVIZuNFe nfe_;
+  TVIZuNFeDANFEFR danfe_;
+  QPointer<TFControleEmissaoNFe> tela_;
+  TExibicaoAviso anteriorAviso_;
+  int danfes_ = 0;
+  QStringList abaVisivel_;
+  QString abaAtual_, numeroAviso_, nomeAviso_;
+};
+
+QDateTime Em(int a, int m, int d, int h = 0, int min = 0) { return QDateTime(QDate(a, m, d), QTime(h, min)); }
+
+TEST_F(ControleEmissaoNFeTela, PeriodoIncluiOUltimoDiaENaoODiaSeguinte) {
+  Semear({1, Em(2024, 2, 29, 23, 59), 100, "Autorizado"});
+  Semear({2, Em(2024, 3, 1), 100, "Autorizado"});
+  Semear({3, Em(2024, 3, 31, 23, 59), 100, "Autorizado"});
+  Semear({4, Em(2024, 4, 1), 100, "Autorizado"});
+  Semear({5, Em(2024, 3, 10), 100, "Autorizado", {}, 1.0, "1"});                  // production
+  Semear({6, Em(2024, 3, 10), 100, "Autorizado", {}, 1.0, "2", "11444777000161"});  // another issuer
+  Abrir();
+  // Opening: every note of the issuer and environment up to today.
+  EXPECT_EQ(Numeros(), (QStringList{"4", "3", "2", "1"}));
+  Periodo(QDate(2024, 3, 1), QDate(2024, 3, 31));
+  EXPECT_EQ(Numeros(), (QStringList{"3", "2"}));
+  Periodo(QDate(2024, 4, 1), QDate(2024, 4, 1));
+  EXPECT_EQ(Numeros(), (QStringList{"4"}));
+  Periodo(QDate(2024, 4, 2), QDate(2024, 4, 1));
+  EXPECT_EQ(Mensagens().value(0), "Data inicial não pode ser maior que final");
+  EXPECT_EQ(Numeros(), (QStringList{"4"}));
+}
+
+TEST_F(ControleEmissaoNFeTela, CoresPorStatusEFundoAlternado) {
+  const struct {
+    int status;
+    QColor cor;
+  } casos[] = {{100, QApplication::palette().color(QPalette::ToolTipText)},
+               {150, QColor(0x80, 0x00, 0x80)},
+               {110, QColor(0x80, 0x00, 0x00)},
+               {1, Qt::red},
+               {11, Qt::red},
+               {539, Qt::red}};
+  int n = 0;
+  for (const auto& c : casos) Semear({++n, Em(2024, 3, 1), c.status, "X"});
+  Abrir();
+  for (int i = 0; i < n; ++i) {
+    const QModelIndex ix = tela_->Modelo->index(i, 4);
+    const int status = ix.data().toInt();
+    for (const auto& c : casos)
+      if (c.status == status) {
+        EXPECT_EQ(ix.data(Qt::ForegroundRole).value<QColor>(), c.cor) << status;
+      }
+    EXPECT_EQ(ix.data(Qt::BackgroundRole).value<QColor>(), QColor(i % 2 == 0 ? 0xF2F2F2 : 0xFFFFFF)) << i;
+  }
+}
+
+TEST_F(ControleEmissaoNFeTela, NovaNotaComNumeroUsadoAbreAAbaDoStatus) {
+  const struct {
+    int status;
+    const char* aba;
+  } casos[] = {{204, "abaAprovada"}, {1, "abaReenvia"}, {11, "abaReenvia"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.status);
+    TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
+    Semear({1, Em(2024, 3, 1), c.status, "X"});  // the issuer's next number is 1
+    Abrir().SpeedButton1Click();
+    EXPECT_EQ(tela_->vSt, c.aba);
+    EXPECT_EQ(abaVisivel_, QStringList{c.aba});
+    EXPECT_EQ(abaAtual_, c.aba);
+    EXPECT_EQ(numeroAviso_, "1");
+    EXPECT_EQ(nomeAviso_, "MARIA");
+    delete tela_.data();
+  }
+  EXPECT_TRUE(roteiro_->pedidos.empty());
+}
+
+TEST_F(ControleEmissaoNFeTela, NovaNotaLivreAbreAVendaEFechaATela) {
+  Abrir().SpeedButton1Click();
+  EXPECT_EQ(Mensagens().value(0), "Tela de venda de produtos não disponível nesta versão do sistema.");
+  EXPECT_FALSE(tela_.isNull());
+
+  int aberturas = 0;
+  bool jaAberta = false;
+  TelasDoControle().vendaProduto = [&](TFControleEmissaoNFe&) {
+    ++aberturas;
+    return !jaAberta;
+  };
+  jaAberta = true;
+  tela_->SpeedButton1Click();  // the sale screen is open: nothing happens
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(tela_.isNull());
+  jaAberta = false;
+  tela_->SpeedButton1Click();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(aberturas, 2);
+  EXPECT_TRUE(tela_.isNull());
+  EXPECT_EQ(FControleEmissaoNFe(), nullptr);
+}
+
+TEST_F(ControleEmissaoNFeTela, ExcluiSoRegistrosDeStatusZeroOu217) {
+  const struct {
+    int status;
+    bool excluido;
+  } casos[] = {{0, true}, {217, true}, {1, false}, {11, false}, {100, false}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.status);
+    Semear({7, Em(2024, 3, 1), c.status, "X"});
+    Responder();
+    Abrir().ExcluirRegistro1Click();
+    EXPECT_EQ(Status(7), c.excluido ? -1 : c.status);
+    EXPECT_EQ(Mensagens().value(0), c.excluido ? "Confirma exclusão do registro da Nota  7? "
+                                               : "O registro não pode ser excluído com status atual");
+    EXPECT_EQ(Numeros().size(), c.excluido ? 0 : 1);
+    delete tela_.data();
+    TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
+  }
+}
+
+TEST_F(ControleEmissaoNFeTela, ReenvioRecusadoParaNotaEncerrada) {
+  for (int status : {100, 101, 102, 110, 135, 155}) {
+    SCOPED_TRACE(status);
+    Semear({3, Em(2024, 3, 1), status, "X", QString(44, '1')});
+    Responder();
+    Abrir().SpeedButton4Click();
+    EXPECT_EQ(Mensagens(), QStringList{"Opção inválida : \rNota fiscal Aprovada,Denegada, Cancelada ou Número "
+                                       "Inutilizado, não pode ser reenviada."});
+    EXPECT_EQ(Status(3), status);
+    delete tela_.data();
+    TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
+  }
+  // A pending note whose file is nowhere.
+  Semear({3, Em(2024, 3, 1), 1, "Em digitação", QString::fromLatin1(teste::kChaveTeste)});
+  Responder();
+  Abrir().SpeedButton4Click();
+  EXPECT_EQ(Mensagens(), (QStringList{"Confirma opção", "Aquivo não localizado"}));
+  EXPECT_EQ(Status(3), 1);
+}
+
+// The authority took the note but its reply never arrived: the row stays at
+// "Em digitação" and the note's file in the month folder of its key.
+TEST_F(ControleEmissaoNFeTela, ReenvioDeNotaPendenteNaAutoridadeLocal) {
+  autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
+  sefaz.Iniciar();
+  std::string tabela = "[NFe_SP_H]\n";
+  for (const char* s : {"NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo"})
+    tabela += std::string(s) + "_4.00=" + sefaz.URL(std::string("/ws/") + s) + "\n";
+  sefaz.CarregarTabela(tabela);
+  teste::ConfigurarComponente(nfe_, tabela, banco_.raiz() + "salvar");
+  nfe_.Configuracoes().Geral().SetSSLXmlSignLib(xsLibXml2);
+  ASSERT_TRUE(nfe_.NotasFiscais().LoadFromString(teste::NFeDeTeste(1)));
+  nfe_.NotasFiscais().Assinar();
+  const std::string assinado = nfe_.NotasFiscais().Items(0)->XMLAssinado();
+  autoridade::TRoteiro perdido;
+  perdido.Falha = autoridade::TFalha::Descartar;
+  sefaz.Roteirizar(autoridade::TServico::Autorizacao, perdido);
+  EXPECT_ANY_THROW(nfe_.Enviar("1", false, true, false));
+  nfe_.NotasFiscais().Clear();
+
+  const QString chave = QString::fromLatin1(teste::kChaveTeste);
+  const QString pasta = RetornaPastaXml(banco_.dados(), "2", QDate(2024, 1, 15));
+  QDir().mkpath(pasta);
+  teste::GravarArquivo((pasta + chave + "-nfe.xml").toStdString(), assinado);
+  Semear({1, QDateTime(QDate::currentDate(), QTime(0, 0)), 1, "Em digitação", chave, 10.0});
+  banco_.dados().QEmitente.Abrir();
+  const int numeroAntes = banco_.dados().QEmitente.Inteiro("NumeroNFHomolg");
+
+  Responder();
+  Abrir().SpeedButton4Click();
+  EXPECT_EQ(Mensagens(), QStringList{"Confirma opção"});
+  TConsulta q(banco_.dados(), "select * from VendaNfe where numNota=1");
+  q.Abrir();
+  EXPECT_EQ(q.Inteiro("Status"), 100);
+  EXPECT_EQ(q.Texto("Protocolo").size(), 15);
+  EXPECT_FALSE(q.Texto("DigestValue").isEmpty());
+  EXPECT_EQ(q.Texto("DigestValue"), UltimoDigestValue());
+  EXPECT_EQ(banco_.dados().QEmitente.Inteiro("NumeroNFHomolg"), numeroAntes + 1);
+  ASSERT_EQ(danfes_, 1);
+  std::string texto;
+  ASSERT_EQ(teste::Executar("pdftotext " + banco_.raiz() + "danfe-1.pdf -", &texto), 0) << texto;
+  EXPECT_NE(texto.find("DANFE"), std::string::npos);
+  // The list shows the settled row.
+  EXPECT_EQ(tela_->Modelo->index(0, 4).data().toString(), "100");
+
+  // Reprint of the authorised note finds it in its month folder too.
+  Responder();
+  tela_->SpeedButton5Click();
+  EXPECT_TRUE(roteiro_->pedidos.empty()) << Mensagens().join("|").toStdString();
+  EXPECT_EQ(danfes_, 2);
+}
+
+// The hidden status query: the authority's status and text replace the
+// row's (the protocol stays); a failing update leaves no transaction open.
+TEST_F(ControleEmissaoNFeTela, ConsultaDeStatusGravaStatusETextoOuDesfaz) {
+  autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
+  sefaz.Iniciar();
+  std::string tabela = "[NFe_SP_H]\n";
+  for (const char* s : {"NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo"})
+    tabela += std::string(s) + "_4.00=" + sefaz.URL(std::string("/ws/") + s) + "\n";
+  sefaz.CarregarTabela(tabela);
+  teste::ConfigurarComponente(nfe_, tabela, banco_.raiz() + "salvar");
+  nfe_.Configuracoes().Geral().SetSSLXmlSignLib(xsLibXml2);
+  // The test note with its right check digit: the query checks the key.
+  const std::string chave = std::string(teste::kChaveTeste).substr(0, 43) + "8";
+  std::string xml = teste::NFeDeTeste(1);
+  xml.replace(xml.find(teste::kChaveTeste), 44, chave);
+  xml.replace(xml.find("<cDV>0</cDV>"), 12, "<cDV>8</cDV>");
+  ASSERT_TRUE(nfe_.NotasFiscais().LoadFromString(xml));
+  nfe_.NotasFiscais().Assinar();
+  ASSERT_TRUE(nfe_.Enviar("1", false, true, false));
+  nfe_.NotasFiscais().Clear();
+  Semear({1, QDateTime(QDate::currentDate(), QTime(0, 0)), 1, "Em digitação", QString::fromStdString(chave)});
+
+  Abrir();
+  TConsulta(banco_.dados(),
+            "create trigger bloqueio_teste before update on VendaNfe begin select raise(abort, 'bloqueado'); end")
+      .Executar();
+  Responder();
+  tela_->SpeedButton11Click();
+  EXPECT_FALSE(banco_.dados().EmTransacao());
+  EXPECT_EQ(Status(1), 1);
+  ASSERT_EQ(Mensagens().size(), 2);
+  EXPECT_NE(Mensagens()[1].indexOf("bloqueado"), -1) << Mensagens()[1].toStdString();
+
+  TConsulta(banco_.dados(), "drop trigger bloqueio_teste").Executar();
+  Responder();
+  tela_->SpeedButton11Click();
+  tela_->SpeedButton11Click();
+  EXPECT_EQ(Mensagens(), (QStringList{"Confirma Opção? ", "Confirma Opção? ", "O Status da nota já está atualizado"}));
+  TConsulta q(banco_.dados(), "select * from VendaNfe where numNota=1");
+  q.Abrir();
+  EXPECT_EQ(q.Inteiro("Status"), 100);
+  EXPECT_EQ(q.Texto("descStatus"), "Autorizado o uso da NF-e");
+  EXPECT_TRUE(q.Texto("Protocolo").isEmpty());
+}
+
+TEST_F(ControleEmissaoNFeTela, RelatorioDaRelacaoAgrupaPorStatusComTotais) {
+  Semear({5, Em(2024, 3, 5), 100, "Autorizado o uso da NF-e", {}, 10.5});
+  Semear({4, Em(2024, 3, 4), 135, "Evento registrado e vinculado a NF-e", {}, 2.25});
+  Semear({3, Em(2024, 3, 3), 100, "Autorizado o uso da NF-e", {}, 1000.0});
+  Abrir();
+  Periodo(QDate(2024, 3, 1), QDate(2024, 3, 31));
+  std::string pdf, html;
+  TVisualizadorRelatorio anterior = InstalarVisualizadorRelatorio([&](TRelatorioParaVisualizar& r) {
+    r.trabalho.GravarPDF(banco_.raiz() + "lista.pdf");
+    GravarHtmlRelatorio(r.html, banco_.raiz() + "lista.html");
+  });
+  tela_->SpeedButton3Click();
+  InstalarVisualizadorRelatorio(std::move(anterior));
+  std::string texto;
+  ASSERT_EQ(teste::Executar("pdftotext -layout " + banco_.raiz() + "lista.pdf -", &texto), 0) << texto;
+  auto conta = [](const std::string& t, const std::string& s) {
+    int n = 0;
+    for (auto p = t.find(s); p != std::string::npos; p = t.find(s, p + 1)) ++n;
+    return n;
+  };
+  EXPECT_NE(texto.find("MOVIMENTO DAS NOTAS FISCAIS"), std::string::npos);
+  EXPECT_NE(texto.find("01/03/2024"), std::string::npos);
+  EXPECT_NE(texto.find("31/03/2024"), std::string::npos);
+  EXPECT_EQ(conta(texto, "Autorizado o uso da NF-e"), 1);
+  EXPECT_EQ(conta(texto, "Evento registrado e vinculado a NF-e"), 1);
+  EXPECT_EQ(conta(texto, "TOTAL >>>>>"), 2) << texto;  // pdftotext joins the blanks
+  EXPECT_NE(texto.find("1.010,50"), std::string::npos);
+  EXPECT_NE(texto.find("2,25"), std::string::npos);
+  EXPECT_LT(texto.find("1.010,50"), texto.find("Evento registrado"));
+  const std::string h = teste::LerArquivo(banco_.raiz() + "lista.html");
+  EXPECT_EQ(conta(h, "class=\"grupo\""), 2);
+  EXPECT_NE(h.find("1.010,50"), std::string::npos);
+
+  // An empty list: the page header only.
+  Periodo(QDate(2020, 1, 1), QDate(2020, 1, 1));
+  TRelatorioNotasFiscais vazio(banco_.dados().QVendaNfe, banco_.dados().QEmitente, "01/01/2020", "01/01/2020");
+  EXPECT_TRUE(vazio.Grupos().empty());
+  EXPECT_EQ(vazio.Trabalho().TotalPaginas(), 1);
+}
+
+TEST_F(ControleEmissaoNFeTela, CartaDeCorrecaoImpressaDoRegistroGuardado) {
+  TConsulta ins(banco_.dados(),
+                "insert into ControleCCorrecao (Data, Protocolo, NumeroNfe, chave, Correcao, sequencia, Status, Motivo) "
+                "values (:P0,:P1,:P2,:P3,:P4,:P5,:P6,:P7)");
+  const QVariantList v{Em(2024, 3, 12), "135240000000077", "15", QString::fromLatin1(teste::kChaveTeste),
+                       "ONDE SE LE RUA A LEIA-SE RUA B", "2", "135", "Evento registrado e vinculado a NF-e"};
+  for (int i = 0; i < v.size(); ++i) ins.SetParametro(i, v[i]);
+  ins.Executar();
+  Abrir();
+  int vistas = 0;
+  TVisualizadorRelatorio anterior = InstalarVisualizadorRelatorio([&](TRelatorioParaVisualizar& r) {
+    ++vistas;
+    r.trabalho.GravarPDF(banco_.raiz() + "carta.pdf");
+  });
+  EXPECT_FALSE(tela_->ImprimirCartaCorrecao(99));
+  EXPECT_TRUE(tela_->ImprimirCartaCorrecao(1));
+  InstalarVisualizadorRelatorio(std::move(anterior));
+  EXPECT_EQ(vistas, 1);
+  std::string texto;
+  ASSERT_EQ(teste::Executar("pdftotext " + banco_.raiz() + "carta.pdf -", &texto), 0) << texto;
+  for (const char* s : {"Carta de Correção Eletrônica", "EMPRESA TESTE LTDA", "12/03/2024", "ONDE SE LE RUA A LEIA-SE RUA B",
+                        "135240000000077", teste::kChaveTeste, "Evento registrado e vinculado a NF-e"})
+    EXPECT_NE(texto.find(s), std::string::npos) << s;
+}
+
+TEST_F(ControleEmissaoNFeTela, AvisoDeErroMostraMotivoESolucaoSemEdicao) {
+  TfrmAvisoErro aviso;
+  aviso.memoObs->appendPlainText("539 - Duplicidade de NF-e");
+  aviso.memSolucao->appendPlainText("Feche o Emissor.");
+  aviso.memSolucao->appendPlainText("Localize a Nota na relação e clique no ícone reenvia.");
+  EXPECT_TRUE(aviso.memoObs->isReadOnly());
+  EXPECT_TRUE(aviso.memSolucao->isReadOnly());
+  EXPECT_EQ(aviso.memSolucao->document()->blockCount(), 2);
+}
+
+}  // namespace
+}  // namespace vizu

@@ -1,0 +1,174 @@
+// The cancellation and correction-letter panels against the local
+// authority: the justification limits, the rows written, the event files
+// checked by the official schemas and xmlsec1, the letters' sequence, and a
+// letter whose log row cannot be written leaving the note unflagged.
+#include "app/fiscal/UEventosNFe.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/TelasFiscaisTeste.h"
+#include "webservices/component/VIZuNFeNotasFiscais.h"
+#include "webservices/messages/fscEnvEventoNFe.h"
+
+namespace vizu {
+namespace {
+
+const QVariant kSim = QVariant::fromValue(TResultadoModal::Sim);
+const QVariant kOk = QVariant::fromValue(TResultadoModal::Ok);
+
+const QString kChave = QString::fromStdString(teste::ChaveDeTeste(1));
+
+class PainelEventosNFe : public teste::TelasFiscaisNaAutoridade {
+ protected:
+  void SetUp() override {
+    TelasFiscaisNaAutoridade::SetUp();
+    Sql("insert into VendaNfe (numNota, Status, descStatus, chaveNfe, Protocolo, ambiente, CnpjEmitente, Valor) "
+        "values (1, 100, 'Autorizado o uso da NF-e', :P0, '135240000000001', '2', :P1, 10)",
+        {kChave, QString::fromLatin1(teste::BancoDeTeste::kCnpj)});
+    nota.id = 1;
+    nota.numNota = 1;
+    nota.chaveNfe = kChave;
+    nota.protocolo = QStringLiteral("135240000000001");
+    nota.status = 100;
+    tela.resize(800, 600);
+    tela.show();
+  }
+  std::string ArquivoDoEvento() {
+    EXPECT_EQ(nfe.EventoNFe().Evento.Count(), 1);
+    return nfe.EventoNFe().Evento.Items(0)->RetInfEvento.NomeArquivo;
+  }
+
+  QWidget tela;
+  TNotaSelecionada nota;
+};
+
+TEST_F(PainelEventosNFe, CancelamentoRecusaJustificativaCurtaEGravaOProtocolo) {
+  teste::RoteiroInstalado roteiro;
+  TPainelCancelamento painel(Contexto(), &tela);
+  int pesquisas = 0;
+  painel.AoAtualizar = [&] { ++pesquisas; };
+
+  TNotaSelecionada cancelada = nota;
+  cancelada.status = 135;
+  roteiro->respostas = {kOk};
+  EXPECT_FALSE(painel.Abrir(cancelada));
+  ASSERT_TRUE(painel.Abrir(nota));
+  EXPECT_TRUE(painel.isVisible());
+
+  const struct {
+    const char* texto;
+    const char* mensagem;
+  } recusas[] = {{"", "Necessário informar justificativa. Se não deseja mais cancelar, digite sair"},
+                 {"SAIR", "Justificativa muito curta. Deve ser superior a 15."},
+                 {"ERRO DE DIGITAC", "Justificativa muito curta. Deve ser superior a 15."}};  // 15
+  for (const auto& r : recusas) {
+    roteiro->respostas = {kOk};
+    painel.Edit2->setText(QString::fromUtf8(r.texto));
+    EXPECT_FALSE(painel.Confirmar()) << r.texto;
+  }
+  painel.Edit2->setText(QStringLiteral("ERRO DE DIGITACA"));  // 16
+  roteiro->respostas = {kSim};
+  ASSERT_TRUE(painel.Confirmar()) << Mensagens(*roteiro).join("|").toStdString();
+
+  const QStringList mensagens = Mensagens(*roteiro);
+  ASSERT_EQ(mensagens.size(), 5);
+  EXPECT_EQ(mensagens[0], QStringLiteral("Nota fiscal com status incompatível para Cancelamento"));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(mensagens[i + 1], QString::fromUtf8(recusas[i].mensagem));
+  EXPECT_EQ(mensagens[4], QStringLiteral("Tem certeza que deseja cancelar a nota 1"));
+  EXPECT_FALSE(painel.isVisible());
+  EXPECT_EQ(pesquisas, 1);
+
+  const TRetInfEvento& r = nfe.EventoNFe().Evento.Items(0)->RetInfEvento;
+  TConsulta q(banco.dados(), "select * from VendaNfe where id=1");
+  q.Abrir();
+  EXPECT_EQ(q.Inteiro("Status"), 135);
+  EXPECT_EQ(q.Texto("Protocolo").toStdString(), r.nProt);
+  EXPECT_EQ(q.Texto("descStatus").toStdString(), r.xMotivo);
+  EXPECT_EQ(q.Texto("Usuario"), QStringLiteral("MARIA"));
+  ConferirDocumento(ArquivoDoEvento(), "procEventoCancNFe_v1.00.xsd");
+}
+
+TEST_F(PainelEventosNFe, CartasDeCorrecaoSeguemASequenciaEGravamOsRegistros) {
+  teste::RoteiroInstalado roteiro;
+  TPainelCartaCorrecao painel(Contexto(), &tela);
+  for (int carta = 1; carta <= 2; ++carta) {
+    SCOPED_TRACE(carta);
+    // A note another action left loaded does not stand in the way.
+    nfe.NotasFiscais().Clear();
+    nfe.NotasFiscais().LoadFromString(teste::NotaDeTeste(2));
+
+    roteiro->respostas = {kSim};
+    ASSERT_TRUE(painel.Abrir(nota));
+    EXPECT_EQ(painel.ComboBox1->currentText(), QString::number(carta));
+    roteiro->respostas = {kOk};
+    painel.edTextoCorrecao->setText(QStringLiteral("ENDERECO CORRE"));  // 14
+    EXPECT_FALSE(painel.Confirmar());
+    EXPECT_EQ(Mensagens(*roteiro).last(), QStringLiteral("Justificativa menor que 15 caracteres. Favor completar."));
+    painel.edTextoCorrecao->setText(QStringLiteral("ENDERECO CORRET"));  // 15
+    roteiro->respostas = {kSim, kOk};
+    ASSERT_TRUE(painel.Confirmar()) << Mensagens(*roteiro).join("|").toStdString();
+    EXPECT_TRUE(painel.BitBtn4->isEnabled());
+    EXPECT_TRUE(painel.edTextoCorrecao->text().isEmpty());
+    ConferirDocumento(ArquivoDoEvento(), "procCCeNFe_v1.00.xsd");
+  }
+  TConsulta q(banco.dados(), "select * from ControleCCorrecao order by Codigo");
+  q.Abrir();
+  ASSERT_EQ(q.Quantidade(), 2);
+  for (int i = 0; i < 2; ++i, q.Proximo()) {
+    EXPECT_EQ(q.Texto("sequencia"), QString::number(i + 1));
+    EXPECT_EQ(q.Texto("Status"), QStringLiteral("135"));
+    EXPECT_EQ(q.Texto("chave"), kChave);
+    EXPECT_EQ(q.Texto("NumeroNfe"), QStringLiteral("1"));
+    EXPECT_EQ(q.Texto("Correcao"), QStringLiteral("ENDERECO CORRET"));
+    EXPECT_EQ(q.Texto("Protocolo").size(), 15);
+    EXPECT_EQ(q.Texto("Usuario"), QStringLiteral("MARIA"));
+  }
+  q.IrPara(1);
+  EXPECT_EQ(TPainelCartaCorrecao::UltimaCarta(), q.Inteiro("Codigo"));
+  EXPECT_EQ(Contar("select * from VendaNfe where id=1 and Tipo='Sim' and Status=100"), 1);
+
+  // The report gets the remembered letter.
+  int impressa = 0;
+  painel.ImprimirCarta = [&](int codigo) { impressa = codigo; };
+  painel.Imprimir();
+  EXPECT_EQ(impressa, q.Inteiro("Codigo"));
+}
+
+TEST_F(PainelEventosNFe, CartaSemRegistroNaoMarcaANota) {
+  teste::RoteiroInstalado roteiro;
+  TPainelCartaCorrecao painel(Contexto(), &tela);
+  roteiro->respostas = {kSim};
+  ASSERT_TRUE(painel.Abrir(nota));
+  Sql("drop table ControleCCorrecao");
+  painel.edTextoCorrecao->setText(QStringLiteral("ENDERECO CORRETO"));
+  roteiro->respostas = {kSim, kOk};
+  EXPECT_FALSE(painel.Confirmar());
+  EXPECT_EQ(roteiro->pedidos.back().mensagem.tipo, TTipoDialogo::Erro);
+  EXPECT_EQ(Contar("select * from VendaNfe where id=1 and Tipo is null"), 1);
+  EXPECT_FALSE(painel.BitBtn4->isEnabled());
+}
+
+TEST_F(PainelEventosNFe, CartaRecusadaPelaAutoridadeNadaGrava) {
+  teste::RoteiroInstalado roteiro;
+  autoridade::TRoteiro recusa;
+  recusa.cStatItens = {573};
+  sefaz->Roteirizar(autoridade::TServico::RecepcaoEvento, recusa);
+  TPainelCartaCorrecao painel(Contexto(), &tela);
+  roteiro->respostas = {kSim};
+  ASSERT_TRUE(painel.Abrir(nota));
+  painel.edTextoCorrecao->setText(QStringLiteral("ENDERECO CORRETO"));
+  roteiro->respostas = {kSim, kOk};
+  EXPECT_FALSE(painel.Confirmar());
+  EXPECT_EQ(roteiro->pedidos.back().mensagem.texto,
+            QStringLiteral("Ocorreu o seguinte erro ao enviar a carta de correção:\r\nCódigo:573\r\n"
+                           "Motivo: Rejeição: Duplicidade de Evento"));
+  EXPECT_EQ(Contar("select * from ControleCCorrecao"), 0);
+  EXPECT_EQ(Contar("select * from VendaNfe where Tipo='Sim'"), 0);
+}
+
+}  // namespace
+}  // namespace vizu

@@ -1,0 +1,170 @@
+// The voiding screen and the service status screen against the local
+// authority: the entry checks, the voided range recorded row by row in one
+// transaction, and every status reply shown with its mean time.
+#include "app/fiscal/UInutiliza.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "app/TelasFiscaisTeste.h"
+#include "app/fiscal/UStatus.h"
+
+namespace vizu {
+namespace {
+
+const QVariant kSimInut = QVariant::fromValue(TResultadoModal::Sim);
+const QVariant kOkInut = QVariant::fromValue(TResultadoModal::Ok);
+
+class TelaInutiliza : public teste::TelasFiscaisNaAutoridade {
+ protected:
+  void SetUp() override {
+    TelasFiscaisNaAutoridade::SetUp();
+    tela = new TFInutiliza(Contexto());
+    tela->show();
+  }
+  void TearDown() override {
+    delete tela;
+    TelasFiscaisNaAutoridade::TearDown();
+  }
+  TFInutiliza* tela = nullptr;
+};
+
+TEST_F(TelaInutiliza, AnosEVerificacoesDeEntrada) {
+  const int ano = QDate::currentDate().year();
+  ASSERT_EQ(tela->ComboBox1->count(), 2);
+  EXPECT_EQ(tela->ComboBox1->itemText(0), QString::number(QDate::currentDate().addDays(-365).year()));
+  EXPECT_EQ(tela->ComboBox1->currentText(), QString::number(ano));
+  EXPECT_EQ(tela->Edit6->text(), QStringLiteral("Motivo de ordem técnica"));
+
+  teste::RoteiroInstalado roteiro;
+  const struct {
+    const char *inicial, *final_, *justificativa, *mensagem;
+  } casos[] = {{"", "12", "MOTIVO DE ORDEM TECNICA", "NÚMERO INICIAL NÃO PODE SER NULO"},
+               {"10", "", "MOTIVO DE ORDEM TECNICA", "NÚMERO FINAL NÃO PODE SER NULO"},
+               {"10", "12", "", "JUSTIFICATIVA INDEVIDA"}};
+  for (const auto& c : casos) {
+    tela->Edit4->setText(QString::fromUtf8(c.inicial));
+    tela->Edit5->setText(QString::fromUtf8(c.final_));
+    tela->Edit6->setText(QString::fromUtf8(c.justificativa));
+    roteiro->respostas = {kOkInut};
+    EXPECT_FALSE(tela->Confirmar());
+    EXPECT_EQ(roteiro->pedidos.back().mensagem.texto, QString::fromUtf8(c.mensagem));
+    EXPECT_EQ(roteiro->pedidos.back().mensagem.titulo, QStringLiteral(" INFORMAÇÃO"));
+  }
+  // Giving up at the question sends nothing.
+  tela->Edit6->setText(QStringLiteral("MOTIVO DE ORDEM TECNICA"));
+  roteiro->respostas = {QVariant::fromValue(TResultadoModal::Nao)};
+  EXPECT_FALSE(tela->Confirmar());
+  EXPECT_EQ(roteiro->pedidos.back().mensagem.texto, QStringLiteral("CONFIRMA INFORMAÇÃO"));
+  EXPECT_TRUE(sefaz->Registros().empty());
+}
+
+TEST_F(TelaInutiliza, FaixaInutilizadaGravaUmaLinhaPorNumero) {
+  teste::RoteiroInstalado roteiro;
+  const struct {
+    int inicial, final_;
+  } faixas[] = {{10, 12}, {7, 7}};
+  for (const auto& f : faixas) {
+    tela->Edit4->setText(QString::number(f.inicial));
+    tela->Edit5->setText(QString::number(f.final_));
+    roteiro->respostas = {kSimInut};
+    ASSERT_TRUE(tela->Confirmar()) << teste::TelasFiscaisNaAutoridade::Mensagens(*roteiro).join("|").toStdString();
+    EXPECT_EQ(tela->edStatus->text(), QStringLiteral("102"));
+    EXPECT_EQ(tela->edAmbiente->text(), QStringLiteral("2"));
+    EXPECT_EQ(tela->edNumeroI->text(), QString::number(f.inicial));
+    EXPECT_EQ(tela->ednumeroF->text(), QString::number(f.final_));
+    EXPECT_EQ(tela->edProtocolo->text().size(), 15);
+    EXPECT_FALSE(tela->edData->text().isEmpty());
+
+    TConsulta q(banco.dados(), "select * from VendaNfe where numNota between :P0 and :P1 order by numNota");
+    q.SetParametro(0, f.inicial);
+    q.SetParametro(1, f.final_);
+    q.Abrir();
+    ASSERT_EQ(q.Quantidade(), f.final_ - f.inicial + 1);
+    for (int n = f.inicial; n <= f.final_; ++n, q.Proximo()) {
+      EXPECT_EQ(q.Inteiro("numNota"), n);
+      EXPECT_EQ(q.Inteiro("Status"), 102);
+      EXPECT_EQ(q.Texto("chaveNfe"), QString(44, QLatin1Char('0')));
+      EXPECT_EQ(q.Texto("Cliente"), QStringLiteral("INUTILIZAÇÃO DE NÚMERO"));
+      EXPECT_EQ(q.Texto("Protocolo"), tela->edProtocolo->text());
+      EXPECT_EQ(q.Texto("modelo"), QStringLiteral("00"));
+      EXPECT_EQ(q.Texto("ambiente"), QStringLiteral("2"));
+      EXPECT_EQ(q.Texto("CnpjEmitente"), QString::fromLatin1(teste::BancoDeTeste::kCnpj));
+      EXPECT_EQ(q.Texto("cpfCNPJ"), QString::fromLatin1(teste::BancoDeTeste::kCnpj));
+      EXPECT_EQ(q.Texto("Usuario"), QStringLiteral("MARIA"));
+      EXPECT_EQ(q.Texto("descStatus"), tela->edMotivo->text());
+    }
+  }
+}
+
+TEST_F(TelaInutiliza, FalhaNoMeioDaFaixaNaoDeixaLinhas) {
+  teste::RoteiroInstalado roteiro;
+  Sql("create trigger falha_inut before insert on VendaNfe when new.numNota = 11 "
+      "begin select raise(abort, 'falha de gravacao'); end");
+  tela->Edit4->setText(QStringLiteral("10"));
+  tela->Edit5->setText(QStringLiteral("12"));
+  roteiro->respostas = {kSimInut, kOkInut};
+  EXPECT_FALSE(tela->Confirmar());
+  EXPECT_EQ(roteiro->pedidos.back().mensagem.tipo, TTipoDialogo::Erro);
+  EXPECT_EQ(Contar("select * from VendaNfe"), 0);
+}
+
+TEST_F(TelaInutiliza, AberturaPeloControle) {
+  teste::RoteiroInstalado roteiro;
+  roteiro->respostas = {kOkInut};
+  EXPECT_EQ(AbrirInutiliza(Contexto(), true), nullptr);
+  EXPECT_EQ(roteiro->pedidos.back().mensagem.texto,
+            QStringLiteral("Operação não permitida.\nFeche o sistema e tente novamente."));
+  TContextoFiscal semEmitente = Contexto();
+  semEmitente.codigoEmitente = [] { return QString::fromLatin1(kSemEmitente); };
+  EXPECT_EQ(AbrirInutiliza(semEmitente, false), nullptr);
+  TFInutiliza* aberta = AbrirInutiliza(Contexto(), false);
+  ASSERT_NE(aberta, nullptr);
+  EXPECT_TRUE(aberta->isVisible());
+  EXPECT_EQ(AbrirInutiliza(Contexto(), false), aberta);  // one screen at a time
+  aberta->close();  // frees itself
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  TFInutiliza* nova = AbrirInutiliza(Contexto(), false);
+  ASSERT_NE(nova, nullptr);
+  delete nova;
+}
+
+class TelaStatusServico : public teste::TelasFiscaisNaAutoridade {};
+
+TEST_F(TelaStatusServico, MostraCadaRespostaComOTempoMedio) {
+  teste::RoteiroInstalado roteiro;
+  auto* tela = new TFStatus(Contexto());
+  tela->show();  // the query runs when the screen is shown
+  EXPECT_EQ(tela->lbAmbiente->text(), QStringLiteral(": HOMOLOGAÇÃO(TESTE)"));
+  EXPECT_EQ(tela->lbStatus->text(), QStringLiteral(": 107 Serviço em Operação"));
+  EXPECT_EQ(tela->lbUF->text(), QStringLiteral(": 35"));
+  EXPECT_EQ(tela->lbTempo->text(), QStringLiteral(": 00:00:01"));
+  EXPECT_TRUE(tela->lbEnvio->text().startsWith(QStringLiteral(": 10/03/2024")));
+  EXPECT_FALSE(tela->memoRespWS->toPlainText().isEmpty());
+
+  autoridade::TRoteiro paralisado;
+  paralisado.cStat = 108;
+  paralisado.xMotivo = "Servico Paralisado Momentaneamente";
+  sefaz->Roteirizar(autoridade::TServico::StatusServico, paralisado);
+  EXPECT_TRUE(tela->Consultar());
+  EXPECT_EQ(tela->lbStatus->text(), QStringLiteral(": 108 Servico Paralisado Momentaneamente"));
+  EXPECT_TRUE(roteiro->pedidos.empty());
+  delete tela;
+}
+
+TEST(TempoMedioStatus, MinutosESegundos) {
+  const struct {
+    int segundos;
+    const char* texto;
+  } casos[] = {{0, "00:00:00"}, {1, "00:00:01"}, {75, "00:01:15"}, {3661, "01:01:01"}};
+  for (const auto& c : casos) EXPECT_EQ(TempoMedioTexto(c.segundos), QString::fromLatin1(c.texto)) << c.segundos;
+}
+
+}  // namespace
+}  // namespace vizu

@@ -1,0 +1,140 @@
+// The XML list and copy dialogs on files of the test notes: the month
+// folder listed whatever the case of its names, a chosen note registered
+// once (a second registration refused by its key as well as its number),
+// and only an authorised downloaded file copied under the standard name.
+#include "app/fiscal/URelacaoArqXml.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLineEdit>
+#include <QTableWidget>
+
+#include <filesystem>
+
+#include "app/TelasFiscaisTeste.h"
+
+namespace vizu {
+namespace {
+
+namespace fs = std::filesystem;
+const QVariant kSimXml = QVariant::fromValue(TResultadoModal::Sim);
+const QVariant kOkXml = QVariant::fromValue(TResultadoModal::Ok);
+
+// The note with the authority's protocol, as the portal hands it out.
+std::string NotaAutorizadaXml(int numero) {
+  std::string nfe = teste::NotaDeTeste(numero);
+  nfe.erase(0, nfe.find("<NFe"));
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"4.00\" "
+         "xmlns=\"http://www.portalfiscal.inf.br/nfe\">" +
+         nfe +
+         "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic><chNFe>" +
+         teste::ChaveDeTeste(numero) +
+         "</chNFe><dhRecbto>2024-01-15T10:00:05-03:00</dhRecbto><nProt>135240000000001</nProt><digVal>"
+         "AAAAAAAAAAAAAAAAAAAAAAAAAAA=</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
+         "</infProt></protNFe></nfeProc>";
+}
+
+class DialogosArquivosXml : public teste::TelasFiscaisNaAutoridade {
+ protected:
+  std::string Raiz() const { return banco.raiz() + "XML_NfeTeste/" + teste::BancoDeTeste::kCnpj; }
+};
+
+TEST_F(DialogosArquivosXml, RelacaoRegistraCadaNotaUmaVez) {
+  // The folder and names as another program wrote them.
+  const std::string mes = Raiz() + "/nfe/202403/";
+  fs::create_directories(mes);
+  for (int n = 1; n <= 3; ++n) {
+    const std::string sufixo = n == 2 ? "-NFe.XML" : "-nfe.xml";
+    teste::GravarArquivo(mes + teste::ChaveDeTeste(n) + sufixo, teste::NotaDeTeste(n));
+  }
+  teste::RoteiroInstalado roteiro;
+  TFRelacaoArqXml dialogo(Contexto(), nullptr, QDate(2024, 3, 10));
+  ASSERT_EQ(dialogo.sg->rowCount(), 3);
+  for (int n = 1; n <= 3; ++n) {
+    EXPECT_EQ(dialogo.sg->item(n - 1, 0)->text().toStdString(), teste::ChaveDeTeste(n));
+    EXPECT_EQ(dialogo.sg->item(n - 1, 1)->text(), QStringLiteral("00000000%1").arg(n));
+  }
+  for (int linha = 0; linha < 3; ++linha) {
+    dialogo.EscolherLinha(linha);
+    roteiro->respostas = {kSimXml};
+    ASSERT_TRUE(dialogo.Confirmar()) << Mensagens(*roteiro).join("|").toStdString();
+  }
+  EXPECT_EQ(TFRelacaoArqXml::ArquivoEscolhido().toStdString(), teste::ChaveDeTeste(3) + "-NFe.xml");
+
+  TConsulta q(banco.dados(), "select * from VendaNfe order by numNota");
+  q.Abrir();
+  ASSERT_EQ(q.Quantidade(), 3);
+  for (int n = 1; n <= 3; ++n, q.Proximo()) {
+    EXPECT_EQ(q.Inteiro("numNota"), n);
+    EXPECT_EQ(q.Texto("chaveNfe").toStdString(), teste::ChaveDeTeste(n));
+    EXPECT_EQ(q.Inteiro("Status"), 0);
+    EXPECT_EQ(q.Texto("descStatus"), QStringLiteral("Digitada"));
+    EXPECT_EQ(q.Texto("cpfCNPJ"), QStringLiteral("11444777000161"));
+    EXPECT_DOUBLE_EQ(q.Real("Valor"), 10.0);
+    EXPECT_EQ(q.DataHora("dtEmissao").date(), QDate(2024, 1, 15));
+    EXPECT_EQ(q.Texto("ambiente"), QStringLiteral("2"));
+    EXPECT_EQ(q.Texto("CnpjEmitente"), QString::fromLatin1(teste::BancoDeTeste::kCnpj));
+    EXPECT_EQ(q.Texto("Usuario"), QStringLiteral("MARIA"));
+  }
+
+  // The same note again, even after its row's number changed, is refused.
+  Sql("update VendaNfe set numNota=99 where numNota=1");
+  dialogo.EscolherLinha(0);
+  roteiro->respostas = {kOkXml};
+  EXPECT_FALSE(dialogo.Confirmar());
+  EXPECT_EQ(roteiro->pedidos.back().mensagem.texto, QStringLiteral("A nota Selecionada, já está relacionada"));
+  EXPECT_EQ(Contar("select * from VendaNfe"), 3);
+}
+
+TEST_F(DialogosArquivosXml, CopiaSoOXmlAprovado) {
+  const std::string baixados = banco.raiz() + "Downloads/";
+  fs::create_directories(baixados);
+  teste::GravarArquivo(baixados + teste::ChaveDeTeste(1) + ".xml", NotaAutorizadaXml(1));
+  teste::GravarArquivo(baixados + teste::ChaveDeTeste(2) + ".xml", NotaAutorizadaXml(2));
+  teste::GravarArquivo(baixados + "sem-protocolo.xml", teste::NotaDeTeste(3));
+  const std::string destino = Raiz() + "/NFE/202403";
+  fs::create_directories(destino);
+
+  teste::RoteiroInstalado roteiro;
+  TfrmCopiarXml dialogo(Contexto(), QString::fromStdString(teste::ChaveDeTeste(1)) + "-nfe.xml");
+  EXPECT_EQ(roteiro->areaDeTransferencia.toStdString(), teste::ChaveDeTeste(1));
+  ASSERT_EQ(roteiro->urls.size(), 1u);
+  EXPECT_TRUE(roteiro->urls[0].toString().contains(QStringLiteral("portal/consultaRecaptcha.aspx?tipoConsulta=completa")));
+
+  roteiro->respostas = {QString()};  // the folder choice given up
+  dialogo.Pesquisar();
+  EXPECT_EQ(dialogo.cdsDados->rowCount(), 0);
+  roteiro->respostas = {QString::fromStdString(banco.raiz() + "Downloads")};
+  dialogo.Pesquisar();
+  ASSERT_EQ(dialogo.cdsDados->rowCount(), 3);
+  EXPECT_EQ(dialogo.cdsDados->item(0, 0)->text(), QStringLiteral("1"));
+  EXPECT_EQ(dialogo.cdsDados->item(1, 1)->text().toStdString(), teste::ChaveDeTeste(2));
+  EXPECT_EQ(dialogo.cdsDados->item(2, 0)->text(), QStringLiteral("3"));
+  EXPECT_TRUE(dialogo.cdsDados->item(2, 1)->text().isEmpty());
+
+  const struct {
+    int linha;
+    QVariantList respostas;
+    const char* mensagem;
+  } recusas[] = {{2, {kOkXml}, "XML Não Aprovado"},
+                 {0, {QStringLiteral("/tmp"), kOkXml}, "Selecione uma pasta dentro de "}};
+  for (const auto& r : recusas) {
+    dialogo.cdsDados->setCurrentCell(r.linha, 0);
+    roteiro->respostas = {r.respostas.begin(), r.respostas.end()};
+    dialogo.ConfirmarCopia();
+    EXPECT_TRUE(roteiro->pedidos.back().mensagem.texto.startsWith(QString::fromUtf8(r.mensagem)));
+  }
+  EXPECT_FALSE(fs::exists(destino + "/" + teste::ChaveDeTeste(1) + "-nfe.xml"));
+
+  dialogo.cdsDados->setCurrentCell(0, 0);
+  roteiro->respostas = {QString::fromStdString(destino), kSimXml, kOkXml};
+  dialogo.ConfirmarCopia();
+  EXPECT_EQ(roteiro->pedidos.back().mensagem.texto, QStringLiteral("Processo finalizado com sucesso"));
+  EXPECT_EQ(roteiro->pedidos.back().mensagem.titulo, QStringLiteral("Parabéns"));
+  const std::string copia = teste::LerArquivo(destino + "/" + teste::ChaveDeTeste(1) + "-nfe.xml");
+  EXPECT_EQ(copia, NotaAutorizadaXml(1) + "\r\n");
+}
+
+}  // namespace
+}  // namespace vizu

@@ -1,0 +1,436 @@
+// The registry screens offscreen, one table of cases over every registry:
+// add, search, change, delete and the refusal to close while a row is being
+// edited; then each registry's own checks, the fixed-asset item checks and
+// the card operator dialog.
+#include "app/registries/UCadastro.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include "app/AplicacaoTeste.h"
+#include "app/registries/UCadOpCartao.h"
+#include "app/registries/UMaterialConsumo.h"
+
+namespace vizu {
+namespace {
+
+using teste::BancoDeTeste;
+using teste::RoteiroInstalado;
+
+QVariant Sim() { return QVariant::fromValue(TResultadoModal::Sim); }
+QVariant Nao() { return QVariant::fromValue(TResultadoModal::Nao); }
+QVariant Ok() { return QVariant::fromValue(TResultadoModal::Ok); }
+
+int ContarCadastro(TDados& d, const QString& tabela, const QString& coluna, const QVariant& valor) {
+  TConsulta q(d, "select count(*) as n from " + tabela + " where " + coluna + "=:P0");
+  q.SetParametro(0, valor);
+  q.Abrir();
+  return q.Inteiro("n");
+}
+
+int ContarLinhas(TDados& d, const QString& tabela) {
+  TConsulta q(d, "select count(*) as n from " + tabela);
+  q.Abrir();
+  return q.Inteiro("n");
+}
+
+QStringList TextosPedidos(teste::TDialogosRoteiro& r) {
+  QStringList t;
+  for (const auto& p : r.pedidos) t << p.mensagem.texto;
+  r.pedidos.clear();
+  return t;
+}
+
+struct CasoRegistro;
+void PrintTo(const CasoRegistro& c, std::ostream* os);
+
+struct CasoRegistro {
+  const char* nome;
+  std::function<std::unique_ptr<TFCadastro>(TDados&)> criar;
+  QString tabela;
+  std::vector<std::pair<QString, QString>> campos;  // typed on New
+  QString pesquisa;
+  std::pair<QString, QString> alteracao;  // column and text typed on Change
+  QVariant gravadoAlterado;               // the stored value of the change
+  std::vector<std::pair<QString, QVariant>> aoGravar;  // what Confirm asks, and the answer
+  QString perguntaExcluir;
+};
+
+void PrintTo(const CasoRegistro& c, std::ostream* os) { *os << c.nome; }
+
+class RegistroCadastro : public ::testing::TestWithParam<CasoRegistro> {};
+
+TEST_P(RegistroCadastro, IncluiPesquisaAlteraEExclui) {
+  const CasoRegistro& c = GetParam();
+  BancoDeTeste banco;
+  TDados& d = banco.dados();
+  RoteiroInstalado roteiro;
+  auto f = c.criar(d);
+  const QString colunaBusca = c.campos.front().first;
+  const QString valorBusca = c.campos.front().second;
+  ASSERT_EQ(ContarLinhas(d, c.tabela), 0);
+
+  f->BtnNovo->click();
+  ASSERT_EQ(f->Estado(), TEstadoRegistro::Inserindo);
+  for (const auto& [coluna, texto] : c.campos) f->SetTextoCampo(coluna, texto);
+  // closing is refused while the row is being added
+  roteiro->respostas = {Ok()};
+  EXPECT_FALSE(f->close());
+  EXPECT_EQ(TextosPedidos(*roteiro), QStringList{f->Definicao().recusaFechar.texto});
+
+  QStringList esperadas;
+  for (const auto& [texto, resposta] : c.aoGravar) {
+    esperadas << texto;
+    roteiro->respostas.push_back(resposta);
+  }
+  f->BtnConfirma->click();
+  EXPECT_EQ(TextosPedidos(*roteiro), esperadas);
+  EXPECT_EQ(f->Estado(), TEstadoRegistro::Navegando);
+  EXPECT_EQ(ContarCadastro(d, c.tabela, colunaBusca, valorBusca), 1);
+
+  // changed right after its insertion, the row is found by its key
+  f->BtnAltera->click();
+  ASSERT_EQ(f->Estado(), TEstadoRegistro::Editando);
+  f->SetTextoCampo(c.alteracao.first, c.alteracao.second);
+  for (const auto& [texto, resposta] : c.aoGravar) roteiro->respostas.push_back(resposta);
+  f->BtnConfirma->click();
+  EXPECT_EQ(TextosPedidos(*roteiro), esperadas);
+  EXPECT_EQ(ContarCadastro(d, c.tabela, c.alteracao.first, c.gravadoAlterado), 1);
+  EXPECT_EQ(ContarLinhas(d, c.tabela), 1) << "a change adds no row";
+
+  f->EdPesquisa->setText(c.pesquisa);
+  f->BtnPesquisa->click();
+  ASSERT_EQ(f->Grade->rowCount(), 1);
+  EXPECT_EQ(f->Valor(c.alteracao.first), c.gravadoAlterado);
+
+  // New then Cancel shows the row again
+  f->BtnNovo->click();
+  f->BtnCancela->click();
+  EXPECT_EQ(f->Valor(c.alteracao.first), c.gravadoAlterado);
+
+  // Cancel restores what was shown
+  f->BtnAltera->click();
+  f->SetTextoCampo(c.alteracao.first, "X");
+  f->BtnCancela->click();
+  EXPECT_NE(f->TextoCampo(c.alteracao.first), "X");
+
+  roteiro->respostas = {Nao()};
+  f->BtnExclui->click();
+  EXPECT_EQ(ContarLinhas(d, c.tabela), 1);
+  roteiro->respostas = {Sim()};
+  f->BtnExclui->click();
+  EXPECT_EQ(TextosPedidos(*roteiro), (QStringList{c.perguntaExcluir, c.perguntaExcluir}));
+  EXPECT_EQ(ContarLinhas(d, c.tabela), 0);
+  EXPECT_TRUE(f->close());
+  EXPECT_TRUE(roteiro->respostas.empty());
+}
+
+template <class T>
+std::function<std::unique_ptr<TFCadastro>(TDados&)> Criar() {
+  return [](TDados& d) { return std::make_unique<T>(d); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabelas, RegistroCadastro,
+    ::testing::Values(
+        CasoRegistro{"Transportador",
+                     Criar<TFTransportador>(),
+                     "Transp",
+                     {{"Nome", "TRANSPORTES ALFA"},
+                      {"Endereco", "RUA A, 10"},
+                      {"Cidade", "SAO PAULO"},
+                      {"UF_T", "SP"},
+                      {"CNPJ_T", "11222333000181"},
+                      {"IE_T", "110042490114"}},
+                     "ALFA",
+                     {"Cidade", "CAMPINAS"},
+                     "CAMPINAS",
+                     {{"Processo finalizado com sucesso", Ok()}},
+                     "CONFIRMA EXCLUSÃO"},
+        CasoRegistro{"CFOP",
+                     Criar<TFCFOP>(),
+                     "CADCFOP",
+                     {{"Descricao", "VENDA DE MERCADORIA"}, {"CFOP", "5.102"}, {"OBS_FIXA", "ICMS RECOLHIDO"}},
+                     "VEND",
+                     {"CFOP", "6.102"},
+                     "6.102",
+                     {{"REGISTRO GRAVADO COM SUCESSO", Ok()}},
+                     "CONFIRMA EXCLUSÃO"},
+        CasoRegistro{"TipoOperacao",
+                     Criar<TFTipoOperacao>(),
+                     "tbTipoOperacao",
+                     {{"Descricao", "REVENDA"}},
+                     "REVE",
+                     {"Descricao", "REVENDA A VAREJO"},
+                     "REVENDA A VAREJO",
+                     {{"Operação Efetuada com sucesso", Ok()}},
+                     "Confirma exclusão"},
+        CasoRegistro{"Autorizado",
+                     Criar<TFAutorizado>(),
+                     "autorizaxml",
+                     {{"Nome", "JOAO CONTADOR"}, {"Cnpj", "12345678909"}, {"Cargo", "CONTADOR"}},
+                     "JOAO",
+                     {"Cargo", "AUDITOR"},
+                     "AUDITOR",
+                     {{"Operação Efetuada com sucesso", Ok()}},
+                     "Confirma exclusão"},
+        CasoRegistro{"NCM",
+                     [](TDados& d) { return std::make_unique<TfrmNCM>(d); },
+                     "ibpt",
+                     {{"ncm", "22011000"}, {"nacionalfederal", "13,45"}, {"estadual", "18"}, {"municipal", "0"}},
+                     "22011000",
+                     {"estadual", "18,5"},
+                     18.5,
+                     {{"Confirma inclusão?", Sim()}},
+                     "Confirma a exclusão? "},
+        // typed by hand, the NCM row is deleted as well
+        CasoRegistro{"NCMManual",
+                     [](TDados& d) { return std::make_unique<TfrmNCM>(d, true); },
+                     "ibpt",
+                     {{"ncm", "87032100"}, {"nacionalfederal", "30"}, {"estadual", "12"}, {"municipal", "0"}},
+                     "87032100",
+                     {"municipal", "2,75"},
+                     2.75,
+                     {{"Confirma inclusão?", Sim()}},
+                     "Confirma a exclusão? "}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+TEST(CadastroProprio, CFOPFormatadoObrigatorioEPesquisaPelaDescricao) {
+  BancoDeTeste banco;
+  RoteiroInstalado roteiro;
+  TFCFOP f(banco.dados());
+  f.BtnNovo->click();
+  auto* cfop = f.Campo("CFOP");
+  for (const auto& [digitado, gravado] : std::vector<std::pair<QString, QString>>{{"6102", "6.102"}, {"61", "6.1"}}) {
+    f.SetTextoCampo("CFOP", digitado);
+    QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(cfop, &saida);
+    EXPECT_EQ(f.TextoCampo("CFOP"), gravado);
+  }
+  f.SetTextoCampo("CFOP", {});
+  roteiro->respostas = {Ok(), Ok()};
+  QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(cfop, &saida);
+  f.BtnConfirma->click();  // no description either
+  EXPECT_EQ(TextosPedidos(*roteiro),
+            (QStringList{"Necessário informar o CFOP", "DESCRIÇÃO E CODIGO SÃO OBRIGATÓRIOS"}));
+  EXPECT_EQ(f.Estado(), TEstadoRegistro::Inserindo);
+  EXPECT_EQ(f.EdPesquisa->maxLength(), 4);
+  f.BtnCancela->click();
+  // the search looks at the description, not at the code
+  f.EdPesquisa->setText("5102");
+  f.BtnPesquisa->click();
+  EXPECT_TRUE(roteiro->pedidos.empty());
+  roteiro->respostas = {Ok()};
+  QFocusEvent saidaPesquisa(QEvent::FocusOut, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(f.EdPesquisa, &saidaPesquisa);
+  EXPECT_EQ(TextosPedidos(*roteiro), QStringList{"CFOP NÃO LOCALIZADO"});
+
+  // Enter in the grid goes back to the registration tab with that row
+  TConsulta(banco.dados(), "insert into CADCFOP (CFOP, Descricao) values ('5.102', 'VENDA A')").Executar();
+  TConsulta(banco.dados(), "insert into CADCFOP (CFOP, Descricao) values ('6.102', 'VENDA B')").Executar();
+  f.show();
+  QApplication::setActiveWindow(&f);
+  f.Abas->setCurrentIndex(1);
+  f.EdPesquisa->setText("VEND");
+  f.BtnPesquisa->click();
+  ASSERT_EQ(f.Grade->rowCount(), 2);
+  f.Grade->setFocus();
+  f.Grade->setCurrentCell(1, 0);
+  QTest::keyClick(f.Grade, Qt::Key_Return);
+  EXPECT_EQ(f.Abas->currentIndex(), 0);
+  EXPECT_EQ(f.TextoCampo("CFOP"), "6.102");
+}
+
+TEST(CadastroProprio, NovoDuranteEdicaoSoRecusadoNosRegistrosDePainel) {
+  BancoDeTeste banco;
+  RoteiroInstalado roteiro;
+  TFTipoOperacao tipos(banco.dados());
+  TFAutorizado autorizados(banco.dados());
+  TFTransportador transportadores(banco.dados());
+  // nothing before a search, except carrier 1 of the data module's query
+  EXPECT_EQ(tipos.Grade->rowCount(), 0);
+  EXPECT_EQ(autorizados.Grade->rowCount(), 0);
+  EXPECT_TRUE(tipos.PainelPesquisa->isHidden());
+  tipos.BtnMostraPesquisa->click();
+  EXPECT_FALSE(tipos.PainelPesquisa->isHidden());
+  for (TFCadastro* f : std::initializer_list<TFCadastro*>{&tipos, &autorizados}) {
+    f->BtnNovo->click();
+    roteiro->respostas = {Ok()};
+    f->BtnNovo->click();
+    EXPECT_EQ(TextosPedidos(*roteiro), QStringList{"O modo de inserir já está ativo"});
+    f->BtnCancela->click();
+  }
+  transportadores.BtnNovo->click();
+  transportadores.BtnNovo->click();
+  EXPECT_TRUE(roteiro->pedidos.empty());
+  EXPECT_EQ(transportadores.Estado(), TEstadoRegistro::Inserindo);
+}
+
+TEST(CadastroProprio, NCMNaoLocalizadoDeixaAGradeVazia) {
+  BancoDeTeste banco;
+  RoteiroInstalado roteiro;
+  TfrmNCM f(banco.dados());
+  roteiro->respostas = {Ok()};
+  f.EdPesquisa->setText("99999999");
+  f.BtnPesquisa->click();
+  EXPECT_EQ(TextosPedidos(*roteiro), QStringList{"NCM não localizado"});
+  EXPECT_EQ(f.Grade->rowCount(), 0);
+}
+
+// ---- Fixed-asset items ---------------------------------------------------------------------
+
+void PreencherItemValido(TFMaterialConsumo& f) {
+  f.BtnNovo->click();
+  f.SetTextoCampo("CodInterno", "MESA01");
+  f.SetTextoCampo("Descricao", "MESA DE ESCRITORIO");
+  f.SetTextoCampo("Preco", "1250,90");
+  f.SetTextoCampo("Unidade", "UN");
+  f.cbCSTIcms->activated(0);  // "00 - ..."
+  f.SetTextoCampo("Aliq_ICMS", "18");
+  f.SetTextoCampo("NCM", "94033000");
+  f.cbModBC->activated(3);
+  f.SetTextoCampo("CST_PIS", "1");
+  f.SetTextoCampo("CST_COFINS", "001");
+  f.SetTextoCampo("CST_IPI", "053");
+  f.SetTextoCampo("Aliq_IPI", "0");
+  f.cbOrigem->activated(0);
+}
+
+TEST(MaterialConsumo, ItemValidoComCentavosECodigosNasColunas) {
+  BancoDeTeste banco;
+  RoteiroInstalado roteiro;
+  TFMaterialConsumo f(banco.dados());
+  EXPECT_EQ(f.Grade->rowCount(), 0);
+  f.BtnNovo->click();
+  EXPECT_EQ(f.TextoCampo("Preco"), "0,01");
+  // entering a code field prefills "0": typing 1 gives "01"
+  f.show();
+  QApplication::setActiveWindow(&f);
+  f.Campo("CST_IPI")->setFocus();
+  QTest::keyClick(f.Campo("CST_IPI"), Qt::Key_1);
+  EXPECT_EQ(f.TextoCampo("CST_IPI"), "01");
+  f.BtnCancela->click();
+  PreencherItemValido(f);
+  roteiro->respostas = {Ok()};
+  f.BtnConfirma->click();
+  EXPECT_EQ(TextosPedidos(*roteiro), QStringList{"REGISTRO GRAVADO COM SEUCESSO"});
+  TConsulta q(banco.dados(), "select * from ProdAtivoFixo");
+  q.Abrir();
+  ASSERT_EQ(q.Quantidade(), 1);
+  EXPECT_DOUBLE_EQ(q.Real("Preco"), 1250.90);
+  EXPECT_EQ(q.Texto("CST_ICMS"), "CST00");
+  EXPECT_EQ(q.Texto("ModBC_ICMS"), "3");
+  EXPECT_EQ(q.Texto("OrigemP"), "0");
+  EXPECT_EQ(q.Texto("CST_PIS"), "pis01");
+  EXPECT_EQ(q.Texto("CST_COFINS"), "cof01");
+  EXPECT_EQ(q.Texto("CST_IPI"), "ipi53");
+}
+
+TEST(MaterialConsumo, ChecagensDaConfirmacao) {
+  struct Caso {
+    QString coluna, texto, mensagem, foco;
+  };
+  const std::vector<Caso> casos = {
+      {"CodInterno", "", "REJEIÇÃO - MOTIVO:\rNecessário informar o código", "CodInterno"},
+      {"NCM", "", "REJEIÇÃO - MOTIVO:\rNCM INVÁLIDO", "NCM"},
+      {"Descricao", "", "REJEIÇÃO - MOTIVO:\rDESCRIÇÃO DO PRODUTO INVÁLIDA", "Descricao"},
+      {"Unidade", "U", "REJEIÇÃO - MOTIVO:\rUNIDADE INVÁLIDA", "Unidade"},
+      {"Preco", "-1", "REJEIÇÃO - MOTIVO:\rPREÇO UNITÁRIO INDEVIDO", "Preco"},
+      {"Preco", "", "REJEIÇÃO - MOTIVO:\rPREÇO UNITÁRIO INDEVIDO", "Preco"},
+      {"CST_ICMS", "CST", "REJEIÇÃO - MOTIVO:\rCST DO ICMS INVÁLIDO", "CST_ICMS"},
+      {"Aliq_ICMS", "", "REJEIÇÃO - MOTIVO:\rPERCENTUAL DO ICMS INVÁLIDO", "Aliq_ICMS"},
+      {"CST_IPI", "", "REJEIÇÃO - MOTIVO:\rCST DO IPI INVÁLIDO", "CST_IPI"},
+      {"CST_IPI", "123", "REJEIÇÃO - MOTIVO:\rCST DO IPI INVÁLIDO", "CST_IPI"},
+      {"Aliq_IPI", "", "REJEIÇÃO - MOTIVO:\rPERCENTUAL DO IPI INVÁLIDO", "Aliq_IPI"},
+      {"CST_PIS", "123", "REJEIÇÃO - MOTIVO:\rCST DO PIS INVÁLIDO", "CST_PIS"},
+      {"OrigemP", "", "Necessário informar a orígem do produto", ""},
+      {"ModBC_ICMS", "", "REJEIÇÃO - MOTIVO:\rMODALIDADE B. CÁLCULO ICMS INVÁLIDA", "ModBC_ICMS"},
+      {"ModBC_ICMS", "4", "REJEIÇÃO - MOTIVO:\rMODALIDADE B. CÁLCULO ICMS INVÁLIDA", "ModBC_ICMS"},
+      {"Preco", "0", "", ""},  // a price of 0 is accepted
+  };
+  BancoDeTeste banco;
+  RoteiroInstalado roteiro;
+  TFMaterialConsumo f(banco.dados());
+  f.show();
+  QApplication::setActiveWindow(&f);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.coluna.toStdString() + "=" + c.texto.toStdString());
+    PreencherItemValido(f);
+    f.SetTextoCampo(c.coluna, c.texto);
+    roteiro->respostas = {Ok()};
+    f.BtnConfirma->click();
+    const QStringList pedidos = TextosPedidos(*roteiro);
+    ASSERT_EQ(pedidos.size(), 1);
+    if (c.mensagem.isEmpty()) {
+      EXPECT_EQ(pedidos.front(), "REGISTRO GRAVADO COM SEUCESSO");
+      EXPECT_EQ(ContarCadastro(banco.dados(), "ProdAtivoFixo", "CodInterno", "MESA01"), 1);
+      continue;
+    }
+    EXPECT_EQ(pedidos.front(), c.mensagem);
+    EXPECT_EQ(f.Estado(), TEstadoRegistro::Inserindo);
+    if (!c.foco.isEmpty()) {
+      EXPECT_EQ(QApplication::focusWidget(), f.Campo(c.foco));
+    }
+    EXPECT_EQ(ContarCadastro(banco.dados(), "ProdAtivoFixo", "CodInterno", "MESA01"), 0);
+    f.BtnCancela->click();
+  }
+}
+
+TEST(MaterialConsumo, CodigoDoisDigitos) {
+  const std::vector<std::pair<QString, QString>> casos = {
+      {"1", "01"}, {"01", "01"}, {"001", "01"}, {"053", "53"}, {"99", "99"}, {"123", "123"}, {"", ""}};
+  for (const auto& [digitado, codigo] : casos) EXPECT_EQ(TFMaterialConsumo::CodigoDoisDigitos(digitado), codigo);
+}
+
+// ---- Card operators ------------------------------------------------------------------------
+
+TEST(CadOpCartao, AlteraAOperadoraEscolhidaENadaSemEscolha) {
+  BancoDeTeste banco;
+  TDados& d = banco.dados();
+  for (const char* nome : {"ALFA PAGAMENTOS", "BETA CARTOES", "GAMA ADQUIRENCIA"}) {
+    TConsulta q(d, "insert into Credenciadora (nome, cnpj) values (:P0, '11222333000181')");
+    q.SetParametro(0, nome);
+    q.Executar();
+  }
+  RoteiroInstalado roteiro;
+  TfrmCadOpCartao f(d);
+  EXPECT_EQ(f.Grade->rowCount(), 0);  // the shared query is closed after start-up
+  f.Pesquisar();
+  ASSERT_EQ(f.Grade->rowCount(), 3);
+
+  // without a choice nothing is stored; an empty field is refused
+  f.edtCnpj->setText("99888777000166");
+  f.edtNome->setText("DELTA");
+  f.BtnConfirma->click();
+  EXPECT_EQ(ContarCadastro(d, "Credenciadora", "nome", "DELTA"), 0);
+  f.edtNome->clear();
+  roteiro->respostas = {Ok()};
+  f.BtnConfirma->click();
+  EXPECT_EQ(TextosPedidos(*roteiro), QStringList{"Campos de preenchimento obrigatórios"});
+
+  f.Grade->setCurrentCell(1, 0);
+  f.Escolher();
+  EXPECT_EQ(f.edtNome->text(), "BETA CARTOES");
+  // the list's cursor moves before the confirmation: the chosen one changes
+  f.Grade->setCurrentCell(0, 0);
+  f.edtNome->setText("BETA PAGAMENTOS");
+  roteiro->respostas = {Ok()};
+  f.BtnConfirma->click();
+  EXPECT_EQ(TextosPedidos(*roteiro), QStringList{"Processo finalizado com sucesso"});
+  EXPECT_EQ(ContarCadastro(d, "Credenciadora", "nome", "BETA PAGAMENTOS"), 1);
+  EXPECT_EQ(ContarCadastro(d, "Credenciadora", "nome", "ALFA PAGAMENTOS"), 1);
+  EXPECT_TRUE(f.edtNome->text().isEmpty());
+  EXPECT_FALSE(f.Escolhido().isValid());
+}
+
+}  // namespace
+}  // namespace vizu

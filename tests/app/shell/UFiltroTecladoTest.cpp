@@ -1,0 +1,136 @@
+// The shared key filter driven with QTest offscreen (accents, case, Esc,
+// Enter in a form and in a grid, the e-mail exemption) and the placement
+// rule that keeps a window inside the screen.
+#include "app/shell/UFiltroTeclado.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "app/AplicacaoTeste.h"
+
+namespace vizu {
+namespace {
+
+// Types each character as a keyboard would: the key of its upper-case form
+// with the character as text (QTest::keyClicks takes ASCII only).
+void Digitar(QWidget* w, const QString& texto) {
+  for (QChar c : texto) {
+    const auto tecla = static_cast<Qt::Key>(c.toUpper().unicode());
+    QTest::sendKeyEvent(QTest::Click, w, tecla, QString(c), Qt::NoModifier);
+  }
+}
+
+class Teclado : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto* layout = new QVBoxLayout(&form_);
+    a_ = new QLineEdit(&form_);
+    b_ = new QLineEdit(&form_);
+    grade_ = new QTableWidget(2, 3, &form_);
+    layout->addWidget(a_);
+    layout->addWidget(b_);
+    layout->addWidget(grade_);
+    form_.show();
+    QApplication::setActiveWindow(&form_);
+    a_->setFocus();
+  }
+  QWidget form_;
+  QLineEdit* a_;
+  QLineEdit* b_;
+  QTableWidget* grade_;
+};
+
+TEST_F(Teclado, LetrasMaiusculasSemAcentos) {
+  new FiltroTeclado(&form_);
+  Digitar(a_, QString::fromUtf8("ção"));
+  EXPECT_EQ(a_->text(), "CAO");
+  a_->clear();
+  Digitar(a_, QString::fromUtf8("José Müller, 12º-ÿ"));
+  EXPECT_EQ(a_->text(), QString::fromUtf8("JOSE MULLER, 12º-ÿ"));  // other characters as typed
+}
+
+TEST_F(Teclado, TextoCompostoPeloMetodoDeEntrada) {
+  new FiltroTeclado(&form_);
+  QInputMethodEvent composto;
+  composto.setCommitString(QString::fromUtf8("ção"));
+  QCoreApplication::sendEvent(a_, &composto);
+  EXPECT_EQ(a_->text(), "CAO");
+}
+
+TEST_F(Teclado, CampoIsentoGuardaOQueFoiDigitado) {
+  new FiltroTeclado(&form_);
+  IsentarDoFiltroTeclado(b_);
+  Digitar(b_, QString::fromUtf8("joão@loja.com.br"));
+  EXPECT_EQ(b_->text(), QString::fromUtf8("joão@loja.com.br"));
+}
+
+TEST_F(Teclado, EnterPassaAoProximoControleEAProximaColunaNaGrade) {
+  new FiltroTeclado(&form_);
+  QTest::keyClick(a_, Qt::Key_Return);
+  EXPECT_TRUE(b_->hasFocus());
+  EXPECT_EQ(a_->text(), "");
+  grade_->setFocus();
+  grade_->setCurrentCell(1, 1);
+  QTest::keyClick(grade_, Qt::Key_Enter);
+  EXPECT_EQ(grade_->currentColumn(), 2);
+  QTest::keyClick(grade_, Qt::Key_Return);
+  EXPECT_EQ(grade_->currentColumn(), 0);  // wraps on the same row
+  EXPECT_EQ(grade_->currentRow(), 1);
+}
+
+TEST_F(Teclado, EscFechaOFormSalvoNaVarianteDoLogin) {
+  auto* filtro = new FiltroTeclado(&form_, {.escFecha = false, .enterAvanca = false});
+  QTest::keyClick(a_, Qt::Key_Escape);
+  QTest::keyClick(a_, Qt::Key_Return);
+  EXPECT_TRUE(a_->hasFocus());
+  delete filtro;
+  new FiltroTeclado(&form_);
+  ASSERT_TRUE(form_.isVisible());
+  QTest::keyClick(a_, Qt::Key_Escape);
+  EXPECT_FALSE(form_.isVisible());
+}
+
+TEST_F(Teclado, OutroFormNaoEAfetado) {
+  new FiltroTeclado(&form_);
+  QWidget outro;
+  auto* c = new QLineEdit(&outro);
+  outro.show();
+  Digitar(c, QString::fromUtf8("ção"));
+  EXPECT_EQ(c->text(), QString::fromUtf8("ção"));
+}
+
+TEST(Tela, JanelaMantidaDentroDaTela) {
+  const QRect tela(0, 0, 1024, 768);
+  const struct {
+    QRect janela;
+    QPoint esperado;
+  } casos[] = {
+      {{10, 20, 300, 200}, {10, 20}},     // inside
+      {{-5, -9, 300, 200}, {0, 0}},       // negative left and top
+      {{900, 700, 300, 200}, {724, 568}}, // right and bottom edges past the screen
+      {{-1, 600, 300, 200}, {0, 568}},
+  };
+  for (const auto& c : casos) EXPECT_EQ(PosicaoDentroDaTela(c.janela, tela), c.esperado);
+}
+
+TEST(Tela, FilhaMantidaDentroDoPai) {
+  QWidget pai;
+  pai.resize(400, 300);
+  QWidget filha(&pai);
+  filha.resize(100, 50);
+  ManterNaTela(&filha);
+  pai.show();
+  EXPECT_EQ(filha.pos(), QPoint(0, 0));
+  filha.move(350, 280);
+  EXPECT_EQ(filha.pos(), QPoint(300, 250));
+}
+
+}  // namespace
+}  // namespace vizu

@@ -1,0 +1,60 @@
+// The program's root folder: the environment variable, then the user's
+// data folder of the desktop standard, then the home default.
+#include "foundation/base/VIZuRecursos.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace vizu {
+namespace {
+
+class Ambiente {
+ public:
+  explicit Ambiente(const char* nome) : nome_(nome) {
+    if (const char* v = std::getenv(nome)) antes_ = v;
+  }
+  ~Ambiente() {
+    if (antes_) {
+      ::setenv(nome_, antes_->c_str(), 1);
+    } else {
+      ::unsetenv(nome_);
+    }
+  }
+  void Definir(const char* valor) {
+    if (valor) {
+      ::setenv(nome_, valor, 1);
+    } else {
+      ::unsetenv(nome_);
+    }
+  }
+
+ private:
+  const char* nome_;
+  std::optional<std::string> antes_;
+};
+
+TEST(PastaRaiz, VariavelDepoisPastaDeDadosDoUsuario) {
+  Ambiente raiz("VIZU_ROOT_DIR"), xdg("XDG_DATA_HOME"), home("HOME");
+  struct Caso {
+    const char *raiz, *xdg, *home, *esperado;
+  };
+  const Caso casos[] = {
+      {"/srv/vizu", "/x", "/home/u", "/srv/vizu/"},
+      {"/srv/vizu/", nullptr, "/home/u", "/srv/vizu/"},
+      {"", "/x/dados", "/home/u", "/x/dados/vizu/"},
+      {nullptr, "relativo", "/home/u", "/home/u/.local/share/vizu/"},
+      {nullptr, nullptr, "/home/u", "/home/u/.local/share/vizu/"},
+  };
+  for (const auto& c : casos) {
+    raiz.Definir(c.raiz);
+    xdg.Definir(c.xdg);
+    home.Definir(c.home);
+    EXPECT_EQ(PastaRaiz(), c.esperado) << (c.raiz ? c.raiz : "-") << " " << (c.xdg ? c.xdg : "-");
+  }
+}
+
+}  // namespace
+}  // namespace vizu

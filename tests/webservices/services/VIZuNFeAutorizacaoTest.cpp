@@ -1,0 +1,633 @@
+// The road of a note to the authority, end to end against the local tax
+// authority over HTTPS: asynchronous send with receipt polling (waits on the
+// injected sleeper), synchronous and zipped sends giving the same authorised
+// document (checked by xmllint against procNFe and by xmlsec1), the outcomes
+// per note status, a rejected batch, the batch limits, digests, replies as
+// other servers write them, and what a dropped connection leaves behind.
+#include "webservices/services/VIZuNFeAutorizacao.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "autoridade/VIZuAutoridadeLocal.h"
+#include "document/NFeTestFixtures.h"
+#include "foundation/base/VIZuDFeException.h"
+#include "foundation/util/VIZuUtilFilesIO.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "foundation/util/VIZuUtilXMLHTML.h"
+#include "webservices/ConfiguracaoTeste.h"
+#include "webservices/PKITeste.h"
+#include "webservices/TransporteTeste.h"
+#include "webservices/report/VIZuDFeDANFeReport.h"
+#include "webservices/security/VIZuDFeSSL.h"
+#include "webservices/component/VIZuNFe.h"
+#include "webservices/services/VIZuNFeConsulta.h"
+#include "webservices/component/VIZuNFeNotasFiscais.h"
+#include "webservices/services/VIZuNFeWebServices.h"
+
+namespace vizu {
+namespace {
+
+namespace fs = std::filesystem;
+using autoridade::TFalha;
+using autoridade::TModoAutorizacao;
+using autoridade::TRoteiro;
+using autoridade::TServico;
+using teste::Executar;
+using teste::LerArquivo;
+using teste::MensagemDe;
+using teste::Pki;
+
+const std::string kNs = "http://www.portalfiscal.inf.br/nfe";
+
+// xmllint's verdict on a file against one of the official schemas.
+std::string ErrosNoSchema(const std::string& arquivo, const std::string& schema) {
+  std::string saida;
+  const int r = Executar("xmllint --noout --schema '" + teste::PastaSchemas() + "/" + schema + "' '" + arquivo + "'",
+                         &saida);
+  return r == 0 ? "" : saida;
+}
+
+// xmlsec1's verdict on the signature under `xpath`, trusting only the test
+// CA.
+std::string ErrosDeAssinatura(const std::string& arquivo, const std::string& infElement, const std::string& xpath) {
+  std::string saida;
+  const int r = Executar("xmlsec1 --verify --trusted-pem '" + Pki().caPem + "' --id-attr:Id " + infElement +
+                             " --node-xpath \"" + xpath + "\" '" + arquivo + "'",
+                         &saida);
+  return r == 0 ? "" : saida;
+}
+
+// A local authority and an NF-e component set up as the application sends:
+// homologation in SP, the test e-CNPJ, first receipt query after 5000 ms,
+// then up to 10 more 3000 ms apart; the waits are recorded, not slept.
+class Autorizacao : public teste::TesteComRaiz {
+ protected:
+  void SetUp() override {
+    TesteComRaiz::SetUp();
+    sefaz = std::make_unique<autoridade::TAutoridadeLocal>(teste::ConfiguracaoAutoridade());
+    sefaz->Iniciar();
+    tabela = "[NFe_SP_H]\nUsar=NFe_SVRS_H\n[NFe_SVRS_H]\n";
+    for (const char* s : {"NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo"}) {
+      tabela += std::string(s) + "_4.00=" + sefaz->URL(std::string("/ws/") + s) + "\n";
+    }
+    sefaz->CarregarTabela(tabela);
+    nfe = NovoComponente(pasta);
+  }
+  void TearDown() override {
+    nfe.reset();
+    sefaz.reset();
+    TesteComRaiz::TearDown();
+  }
+
+  std::unique_ptr<TVIZuNFe> NovoComponente(const std::string& raiz) {
+    auto c = std::make_unique<TVIZuNFe>();
+    auto& conf = c->Configuracoes();
+    conf.WebServices().SetParams(DividirTexto(U'\n', tabela));
+    conf.WebServices().SetUF("SP");
+    conf.WebServices().Ambiente = taHomologacao;
+    conf.WebServices().AguardarConsultaRet = 5000;
+    conf.WebServices().SetTentativas(10);
+    conf.WebServices().SetIntervaloTentativas(3000);
+    conf.Geral().SetSSLCryptLib(cryOpenSSL);
+    conf.Geral().SetSSLHttpLib(httpOpenSSL);
+    conf.Geral().SetSSLXmlSignLib(xsLibXml2);
+    conf.Certificados().SetArquivoPFX(Pki().cnpj.pfx);
+    conf.Certificados().SetSenha(teste::PKITeste::kSenha);
+    conf.Arquivos().SetPathSalvar(raiz + "/salvar");
+    conf.Geral().Salvar = true;
+    conf.WebServices().Salvar = true;
+    c->SSL().CAFile = Pki().caPem;
+    c->Relogio = [] { return EncodeDateTime(2024, 3, 10, 12, 0, 0, 0); };
+    c->Dormir = [this](std::chrono::milliseconds t) { esperas.push_back(static_cast<int>(t.count())); };
+    return c;
+  }
+
+  // A minimal valid note in homologation, numbered `numero`.
+  static NotaFiscal& NovaNota(TVIZuNFe& componente, int numero) {
+    NotaFiscal& nota = *componente.NotasFiscais().Add();
+    teste::PreencherNFeMinima(nota.NFe());
+    nota.NFe().Ide.tpAmb = taHomologacao;
+    nota.NFe().Ide.nNF = numero;
+    nota.NFe().Ide.cNF = 10000000 + numero;
+    return nota;
+  }
+  NotaFiscal& NovaNota(int numero = 123) { return NovaNota(*nfe, numero); }
+
+  std::vector<TServico> Servicos() const {
+    std::vector<TServico> r;
+    for (const auto& reg : sefaz->Registros()) r.push_back(reg.Servico);
+    return r;
+  }
+
+  std::string tabela;
+  std::unique_ptr<autoridade::TAutoridadeLocal> sefaz;
+  std::unique_ptr<TVIZuNFe> nfe;
+  std::vector<int> esperas;
+  teste::TFusoDaTabela fuso;
+};
+
+TEST_F(Autorizacao, AssincronoRecebidoEmProcessamentoEAutorizado) {
+  TRoteiro lento;
+  lento.EmProcessamento = 2;
+  sefaz->Roteirizar(TServico::Autorizacao, lento);
+  NotaFiscal& nota = NovaNota();
+
+  ASSERT_TRUE(nfe->Enviar("12", false, false, false));
+
+  // 103, then 105, 105 and 104: the first query after 5 s, the others 3 s
+  // apart.
+  EXPECT_EQ(Servicos(), (std::vector<TServico>{TServico::Autorizacao, TServico::RetAutorizacao,
+                                               TServico::RetAutorizacao, TServico::RetAutorizacao}));
+  EXPECT_EQ(esperas, (std::vector<int>{5000, 3000, 3000}));
+  for (const auto& reg : sefaz->Registros()) {
+    EXPECT_TRUE(reg.SchemaValido) << reg.ErroSchema;
+    EXPECT_EQ(reg.VersaoSoap, 12);
+  }
+  // The batch: no declaration, no SOAP header from layout 4.00 on.
+  const TNFeRecepcao& envio = nfe->WebServices().Enviar();
+  EXPECT_TRUE(ComecaCom(envio.DadosMsg(), "<enviNFe xmlns=\"" + kNs + "\" versao=\"4.00\"><idLote>12</idLote>"
+                                          "<indSinc>0</indSinc><NFe xmlns=\"" + kNs + "\"><infNFe"));
+  EXPECT_TRUE(TerminaCom(envio.DadosMsg(), "</Signature></NFe></enviNFe>"));
+  EXPECT_EQ(envio.EnvelopeSoap().find("Header"), std::string::npos);
+  const auto pedido = sefaz->Registros().front();
+  ASSERT_EQ(pedido.Assinaturas.size(), 1u);
+  EXPECT_TRUE(pedido.Assinaturas[0].Valida) << pedido.Assinaturas[0].Mensagem;
+  EXPECT_NE(pedido.Mensagem.find("<idLote>12</idLote><indSinc>0</indSinc><NFe"), std::string::npos);
+  EXPECT_EQ(pedido.Cabecalho("SOAPAction"), "\"" + kNs + "/wsdl/NFeAutorizacao4/nfeAutorizacaoLote\"");
+
+  // The note holds its protocol and became its authorised document.
+  EXPECT_TRUE(nota.Confirmada());
+  EXPECT_EQ(nota.cStat(), 100);
+  const TProcNFe& proc = nota.NFe().procNFe;
+  EXPECT_EQ(proc.nProt.size(), 15u);
+  EXPECT_EQ(proc.chNFe, nota.NumID());
+  EXPECT_EQ(proc.digVal, nota.NFe().signature.DigestValue);
+  TNFeRetRecepcao& retorno = nfe->WebServices().Retorno();
+  EXPECT_EQ(retorno.Protocolo(), proc.nProt);
+  EXPECT_EQ(retorno.ChaveNFe(), nota.NumID());
+  EXPECT_EQ(retorno.cStat(), 100);
+  EXPECT_EQ(nfe->Status(), stIdle);
+  EXPECT_TRUE(ComecaCom(nota.XMLOriginal(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc"));
+
+  // Saved under the computed name; the official schema and xmlsec1 accept
+  // it, the note's signature and the authority's.
+  const std::string arquivo = nota.CalcularNomeArquivoCompleto("", "");
+  EXPECT_TRUE(TerminaCom(arquivo, nota.NumID() + "-nfe.xml"));
+  ASSERT_TRUE(fs::exists(arquivo));
+  EXPECT_EQ(LerArquivo(arquivo), nota.XMLOriginal());
+  EXPECT_EQ(ErrosNoSchema(arquivo, "procNFe_v4.00.xsd"), "");
+  EXPECT_EQ(ErrosDeAssinatura(arquivo, "infNFe", "//*[local-name()='NFe']/*[local-name()='Signature']"), "");
+  EXPECT_EQ(ErrosDeAssinatura(arquivo, "infProt", "//*[local-name()='protNFe']/*[local-name()='Signature']"), "");
+
+  // Request and reply files of the send and of the (last) receipt query.
+  const std::string rec = nfe->WebServices().Enviar().Recibo();
+  EXPECT_EQ(rec.size(), 15u);
+  for (const char* f : {"12-env-lot.xml", "12-env-lot-soap.xml", "12-rec.xml", "12-rec-soap.xml"})
+    EXPECT_TRUE(fs::exists(pasta + "/salvar/" + f)) << f;
+  for (const char* f : {"-ped-rec.xml", "-ped-rec-soap.xml", "-pro-rec.xml", "-pro-rec-soap.xml"})
+    EXPECT_TRUE(fs::exists(pasta + "/salvar/" + rec + f)) << f;
+}
+
+// The same note sent by each form to a fresh authority: the same file.
+TEST_F(Autorizacao, SincronoEZipadoDaoOMesmoDocumento) {
+  struct Forma {
+    bool sincrono;
+    bool zipado;
+  };
+  std::vector<std::string> documentos;
+  for (const Forma f : {Forma{false, false}, Forma{true, false}, Forma{false, true}, Forma{true, true}}) {
+    SCOPED_TRACE(std::to_string(f.sincrono) + std::to_string(f.zipado));
+    sefaz = std::make_unique<autoridade::TAutoridadeLocal>(teste::ConfiguracaoAutoridade());
+    sefaz->Iniciar();
+    tabela = "[NFe_SP_H]\nNfeAutorizacao_4.00=" + sefaz->URL("/ws/NfeAutorizacao") +
+             "\nNfeRetAutorizacao_4.00=" + sefaz->URL("/ws/NfeRetAutorizacao") + "\n";
+    sefaz->CarregarTabela(tabela);
+    const std::string raiz = pasta + "/forma" + std::to_string(documentos.size());
+    auto c = NovoComponente(raiz);
+    NotaFiscal& nota = NovaNota(*c, 7);
+    esperas.clear();
+    ASSERT_TRUE(c->Enviar(std::int64_t{99}, false, f.sincrono, f.zipado));
+    EXPECT_TRUE(nota.Confirmada());
+    EXPECT_EQ(Servicos().size(), f.sincrono ? 1u : 2u);
+    EXPECT_EQ(esperas.size(), f.sincrono ? 0u : 1u);
+
+    const auto pedido = sefaz->Registros().front();
+    EXPECT_EQ(pedido.Zipado, f.zipado);
+    EXPECT_TRUE(pedido.SchemaValido) << pedido.ErroSchema;
+    EXPECT_EQ(TerminaCom(pedido.Cabecalho("SOAPAction"), "nfeAutorizacaoLoteZIP\""), f.zipado);
+    EXPECT_NE(pedido.Mensagem.find(std::string("<indSinc>") + (f.sincrono ? "1" : "0")), std::string::npos);
+
+    const std::string arquivo = nota.CalcularNomeArquivoCompleto("", "");
+    EXPECT_EQ(ErrosNoSchema(arquivo, "procNFe_v4.00.xsd"), "");
+    documentos.push_back(LerArquivo(arquivo));
+    // The synchronous reply's files carry the batch number.
+    if (f.sincrono) {
+      EXPECT_TRUE(fs::exists(raiz + "/salvar/99-pro-lot.xml"));
+    }
+  }
+  for (std::size_t i = 1; i < documentos.size(); ++i) EXPECT_EQ(documentos[i], documentos[0]) << i;
+}
+
+TEST(CompactacaoGzip, CabecalhoDoRfc1952EConteudo) {
+  const std::string texto = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><enviNFe>Ação</enviNFe>";
+  const std::string gz = CompactarGzip(texto);
+  // Magic, deflate, no flags, time 0, extra flags 0, system 255.
+  ASSERT_GE(gz.size(), 18u);
+  EXPECT_EQ(gz.substr(0, 10), std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10));
+  const std::string pastaTmp = teste::PastaTemporaria();
+  teste::GravarArquivo(pastaTmp + "/lote.gz", gz);
+  std::string saida;
+  ASSERT_EQ(Executar("gzip -dc '" + pastaTmp + "/lote.gz'", &saida), 0) << saida;
+  EXPECT_EQ(saida, texto);
+  fs::remove_all(pastaTmp);
+}
+
+TEST_F(Autorizacao, DesfechosPorNota) {
+  struct Caso {
+    int cStat;
+    bool confirmada;
+  };
+  for (const Caso c : {Caso{110, true}, Caso{204, false}, Caso{539, false}}) {
+    SCOPED_TRACE(c.cStat);
+    nfe->NotasFiscais().Clear();
+    TRoteiro roteiro;
+    roteiro.cStatItens = {c.cStat};
+    sefaz->Roteirizar(TServico::Autorizacao, roteiro);
+    NotaFiscal& nota = NovaNota(200 + c.cStat);
+    const std::string erro = MensagemDe([&] { nfe->Enviar("5", false, false, false); });
+    EXPECT_EQ(nota.cStat(), c.cStat);
+    EXPECT_FALSE(nota.Msg().empty());
+    EXPECT_EQ(nota.Confirmada(), c.confirmada);
+    const std::string arquivo = nota.CalcularNomeArquivoCompleto("", "");
+    if (c.confirmada) {
+      // A denial is recorded with its authorised document.
+      EXPECT_EQ(erro, "<sem exceção>");
+      EXPECT_EQ(nota.NFe().procNFe.nProt.size(), 15u);
+      EXPECT_NE(LerArquivo(arquivo).find("<cStat>110</cStat>"), std::string::npos);
+      EXPECT_EQ(ErrosNoSchema(arquivo, "procNFe_v4.00.xsd"), "");
+    } else {
+      EXPECT_EQ(erro, "Nota(s) não confirmadas:\r\n" + std::to_string(200 + c.cStat) + "->" +
+                          std::to_string(c.cStat) + "-" + nota.Msg() + "\r\n");
+      EXPECT_EQ(nota.XMLOriginal().find("<nfeProc"), std::string::npos);
+      EXPECT_EQ(LerArquivo(arquivo).find("<nfeProc"), std::string::npos);
+    }
+  }
+}
+
+// A DANFE that records the notes it was asked to print.
+class DANFEContador : public TVIZuDFeDANFeReport {
+ public:
+  void ImprimirDANFE(const TNFe* ANFe) override { impressas.push_back(ANFe ? ANFe->Ide.nNF : 0); }
+  std::vector<int> impressas;
+};
+
+// A batch with one note authorised and one rejected: true, and only the
+// authorised note is printed.
+TEST_F(Autorizacao, ImprimeSoAsConfirmadas) {
+  DANFEContador danfe;
+  nfe->SetDANFE(&danfe);
+  TRoteiro roteiro;
+  roteiro.cStatItens = {100, 539};
+  sefaz->Roteirizar(TServico::Autorizacao, roteiro);
+  NotaFiscal& autorizada = NovaNota(1);
+  NotaFiscal& rejeitada = NovaNota(2);
+  ASSERT_TRUE(nfe->Enviar("6", true, false, false));
+  EXPECT_TRUE(autorizada.Confirmada());
+  EXPECT_EQ(rejeitada.cStat(), 539);
+  EXPECT_EQ(danfe.impressas, std::vector<int>{1});
+  EXPECT_EQ(nfe->WebServices().Retorno().Msg(),
+            "Nota(s) não confirmadas:\r\n2->539-" + rejeitada.Msg() + "\r\n");
+  nfe->SetDANFE(nullptr);
+}
+
+TEST_F(Autorizacao, LoteRejeitadoLevantaOMotivo) {
+  TRoteiro rejeicao;
+  rejeicao.cStat = 225;
+  rejeicao.xMotivo = "Rejeição: Falha no Schema XML do lote de NFe";
+  sefaz->Roteirizar(TServico::Autorizacao, rejeicao);
+  NotaFiscal& nota = NovaNota();
+  try {
+    nfe->Enviar("3", false, false, false);
+    FAIL() << "sem exceção";
+  } catch (const EVIZuNFeSituacaoIndeterminada& e) {
+    FAIL() << e.what();
+  } catch (const EVIZuDFeException& e) {
+    EXPECT_EQ(std::string(e.what()), "Rejeição: Falha no Schema XML do lote de NFe");
+  }
+  EXPECT_EQ(Servicos(), std::vector<TServico>{TServico::Autorizacao});
+  EXPECT_EQ(nfe->WebServices().Enviar().cStat(), 225);
+  EXPECT_EQ(nota.cStat(), 0);
+  EXPECT_TRUE(esperas.empty());
+}
+
+TEST_F(Autorizacao, CinquentaNotasNumLoteCinquentaEUmaRecusadas) {
+  for (int i = 1; i <= 50; ++i) NovaNota(i);
+  ASSERT_TRUE(nfe->Enviar("50", false, false, false));
+  ASSERT_EQ(sefaz->Registros().size(), 2u);
+  const auto pedido = sefaz->Registros().front();
+  EXPECT_EQ(pedido.Assinaturas.size(), 50u);
+  EXPECT_TRUE(pedido.SchemaValido) << pedido.ErroSchema;
+  for (int i = 0; i < 50; ++i) {
+    NotaFiscal& nota = *nfe->NotasFiscais().Items(i);
+    EXPECT_TRUE(nota.Confirmada()) << i;
+    EXPECT_TRUE(fs::exists(nota.CalcularNomeArquivoCompleto("", ""))) << i;
+  }
+
+  NotaFiscal& ultima = NovaNota(51);
+  EXPECT_EQ(MensagemDe([&] { nfe->Enviar("51", false, false, false); }),
+            "ERRO: Conjunto de NF-e transmitidas (máximo de 50 NF-e) excedido. Quantidade atual: 51");
+  EXPECT_EQ(sefaz->Registros().size(), 2u);
+  EXPECT_TRUE(ultima.XMLOriginal().empty());  // refused before any signing
+
+  nfe->NotasFiscais().Clear();
+  EXPECT_EQ(MensagemDe([&] { nfe->Enviar("0", false, false, false); }), "ERRO: Nenhuma NF-e adicionada ao Lote");
+}
+
+TEST_F(Autorizacao, TamanhoMaximoDoLote) {
+  NotaFiscal& nota = NovaNota();
+  ASSERT_TRUE(nfe->Enviar("1", false, false, false));
+  const std::size_t base = nfe->WebServices().Enviar().DadosMsg().size() - 1;
+  ASSERT_TRUE(nota.Confirmada());
+
+  // Exactly 512000 characters go (the authority refuses the batch number);
+  // one more is refused before the send. (No request files: the batch
+  // number would name them.)
+  nfe->Configuracoes().Geral().Salvar = false;
+  nfe->Configuracoes().WebServices().Salvar = false;
+  const std::size_t antes = sefaz->Registros().size();
+  std::string erro = MensagemDe([&] { nfe->Enviar(std::string(512000 - base, '7'), false, false, false); });
+  EXPECT_EQ(nfe->WebServices().Enviar().DadosMsg().size(), 512000u) << erro.substr(0, 200);
+  EXPECT_EQ(sefaz->Registros().size(), antes + 1) << erro.substr(0, 200);
+  erro = MensagemDe([&] { nfe->Enviar(std::string(512001 - base, '7'), false, false, false); });
+  EXPECT_EQ(erro, "Tamanho do XML de Dados superior a 500 Kbytes. Tamanho atual: 500 Kbytes");
+  EXPECT_EQ(sefaz->Registros().size(), antes + 1);
+}
+
+TEST_F(Autorizacao, DigestDoProtocoloDiferente) {
+  for (const bool validar : {true, false}) {
+    SCOPED_TRACE(validar);
+    nfe->NotasFiscais().Clear();
+    nfe->Configuracoes().Geral().ValidarDigest = validar;
+    TRoteiro roteiro;
+    roteiro.digVal = {"AAAAAAAAAAAAAAAAAAAAAAAAAAA="};
+    sefaz->Roteirizar(TServico::Autorizacao, roteiro);
+    NotaFiscal& nota = NovaNota(validar ? 1 : 2);
+    const std::string erro = MensagemDe([&] { nfe->Enviar("8", false, false, false); });
+    if (validar) {
+      EXPECT_EQ(erro, "DigestValue do documento " + nota.NumID() + " não confere.");
+      EXPECT_FALSE(nota.Confirmada());
+      EXPECT_EQ(nfe->Status(), stIdle);
+    } else {
+      EXPECT_EQ(erro, "<sem exceção>");
+      EXPECT_TRUE(nota.Confirmada());
+      EXPECT_EQ(nota.NFe().procNFe.digVal, "AAAAAAAAAAAAAAAAAAAAAAAAAAA=");
+    }
+  }
+  // Synchronous: the same check, raised by the call template.
+  nfe->NotasFiscais().Clear();
+  nfe->Configuracoes().Geral().ValidarDigest = true;
+  TRoteiro roteiro;
+  roteiro.digVal = {"BBBBBBBBBBBBBBBBBBBBBBBBBBB="};
+  sefaz->Roteirizar(TServico::Autorizacao, roteiro);
+  NotaFiscal& nota = NovaNota(3);
+  const std::string erro = MensagemDe([&] { nfe->Enviar("9", false, true, false); });
+  EXPECT_EQ(erro, "\r\nDigestValue do documento " + nota.NumID() + " não confere.");
+  EXPECT_FALSE(nota.Confirmada());
+}
+
+TEST_F(Autorizacao, SincronoRespondidoComRecibo) {
+  TRoteiro assincrono;
+  assincrono.Modo = TModoAutorizacao::Assincrono;
+  assincrono.Repeticoes = 0;
+  sefaz->Roteirizar(TServico::Autorizacao, assincrono);
+  NotaFiscal& nota = NovaNota();
+  EXPECT_EQ(MensagemDe([&] { nfe->Enviar("4", false, true, false); }), "Lote recebido com sucesso");
+  EXPECT_EQ(Servicos(), std::vector<TServico>{TServico::Autorizacao});
+  EXPECT_FALSE(nota.Confirmada());
+
+  // A log handler that takes the failure lets the receipt be followed.
+  nfe->NotasFiscais().Clear();
+  NotaFiscal& outra = NovaNota(124);
+  nfe->OnGerarLog = [](const std::string&, bool& tratado) { tratado = true; };
+  EXPECT_TRUE(nfe->Enviar("4", false, true, false));
+  EXPECT_EQ(Servicos().back(), TServico::RetAutorizacao);
+  EXPECT_TRUE(outra.Confirmada());
+}
+
+// Replies as other servers write them: every element prefixed, and a SOAP
+// 1.1 reply whose result element holds the message escaped.
+TEST_F(Autorizacao, RespostasComPrefixosESoap11) {
+  TRoteiro prefixos;
+  prefixos.Falha = TFalha::Prefixos;
+  sefaz->Roteirizar(TServico::Autorizacao, prefixos);
+  sefaz->Roteirizar(TServico::RetAutorizacao, prefixos);
+  NotaFiscal& nota = NovaNota(1);
+  ASSERT_TRUE(nfe->Enviar("1", false, false, false));
+  EXPECT_TRUE(nota.Confirmada());
+  EXPECT_EQ(ErrosNoSchema(nota.CalcularNomeArquivoCompleto("", ""), "procNFe_v4.00.xsd"), "");
+
+  nfe->NotasFiscais().Clear();
+  NotaFiscal& outra = NovaNota(2);
+  nfe->NotasFiscais().Assinar();
+  const std::string recibo = "351000000000077";
+  TRoteiro recebido;
+  recebido.Mensagem = "<retEnviNFe xmlns=\"" + kNs + "\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>X</verAplic>"
+                      "<cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo><cUF>35</cUF>"
+                      "<dhRecbto>2024-03-10T12:00:00-03:00</dhRecbto><infRec><nRec>" + recibo +
+                      "</nRec><tMed>1</tMed></infRec></retEnviNFe>";
+  sefaz->Roteirizar(TServico::Autorizacao, recebido);
+  const std::string retorno =
+      "<retConsReciNFe xmlns=\"" + kNs + "\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>X</verAplic><nRec>" +
+      recibo + "</nRec><cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>35</cUF>"
+      "<dhRecbto>2024-03-10T12:00:01-03:00</dhRecbto><protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb>"
+      "<verAplic>X</verAplic><chNFe>" + outra.NumID() + "</chNFe><dhRecbto>2024-03-10T12:00:01-03:00</dhRecbto>"
+      "<nProt>135240000000555</nProt><digVal>" + outra.NFe().signature.DigestValue + "</digVal><cStat>100</cStat>"
+      "<xMotivo>Autorizado o uso da NF-e &amp; registrado</xMotivo></infProt></protNFe></retConsReciNFe>";
+  TRoteiro soap11;
+  soap11.TemCorpo = true;
+  soap11.ContentType = "text/xml; charset=utf-8";
+  soap11.Corpo = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+                 "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+                 "<nfeRetAutorizacaoLoteResult xmlns=\"" + kNs + "/wsdl/NFeRetAutorizacao4\">" +
+                 EscaparXml(retorno) + "</nfeRetAutorizacaoLoteResult></soap:Body></soap:Envelope>";
+  sefaz->Roteirizar(TServico::RetAutorizacao, soap11);
+
+  ASSERT_TRUE(nfe->Enviar("2", false, false, false));
+  EXPECT_TRUE(outra.Confirmada());
+  EXPECT_EQ(outra.NFe().procNFe.nProt, "135240000000555");
+  EXPECT_EQ(outra.Msg(), "Autorizado o uso da NF-e & registrado");
+  const std::string arquivo = outra.CalcularNomeArquivoCompleto("", "");
+  EXPECT_EQ(ErrosNoSchema(arquivo, "procNFe_v4.00.xsd"), "");
+  EXPECT_NE(LerArquivo(arquivo).find("NF-e &amp; registrado"), std::string::npos);
+}
+
+TEST_F(Autorizacao, EnderecoAmbienteECertificado) {
+  // Contingency SVC-AN: the address of its own section, whatever the state.
+  tabela = "[NFe_SP_H]\nNfeAutorizacao_4.00=" + sefaz->URL("/ws/errado") + "\n[NFe_SVC-AN_H]\n" +
+           "NfeAutorizacao_4.00=" + sefaz->URL("/ws/NfeAutorizacao") + "\nNfeRetAutorizacao_4.00=" +
+           sefaz->URL("/ws/NfeRetAutorizacao") + "\n";
+  nfe->Configuracoes().WebServices().SetParams(DividirTexto(U'\n', tabela));
+  nfe->Configuracoes().Geral().SetFormaEmissao(teSVCAN);
+  NotaFiscal& nota = NovaNota(1);
+  // Printing asked with no DANFE linked: nothing printed, nothing raised.
+  ASSERT_TRUE(nfe->Enviar("31", true, false, false));
+  EXPECT_TRUE(nota.Confirmada());
+  ASSERT_EQ(sefaz->Registros().size(), 2u);
+  EXPECT_EQ(sefaz->Registros().front().Caminho, "/ws/NfeAutorizacao");
+
+  // A note of another environment than the component's is refused unsent.
+  nfe->NotasFiscais().Clear();
+  NovaNota(2);
+  nfe->Configuracoes().WebServices().Ambiente = taProducao;
+  EXPECT_EQ(MensagemDe([&] { nfe->WebServices().Envia("32"); }),
+            "Ambiente do XML (tpAmb) é diferente do configurado no Componente "
+            "(Configuracoes.WebServices.Ambiente)");
+  EXPECT_EQ(sefaz->Registros().size(), 2u);
+
+  // A certificate expired by send time stops the send before it leaves: a
+  // plain failure, not an unknown outcome.
+  nfe->Configuracoes().WebServices().Ambiente = taHomologacao;
+  nfe->Relogio = [] { return EncodeDateTime(2100, 1, 1, 0, 0, 0, 0); };
+  try {
+    nfe->Enviar("33", false, false, false);
+    FAIL() << "sem exceção";
+  } catch (const EVIZuNFeSituacaoIndeterminada& e) {
+    FAIL() << e.what();
+  } catch (const EVIZuDFeException& e) {
+    EXPECT_TRUE(ComecaCom(e.what(), "\r\nData de Validade do Certificado já expirou")) << e.what();
+  }
+  EXPECT_EQ(sefaz->Registros().size(), 2u);
+}
+
+// An NFC-e goes synchronously even when the caller asks otherwise, one per
+// batch; its protocol comes in the answer and there is no receipt to follow.
+TEST_F(Autorizacao, NFCeSincronaMesmoPedidaAssincrona) {
+  tabela = "[NFCe_SP_H]\nNfeAutorizacao_4.00=" + sefaz->URL("/ws/NfeAutorizacao") + "\nNfeRetAutorizacao_4.00=" +
+           sefaz->URL("/ws/NfeRetAutorizacao") + "\nURL-QRCode_2.00=https://www.homologacao.nfce.fazenda.sp.gov.br/"
+           "qrcode\nURL-ConsultaNFCe_2.00=https://www.homologacao.nfce.fazenda.sp.gov.br/consulta\n";
+  sefaz->CarregarTabela(tabela);
+  auto& conf = nfe->Configuracoes();
+  conf.WebServices().SetParams(DividirTexto(U'\n', tabela));
+  conf.Geral().SetModeloDF(moNFCe);
+  conf.Geral().SetIdCSC("1");
+  conf.Geral().SetCSC("0123456789ABCDEF0123456789ABCDEF");
+  auto nfce = [&](int numero) -> NotaFiscal& {
+    NotaFiscal& nota = NovaNota(numero);
+    nota.NFe().Ide.modelo = 65;
+    return nota;
+  };
+  NotaFiscal& nota = nfce(1);
+  ASSERT_TRUE(nfe->Enviar("41", false, false, false));
+  EXPECT_TRUE(nota.Confirmada());
+  EXPECT_EQ(Servicos(), std::vector<TServico>{TServico::Autorizacao});
+  EXPECT_NE(sefaz->Registros().front().Mensagem.find("<indSinc>1</indSinc>"), std::string::npos);
+  EXPECT_TRUE(esperas.empty());
+  EXPECT_EQ(ErrosNoSchema(nota.CalcularNomeArquivoCompleto("", ""), "procNFe_v4.00.xsd"), "");
+
+  nfe->NotasFiscais().Clear();
+  nfce(2);
+  nfce(3);
+  EXPECT_EQ(MensagemDe([&] { nfe->Enviar("42", false, false, false); }),
+            "ERRO: Conjunto de NFC-e transmitidas (máximo de 1 NFC-e) excedido. Quantidade atual: 2");
+  EXPECT_EQ(sefaz->Registros().size(), 1u);
+}
+
+// A time-out or a dropped connection is never a success and never a plain
+// failure: the caller is told the batch's fate is unknown, the notes keep
+// their signed XML, and the authority's own records settle them.
+TEST_F(Autorizacao, ConexaoPerdidaDepoisDoEnvio) {
+  TRoteiro descartar;
+  descartar.Falha = TFalha::Descartar;
+  sefaz->Roteirizar(TServico::Autorizacao, descartar);
+  NotaFiscal& nota = NovaNota();
+  // A handler that asks for every failed send to go again is not obeyed
+  // for the batch.
+  int pedidosDeReenvio = 0;
+  nfe->OnTransmitError = [&](int, int, const std::string&, const std::string&, const std::string&, bool& retentar,
+                             bool&) {
+    ++pedidosDeReenvio;
+    retentar = true;
+  };
+  try {
+    nfe->Enviar("21", false, false, false);
+    FAIL() << "sem exceção";
+  } catch (const EVIZuNFeSituacaoIndeterminada& e) {
+    EXPECT_TRUE(ComecaCom(e.what(), "Falha de comunicação no envio do lote 21: a autoridade pode tê-lo recebido."))
+        << e.what();
+  }
+  EXPECT_EQ(Servicos(), std::vector<TServico>{TServico::Autorizacao});
+  EXPECT_EQ(pedidosDeReenvio, 1);
+  nfe->OnTransmitError = nullptr;
+  EXPECT_FALSE(nota.Confirmada());
+  EXPECT_EQ(nota.cStat(), 0);
+  EXPECT_NE(nota.XMLOriginal().find("<Signature"), std::string::npos);
+
+  // The authority did receive and authorise it: the protocol query of the
+  // notes still loaded settles the note, and its authorised document is
+  // the one a successful send would have saved.
+  ASSERT_TRUE(nfe->Consultar("", false));
+  EXPECT_EQ(nfe->WebServices().Consulta().cStat(), 100);
+  EXPECT_TRUE(nota.Confirmada());
+  EXPECT_EQ(nota.NFe().procNFe.digVal, nota.NFe().signature.DigestValue);
+  EXPECT_EQ(nota.NFe().procNFe.nProt.size(), 15u);
+  EXPECT_EQ(Servicos(), (std::vector<TServico>{TServico::Autorizacao, TServico::ConsultaProtocolo}));
+}
+
+TEST_F(Autorizacao, ConexaoPerdidaNaConsultaDoRecibo) {
+  TRoteiro descartar;
+  descartar.Falha = TFalha::Descartar;
+  sefaz->Roteirizar(TServico::RetAutorizacao, descartar);
+  NotaFiscal& nota = NovaNota();
+  const std::string erro = MensagemDe([&] {
+    try {
+      nfe->Enviar("22", false, false, false);
+    } catch (const EVIZuNFeSituacaoIndeterminada&) {
+      throw;
+    } catch (const std::exception& e) {
+      throw std::runtime_error(std::string("outra exceção: ") + e.what());
+    }
+  });
+  const std::string recibo = nfe->WebServices().Retorno().Recibo();
+  ASSERT_EQ(recibo.size(), 15u);
+  EXPECT_TRUE(ComecaCom(erro, "Falha de comunicação na consulta do recibo " + recibo +
+                                  ": o lote foi recebido pela autoridade.")) << erro;
+  EXPECT_FALSE(nota.Confirmada());
+  EXPECT_EQ(nfe->Status(), stIdle);
+
+  // The receipt, kept, settles the batch.
+  TNFeRecibo& consulta = nfe->WebServices().Recibo();
+  consulta.SetRecibo(recibo);
+  ASSERT_TRUE(consulta.Executar()) << consulta.Msg();
+  ASSERT_EQ(consulta.NFeRetorno().ProtDFe.Count(), 1);
+  EXPECT_EQ(consulta.NFeRetorno().ProtDFe.GetItem(0)->cStat, 100);
+  EXPECT_EQ(consulta.NFeRetorno().ProtDFe.GetItem(0)->chDFe, nota.NumID());
+  EXPECT_FALSE(nota.Confirmada());  // the stand-alone query leaves the notes alone
+}
+
+TEST_F(Autorizacao, AindaEmProcessamentoAoFimDasTentativas) {
+  nfe->Configuracoes().WebServices().SetTentativas(2);
+  nfe->Configuracoes().WebServices().SetIntervaloTentativas(200);
+  TRoteiro lento;
+  lento.EmProcessamento = 50;
+  sefaz->Roteirizar(TServico::Autorizacao, lento);
+  NotaFiscal& nota = NovaNota();
+  try {
+    nfe->Enviar("23", false, false, false);
+    FAIL() << "sem exceção";
+  } catch (const EVIZuNFeSituacaoIndeterminada& e) {
+    EXPECT_EQ(std::string(e.what()), "Lote em processamento");
+  }
+  // The first query plus two more; pauses of at least one second.
+  EXPECT_EQ(esperas, (std::vector<int>{5000, 1000, 1000}));
+  EXPECT_EQ(Servicos().size(), 4u);
+  EXPECT_FALSE(nota.Confirmada());
+}
+
+}  // namespace
+}  // namespace vizu

@@ -1,0 +1,225 @@
+// Events end to end against the local authority: a cancellation and a
+// correction letter each give a procEventoNFe file that the official
+// schemas accept and whose signatures xmlsec1 verifies; answers in reverse
+// order still reach their own events; a batch the authority would refuse
+// (mixed authorities or schemas, bad content, too many or no events) is
+// refused before anything is sent.
+#include "webservices/services/VIZuNFeEventos.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "webservices/AutoridadeNFeTeste.h"
+#include "webservices/MensagensTeste.h"
+
+namespace vizu {
+namespace {
+
+using autoridade::TRoteiro;
+using autoridade::TServico;
+using teste::LerArquivo;
+using teste::MensagemDe;
+
+const std::string kCNPJ = "11222333000181";
+const std::string kChave = teste::Chave(35, kCNPJ);
+
+class EventosNaAutoridade : public teste::ServicosNaAutoridade {
+ protected:
+  TInfEvento& NovoEvento(TEventoNFe& lote, TfscTpEvento tipo, int seq = 1) {
+    TInfEvento& e = lote.Evento.New()->InfEvento;
+    e.tpEvento = tipo;
+    e.chNFe = kChave;
+    e.CNPJ = kCNPJ;
+    e.nSeqEvento = seq;
+    e.dhEvento = EncodeDateTime(2024, 3, 10, 11, 30, seq, 0);
+    e.detEvento.nProt = "135240000000001";
+    e.detEvento.xJust = "Cancelamento por erro de digitacao";
+    e.detEvento.xCorrecao = "Correcao do endereco de entrega numero " + std::to_string(seq);
+    return e;
+  }
+
+  // The saved document: its schema, both signatures, and the file name from
+  // the event's Id.
+  void ConferirDocumento(const TInfEventoCollectionItem& item, const std::string& schema) {
+    const TRetInfEvento& r = item.RetInfEvento;
+    ASSERT_EQ(r.cStat, 135) << r.xMotivo;
+    EXPECT_EQ(r.nProt.size(), 15u);
+    EXPECT_EQ(r.NomeArquivo, pasta + "/salvar/" + item.InfEvento.id.substr(2) + "-procEventoNFe.xml");
+    const std::string doc = LerArquivo(r.NomeArquivo);
+    EXPECT_EQ(doc, r.XML);
+    teste::AssinadorMensagens ssl;
+    std::string msg;
+    EXPECT_TRUE(ssl.Validar(doc, schema, msg)) << msg << "\n" << doc;
+    int quantas = 0;
+    EXPECT_TRUE(TodasAssinaturasConferem(doc, {"infEvento"}, quantas, msg)) << msg;
+    EXPECT_EQ(quantas, 2);
+  }
+};
+
+TEST_F(EventosNaAutoridade, CancelamentoECartaDeCorrecaoGeramDocumentosValidosEAssinados) {
+  NovoEvento(nfe->EventoNFe(), teCancelamento);
+  ASSERT_TRUE(nfe->EnviarEvento(7));
+  TNFeEnvEvento& servico = nfe->WebServices().EnvEvento();
+  EXPECT_EQ(servico.cStat(), 128);
+  const TInfEventoCollectionItem& cancelamento = *nfe->EventoNFe().Evento.Items(0);
+  EXPECT_EQ(cancelamento.InfEvento.id, "ID110111" + kChave + "01");
+  ConferirDocumento(cancelamento, "procEventoCancNFe_v1.00.xsd");
+
+  // The correction letter without a condition of use: the request carries
+  // the fixed text, the component's letter keeps its empty one.
+  TInfEvento& carta = NovoEvento(nfe->CartaCorrecao().CCe(), teCCe, 2);
+  ASSERT_TRUE(nfe->EnviarCartaCorrecao(8));
+  EXPECT_TRUE(carta.detEvento.xCondUso().empty());
+  const TInfEventoCollectionItem& enviada = *nfe->EventoNFe().Evento.Items(0);
+  EXPECT_EQ(enviada.InfEvento.id, "ID110110" + kChave + "02");
+  EXPECT_NE(enviada.RetInfEvento.XML.find(kCondicaoUsoCCe), std::string::npos);
+  ConferirDocumento(enviada, "procCCeNFe_v1.00.xsd");
+
+  // The authority got schema-valid batches with valid signatures; request
+  // and reply files are named after the batch.
+  const auto registros = sefaz->Registros();
+  ASSERT_EQ(registros.size(), 2u);
+  for (const auto& r : registros) {
+    EXPECT_EQ(r.Caminho, "/ws/evento");
+    EXPECT_TRUE(r.SchemaValido) << r.ErroSchema;
+    ASSERT_EQ(r.Assinaturas.size(), 1u);
+    EXPECT_TRUE(r.Assinaturas[0].Valida) << r.Assinaturas[0].Mensagem;
+  }
+  const auto arquivos = ArquivosSalvos();
+  for (const std::string& nome : {std::string("7-ped-eve.xml"), std::string("7-eve.xml"), std::string("8-eve.xml")})
+    EXPECT_NE(std::find(arquivos.begin(), arquivos.end(), nome), arquivos.end()) << nome;
+}
+
+TEST_F(EventosNaAutoridade, RespostasEmOrdemInversaChegamACadaEvento) {
+  TRoteiro roteiro;
+  roteiro.RespostasEmOrdemInversa = true;
+  roteiro.cStatItens = {135, 573};  // in request order: the second is refused
+  sefaz->Roteirizar(TServico::RecepcaoEvento, roteiro);
+
+  NovoEvento(nfe->EventoNFe(), teCCe, 1);
+  NovoEvento(nfe->EventoNFe(), teCCe, 2);
+  ASSERT_TRUE(nfe->EnviarEvento(9));
+
+  // The reply lists the refusal first.
+  const TRetEventoNFe& retorno = nfe->WebServices().EnvEvento().EventoRetorno();
+  ASSERT_EQ(retorno.retEvento.Count(), 2);
+  EXPECT_EQ(retorno.retEvento.Items(0)->RetInfEvento.nSeqEvento, 2);
+
+  const TInfEventoCollectionItem& primeiro = *nfe->EventoNFe().Evento.Items(0);
+  const TInfEventoCollectionItem& segundo = *nfe->EventoNFe().Evento.Items(1);
+  ConferirDocumento(primeiro, "procCCeNFe_v1.00.xsd");
+  EXPECT_EQ(primeiro.RetInfEvento.nProt, retorno.retEvento.Items(1)->RetInfEvento.nProt);
+  EXPECT_NE(primeiro.RetInfEvento.XML.find("<nSeqEvento>1</nSeqEvento>"), std::string::npos);
+  EXPECT_EQ(primeiro.RetInfEvento.XML.find("<nSeqEvento>2</nSeqEvento>"), std::string::npos);
+
+  EXPECT_EQ(segundo.RetInfEvento.cStat, 573);
+  EXPECT_EQ(segundo.RetInfEvento.xMotivo, "Rejeição: Duplicidade de Evento");
+  EXPECT_TRUE(segundo.RetInfEvento.XML.empty());
+  EXPECT_TRUE(segundo.RetInfEvento.NomeArquivo.empty());
+}
+
+// A reply whose every element carries a namespace prefix still reaches
+// its event, and the document joins the answer as written.
+TEST_F(EventosNaAutoridade, RespostaComPrefixos) {
+  TRoteiro roteiro;
+  roteiro.Falha = autoridade::TFalha::Prefixos;
+  sefaz->Roteirizar(TServico::RecepcaoEvento, roteiro);
+  NovoEvento(nfe->EventoNFe(), teCancelamento);
+  ASSERT_TRUE(nfe->EnviarEvento(5));
+  const TRetInfEvento& r = nfe->EventoNFe().Evento.Items(0)->RetInfEvento;
+  ASSERT_EQ(r.cStat, 135) << r.xMotivo;
+  EXPECT_EQ(r.nProt.size(), 15u);
+  teste::AssinadorMensagens ssl;
+  std::string msg;
+  EXPECT_TRUE(ssl.Validar(LerArquivo(r.NomeArquivo), "procEventoCancNFe_v1.00.xsd", msg)) << msg;
+  EXPECT_NE(r.XML.find(":retEvento"), std::string::npos) << r.XML;
+}
+
+// A recipient's manifestation goes to the national environment, whatever
+// the key's state. (The official package carries no schema for its detail:
+// a copy of the schema folder gets a minimal one.)
+TEST_F(EventosNaAutoridade, ManifestacaoVaiAoAmbienteNacional) {
+  const std::string schemas = pasta + "/schemas";
+  std::filesystem::copy(teste::PastaSchemas(), schemas);
+  teste::GravarArquivo(schemas + "/e210210_v1.00.xsd",
+                       "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                       "targetNamespace=\"http://www.portalfiscal.inf.br/nfe\" elementFormDefault=\"qualified\">"
+                       "<xs:element name=\"detEvento\"><xs:complexType><xs:sequence>"
+                       "<xs:element name=\"descEvento\" type=\"xs:string\"/></xs:sequence>"
+                       "<xs:attribute name=\"versao\" type=\"xs:string\" use=\"required\"/></xs:complexType>"
+                       "</xs:element></xs:schema>");
+  nfe->Configuracoes().Arquivos().SetPathSchemas(schemas);
+
+  TInfEvento& ciencia = NovoEvento(nfe->EventoNFe(), teManifDestCiencia);
+  ciencia.SetcOrgao(91);
+  ASSERT_TRUE(nfe->EnviarEvento(6));
+  EXPECT_EQ(nfe->EventoNFe().Evento.Items(0)->RetInfEvento.cStat, 135);
+  const auto registros = sefaz->Registros();
+  ASSERT_EQ(registros.size(), 1u);
+  EXPECT_EQ(registros[0].Caminho, "/ws/eventoAN");
+  EXPECT_NE(registros[0].Mensagem.find("<cOrgao>91</cOrgao>"), std::string::npos);
+}
+
+TEST_F(EventosNaAutoridade, SemSalvarDocumentoSoEmMemoria) {
+  nfe->Configuracoes().Arquivos().Salvar = false;
+  NovoEvento(nfe->EventoNFe(), teCancelamento);
+  ASSERT_TRUE(nfe->EnviarEvento(4));
+  const TRetInfEvento& r = nfe->EventoNFe().Evento.Items(0)->RetInfEvento;
+  EXPECT_EQ(r.cStat, 135);
+  EXPECT_TRUE(r.NomeArquivo.empty());
+  teste::AssinadorMensagens ssl;
+  std::string msg;
+  EXPECT_TRUE(ssl.Validar(r.XML, "procEventoCancNFe_v1.00.xsd", msg)) << msg;
+  for (const std::string& a : ArquivosSalvos()) EXPECT_EQ(a.find("procEventoNFe"), std::string::npos) << a;
+}
+
+TEST_F(EventosNaAutoridade, LotesRecusadosAntesDoEnvio) {
+  struct Caso {
+    const char* nome;
+    std::function<void(TEventoNFe&)> montar;
+    std::string erro;  // the message, or its start
+  };
+  const Caso casos[] = {
+      {"vazio", [](TEventoNFe&) {}, "ERRO: Nenhum Evento adicionado ao Lote"},
+      {"vinte e um",
+       [&](TEventoNFe& l) {
+         for (int i = 1; i <= 21; ++i) NovoEvento(l, teCCe, i);
+       },
+       "ERRO: Conjunto de Eventos transmitidos (máximo de 20) excedido. Quantidade atual: 21"},
+      {"autorizadores",
+       [&](TEventoNFe& l) {
+         NovoEvento(l, teCancelamento);
+         NovoEvento(l, teManifDestConfirmacao);
+       },
+       "Lote de eventos não enviado: os eventos vão a autorizadores diferentes (SP e AN)"},
+      {"estados",
+       [&](TEventoNFe& l) {
+         NovoEvento(l, teCCe);
+         NovoEvento(l, teCCe).chNFe = teste::Chave(41, kCNPJ);
+       },
+       "Lote de eventos não enviado: os eventos vão a autorizadores diferentes (SP e PR)"},
+      {"schemas",
+       [&](TEventoNFe& l) {
+         NovoEvento(l, teCancelamento);
+         NovoEvento(l, teCCe);
+       },
+       "Lote de eventos não enviado: tipos de evento de schemas diferentes (110111 e 110110)"},
+      {"conteúdo", [&](TEventoNFe& l) { NovoEvento(l, teCancelamento).detEvento.nProt = "123"; },
+       "Falha na validação dos dados do Evento: "},
+      {"sem schema", [&](TEventoNFe& l) { NovoEvento(l, teRegistroCTe); },
+       "Falha na validação da Mensagem do Evento: Schema do Evento não foi definido"},
+  };
+  for (const Caso& c : casos) {
+    nfe->EventoNFe().Evento.Clear();
+    c.montar(nfe->EventoNFe());
+    const std::string erro = MensagemDe([&] { nfe->EnviarEvento(1); });
+    EXPECT_EQ(erro.substr(0, c.erro.size()), c.erro) << c.nome << ": " << erro;
+  }
+  EXPECT_EQ(sefaz->TotalRegistros(), 0u);
+  EXPECT_EQ(nfe->Status(), stIdle);
+}
+
+}  // namespace
+}  // namespace vizu

@@ -1,0 +1,394 @@
+// The NF-e service base, the service-status query, the raw send and the
+// services container.
+#include "webservices/services/VIZuNFeWebServices.h"
+
+#include <cctype>
+#include <cmath>
+
+#include "foundation/base/VIZuDFeException.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "foundation/util/VIZuUtilXMLHTML.h"
+#include "foundation/fiscal/fscAuxiliar.h"
+#include "foundation/xml/fscLeitor.h"
+#include "foundation/fiscal/fscTimeZone.h"
+#include "foundation/fiscal/VIZuValidador.h"
+#include "webservices/integrator/VIZuIntegrador.h"
+#include "webservices/services/VIZuNFeAdmCSC.h"
+#include "webservices/services/VIZuNFeCadastro.h"
+#include "webservices/services/VIZuNFeAutorizacao.h"
+#include "webservices/services/VIZuNFeConsulta.h"
+#include "webservices/services/VIZuNFeDistribuicao.h"
+#include "webservices/services/VIZuNFeEventos.h"
+#include "webservices/services/VIZuNFeInutilizacao.h"
+#include "webservices/component/VIZuNFeNotasFiscais.h"
+#include "webservices/messages/fscConsStatServ.h"
+#include "webservices/messages/fscRetConsStatServ.h"
+
+namespace vizu {
+
+namespace {
+
+// The XML with the namespace prefixes of its element names dropped
+// ("<ns2:cStat>" reads "<cStat>"), as some servers write every element; one
+// pass over the text.
+std::string SemPrefixos(std::string_view xml) {
+  std::string r;
+  r.reserve(xml.size());
+  for (std::size_t i = 0; i < xml.size(); ++i) {
+    r += xml[i];
+    if (xml[i] != '<') continue;
+    std::size_t j = i + 1;
+    if (j < xml.size() && xml[j] == '/') r += xml[j++];
+    std::size_t k = j;
+    while (k < xml.size() && (std::isalnum(static_cast<unsigned char>(xml[k])) || xml[k] == '_' || xml[k] == '-' ||
+                              xml[k] == '.')) {
+      ++k;
+    }
+    if (k > j && k < xml.size() && xml[k] == ':') j = k + 1;
+    i = j - 1;
+  }
+  return r;
+}
+
+}  // namespace
+
+// ---- NF-e service base -----------------------------------------------------------------------
+
+TNFeWebService::TNFeWebService(TVIZuNFe* AOwner)
+    : TDFeWebService(AOwner), FPNFeOwner(AOwner), FPConfiguracoesNFe(&AOwner->Configuracoes()) {
+  FPLayout = LayNfeStatusServico;
+}
+
+void TNFeWebService::Clear() {
+  TDFeWebService::Clear();
+  FPStatus = stIdle;
+  FPFalhaDeComunicacao = false;
+  // The client certificate goes with every NF-e request.
+  if (FPNFeOwner) FPNFeOwner->SSL().UseCertificateHTTP = true;
+}
+
+TfscModeloDF TNFeWebService::ModeloPorChave(const std::string& AChave) const {
+  const TfscModeloDF configurado = FPConfiguracoesNFe->Geral().ModeloDF();
+  if (Aparar(AChave).empty()) return configurado;
+  bool ok = false;
+  const TfscModeloDF modelo = TextoParaModeloDF(ok, ModeloDaChave(AChave));
+  return ok ? modelo : configurado;
+}
+
+std::string TNFeWebService::UFDoAutorizador(int cUF) const {
+  switch (FPConfiguracoesNFe->Geral().FormaEmissao()) {
+    case teSVCAN: return "SVC-AN";
+    case teSVCRS: return "SVC-RS";
+    default: return CodigoUFParaSiglaUF(cUF);
+  }
+}
+
+void TNFeWebService::DefinirVersaoDadosIntegrador(const std::string& versao) const {
+  TVIZuIntegrador* integ = FPNFeOwner->Integrador();
+  if (integ == nullptr) return;
+  for (std::string& p : integ->Parametros)
+    if (ComecaCom(p, "versaoDados=")) {
+      p = "versaoDados=" + versao;
+      return;
+    }
+  integ->Parametros.push_back("versaoDados=" + versao);
+}
+
+std::string TNFeWebService::TextoDosAlertas(const TGerador& gerador) {
+  std::string r;
+  for (const std::string& a : gerador.ListaDeAlertas) r += (r.empty() ? "" : "\r\n") + a;
+  return r;
+}
+
+void TNFeWebService::PrepararServico() {
+  TDFeWebService::PrepararServico();
+  FPOldSSLType = FPNFeOwner->SSL().SSLType;
+  FPOldHeaderElement = FHeaderElement;
+  if (FPConfiguracoesNFe->Geral().VersaoDF > ve310) FHeaderElement.clear();
+  FPNFeOwner->SetStatus(FPStatus);
+}
+
+void TNFeWebService::DefinirURL() {
+  FVersaoServico.clear();
+  FURL.clear();
+  FServico.clear();
+  FSoapAction.clear();
+  double versao = 0;
+  FPNFeOwner->LerServicoDeParams(FPLayout, versao, FURL, FServico, FSoapAction);
+  FVersaoServico = VersaoComDuasCasas(versao);
+}
+
+std::string TNFeWebService::GerarVersaoDadosSoap() {
+  if (FVersaoServico.empty()) FVersaoServico = FPNFeOwner->LerVersaoDeParams(FPLayout);
+  return "<versaoDados>" + FVersaoServico + "</versaoDados>";
+}
+
+void TNFeWebService::TransmitirEnvelope() {
+  try {
+    TDFeWebService::TransmitirEnvelope();
+  } catch (...) {
+    FPFalhaDeComunicacao = EnvelopeEntregue();
+    throw;
+  }
+  // A failed send that the transmit-error handler took leaves no reply.
+  if (FRetornoWS.empty()) FPFalhaDeComunicacao = EnvelopeEntregue();
+}
+
+void TNFeWebService::EncerrarServico() {
+  FPNFeOwner->SSL().SSLType = FPOldSSLType;
+  FHeaderElement = FPOldHeaderElement;
+  FPNFeOwner->SetStatus(stIdle);
+}
+
+// ---- Service status ----------------------------------------------------------------------------
+
+TNFeStatusServico::TNFeStatusServico(TVIZuNFe* AOwner) : TNFeWebService(AOwner) { TNFeStatusServico::Clear(); }
+
+void TNFeStatusServico::Clear() {
+  TNFeWebService::Clear();
+  FPStatus = stNFeStatusServico;
+  FPLayout = LayNfeStatusServico;
+  FArqEnv = "ped-sta";
+  FArqResp = "sta";
+  Fversao.clear();
+  FverAplic.clear();
+  FxMotivo.clear();
+  FxObs.clear();
+  FcStat = 0;
+  FdhRecbto = 0;
+  FTMed = 0;
+  FdhRetorno = 0;
+  FtpAmb = ConfiguracoesNFe().WebServices().Ambiente;
+  FcUF = ConfiguracoesNFe().WebServices().UFCodigo();
+}
+
+void TNFeStatusServico::DefinirServicoEAction() {
+  const TGeralConfNFe& geral = ConfiguracoesNFe().Geral();
+  if (geral.VersaoDF < ve400) {
+    if (ConfiguracoesNFe().WebServices().UFCodigo() == 29 && geral.ModeloDF() == moNFe && geral.VersaoDF == ve310 &&
+        geral.FormaEmissao() == teNormal) {
+      FServico = PrefixoWsdl() + "NfeStatusServico";
+      FSoapAction = FServico + "/NfeStatusServicoNF";
+    } else {
+      FServico = PrefixoWsdl() + "NfeStatusServico2";
+      FSoapAction = FServico;
+    }
+    return;
+  }
+  if (FServico.empty()) FServico = PrefixoWsdl() + "NFeStatusServico4";
+  if (FSoapAction.empty()) FSoapAction = FServico + "/nfeStatusServicoNF";
+}
+
+void TNFeStatusServico::DefinirDadosMsg() {
+  TConsStatServ cons(FVersaoServico, "xmlns=\"" + NFeOwner()->GetNameSpaceURI() + "\"", "", true);
+  cons.tpAmb = ConfiguracoesNFe().WebServices().Ambiente;
+  cons.cUF = ConfiguracoesNFe().WebServices().UFCodigo();
+  AplicarOpcoesGerador(cons.Gerador);
+  cons.GerarXML();
+  FDadosMsg = cons.Gerador.ArquivoFormatoXML;
+}
+
+bool TNFeStatusServico::TratarResposta() {
+  FRetWS = ConteudoDaPrimeiraTag({"nfeStatusServicoNF2Result", "NfeStatusServicoNFResult", "nfeResultMsg"},
+                                 FRetornoWS);
+  ExigirResposta();
+
+  TRetConsStatServ ret;
+  ret.Leitor.Arquivo =
+      ConverterEntidadesXml(SemPrefixos(FRetWS), TDirecaoEntidades::Decodificar, TCodificacaoOrigem::UTF8);
+  ret.LerXml();
+
+  Fversao = ret.versao;
+  FtpAmb = ret.tpAmb;
+  FverAplic = ret.verAplic;
+  FcStat = ret.cStat;
+  FxMotivo = ret.xMotivo;
+  FcUF = ret.cUF;
+
+  // The SVRS authorizer has been seen answering an hour off outside
+  // daylight-saving time.
+  FdhRecbto = ret.dhRecbto;
+  if (FURL.find(kHostSVRS) != std::string::npos && ret.dhRecbto != 0) {
+    const TDateTime agora = NFeOwner()->Agora();
+    const double diferencaMin = std::fabs(ret.dhRecbto - agora) * 24 * 60;
+    if (diferencaMin > 50 && !EmHorarioDeVerao(CodigoUFParaSiglaUF(FcUF), agora)) {
+      FdhRecbto = ret.dhRecbto - 1.0 / 24;
+    }
+  }
+
+  FTMed = ret.tMed;
+  FdhRetorno = ret.dhRetorno;
+  FxObs = ret.xObs;
+  FMsg = FxMotivo + "\r\n" + FxObs;
+
+  if (ConfiguracoesNFe().WebServices().AjustaAguardaConsultaRet) {
+    ConfiguracoesNFe().WebServices().AguardarConsultaRet = static_cast<std::uint32_t>(FTMed < 0 ? 0 : FTMed) * 1000;
+  }
+  return FcStat == 107;
+}
+
+std::string TNFeStatusServico::TextoDeLog() {
+  auto dataHora = [](TDateTime dt) { return dt == 0 ? std::string() : DataHoraFormatada(dt, "dd/mm/yyyy hh:nn:ss"); };
+  return "Versão Layout: " + Fversao + " \r\n" +
+         "Ambiente: " + TipoAmbienteParaTexto(FtpAmb) + "\r\n" +
+         "Versão Aplicativo: " + FverAplic + " \r\n" +
+         "Status Código: " + std::to_string(FcStat) + "\r\n" +
+         "Status Descrição: " + FxMotivo + "\r\n" +
+         "UF: " + CodigoUFParaSiglaUF(FcUF) + "\r\n" +
+         "Recebimento: " + dataHora(FdhRecbto) + "\r\n" +
+         "Tempo Médio: " + std::to_string(FTMed) + "\r\n" +
+         "Retorno: " + dataHora(FdhRetorno) + "\r\n" +
+         "Observação: " + FxObs + "\r\n";
+}
+
+std::string TNFeStatusServico::TextoDeErro(const std::exception&) {
+  return "WebService Consulta Status serviço:\r\n- Inativo ou Inoperante tente novamente.";
+}
+
+// ---- Raw send ----------------------------------------------------------------------------------
+
+TNFeEnvioWebService::TNFeEnvioWebService(TVIZuNFe* AOwner) : TNFeWebService(AOwner) {
+  TNFeEnvioWebService::Clear();
+}
+
+void TNFeEnvioWebService::Clear() {
+  TNFeWebService::Clear();
+  FPStatus = stEnvioWebService;
+  FVersao.clear();
+}
+
+void TNFeEnvioWebService::DefinirURL() { FURL = URLEnvio; }
+
+void TNFeEnvioWebService::DefinirServicoEAction() {
+  FSoapAction = SoapActionEnvio;
+  FServico = SoapActionEnvio;
+}
+
+void TNFeEnvioWebService::DefinirDadosMsg() {
+  TLeitor leitor;
+  leitor.Arquivo = XMLEnvio;
+  leitor.Grupo = XMLEnvio;
+  FVersao = leitor.rAtributo("versao").Texto();
+  FDadosMsg = XMLEnvio;
+}
+
+std::string TNFeEnvioWebService::GerarVersaoDadosSoap() { return "<versaoDados>" + FVersao + "</versaoDados>"; }
+
+bool TNFeEnvioWebService::TratarResposta() {
+  // The body element under any prefix ("soap:", "soap12:", "env:").
+  FRetWS = Aparar(ConteudoDaTag(FRetornoWS, "Body"));
+  ExigirResposta();
+  return true;
+}
+
+std::string TNFeEnvioWebService::TextoDeErro(const std::exception&) {
+  return "WebService: " + FServico + "\r\n- Inativo ou Inoperante tente novamente.";
+}
+
+// ---- Container ---------------------------------------------------------------------------------
+
+TWebServices::TWebServices(TVIZuNFe* AOwner)
+    : FVIZuNFe(AOwner),
+      FStatusServico(std::make_unique<TNFeStatusServico>(AOwner)),
+      FEnviar(std::make_unique<TNFeRecepcao>(AOwner, &AOwner->NotasFiscais())),
+      FRetorno(std::make_unique<TNFeRetRecepcao>(AOwner, &AOwner->NotasFiscais())),
+      FRecibo(std::make_unique<TNFeRecibo>(AOwner, &AOwner->NotasFiscais())),
+      FEnvioWebService(std::make_unique<TNFeEnvioWebService>(AOwner)),
+      FInutilizacao(std::make_unique<TNFeInutilizacao>(AOwner)),
+      FEnvEvento(std::make_unique<TNFeEnvEvento>(AOwner, AOwner->EventoNFe())),
+      FConsulta(std::make_unique<TNFeConsulta>(AOwner, AOwner->NotasFiscais())) {
+  // Register query, document distribution and CSC administration.
+  FConsultaCadastro = std::make_unique<TNFeConsultaCadastro>(AOwner);
+  FAdministrarCSCNFCe = std::make_unique<TAdministrarCSCNFCe>(AOwner);
+  FDistribuicaoDFe = std::make_unique<TDistribuicaoDFe>(AOwner);
+}
+
+TWebServices::~TWebServices() = default;
+
+namespace {
+
+// Logged like every failure, but never taken by the log handler: a batch
+// whose fate is unknown must not pass for a sent one.
+[[noreturn]] void SituacaoIndeterminada(TVIZuNFe& owner, const std::string& texto) {
+  bool tratado = false;
+  owner.FazerLog("ERRO: " + texto, tratado);
+  throw EVIZuNFeSituacaoIndeterminada(texto);
+}
+
+// The explanation, then the failure's own text on a line of its own.
+std::string ComMotivo(const std::string& texto, const std::string& motivo) {
+  if (motivo.empty()) return texto;
+  return texto + (motivo.rfind("\r\n", 0) == 0 ? "" : "\r\n") + motivo;
+}
+
+const char* const kConsulteAntesDeReenviar =
+    "Consulte a situação de cada NF-e pela chave de acesso antes de reenviar.";
+
+}  // namespace
+
+bool TWebServices::Envia(std::int64_t ALote, bool ASincrono, bool AZipado) {
+  return Envia(std::to_string(ALote), ASincrono, AZipado);
+}
+
+bool TWebServices::Envia(const std::string& ALote, bool ASincrono, bool AZipado) {
+  FEnviar->Clear();
+  FRetorno->Clear();
+  FEnviar->SetLote(ALote);
+  FEnviar->Sincrono = ASincrono;
+  FEnviar->Zipado = AZipado;
+
+  const std::string semResposta = "Falha de comunicação no envio do lote " + FEnviar->Lote() +
+                                  ": a autoridade pode tê-lo recebido. " + kConsulteAntesDeReenviar;
+  bool enviado = false;
+  try {
+    enviado = FEnviar->Executar();
+  } catch (const EVIZuDFeException& e) {
+    if (FEnviar->FalhaDeComunicacao()) SituacaoIndeterminada(*FVIZuNFe, ComMotivo(semResposta, e.what()));
+    throw;
+  }
+  if (!enviado) {
+    if (FEnviar->FalhaDeComunicacao()) SituacaoIndeterminada(*FVIZuNFe, ComMotivo(semResposta, FEnviar->Msg()));
+    FVIZuNFe->GerarException(FEnviar->Msg());
+  }
+
+  if (ASincrono && (FEnviar->Recibo().empty() || FEnviar->cStat() != 103)) return true;
+  // An NFC-e is always answered synchronously: its protocol is already in
+  // the note, and without a receipt there is nothing to follow.
+  if (FEnviar->Sincrono && FEnviar->Recibo().empty()) return true;
+
+  FRetorno->SetRecibo(FEnviar->Recibo());
+  const std::string semRetorno = "Falha de comunicação na consulta do recibo " + FRetorno->Recibo() +
+                                 ": o lote foi recebido pela autoridade. " + kConsulteAntesDeReenviar;
+  bool confirmada = false;
+  try {
+    confirmada = FRetorno->Executar();
+  } catch (const EVIZuDFeException& e) {
+    if (FRetorno->FalhaDeComunicacao()) SituacaoIndeterminada(*FVIZuNFe, ComMotivo(semRetorno, e.what()));
+    throw;
+  }
+  if (!confirmada) {
+    if (FRetorno->FalhaDeComunicacao()) SituacaoIndeterminada(*FVIZuNFe, ComMotivo(semRetorno, FRetorno->Msg()));
+    // Still being processed after the last query: the notes may yet be
+    // authorised.
+    if (FRetorno->cStat() == 105) SituacaoIndeterminada(*FVIZuNFe, FRetorno->Msg());
+    FVIZuNFe->GerarException(FRetorno->Msg());
+  }
+  return true;
+}
+
+void TWebServices::Inutiliza(const std::string& ACNPJ, const std::string& AJustificativa, int Ano, int Modelo,
+                             int Serie, int NumeroInicial, int NumeroFinal) {
+  const std::string digitos = SomenteDigitos(ACNPJ);
+  if (!CNPJouCPFValido(digitos)) throw EVIZuNFeException("CNPJ: " + digitos + ", inválido.");
+  TNFeInutilizacao& inut = *FInutilizacao;
+  inut.CNPJ = digitos;
+  inut.Modelo = Modelo;
+  inut.Serie = Serie;
+  inut.Ano = Ano;
+  inut.NumeroInicial = NumeroInicial;
+  inut.NumeroFinal = NumeroFinal;
+  inut.SetJustificativa(AJustificativa);
+  if (!inut.Executar()) inut.GerarException(inut.Msg());
+}
+
+}  // namespace vizu

@@ -1,0 +1,198 @@
+// The NF-e services on the call template: the NF-e service base (address by
+// layout, no SOAP header from layout 4.00 on, the component's status, the
+// TLS setting restored after each call), the service-status query, the raw
+// send of a caller-given XML, and the container that holds one object of
+// each service for the NF-e component.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "webservices/services/VIZuDFeWebService.h"
+#include "webservices/component/VIZuNFe.h"
+
+namespace vizu {
+
+// Register query, document distribution and CSC administration.
+class TNFeConsultaCadastro;
+class TDistribuicaoDFe;
+class TAdministrarCSCNFCe;
+
+class TNFeWebService : public TDFeWebService {
+ public:
+  explicit TNFeWebService(TVIZuNFe* AOwner);
+  std::string NomeClasse() const override { return "TNFeWebService"; }
+
+  void Clear() override;
+
+  TStatusVIZuNFe Status() const { return FPStatus; }
+  TLayOut Layout() const { return FPLayout; }
+  // The key's model (characters 21-22); the configured one for a blank key
+  // or another text.
+  TfscModeloDF ModeloPorChave(const std::string& AChave) const;
+  // True when the last call's send failed or brought no reply: the request
+  // may have reached the authority though nothing says what became of it.
+  bool FalhaDeComunicacao() const { return FPFalhaDeComunicacao; }
+
+ protected:
+  void PrepararServico() override;
+  void DefinirURL() override;
+  std::string GerarVersaoDadosSoap() override;
+  void TransmitirEnvelope() override;
+  void EncerrarServico() override;
+
+  TVIZuNFe* NFeOwner() const { return FPNFeOwner; }
+  TConfiguracoesNFe& ConfiguracoesNFe() const { return *FPConfiguracoesNFe; }
+  // The state part of the address table for a state code: the contingency
+  // authority of the configured emission form, else the state's abbreviation.
+  std::string UFDoAutorizador(int cUF) const;
+  // The linked integrator's "versaoDados" parameter set to `versao`.
+  void DefinirVersaoDadosIntegrador(const std::string& versao) const;
+  // Every alert of a writer, one a line.
+  static std::string TextoDosAlertas(const TGerador& gerador);
+
+  TSSLType FPOldSSLType = LT_TLSv1_2;
+  std::string FPOldHeaderElement;
+  TStatusVIZuNFe FPStatus = stIdle;
+  TLayOut FPLayout = LayNfeStatusServico;
+  bool FPFalhaDeComunicacao = false;
+
+ private:
+  TVIZuNFe* FPNFeOwner;
+  TConfiguracoesNFe* FPConfiguracoesNFe;
+};
+
+// Whether the authority's service is running (status 107).
+class TNFeStatusServico : public TNFeWebService {
+ public:
+  // The host of the shared SVRS authorizer, whose receipt times may come an
+  // hour off.
+  static constexpr std::string_view kHostSVRS = "svrs.rs.gov.br";
+
+  explicit TNFeStatusServico(TVIZuNFe* AOwner);
+  std::string NomeClasse() const override { return "TNFeStatusServico"; }
+  void Clear() override;
+
+  const std::string& versao() const { return Fversao; }
+  TfscTipoAmbiente tpAmb() const { return FtpAmb; }
+  const std::string& verAplic() const { return FverAplic; }
+  int cStat() const { return FcStat; }
+  const std::string& xMotivo() const { return FxMotivo; }
+  int cUF() const { return FcUF; }
+  TDateTime dhRecbto() const { return FdhRecbto; }
+  int TMed() const { return FTMed; }
+  TDateTime dhRetorno() const { return FdhRetorno; }
+  const std::string& xObs() const { return FxObs; }
+
+ protected:
+  void DefinirServicoEAction() override;
+  void DefinirDadosMsg() override;
+  bool TratarResposta() override;
+  std::string TextoDeLog() override;
+  std::string TextoDeErro(const std::exception& E) override;
+
+ private:
+  std::string Fversao;
+  TfscTipoAmbiente FtpAmb = taHomologacao;
+  std::string FverAplic;
+  int FcStat = 0;
+  std::string FxMotivo;
+  int FcUF = 0;
+  TDateTime FdhRecbto = 0;
+  int FTMed = 0;
+  TDateTime FdhRetorno = 0;
+  std::string FxObs;
+};
+
+// Sends a caller-given XML to a caller-given address (no table lookup, no
+// request or reply files); true when a reply body arrived.
+class TNFeEnvioWebService : public TNFeWebService {
+ public:
+  explicit TNFeEnvioWebService(TVIZuNFe* AOwner);
+  std::string NomeClasse() const override { return "TNFeEnvioWebService"; }
+  void Clear() override;
+
+  std::string XMLEnvio;
+  std::string URLEnvio;
+  std::string SoapActionEnvio;
+  const std::string& Versao() const { return FVersao; }
+
+ protected:
+  void DefinirURL() override;
+  void DefinirServicoEAction() override;
+  void DefinirDadosMsg() override;
+  std::string GerarVersaoDadosSoap() override;
+  bool TratarResposta() override;
+  std::string TextoDeErro(const std::exception& E) override;
+
+ private:
+  std::string FVersao;
+};
+
+class TNFeInutilizacao;
+class TNFeEnvEvento;
+class TNFeConsulta;
+class TNFeRecepcao;
+class TNFeRetRecepcao;
+class TNFeRecibo;
+
+// One object of each NF-e service, for the NF-e component.
+
+class TWebServices {
+ public:
+  explicit TWebServices(TVIZuNFe* AOwner);
+  ~TWebServices();
+  TWebServices(const TWebServices&) = delete;
+  TWebServices& operator=(const TWebServices&) = delete;
+
+  TVIZuNFe* VIZuNFe() const { return FVIZuNFe; }
+  TNFeStatusServico& StatusServico() const { return *FStatusServico; }
+  TNFeRecepcao& Enviar() const { return *FEnviar; }
+  TNFeRetRecepcao& Retorno() const { return *FRetorno; }
+  TNFeRecibo& Recibo() const { return *FRecibo; }
+  TNFeEnvioWebService& EnvioWebService() const { return *FEnvioWebService; }
+  // Register query, document distribution and CSC administration.
+  TNFeConsultaCadastro& ConsultaCadastro() const { return *FConsultaCadastro; }
+  TAdministrarCSCNFCe& AdministrarCSCNFCe() const { return *FAdministrarCSCNFCe; }
+  TDistribuicaoDFe& DistribuicaoDFe() const { return *FDistribuicaoDFe; }
+
+  // Sends the notes of the component as one batch and, unless the
+  // authority answered synchronously, follows its receipt until the
+  // protocols are applied. True when a note was confirmed; every failure
+  // raises. A batch whose fate is unknown (the connection failed after the
+  // send, or the batch was still being processed after the last query)
+  // raises EVIZuNFeSituacaoIndeterminada: its notes stay as they are, to
+  // be settled by the protocol query.
+  bool Envia(std::int64_t ALote, bool ASincrono = false, bool AZipado = false);
+  bool Envia(const std::string& ALote, bool ASincrono = false, bool AZipado = false);
+
+  // ---- Events, protocol query and number voiding ----
+  TNFeInutilizacao& Inutilizacao() const { return *FInutilizacao; }
+  // Sends the component's event batch.
+  TNFeEnvEvento& EnvEvento() const { return *FEnvEvento; }
+  // Queries a key, updating the component's note of that key.
+  TNFeConsulta& Consulta() const { return *FConsulta; }
+  // Voids the range: the CNPJ (or CPF) digits must be valid ("CNPJ: " +
+  // digits + ", inválido."), the justification 15 characters or more; the
+  // service's Msg is raised when the authority does not grant it.
+  void Inutiliza(const std::string& ACNPJ, const std::string& AJustificativa, int Ano, int Modelo, int Serie,
+                 int NumeroInicial, int NumeroFinal);
+
+ private:
+  TVIZuNFe* FVIZuNFe;
+  std::unique_ptr<TNFeStatusServico> FStatusServico;
+  std::unique_ptr<TNFeRecepcao> FEnviar;
+  std::unique_ptr<TNFeRetRecepcao> FRetorno;
+  std::unique_ptr<TNFeRecibo> FRecibo;
+  std::unique_ptr<TNFeEnvioWebService> FEnvioWebService;
+  std::unique_ptr<TNFeInutilizacao> FInutilizacao;
+  std::unique_ptr<TNFeEnvEvento> FEnvEvento;
+  std::unique_ptr<TNFeConsulta> FConsulta;
+  // Register query, document distribution and CSC administration.
+  std::unique_ptr<TNFeConsultaCadastro> FConsultaCadastro;
+  std::unique_ptr<TAdministrarCSCNFCe> FAdministrarCSCNFCe;
+  std::unique_ptr<TDistribuicaoDFe> FDistribuicaoDFe;
+};
+
+}  // namespace vizu
