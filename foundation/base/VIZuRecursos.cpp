@@ -1,8 +1,13 @@
-// Folders of the project's data files (the build names the source copy)
-// and the root folder of the program's own files.
+// Folders of the project's data files (the installed copy beside the
+// program, else the source copy the build names) and the root folder of the
+// program's own files.
 #include "foundation/base/VIZuRecursos.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #ifndef VIZU_PASTA_RECURSOS
 #error "VIZU_PASTA_RECURSOS must name the project's resources folder"
@@ -10,10 +15,42 @@
 
 namespace vizu {
 
+namespace {
+
+// The folder of the running program, empty when the system does not say.
+std::string PastaDoPrograma() {
+  std::error_code ec;
+  const std::filesystem::path programa = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : programa.parent_path().string();
+}
+
+}  // namespace
+
+std::string PastaRecursosDoPrograma(const std::string& pastaPrograma) {
+#ifdef VIZU_RECURSOS_INSTALADOS
+  // An installed program finds its data beside it (bin/ -> share/vizu/);
+  // the copy in the source tree is for the program as it was built.
+  if (!pastaPrograma.empty()) {
+    std::error_code ec;
+    const std::filesystem::path instalada =
+        (std::filesystem::path(pastaPrograma) / VIZU_RECURSOS_INSTALADOS).lexically_normal();
+    if (std::filesystem::is_directory(instalada / "schemas", ec)) return instalada.string();
+  }
+#else
+  (void)pastaPrograma;
+#endif
+  return VIZU_PASTA_RECURSOS;
+}
+
+std::string PastaRecursos() {
+  static const std::string pasta = PastaRecursosDoPrograma(PastaDoPrograma());
+  return pasta;
+}
+
 std::string PastaSchemasNFePadrao() {
   const char* v = std::getenv("VIZU_SCHEMAS_DIR");
   if (v != nullptr && *v != '\0') return v;
-  return VIZU_PASTA_RECURSOS "/schemas/NFe";
+  return PastaRecursos() + "/schemas/NFe";
 }
 
 std::string PastaRaiz() {

@@ -3,8 +3,10 @@
 #include "foundation/base/VIZuRecursos.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -54,6 +56,28 @@ TEST(PastaRaiz, VariavelDepoisPastaDeDadosDoUsuario) {
     home.Definir(c.home);
     EXPECT_EQ(PastaRaiz(), c.esperado) << (c.raiz ? c.raiz : "-") << " " << (c.xdg ? c.xdg : "-");
   }
+}
+
+// An installed program (<prefix>/bin) takes the data installed beside it
+// (<prefix>/share/vizu); anywhere else, the project's own copy.
+TEST(PastaRecursos, InstaladaAoLadoDoProgramaSenaoADoProjeto) {
+  namespace fs = std::filesystem;
+  const std::string projeto = PastaRecursosDoPrograma("");
+  EXPECT_TRUE(fs::is_regular_file(projeto + "/schemas/NFe/nfe_v4.00.xsd")) << projeto;
+
+  const fs::path prefixo = fs::temp_directory_path() / ("vizu-recursos-" + std::to_string(::getpid()));
+  fs::remove_all(prefixo);
+  fs::create_directories(prefixo / "bin");
+  EXPECT_EQ(PastaRecursosDoPrograma((prefixo / "bin").string()), projeto);
+  fs::create_directories(prefixo / "share/vizu/schemas/NFe");
+  EXPECT_EQ(PastaRecursosDoPrograma((prefixo / "bin").string()), (prefixo / "share/vizu").string());
+  fs::remove_all(prefixo);
+
+  Ambiente schemas("VIZU_SCHEMAS_DIR");
+  schemas.Definir(nullptr);
+  EXPECT_EQ(PastaSchemasNFePadrao(), PastaRecursos() + "/schemas/NFe");
+  schemas.Definir("/opt/schemas");
+  EXPECT_EQ(PastaSchemasNFePadrao(), "/opt/schemas");
 }
 
 }  // namespace
