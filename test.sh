@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Builds and runs every test. With --sanitize the build uses ASan and UBSan
-# (in build-sanitize/).
+# Builds and runs every test (Debug, in build-tests/).
+# With --sanitize: the libraries below the screens (foundation, document, web
+# services, interchange, the local authority) and their tests, built with
+# AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/; with
+# clang there, the same build also holds the fuzz targets
+# (FUZZ_BUILD_DIR=build-sanitize fuzz/run.sh runs them without building
+# again). The screens' programs are tested in the plain build.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -8,8 +13,14 @@ DIR=build-tests
 FLAGS=(-DCMAKE_BUILD_TYPE=Debug)
 if [ "${1:-}" = "--sanitize" ]; then
   DIR=build-sanitize
-  FLAGS+=(-DSANITIZE=ON)
+  FLAGS+=(-DSANITIZE=ON -DVIZU_TELAS=OFF)
+  if command -v clang++ >/dev/null 2>&1; then
+    FLAGS+=(-DCMAKE_CXX_COMPILER=clang++ -DFUZZ=ON)
+  fi
 fi
+# The compiler cache is shared by clones in other folders (CI builds in a
+# fresh clone): paths are hashed relative to the project.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 JOBS=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$DIR" -G Ninja "${FLAGS[@]}"
 cmake --build "$DIR"

@@ -390,8 +390,8 @@ TEST_F(FachadaSSL, TransporteEscolhidoPelaBiblioteca) {
   EXPECT_EQ(ssl.SSLHttpLib(), httpNone);
   EXPECT_EQ(ssl.SSLHttpClass().NomeClasse(), "TDFeSSLHttpClass");
 
-  for (auto [conteudo, url] : {std::pair<std::string, std::string>{"", "https://h.br"}, {"<a/>", ""}}) {
-    EXPECT_EQ(MensagemDe([&] { TDFeSendThread t(&ssl, conteudo, url, "", ""); }),
+  for (const auto& caso : {std::pair<std::string, std::string>{"", "https://h.br"}, {"<a/>", ""}}) {
+    EXPECT_EQ(MensagemDe([&] { TDFeSendThread t(&ssl, caso.first, caso.second, "", ""); }),
               "TDFeSendThread, parâmetros inválidos");
   }
   EXPECT_EQ(MensagemDe([&] { TDFeSendThread t(nullptr, "<a/>", "https://h.br", "", ""); }),
