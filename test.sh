@@ -9,15 +9,21 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# The test builds carry line tables only (a failure's backtrace still names
+# file and line): full debug information would make their compile a third
+# slower. Configure a Debug build of your own for a debugger's full view.
 DIR=build-tests
 FLAGS=(-DCMAKE_BUILD_TYPE=Debug)
+LINHAS=-g1
 if [ "${1:-}" = "--sanitize" ]; then
   DIR=build-sanitize
   FLAGS+=(-DSANITIZE=ON -DVIZU_TELAS=OFF)
   if command -v clang++ >/dev/null 2>&1; then
     FLAGS+=(-DCMAKE_CXX_COMPILER=clang++ -DFUZZ=ON)
+    LINHAS=-gline-tables-only
   fi
 fi
+FLAGS+=(-DCMAKE_CXX_FLAGS_DEBUG="$LINHAS")
 # The compiler cache is shared by clones in other folders (CI builds in a
 # fresh clone): paths are hashed relative to the project.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
