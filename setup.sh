@@ -39,9 +39,6 @@ if ! locale -a 2>/dev/null | grep -qi '^pt_BR\.utf-\?8$'; then
   $SUDO locale-gen
 fi
 
-# The compiler cache is shared by clones in other folders (CI builds in a
-# fresh clone): paths are hashed relative to the project.
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 cmake --build build
 

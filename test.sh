@@ -24,9 +24,6 @@ if [ "${1:-}" = "--sanitize" ]; then
   fi
 fi
 FLAGS+=(-DCMAKE_CXX_FLAGS_DEBUG="$LINHAS")
-# The compiler cache is shared by clones in other folders (CI builds in a
-# fresh clone): paths are hashed relative to the project.
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 JOBS=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$DIR" -G Ninja "${FLAGS[@]}"
 cmake --build "$DIR"

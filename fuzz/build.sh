@@ -11,9 +11,6 @@ if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz: clang++ not found, fuzz targets not built" >&2
   exit 0
 fi
-# The compiler cache is shared by clones in other folders (CI builds in a
-# fresh clone): paths are hashed relative to the project.
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 if [ ! -f "$DIR/CMakeCache.txt" ]; then
   cmake -S . -B "$DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DFUZZ=ON -DVIZU_TELAS=OFF -DBUILD_TESTING=OFF -DWERROR=OFF >/dev/null

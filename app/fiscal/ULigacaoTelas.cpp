@@ -1,8 +1,6 @@
 #include "app/fiscal/ULigacaoTelas.h"
 
 #include <QDialog>
-#include <QObject>
-#include <QPlainTextEdit>
 #include <QWidget>
 
 #include <vector>

@@ -127,10 +127,6 @@ QWidget* ComDados(TFMenu& m, QWidget* pai) {
   return new Tela(*m.Dados(), pai);
 }
 
-}  // namespace
-
-namespace {
-
 std::vector<TTelaRegistrada>& TodasAsTelas() {
   static std::vector<TTelaRegistrada> telas = {
       {QStringLiteral("TFVersao"), false, [](TFMenu& m, QWidget* pai) { return new TFVersao(m, pai); }},

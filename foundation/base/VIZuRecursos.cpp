@@ -3,14 +3,12 @@
 // program's own files.
 #include "foundation/base/VIZuRecursos.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
-#ifndef VIZU_PASTA_RECURSOS
-#error "VIZU_PASTA_RECURSOS must name the project's resources folder"
+#if !defined(VIZU_PASTA_RECURSOS) || !defined(VIZU_RECURSOS_INSTALADOS)
+#error "VIZU_PASTA_RECURSOS and VIZU_RECURSOS_INSTALADOS must name the resources folders"
 #endif
 
 namespace vizu {
@@ -27,7 +25,6 @@ std::string PastaDoPrograma() {
 }  // namespace
 
 std::string PastaRecursosDoPrograma(const std::string& pastaPrograma) {
-#ifdef VIZU_RECURSOS_INSTALADOS
   // An installed program finds its data beside it (bin/ -> share/vizu/);
   // the copy in the source tree is for the program as it was built.
   if (!pastaPrograma.empty()) {
@@ -36,9 +33,6 @@ std::string PastaRecursosDoPrograma(const std::string& pastaPrograma) {
         (std::filesystem::path(pastaPrograma) / VIZU_RECURSOS_INSTALADOS).lexically_normal();
     if (std::filesystem::is_directory(instalada / "schemas", ec)) return instalada.string();
   }
-#else
-  (void)pastaPrograma;
-#endif
   return VIZU_PASTA_RECURSOS;
 }
 
