@@ -110,6 +110,11 @@ int main(int argc, char** argv) {
     try {
       dados = std::make_unique<vizu::TDados>();
       for (const QString& aviso : dados->Avisos()) vizu::MsgAtencao(aviso);
+      // A connection reopened in the middle of a statement is told once,
+      // after the action that met it, not from inside the statement.
+      dados->AoReconectar = [&menu](const QString& aviso) {
+        QTimer::singleShot(0, &menu, [aviso] { vizu::MsgAtencao(aviso); });
+      };
       menu.DefinirDados(*dados);
     } catch (const std::exception& e) {
       vizu::MensagemDialogo(QString::fromUtf8(e.what()), vizu::mbOk, QStringLiteral("Atenção"),

@@ -126,6 +126,17 @@ void TConsulta::SetParametro(const QString& nome, const QVariant& valor) {
 }
 
 int TConsulta::Rodar(bool selecao) {
+  try {
+    return RodarNaConexao(selecao);
+  } catch (const EVIZuDados&) {
+    // A server restart or a network drop: the statement runs once more on
+    // the reopened connection instead of failing until the program restarts.
+    if (!FDados.RefazerConexaoPerdida()) throw;
+  }
+  return RodarNaConexao(selecao);
+}
+
+int TConsulta::RodarNaConexao(bool selecao) {
   QSqlQuery q(FDados.Conexao());
   q.setForwardOnly(true);
   if (!q.prepare(FComando.sql)) {
@@ -234,11 +245,52 @@ void TDados::Conectar(const TParametrosConexao& p, const std::string& arquivoSeg
   }
   if (!FDb.isValid()) throw EVIZuDados("Driver de banco de dados indisponível: " + FDb.driverName().toStdString());
   if (!FDb.open()) throw EVIZuDados(FDb.lastError().text().toStdString());
+  PrepararConexaoAberta();
+}
+
+void TDados::PrepararConexaoAberta() {
   if (FMotor == TMotorBanco::SQLite) {
     InstalarTextoSemCaixaSQLite(FDb);
     ExecutarDireto(FDb, "PRAGMA foreign_keys = ON");
     ExecutarDireto(FDb, "PRAGMA busy_timeout = 5000");
   }
+}
+
+bool TDados::ConexaoPerdida() {
+  if (!FDb.isOpen()) return true;
+  QSqlQuery sonda(FDb);
+  if (sonda.exec("select 1")) return false;
+  // PostgreSQL refuses every statement of a transaction that met an error
+  // until it is undone; the connection itself still answers.
+  return sonda.lastError().nativeErrorCode() != "25P02";
+}
+
+bool TDados::RefazerConexaoPerdida() {
+  if (!ConexaoPerdida()) return false;
+  // The server undid the open transaction when the connection went.
+  const bool transacaoPerdida = FEmTransacao;
+  FEmTransacao = false;
+  FDb.close();
+  // The settings stay in the connection object, the password read from the
+  // secrets file at the first opening included.
+  std::string motivo;
+  if (!FDb.open()) {
+    motivo = FDb.lastError().text().toStdString();
+  } else {
+    try {
+      PrepararConexaoAberta();
+    } catch (const std::exception& e) {
+      motivo = e.what();
+    }
+  }
+  if (!motivo.empty()) {
+    FDb.close();  // the next statement tries again
+    throw EVIZuDados(std::string("A conexão com o banco de dados foi perdida e não pôde ser refeita") +
+                     (transacaoPerdida ? "; a operação em andamento foi desfeita" : "") + ". Motivo: " + motivo);
+  }
+  if (AoReconectar) AoReconectar(QString::fromUtf8(kAvisoReconexao));
+  if (transacaoPerdida) throw EVIZuDados(kMensagemTransacaoPerdida);
+  return true;
 }
 
 void TDados::Preparar(const TOpcoesDados& opcoes) {
@@ -265,11 +317,24 @@ void TDados::Preparar(const TOpcoesDados& opcoes) {
 }
 
 void TDados::IniciarTransacao() {
+  try {
+    IniciarTransacaoNaConexao();
+  } catch (const EVIZuDados&) {
+    if (!RefazerConexaoPerdida()) throw;
+    IniciarTransacaoNaConexao();
+  }
+}
+void TDados::IniciarTransacaoNaConexao() {
   if (!FDb.transaction()) throw EVIZuDados(FDb.lastError().text().toStdString());
   FEmTransacao = true;
 }
 void TDados::Confirmar() {
-  if (!FDb.commit()) throw EVIZuDados(FDb.lastError().text().toStdString());
+  if (!FDb.commit()) {
+    const std::string erro = FDb.lastError().text().toStdString();
+    // A transaction lost with its connection says so clearly.
+    RefazerConexaoPerdida();
+    throw EVIZuDados(erro);
+  }
   FEmTransacao = false;
 }
 void TDados::Desfazer() {

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,6 +113,7 @@ class TConsulta {
   bool FAberta = false;
 
   int Rodar(bool selecao);
+  int RodarNaConexao(bool selecao);
 };
 
 // ---- Data module ---------------------------------------------------------------------------
@@ -151,6 +153,17 @@ class TDados {
   // A transaction opened by IniciarTransacao is still open.
   bool EmTransacao() const { return FEmTransacao; }
 
+  // A connection found lost when a statement fails (server restarted, file
+  // connection closed) is reopened with the same settings. Without an open
+  // transaction the statement then runs once more; with one, its work went
+  // with the connection and the statement throws EVIZuDados with
+  // kMensagemTransacaoPerdida. Each reopening calls this with
+  // kAvisoReconexao, so the user hears of each loss once (none by default).
+  std::function<void(const QString&)> AoReconectar;
+  static constexpr const char* kAvisoReconexao = "A conexão com o banco de dados foi perdida e restabelecida.";
+  static constexpr const char* kMensagemTransacaoPerdida =
+      "A conexão com o banco de dados foi perdida e refeita; a operação em andamento foi desfeita. Tente novamente.";
+
   // Closes QConfAmbiente, sets "Select * from ConfigNfe with (noLock)" and opens it.
   void ConsultaConfgNota();
   // Fills CodMunicipio from the IBGE list when it is empty; returns the rows written.
@@ -184,7 +197,19 @@ class TDados {
   TConsulta QProcessa{*this};
 
  private:
+  friend class TConsulta;  // reopens a lost connection for its statement
+
   void Conectar(const TParametrosConexao& parametros, const std::string& arquivoSegredos);
+  // What every newly opened connection needs before its first statement.
+  void PrepararConexaoAberta();
+  void IniciarTransacaoNaConexao();
+  // The connection does not answer any more (a failed statement inside a
+  // transaction leaves it answering).
+  bool ConexaoPerdida();
+  // False when the connection is alive; otherwise reopens it and returns
+  // true, or throws EVIZuDados when it cannot be reopened or a transaction
+  // was lost with it.
+  bool RefazerConexaoPerdida();
   void Preparar(const TOpcoesDados& opcoes);
   void PadroesConfigNfe(const TOpcoesDados& opcoes);
   void MigrarSenhasLegadas();

@@ -47,9 +47,7 @@ class ServidorPostgres {
       prefixo_ = "runuser -u postgres -- ";
     }
     Rodar(bin_ + "/initdb -D " + pasta_ + "/dados -U vizu -A trust -E UTF8 --locale=C.UTF-8 --no-sync -N");
-    Rodar(bin_ + "/pg_ctl -D " + pasta_ + "/dados -l " + pasta_ + "/log -w -s -o \"-k " + pasta_ +
-          " -c listen_addresses= -c fsync=off -c full_page_writes=off -c synchronous_commit=off\" start");
-    iniciado_ = true;
+    Iniciar();
   }
   ~ServidorPostgres() {
     if (iniciado_) std::system((prefixo_ + bin_ + "/pg_ctl -D " + pasta_ + "/dados -m immediate -w -s stop").c_str());
@@ -79,6 +77,23 @@ class ServidorPostgres {
   }
 
   const std::string& Pasta() const { return pasta_; }
+
+  void Iniciar() {
+    if (iniciado_) return;
+    Rodar(bin_ + "/pg_ctl -D " + pasta_ + "/dados -l " + pasta_ + "/log -w -s -o \"-k " + pasta_ +
+          " -c listen_addresses= -c fsync=off -c full_page_writes=off -c synchronous_commit=off\" start");
+    iniciado_ = true;
+  }
+  void Parar() {
+    if (!iniciado_) return;
+    Rodar(bin_ + "/pg_ctl -D " + pasta_ + "/dados -m fast -w -s stop");
+    iniciado_ = false;
+  }
+  // The options of the first start are kept by pg_ctl.
+  void Reiniciar(const std::string& modo) {
+    Rodar(bin_ + "/pg_ctl -D " + pasta_ + "/dados -l " + pasta_ + "/log -m " + modo + " -w -s restart");
+    iniciado_ = true;
+  }
 
  private:
   void Rodar(const std::string& comando) {
@@ -112,6 +127,9 @@ ServidorPostgres& Servidor() {
 
 TParametrosConexao NovoBancoPostgres() { return Servidor().NovoBanco(); }
 const std::string& PastaSocketPostgres() { return Servidor().Pasta(); }
+void ReiniciarServidorPostgres(const std::string& modo) { Servidor().Reiniciar(modo); }
+void PararServidorPostgres() { Servidor().Parar(); }
+void IniciarServidorPostgres() { Servidor().Iniciar(); }
 
 std::string PastaTemporaria(const char* prefixo) {
   std::string modelo = (fs::temp_directory_path() / (std::string(prefixo) + "-XXXXXX")).string();

@@ -16,6 +16,12 @@ namespace vizu::teste {
 TParametrosConexao NovoBancoPostgres();
 // The socket folder of the running server.
 const std::string& PastaSocketPostgres();
+// Restarts the server; every open connection to it is dropped. Mode "fast"
+// ends the sessions in order, "immediate" kills them as a crash would.
+void ReiniciarServidorPostgres(const std::string& modo = "fast");
+// Stops the server until IniciarServidorPostgres (which does nothing when it runs).
+void PararServidorPostgres();
+void IniciarServidorPostgres();
 
 // A new temporary folder (removed by the caller).
 std::string PastaTemporaria(const char* prefixo);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <utility>
@@ -384,8 +385,176 @@ TEST_P(Banco, SenhasNaFormaAntigaViramHash) {
   EXPECT_TRUE(ConferirSenha("AAA", q.Texto("senha").toStdString()));
 }
 
+// ---- A lost connection ------------------------------------------------------------------------
+
+// The server restarted under an open connection; on the embedded file, the
+// connection closed under the data module.
+void PerderConexao(TDados& d, const std::string& modo = "fast") {
+  if (d.Motor() == TMotorBanco::SQLite) {
+    d.Conexao().close();
+  } else {
+    teste::ReiniciarServidorPostgres(modo);
+  }
+}
+
+int ContarClientes(TDados& d) {
+  TConsulta q(d, "select count(*) as n from Clientes");
+  q.Abrir();
+  return q.Inteiro("n");
+}
+
+TEST_P(Banco, ConexaoPerdidaReabreNaProximaInstrucaoEAvisaUmaVez) {
+  auto d = Abrir();
+  QStringList avisos;
+  d->AoReconectar = [&avisos](const QString& a) { avisos << a; };
+  TConsulta& p = d->QProcessa;
+  p.SetSQL("insert into Clientes (Nome) values (:P0)");
+  p.SetParametro(0, QString::fromUtf8("joão"));
+  p.Executar();
+  // A wrong statement on a live connection is only the statement's failure.
+  p.SetSQL("selec 1");
+  EXPECT_THROW(p.Abrir(), EVIZuDados);
+  EXPECT_TRUE(avisos.isEmpty());
+
+  // The first action after each loss, on a fresh loss each time.
+  const std::pair<const char*, std::function<void()>> casos[] = {
+      {"fast",
+       [&] {
+         // Text compared without regard to case beyond ASCII, which the
+         // embedded file needs set up again on each opening.
+         p.SetSQL("select * from clientes where nome=:P0");
+         p.SetParametro(0, QString::fromUtf8("JOÃO"));
+         p.Abrir();
+         EXPECT_EQ(p.Quantidade(), 1);
+       }},
+      {"immediate",
+       [&] {
+         p.SetSQL("insert into Clientes (Nome) values ('B')");
+         EXPECT_EQ(p.Executar(), 1);
+       }},
+      {"fast",
+       [&] {
+         d->IniciarTransacao();
+         p.SetSQL("insert into Clientes (Nome) values ('C')");
+         p.Executar();
+         d->Confirmar();
+       }},
+  };
+  int perdas = 0;
+  for (const auto& [modo, acao] : casos) {
+    SCOPED_TRACE(std::to_string(perdas) + " " + modo);
+    PerderConexao(*d, modo);
+    ++perdas;
+    ASSERT_NO_THROW(acao());
+    ASSERT_EQ(avisos.size(), perdas);
+    EXPECT_EQ(avisos.back(), QString::fromUtf8("A conexão com o banco de dados foi perdida e restabelecida."));
+    EXPECT_EQ(ContarClientes(*d), perdas);  // the first case adds no row, the others one each
+    EXPECT_EQ(avisos.size(), perdas);  // once per loss, not per statement
+  }
+  EXPECT_FALSE(d->EmTransacao());
+  if (d->Motor() == TMotorBanco::SQLite) {
+    QSqlQuery q(d->Conexao());
+    ASSERT_TRUE(q.exec("PRAGMA foreign_keys") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+  }
+}
+
+TEST_P(Banco, ConexaoPerdidaNaTransacaoDesfazOTrabalhoComMensagemClara) {
+  auto d = Abrir();
+  int avisos = 0;
+  d->AoReconectar = [&avisos](const QString&) { ++avisos; };
+  TConsulta& p = d->QProcessa;
+  // A failed statement inside a transaction leaves the connection as it is:
+  // PostgreSQL then refuses the transaction's statements with its own error.
+  d->IniciarTransacao();
+  p.SetSQL("insert into Clientes (Nome) values ('A')");
+  p.Executar();
+  p.SetSQL("selec 1");
+  EXPECT_THROW(p.Abrir(), EVIZuDados);
+  p.SetSQL("select count(*) as n from Clientes");
+  try {
+    p.Abrir();
+    EXPECT_EQ(d->Motor(), TMotorBanco::SQLite);
+  } catch (const EVIZuDados& e) {
+    EXPECT_EQ(d->Motor(), TMotorBanco::PostgreSQL);
+    EXPECT_STRNE(e.what(), TDados::kMensagemTransacaoPerdida);
+  }
+  EXPECT_TRUE(d->EmTransacao());
+  EXPECT_EQ(avisos, 0);
+  d->Desfazer();
+
+  // A loss before another statement of the transaction, then one before its commit.
+  const std::function<void()> depoisDaPerda[] = {
+      [&] {
+        p.SetSQL("insert into Clientes (Nome) values ('C')");
+        p.Executar();
+      },
+      [&] { d->Confirmar(); },
+  };
+  for (const auto& acao : depoisDaPerda) {
+    d->IniciarTransacao();
+    p.SetSQL("insert into Clientes (Nome) values ('B')");
+    p.Executar();
+    PerderConexao(*d);
+    try {
+      acao();
+      ADD_FAILURE() << "sem exceção";
+    } catch (const EVIZuDados& e) {
+      EXPECT_STREQ(e.what(), "A conexão com o banco de dados foi perdida e refeita; a operação em andamento foi "
+                             "desfeita. Tente novamente.");
+    }
+    EXPECT_FALSE(d->EmTransacao());
+    d->Desfazer();  // what the callers do on any failure: harmless here
+    EXPECT_EQ(ContarClientes(*d), 0);
+  }
+  EXPECT_EQ(avisos, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, Banco, ::testing::Values(TMotorBanco::SQLite, TMotorBanco::PostgreSQL),
                          [](const auto& info) { return info.param == TMotorBanco::SQLite ? "SQLite" : "PostgreSQL"; });
+
+// The server stays down for a while: every statement meanwhile fails with
+// the reason and tries again; the first one after it is back reconnects.
+class BancoServidor : public Banco {};
+
+TEST_P(BancoServidor, ServidorParadoFalhaComMotivoEVoltaQuandoIniciado) {
+  auto d = Abrir();
+  int avisos = 0;
+  d->AoReconectar = [&avisos](const QString&) { ++avisos; };
+  struct Religar {
+    ~Religar() { teste::IniciarServidorPostgres(); }
+  } religar;
+  TConsulta& p = d->QProcessa;
+  d->IniciarTransacao();
+  p.SetSQL("insert into Clientes (Nome) values ('A')");
+  p.Executar();
+  teste::PararServidorPostgres();
+  const std::string perdida = "A conexão com o banco de dados foi perdida e não pôde ser refeita";
+  const std::pair<std::function<void()>, std::string> casos[] = {
+      {[&] { p.Executar(); }, perdida + "; a operação em andamento foi desfeita. Motivo: "},
+      {[&] { p.Executar(); }, perdida + ". Motivo: "},
+      {[&] { d->IniciarTransacao(); }, perdida + ". Motivo: "},
+  };
+  for (const auto& [acao, inicio] : casos) {
+    try {
+      acao();
+      ADD_FAILURE() << "sem exceção";
+    } catch (const EVIZuDados& e) {
+      EXPECT_TRUE(std::string(e.what()).starts_with(inicio)) << e.what();
+      EXPECT_GT(std::string(e.what()).size(), inicio.size()) << "sem o motivo";
+    }
+    EXPECT_FALSE(d->EmTransacao());
+  }
+  EXPECT_EQ(avisos, 0);
+  teste::IniciarServidorPostgres();
+  EXPECT_EQ(ContarClientes(*d), 0);
+  EXPECT_EQ(avisos, 1);
+  EXPECT_EQ(p.Executar(), 1);
+  EXPECT_EQ(ContarClientes(*d), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, BancoServidor, ::testing::Values(TMotorBanco::PostgreSQL),
+                         [](const auto&) { return "PostgreSQL"; });
 
 // ---- Connection kinds -------------------------------------------------------------------------
 
