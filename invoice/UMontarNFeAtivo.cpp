@@ -14,6 +14,7 @@
 #include "foundation/util/VIZuUtilDateTime.h"
 #include "foundation/util/VIZuUtilMath.h"
 #include "foundation/fiscal/fscConversao.h"
+#include "invoice/UICMSDoGrupo.h"
 #include "invoice/UNumeroTela.h"
 #include "invoice/UVendaAtivo.h"
 #include "webservices/component/VIZuNFe.h"
@@ -80,9 +81,10 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
   e.SetParametro(0, FEmitente());
   e.Abrir();
   FTributos = {};
-  double somaBC = 0, somaICMS = 0, somaBCST = 0, somaST = 0, somaProd = 0, somaDesc = 0, somaFrete = 0,
-         somaSeg = 0, somaIPI = 0, somaPIS = 0, somaCOFINS = 0, somaTrib = 0, federal = 0, estadual = 0,
-         municipal = 0, aPagar = 0, somaItens = 0;
+  // The ICMS sums add the items' amounts as their groups write them.
+  Currency somaBC, somaICMS, somaBCST, somaST;
+  double somaProd = 0, somaDesc = 0, somaFrete = 0, somaSeg = 0, somaIPI = 0, somaPIS = 0, somaCOFINS = 0,
+         somaTrib = 0, federal = 0, estadual = 0, municipal = 0, aPagar = 0, somaItens = 0;
 
   TNotasFiscais& notas = FNFe.NotasFiscais();
   TNFe& nfe = notas.Add()->NFe();
@@ -298,10 +300,6 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
           icms.vICMS = Moeda(valor);
           icms.vBCST = Moeda(baseST);
           icms.vICMSST = Moeda(valorST);
-          somaBC += base;
-          somaICMS += valor;
-          somaBCST += baseST;
-          somaST += valorST;
           somaProd += vProd;
         } else {
           icms.vBC = icms.vICMS = icms.vBCST = icms.vICMSST = Currency();
@@ -330,10 +328,6 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
           icms.vICMS = Moeda(valor);
           icms.vBCST = Moeda(baseST);
           icms.vICMSST = Moeda(valorST);
-          somaBC += item.TotalItem;
-          somaICMS += valor;
-          somaBCST += baseST;
-          somaST += valorST;
         } else {
           icms.vBC = icms.vICMS = icms.vBCST = icms.vICMSST = Currency();
         }
@@ -341,6 +335,14 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
         somaProd += item.TotalItem;
       }
       icms.vBCSTRet = icms.vICMSSTRet = Currency();
+      // The item keeps the amounts its ICMS group writes, and only those
+      // feed the note's totals (a CSOSN 101 or 400 or a CST 41 item carries
+      // no base or value of its own ICMS, nor of the substitution).
+      ManterICMSDoGrupo(icms, nfe.Emit.CRT, nfe.infNFe.Versao);
+      somaBC += icms.vBC;
+      somaICMS += icms.vICMS;
+      somaBCST += icms.vBCST;
+      somaST += icms.vICMSST;
 
       // IPI
       TIPI& ipi = det.Imposto.IPI;
@@ -431,10 +433,10 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
 
     // Totals
     TICMSTot& t = nfe.Total.ICMSTot;
-    t.vBC = Moeda(somaBC);
-    t.vICMS = Moeda(somaICMS);
-    t.vBCST = Moeda(somaBCST);
-    t.vST = Moeda(somaST);
+    t.vBC = somaBC;
+    t.vICMS = somaICMS;
+    t.vBCST = somaBCST;
+    t.vST = somaST;
     t.vProd = Moeda(somaProd);
     t.vFrete = Moeda(somaFrete);
     t.vSeg = Moeda(somaSeg);

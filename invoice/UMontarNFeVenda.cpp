@@ -21,6 +21,7 @@
 #include "foundation/util/VIZuUtilDateTime.h"
 #include "foundation/util/VIZuUtilMath.h"
 #include "foundation/fiscal/fscConversao.h"
+#include "invoice/UICMSDoGrupo.h"
 #include "invoice/UNumeroTela.h"
 #include "webservices/report/VIZuDFeDANFeReport.h"
 #include "webservices/component/VIZuNFe.h"
@@ -490,14 +491,12 @@ void TMontadorNFeVenda::MontarItens(TNFe& nfe, const TDadosVendaProduto& venda) 
     icms.orig = origemOk ? origem : oeNacional;
     icms.modBC = dbiValorOperacao;
 
-    // Fuel-sale monophase (CST 61)
-    if (cst.toUpper() == QLatin1String("CST61") && EhCFOPVendaCombustivel(item.CFOP)) {
+    // Fuel-sale monophase (CST 61); summed with the other ICMS amounts below.
+    const bool monofasicoVenda = cst.toUpper() == QLatin1String("CST61") && EhCFOPVendaCombustivel(item.CFOP);
+    if (monofasicoVenda) {
       icms.qBCMonoRet = p.qTrib;
       icms.adRemICMSRet = Moeda(trib.Real("ad_rem"));
-      const double v = Abnt(icms.adRemICMSRet.ToDouble() * icms.qBCMonoRet.ToDouble());
-      icms.vICMSMonoRet = Moeda(v);
-      FSomas.qMonofasico += icms.qBCMonoRet.ToDouble();
-      FSomas.icmsMonofasico += v;
+      icms.vICMSMonoRet = Moeda(Abnt(icms.adRemICMSRet.ToDouble() * icms.qBCMonoRet.ToDouble()));
     }
 
     // ICMS rate and base
@@ -518,8 +517,6 @@ void TMontadorNFeVenda::MontarItens(TNFe& nfe, const TDadosVendaProduto& venda) 
     icms.vBC = Moeda(baseIcms);
     icms.pICMS = Moeda(aliq);
     icms.vICMS = Moeda(valorIcms);
-    FSomas.icms += valorIcms;
-    FSomas.baseIcms += baseIcms;
 
     if (EhCFOPVenda(item.CFOP)) {
       const QString cstVenda = BuscarTributacaoProduto(item.Codigo, item.CFOP);
@@ -527,6 +524,19 @@ void TMontadorNFeVenda::MontarItens(TNFe& nfe, const TDadosVendaProduto& venda) 
       if (destino == '1') CalcularFCP(det, cstVenda, item.Total, baseItem, infProduto);
     } else if (EhCFOPCombustivel(item.CFOP)) {
       CalcularICMSSTRetido(det, baseItem);
+    }
+
+    // The ICMS group is settled: the item keeps the amounts its group
+    // writes, and only those feed the note's totals (a CSOSN 102 or CST 60
+    // item carries no base or value of its own ICMS).
+    ManterICMSDoGrupo(icms, nfe.Emit.CRT, nfe.infNFe.Versao);
+    FSomas.baseIcms += icms.vBC.ToDouble();
+    FSomas.icms += icms.vICMS.ToDouble();
+    FSomas.fcp += icms.vFCP.ToDouble();
+    FSomas.fcpSTRet += icms.vFCPSTRet.ToDouble();
+    if (monofasicoVenda) {
+      FSomas.qMonofasico += icms.qBCMonoRet.ToDouble();
+      FSomas.icmsMonofasico += icms.vICMSMonoRet.ToDouble();
     }
 
     // PIS and COFINS
@@ -612,7 +622,6 @@ void TMontadorNFeVenda::RegraFCPSTRetido(TDetCollectionItem& det, double baseIte
   icms.vBCFCPSTRet = Moeda(valor > 0 ? baseItem : 0);
   icms.pFCPSTRet = Moeda(valor > 0 ? pFCP : 0);
   icms.vFCPSTRet = Moeda(valor);
-  FSomas.fcpSTRet += valor;
 }
 
 void TMontadorNFeVenda::CalcularFCP(TDetCollectionItem& det, const QString& cstIcms, double total, double baseItem,
@@ -633,11 +642,12 @@ void TMontadorNFeVenda::CalcularFCP(TDetCollectionItem& det, const QString& cstI
       icms.pFCPSTRet = Moeda(pFCP);
       const double valor = pFCP > 0 ? Abnt(pFCP / 100 * total) : 0;
       icms.vFCPSTRet = Moeda(valor);
-      FSomas.fcpSTRet += valor;
       FSomas.baseFcpSTRet += total;
       infAdProd(" BC FCP STRet : " + Formatar(total) + " | vFCPSTRet " + Formatar(valor));
+      // The running total with this item's value (the note's sum takes it
+      // once the item's group is settled).
       Acrescentar(FMemoInfo, "  Total BC FCPSTRet : " + Formatar(FSomas.baseFcpSTRet) + " | Total vFCP : " +
-                                 Formatar(FSomas.fcpSTRet) + ". ");
+                                 Formatar(FSomas.fcpSTRet + valor) + ". ");
     } else {
       icms.pST = icms.vBCFCPSTRet = icms.pFCPSTRet = icms.vFCPSTRet = Currency();
     }
@@ -649,7 +659,6 @@ void TMontadorNFeVenda::CalcularFCP(TDetCollectionItem& det, const QString& cstI
       valor = Abnt(pFCP * total / 100);
       icms.vFCP = Moeda(valor);
     }
-    FSomas.fcp += valor;
     infAdProd(" pFCP : " + Formatar(pFCP) + " | VFCP " + Formatar(valor) + ". ");
   }
 }

@@ -1,7 +1,8 @@
 // The product-sale builder on a seeded SQLite database: the item taxes as a
 // table of cases (FCP, retained FCP-ST, interstate GLP, fuel monophase,
 // interstate share for final consumers, approximate taxes from the table
-// and from the IBPT file), the freight shares and the tax-row choice.
+// and from the IBPT file), the ICMS totals by the items' groups, the
+// freight shares and the tax-row choice.
 #include "invoice/UMontarNFeVenda.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "app/AplicacaoTeste.h"
 #include "app/data/UDados.h"
+#include "invoice/TotaisICMSTeste.h"
 #include "webservices/PKITeste.h"
 #include "webservices/component/VIZuNFe.h"
 
@@ -244,6 +246,57 @@ TEST_F(MontadorNFeVenda, ImpostosDoItem) {
     ASSERT_EQ(roteiro->pedidos.size(), c.avisos.size());
     for (std::size_t i = 0; i < c.avisos.size(); ++i) EXPECT_EQ(roteiro->pedidos[i].mensagem.texto, c.avisos[i]);
     c.conferir(Nota(), montador_);
+  }
+}
+
+// The note's ICMS totals are the sums of what the items' ICMS groups write:
+// an item whose group carries no base or value of its own ICMS (CST 41 or
+// 60, CSOSN 101, 102 or 500) adds none, whatever the rate of its tax row.
+// Each note has two items of 100.00 at 18 %: the item of the case, and one
+// whose group carries them (CST 00, or CSOSN 900 for Simples Nacional).
+TEST_F(MontadorNFeVenda, TotaisICMSSaoOsDosGruposDosItens) {
+  const struct Caso {
+    const char* nome;
+    QString regime;  // the issuer's Campo_1
+    TLinhaBanco tributacao;  // changes to the first item's tax row
+    double vBC, vICMS, vFCP, vFCPSTRet;  // the note's totals
+  } casos[] = {
+      {"CST 00 com FCP", "0", {{"Cst_Icms", "CST00"}, {"pFCP", 2}}, 200, 36, 2, 0},
+      {"CST 20", "0", {{"Cst_Icms", "CST20"}}, 200, 36, 0, 0},
+      {"CST 41", "0", {{"Cst_Icms", "CST41"}}, 100, 18, 0, 0},
+      {"CST 60 com FCP-ST retido", "0",
+       {{"Cst_Icms", "CST60"}, {"pFCP", 2}, {"vPERCICMSRETST", 10}, {"VPERCICMSDESTST", 5}}, 100, 18, 0, 2},
+      {"CSOSN 101", "1", {{"Cst_Icms", "CST101"}}, 100, 18, 0, 0},
+      {"CSOSN 102", "1", {{"Cst_Icms", "CST102"}}, 100, 18, 0, 0},
+      {"CSOSN 500 com FCP-ST retido", "1", {{"Cst_Icms", "CST500"}, {"pFCP", 2}}, 100, 18, 0, 2},
+      {"CSOSN 900", "1", {{"Cst_Icms", "CST900"}}, 200, 36, 0, 0},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const bool simples = c.regime == "1";
+    const TLinhaBanco regime = {{"RegimeTributacao", simples ? QVariant("1") : QVariant()}};
+    Semear(kProduto, {Com(Com(kTributacao, c.tributacao), regime)}, "CONTADOR");
+    InserirLinha(banco_.dados(), "produtos", Com(kProduto, {{"Codigo", 2}, {"Descricao", "PRODUTO DOIS"}}));
+    InserirLinha(banco_.dados(), "Tb_TribProduto",
+                 Com(Com(kTributacao, {{"Id_produto", 2}, {"Cst_Icms", simples ? "CST900" : "CST00"}}), regime));
+    TConsulta q(banco_.dados(), "update Emitente set Campo_1=:P0");
+    q.SetParametro(0, c.regime);
+    q.Executar();
+    banco_.dados().QEmitente.Abrir();
+    teste::RoteiroInstalado roteiro;
+    montador_.MontarNFe(Venda({Item(1, 100), {2, "PRODUTO DOIS", 1, 100, 100, 0, {}, "5.102"}}));
+
+    const TNFe& n = Nota();
+    EXPECT_EQ(n.Emit.CRT, simples ? crtSimplesNacional : crtRegimeNormal);
+    const TICMSTot& t = n.Total.ICMSTot;
+    EXPECT_EQ(D(t.vBC), c.vBC);
+    EXPECT_EQ(D(t.vICMS), c.vICMS);
+    EXPECT_EQ(D(t.vFCP), c.vFCP);
+    EXPECT_EQ(D(t.vFCPSTRet), c.vFCPSTRet);
+    const std::string xml = nfe_.NotasFiscais().Items(0)->GerarXML();
+    teste::ConferirTotaisICMS(xml);
+    // The library's own check sums the items' model: it agrees.
+    EXPECT_EQ(teste::RejeicoesDeTotais(n), std::vector<int>{});
   }
 }
 

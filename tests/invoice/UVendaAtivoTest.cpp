@@ -1,6 +1,7 @@
 // The fixed-asset sale on a seeded SQLite database with a fixed clock and
-// random source: the two builders against golden documents and a table of
-// item cases; the road of "Emite" against the local tax authority (checks,
+// random source: the two builders against golden documents, a table of
+// item cases and a table of the ICMS totals by the items' groups; the road
+// of "Emite" against the local tax authority (checks,
 // authorised notes of both regimes with row, counter and DANFE, the answer
 // table, a connection dropped after receipt).
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include "foundation/util/VIZuUtilStrings.h"
 #include "invoice/UVendaAtivo.h"
 #include "invoice/UVendaAtivoTela.h"
+#include "invoice/TotaisICMSTeste.h"
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"
 #include "webservices/component/VIZuNFe.h"
@@ -212,6 +214,61 @@ TEST_F(VendaAtivoTeste, ItensPorRegime) {
     const std::string xml = Xml();
     for (const auto& [tag, valor] : c.esperado) EXPECT_EQ(TagAtivo(xml, tag), valor) << tag << "\n" << xml;
     if (c.conferir) c.conferir(nfe_.NotasFiscais().Items(0)->NFe());
+  }
+}
+
+// The note's ICMS totals are the sums of what the items' ICMS groups write:
+// an item whose group carries no base or value of its own ICMS (CST 41 or
+// 60, CSOSN 101, 102 or 500), or no substitution (CSOSN 101), adds none,
+// whatever the rate and the pauta of its product. The second item (70.00)
+// carries them at 18 % (CST 00, or CSOSN 900 for Simples Nacional); the
+// first (30.00, freight share 3.00 in the normal regime) is the case's.
+TEST_F(VendaAtivoTeste, TotaisICMSSaoOsDosGruposDosItens) {
+  const struct Caso {
+    const char* nome;
+    QString regime;
+    const char* cst;  // the first product's CST_ICMS
+    double pauta;     // the first product's ICMS_Pauta
+    double vBC, vICMS, vBCST, vST;  // the note's totals
+  } casos[] = {
+      {"CST 00", "0", "CST00", 0, 110, 19.80, 0, 0},
+      {"CST 10 com ST", "0", "CST10", 30, 110, 19.80, 45, 2.16},
+      {"CST 20", "0", "CST20", 0, 110, 19.80, 0, 0},
+      {"CST 41", "0", "CST41", 0, 77, 13.86, 0, 0},
+      {"CST 60", "0", "CST60", 0, 77, 13.86, 0, 0},
+      {"CSOSN 101", "1", "CST101", 0, 70, 12.60, 0, 0},
+      {"CSOSN 101 com pauta", "1", "CST101", 30, 70, 12.60, 0, 0},
+      {"CSOSN 102", "1", "CST102", 0, 70, 12.60, 0, 0},
+      {"CSOSN 201 com pauta", "1", "CST201", 30, 70, 12.60, 45, 2.70},
+      {"CSOSN 500", "1", "CST500", 0, 70, 12.60, 0, 0},
+      {"CSOSN 900", "1", "CST900", 0, 100, 18, 0, 0},
+      {"CSOSN 900 com pauta", "1", "CST900", 30, 100, 18, 45, 2.70},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TConsulta(banco_.dados(), "delete from ProdAtivoFixo").Executar();
+    TConsulta(banco_.dados(), "delete from ibpt").Executar();
+    Semear(c.regime);
+    TConsulta um(banco_.dados(), "update ProdAtivoFixo set CST_ICMS=:P0, ICMS_Pauta=:P1 where Codigo=1");
+    um.SetParametro(0, QString::fromLatin1(c.cst));
+    um.SetParametro(1, c.pauta);
+    um.Executar();
+    TConsulta dois(banco_.dados(), "update ProdAtivoFixo set CST_ICMS=:P0, Aliq_ICMS=18 where Codigo=2");
+    dois.SetParametro(0, c.regime == "0" ? QStringLiteral("CST00") : QStringLiteral("CST900"));
+    dois.Executar();
+    nfe_.NotasFiscais().Clear();
+    TDadosVendaAtivo v = VendaAtivo();
+    ASSERT_TRUE(c.regime == "0" ? montador_.MontarNFeRegimeNormal(v) : montador_.MontarNFeSimplesNacional(v));
+
+    const TNFe& n = nfe_.NotasFiscais().Items(0)->NFe();
+    const TICMSTot& t = n.Total.ICMSTot;
+    EXPECT_DOUBLE_EQ(t.vBC.ToDouble(), c.vBC);
+    EXPECT_DOUBLE_EQ(t.vICMS.ToDouble(), c.vICMS);
+    EXPECT_DOUBLE_EQ(t.vBCST.ToDouble(), c.vBCST);
+    EXPECT_DOUBLE_EQ(t.vST.ToDouble(), c.vST);
+    teste::ConferirTotaisICMS(Xml());
+    // The library's own check sums the items' model: it agrees.
+    EXPECT_EQ(teste::RejeicoesDeTotais(n), std::vector<int>{});
   }
 }
 
