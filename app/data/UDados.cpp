@@ -295,6 +295,7 @@ bool TDados::RefazerConexaoPerdida() {
 
 void TDados::Preparar(const TOpcoesDados& opcoes) {
   MigrarEsquema(FDb, FMotor);
+  AvisarNumerosRepetidos();
   QEmitente.SetSQL("select * from emitente with (noLock) order by nome");
   QEmitente.Abrir();
   QClientes.Abrir();
@@ -325,7 +326,15 @@ void TDados::IniciarTransacao() {
   }
 }
 void TDados::IniciarTransacaoNaConexao() {
-  if (!FDb.transaction()) throw EVIZuDados(FDb.lastError().text().toStdString());
+  if (FMotor == TMotorBanco::SQLite) {
+    // Every transaction of the program writes: taking the write lock first
+    // makes another program wait (busy timeout) instead of failing when a
+    // read lock would have to grow into a write lock.
+    QSqlQuery q(FDb);
+    if (!q.exec("BEGIN IMMEDIATE")) throw EVIZuDados(q.lastError().text().toStdString());
+  } else if (!FDb.transaction()) {
+    throw EVIZuDados(FDb.lastError().text().toStdString());
+  }
   FEmTransacao = true;
 }
 void TDados::Confirmar() {
@@ -340,6 +349,23 @@ void TDados::Confirmar() {
 void TDados::Desfazer() {
   FDb.rollback();
   FEmTransacao = false;
+}
+
+void TDados::AvisarNumerosRepetidos() {
+  TConsulta q(*this, "select numNota, serie, ambiente, CnpjEmitente from VendaNfe where Duplicata > 0 "
+                     "order by CnpjEmitente, ambiente, numNota");
+  q.Abrir();
+  if (q.Vazia()) return;
+  QStringList notas;
+  for (q.Primeiro(); !q.Eof() && notas.size() < 20; q.Proximo())
+    notas << QString("%1 série %2 (emitente %3, ambiente %4)")
+                 .arg(q.Inteiro("numNota"))
+                 .arg(q.Texto("serie"), q.Texto("CnpjEmitente"), q.Texto("ambiente"));
+  if (q.Quantidade() > notas.size()) notas << QString("... e mais %1").arg(q.Quantidade() - notas.size());
+  FAvisos << QString("Há números de nota com mais de um registro na relação de notas. Os registros foram "
+                     "mantidos e marcados como duplicados (coluna Duplicata); confira cada um pela chave de "
+                     "acesso:\n") +
+                 notas.join('\n');
 }
 
 void TDados::ConsultaConfgNota() {
@@ -418,6 +444,14 @@ int TDados::PreencherMunicipios(TVIZuIBGE& ibge) {
   IniciarTransacao();
   int n = 0;
   try {
+    // Another workstation starting at the same time may have filled it
+    // (SQLite's write transaction already keeps the others out).
+    if (FMotor == TMotorBanco::PostgreSQL) ExecutarDireto(FDb, "LOCK TABLE CodMunicipio IN EXCLUSIVE MODE");
+    conta.Abrir();
+    if (conta.Inteiro("n") > 0) {
+      Confirmar();
+      return 0;
+    }
     QSqlQuery q(FDb);
     if (!q.prepare(cmd.sql)) throw EVIZuDados(q.lastError().text().toStdString());
     for (const TVIZuIBGECidade* c : ibge.ListaCidades()) {

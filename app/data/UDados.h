@@ -213,6 +213,9 @@ class TDados {
   void Preparar(const TOpcoesDados& opcoes);
   void PadroesConfigNfe(const TOpcoesDados& opcoes);
   void MigrarSenhasLegadas();
+  // Rows that share a note's number, found when the numbers became unique,
+  // are named in the warnings of every start until someone settles them.
+  void AvisarNumerosRepetidos();
 
   QString FNomeConexao;
   QSqlDatabase FDb;

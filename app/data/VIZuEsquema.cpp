@@ -8,6 +8,9 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <algorithm>
+#include <map>
+
 #include "app/data/EVIZuDados.h"
 
 namespace vizu {
@@ -71,14 +74,26 @@ std::vector<TTabela> Montar() {
         Txt("DigestValue", 50), Txt("cfop", 5),
         // The workstation that wrote the row: leaving the program removes
         // only its own unsent notes.
-        {"Estacao", T::Texto, 15, 0, 2}}},
+        {"Estacao", T::Texto, 15, 0, 2},
+        // A row is a number taken: issuer, environment, model, series and
+        // number are unique (with Duplicata 0); rows found repeated when the
+        // key was introduced are kept and numbered 1, 2 ... in Duplicata.
+        {"serie", T::Texto, 3, 0, 3}, {"Duplicata", T::Inteiro, 0, 0, 3, "0"},
+        // The program session that holds a taken number not yet stored.
+        {"Reserva", T::Texto, 40, 0, 3},
+        // 1 once a send of the note may have reached the authority: such a
+        // row is never deleted nor given another key.
+        {"Enviada", T::Inteiro, 0, 0, 3, "0"}, {"EnviadaEm", T::DataHora, 0, 0, 3}}},
       {"ItensVendaNfe",
        {Id("id"), Int("NumeroNota"), Int("CodProduto"), Txt("Descricao", 50), Dec("Qtde", 13, 4), Dec("Preco", 10, 2),
         Dec("TotalItems", 10, 2), Txt("cfop", 5),
         // A note's items are those of its issuer and environment too: numbers
         // repeat across issuers and between the two environments. Named apart
         // from VendaNfe's columns so that statements joining both stay unambiguous.
-        {"EmitenteNota", T::Texto, 14, 0, 2}, {"AmbienteNota", T::Texto, 1, 0, 2}}},
+        {"EmitenteNota", T::Texto, 14, 0, 2}, {"AmbienteNota", T::Texto, 1, 0, 2},
+        // The note's row (VendaNfe.id): the items of one note, whatever
+        // other notes bear its number.
+        {"IdVenda", T::Inteiro, 0, 0, 3}}},
       {"ControleCCorrecao",
        {Id("Codigo"), Dh("Data"), Txt("Protocolo", 16), Txt("NumeroNfe", 10), Txt("chave", 44),
         Txt("Correcao", 200), Txt("sequencia", 2), Txt("Status", 3), Txt("Motivo", 200), Txt("Usuario", 40)}},
@@ -165,7 +180,9 @@ QString DeclaracaoDaColuna(const TColuna& c, TMotorBanco motor) {
       tipo = pg ? "DOUBLE PRECISION" : "REAL";
       break;
   }
-  return QString::fromLatin1(c.nome) + ' ' + tipo;
+  QString declaracao = QString::fromLatin1(c.nome) + ' ' + tipo;
+  if (c.padrao != nullptr) declaracao += QStringLiteral(" DEFAULT ") + QString::fromLatin1(c.padrao);
+  return declaracao;
 }
 
 QString CriacaoDaTabela(const TTabela& tabela, TMotorBanco motor, int versao) {
@@ -197,6 +214,69 @@ void CriarVersao(QSqlDatabase& db, TMotorBanco motor, int v) {
 
 }  // namespace
 
+namespace {
+
+// Rows that already share issuer, environment, model, series and number
+// (stored before the key existed) are kept: the one the authority settled
+// best (authorised first, then any answer, then the oldest) stays the note
+// of the number and the others are numbered 1, 2 ... in Duplicata, so the
+// data module can name them.
+void NumerarRepetidas(QSqlDatabase& db) {
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  if (!q.exec("SELECT id, CnpjEmitente, ambiente, modelo, serie, numNota, Status FROM VendaNfe "
+              "WHERE serie IS NOT NULL AND numNota IS NOT NULL"))
+    throw EVIZuDados(q.lastError().text().toStdString());
+  struct TLinha {
+    int id, status;
+  };
+  std::map<QString, std::vector<TLinha>> grupos;
+  while (q.next()) {
+    const QString chave = QStringList{q.value(1).toString().toUpper(), q.value(2).toString().toUpper(),
+                                      q.value(3).toString().toUpper(), q.value(4).toString().toUpper(),
+                                      q.value(5).toString()}
+                              .join('|');
+    grupos[chave].push_back({q.value(0).toInt(), q.value(6).toInt()});
+  }
+  q.finish();
+  auto peso = [](int status) { return status == 100 || status == 150 ? 0 : status > 1 ? 1 : 2; };
+  for (auto& [chave, linhas] : grupos) {
+    if (linhas.size() < 2) continue;
+    std::stable_sort(linhas.begin(), linhas.end(), [&](const TLinha& a, const TLinha& b) {
+      return peso(a.status) != peso(b.status) ? peso(a.status) < peso(b.status) : a.id < b.id;
+    });
+    for (size_t i = 1; i < linhas.size(); ++i)
+      Executar(db, QString("UPDATE VendaNfe SET Duplicata = %1 WHERE id = %2").arg(i).arg(linhas[i].id));
+  }
+}
+
+// The numbering of version 3: the series taken from the key, sends of older
+// rows presumed (a row with a key may have reached the authority), repeated
+// numbers kept and named, the unique key, and the items tied to their note.
+void MigrarNumeracao(QSqlDatabase& db) {
+  Executar(db, "UPDATE VendaNfe SET serie = substr(chaveNfe, 23, 3) WHERE serie IS NULL AND length(chaveNfe) = 44");
+  Executar(db, "UPDATE VendaNfe SET Enviada = 1, EnviadaEm = dtEmissao WHERE Status <> 0 AND chaveNfe IS NOT NULL "
+               "AND chaveNfe <> ''");
+  NumerarRepetidas(db);
+  Executar(db, "CREATE UNIQUE INDEX VendaNfe_Numero ON VendaNfe (CnpjEmitente, ambiente, modelo, serie, numNota, "
+               "Duplicata)");
+  // Items stored before version 2 carry the number alone; they belong to the
+  // one note of that number (of their issuer and environment when known).
+  const QString mesmaNota =
+      "FROM VendaNfe v WHERE v.numNota = ItensVendaNfe.NumeroNota AND v.Duplicata = 0 AND "
+      "(ItensVendaNfe.EmitenteNota IS NULL OR ItensVendaNfe.EmitenteNota = '' OR "
+      "v.CnpjEmitente = ItensVendaNfe.EmitenteNota) AND (ItensVendaNfe.AmbienteNota IS NULL OR "
+      "ItensVendaNfe.AmbienteNota = '' OR v.ambiente = ItensVendaNfe.AmbienteNota)";
+  Executar(db, "UPDATE ItensVendaNfe SET IdVenda = (SELECT min(v.id) " + mesmaNota +
+                   ") WHERE IdVenda IS NULL AND (SELECT count(*) " + mesmaNota + ") = 1");
+  Executar(db, "UPDATE ItensVendaNfe SET EmitenteNota = (SELECT v.CnpjEmitente FROM VendaNfe v WHERE v.id = "
+               "ItensVendaNfe.IdVenda), AmbienteNota = (SELECT v.ambiente FROM VendaNfe v WHERE v.id = "
+               "ItensVendaNfe.IdVenda) WHERE IdVenda IS NOT NULL AND (EmitenteNota IS NULL OR EmitenteNota = '' OR "
+               "AmbienteNota IS NULL OR AmbienteNota = '')");
+}
+
+}  // namespace
+
 const std::vector<TMigracao>& MigracoesPadrao() {
   static const std::vector<TMigracao> migracoes = {
       {1,
@@ -212,6 +292,11 @@ const std::vector<TMigracao>& MigracoesPadrao() {
          if (motor == TMotorBanco::PostgreSQL)
            Executar(db, "ALTER TABLE ItensVendaNfe ALTER COLUMN Qtde TYPE NUMERIC(13,4)");
        }},
+      {3,
+       [](QSqlDatabase& db, TMotorBanco motor) {
+         CriarVersao(db, motor, 3);
+         MigrarNumeracao(db);
+       }},
   };
   return migracoes;
 }
@@ -223,23 +308,93 @@ int VersaoDoEsquema(QSqlDatabase& db) {
   return q.value(0).toInt();
 }
 
+namespace {
+
+// One migration step at a time across programs. SQLite: an exclusive
+// transaction (other programs wait on the busy timeout); PostgreSQL: an
+// ordinary transaction, the whole run being under an advisory lock.
+void Iniciar(QSqlDatabase& db, TMotorBanco motor) {
+  if (motor == TMotorBanco::SQLite) {
+    Executar(db, "BEGIN EXCLUSIVE");
+  } else if (!db.transaction()) {
+    throw EVIZuDados(db.lastError().text().toStdString());
+  }
+}
+void Confirmar(QSqlDatabase& db, TMotorBanco motor) {
+  if (motor == TMotorBanco::SQLite) {
+    Executar(db, "COMMIT");
+  } else if (!db.commit()) {
+    throw EVIZuDados(db.lastError().text().toStdString());
+  }
+}
+void Desfazer(QSqlDatabase& db, TMotorBanco motor) {
+  if (motor == TMotorBanco::SQLite) {
+    QSqlQuery(db).exec("ROLLBACK");
+  } else {
+    db.rollback();
+  }
+}
+
+// Advisory-lock key of the schema's migrations ("VIZu" in ASCII).
+constexpr const char* kTravaMigracao = "1447647861";
+
+}  // namespace
+
 void MigrarEsquema(QSqlDatabase& db, TMotorBanco motor, std::span<const TMigracao> migracoes) {
-  if (VersaoDoEsquema(db) == 0 && !db.tables().contains("vizuversaoesquema", Qt::CaseInsensitive)) {
-    Executar(db, "CREATE TABLE VIZuVersaoEsquema (versao INTEGER NOT NULL)");
-    Executar(db, "INSERT INTO VIZuVersaoEsquema (versao) VALUES (0)");
+  int esperaAnterior = -1;
+  if (motor == TMotorBanco::PostgreSQL) {
+    Executar(db, QString("SELECT pg_advisory_lock(%1)").arg(kTravaMigracao));
+  } else {
+    // A first start beside another one waits for its whole migration.
+    QSqlQuery q(db);
+    if (q.exec("PRAGMA busy_timeout") && q.next()) esperaAnterior = q.value(0).toInt();
+    q.finish();
+    Executar(db, "PRAGMA busy_timeout = 120000");
+  }
+  struct TLiberar {
+    QSqlDatabase& db;
+    TMotorBanco motor;
+    int espera;
+    ~TLiberar() {
+      QSqlQuery q(db);
+      if (motor == TMotorBanco::PostgreSQL) q.exec(QString("SELECT pg_advisory_unlock(%1)").arg(kTravaMigracao));
+      else if (espera >= 0) q.exec(QString("PRAGMA busy_timeout = %1").arg(espera));
+    }
+  } liberar{db, motor, esperaAnterior};
+
+  if (!db.tables().contains("vizuversaoesquema", Qt::CaseInsensitive)) {
+    Iniciar(db, motor);
+    try {
+      Executar(db, "CREATE TABLE IF NOT EXISTS VIZuVersaoEsquema (versao INTEGER NOT NULL)");
+      QSqlQuery q(db);
+      if (!q.exec("SELECT count(*) FROM VIZuVersaoEsquema") || !q.next())
+        throw EVIZuDados(q.lastError().text().toStdString());
+      const bool vazia = q.value(0).toInt() == 0;
+      q.finish();
+      if (vazia) Executar(db, "INSERT INTO VIZuVersaoEsquema (versao) VALUES (0)");
+      Confirmar(db, motor);
+    } catch (const std::exception& e) {
+      Desfazer(db, motor);
+      throw EVIZuDados(std::string("Não foi possível iniciar a atualização do banco de dados: ") + e.what());
+    }
   }
   for (const TMigracao& m : migracoes) {
     if (m.versao <= VersaoDoEsquema(db)) continue;
-    if (!db.transaction()) {
+    try {
+      Iniciar(db, motor);
+    } catch (const std::exception& e) {
       throw EVIZuDados("Não foi possível iniciar a atualização do banco de dados para a versão " +
-                       std::to_string(m.versao) + ": " + db.lastError().text().toStdString());
+                       std::to_string(m.versao) + ": " + e.what());
     }
     try {
-      m.aplicar(db, motor);
-      Executar(db, QString("UPDATE VIZuVersaoEsquema SET versao = %1").arg(m.versao));
-      if (!db.commit()) throw EVIZuDados(db.lastError().text().toStdString());
+      // Another program may have applied it while this one waited.
+      if (m.versao > VersaoDoEsquema(db)) {
+        m.aplicar(db, motor);
+        Executar(db, QString("UPDATE VIZuVersaoEsquema SET versao = %1").arg(m.versao));
+      }
+      Confirmar(db, motor);
     } catch (const std::exception& e) {
-      db.rollback();
+      Desfazer(db, motor);
       throw EVIZuDados("Falha na atualização do banco de dados para a versão " + std::to_string(m.versao) + ": " +
                        e.what());
     }

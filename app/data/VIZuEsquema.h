@@ -32,6 +32,7 @@ struct TColuna {
   int largura = 0;
   int escala = 0;
   int desde = 1;  // schema version that added the column
+  const char* padrao = nullptr;  // DEFAULT of the column (also fills the rows it is added to)
 };
 
 struct TTabela {
@@ -65,6 +66,9 @@ const std::vector<TMigracao>& MigracoesPadrao();
 int VersaoDoEsquema(QSqlDatabase& db);
 // Applies, in order, each migration above the recorded version. Throws
 // EVIZuDados naming the version that failed; that migration leaves nothing.
+// Programs starting together on one database migrate one at a time: an
+// advisory lock on PostgreSQL, an exclusive transaction on SQLite; each
+// reads the version again once it holds the lock.
 void MigrarEsquema(QSqlDatabase& db, TMotorBanco motor, std::span<const TMigracao> migracoes);
 inline void MigrarEsquema(QSqlDatabase& db, TMotorBanco motor) { MigrarEsquema(db, motor, MigracoesPadrao()); }
 

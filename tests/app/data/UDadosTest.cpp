@@ -114,6 +114,136 @@ TEST_P(Banco, MigracaoInterrompidaDeixaAVersaoAnterior) {
   EXPECT_EQ(d->QProcessa.Inteiro("n"), 0);
 }
 
+// A database of the version before the unique note numbers, with what older
+// programs left in it: the same number stored twice (an authorised note and
+// its resend row), items known by number only, a note being typed. The
+// migration keeps every row, names the repeated one, puts the key on the
+// numbers and ties the items to their note.
+TEST_P(Banco, NumerosDeNotaUnicosSemPerderLinhasAntigas) {
+  {
+    QSqlDatabase db = GetParam() == TMotorBanco::SQLite ? QSqlDatabase::addDatabase("QSQLITE", "vizu-v2")
+                                                         : QSqlDatabase::addDatabase("QPSQL", "vizu-v2");
+    db.setDatabaseName(GetParam() == TMotorBanco::SQLite ? parametros_.arquivo : parametros_.banco);
+    db.setHostName(parametros_.servidor);
+    db.setUserName(parametros_.usuario);
+    ASSERT_TRUE(db.open());
+    std::vector<TMigracao> ate2(MigracoesPadrao().begin(), MigracoesPadrao().begin() + 2);
+    MigrarEsquema(db, GetParam(), ate2);
+    const char* chaveA = "35240311222333000181550010000000071000000010";
+    const char* chaveB = "35240311222333000181550010000000071000000029";
+    const char* chaveC = "35240311222333000181550010000000081000000035";
+    for (const QString& sql :
+         {QString("INSERT INTO VendaNfe (numNota, Status, chaveNfe, ambiente, modelo, CnpjEmitente) VALUES "
+                  "(7, 11, '%1', '2', '55', '11222333000181')").arg(chaveB),
+          QString("INSERT INTO VendaNfe (numNota, Status, chaveNfe, ambiente, modelo, CnpjEmitente) VALUES "
+                  "(7, 100, '%1', '2', '55', '11222333000181')").arg(chaveA),
+          QString("INSERT INTO VendaNfe (numNota, Status, chaveNfe, ambiente, modelo, CnpjEmitente) VALUES "
+                  "(8, 1, '%1', '2', '55', '11222333000181')").arg(chaveC),
+          QString("INSERT INTO ItensVendaNfe (NumeroNota, CodProduto, Qtde) VALUES (8, 1, 2)"),
+          QString("INSERT INTO ItensVendaNfe (NumeroNota, CodProduto, Qtde) VALUES (7, 1, 1)")})
+      ExecutarDireto(db, sql);
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("vizu-v2");
+
+  auto d = Abrir();
+  EXPECT_EQ(VersaoDoEsquema(d->Conexao()), static_cast<int>(MigracoesPadrao().size()));
+  TConsulta v(*d, "select id, numNota, Status, serie, Duplicata, Enviada from VendaNfe order by numNota, Status");
+  v.Abrir();
+  ASSERT_EQ(v.Quantidade(), 3);
+  struct {
+    int numero, status, duplicata;
+  } esperadas[] = {{7, 11, 1}, {7, 100, 0}, {8, 1, 0}};
+  int idDaNota8 = 0, idDaNota7 = 0;
+  for (const auto& e : esperadas) {
+    SCOPED_TRACE(e.status);
+    EXPECT_EQ(v.Inteiro("numNota"), e.numero);
+    EXPECT_EQ(v.Inteiro("Status"), e.status);
+    EXPECT_EQ(v.Inteiro("Duplicata"), e.duplicata);
+    EXPECT_EQ(v.Texto("serie"), "001");
+    // Every row with a key may have reached the authority.
+    EXPECT_EQ(v.Inteiro("Enviada"), 1);
+    if (e.numero == 8) idDaNota8 = v.Inteiro("id");
+    if (e.status == 100) idDaNota7 = v.Inteiro("id");
+    v.Proximo();
+  }
+  // Reported, not dropped.
+  ASSERT_FALSE(d->Avisos().isEmpty());
+  EXPECT_TRUE(d->Avisos().join(' ').contains("7 série 001")) << d->Avisos().join(' ').toStdString();
+  // Items tied to the row of their number, with its issuer and environment.
+  TConsulta i(*d, "select NumeroNota, IdVenda, EmitenteNota, AmbienteNota from ItensVendaNfe order by NumeroNota");
+  i.Abrir();
+  ASSERT_EQ(i.Quantidade(), 2);
+  EXPECT_EQ(i.Inteiro("IdVenda"), idDaNota7);
+  EXPECT_EQ(i.Texto("EmitenteNota"), "11222333000181");
+  EXPECT_EQ(i.Texto("AmbienteNota"), "2");
+  i.Proximo();
+  EXPECT_EQ(i.Inteiro("IdVenda"), idDaNota8);
+  // From now on a number is stored once.
+  TConsulta dup(*d, "insert into VendaNfe (numNota, Status, ambiente, modelo, serie, CnpjEmitente) values "
+                    "(8, 0, '2', '55', '001', '11222333000181')");
+  EXPECT_THROW(dup.Executar(), EVIZuDados);
+}
+
+// Programs started at once on an empty database (each its own process): one
+// migrates, the others wait for it, and all of them open.
+TEST_P(Banco, PrimeirasPartidasSimultaneasTodasAbrem) {
+  const std::string banco = GetParam() == TMotorBanco::SQLite
+                                ? "sqlite:" + parametros_.arquivo.toStdString()
+                                : "pg:" + parametros_.servidor.toStdString() + ":" + parametros_.banco.toStdString();
+  std::vector<FILE*> filhos;
+  for (int i = 0; i < 4; ++i) {
+    const std::string comando = "env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS VIZU_BANCO_FILHO='" + banco +
+                                "' VIZU_RAIZ_FILHO='" + raiz_ + "' '" + fs::read_symlink("/proc/self/exe").string() +
+                                "' --gtest_filter=BancoFilho.Abrir 2>&1";
+    filhos.push_back(::popen(comando.c_str(), "r"));
+  }
+  for (FILE* f : filhos) {
+    std::string saida;
+    char linha[512];
+    while (std::fgets(linha, sizeof linha, f) != nullptr) saida += linha;
+    const int r = ::pclose(f);
+    EXPECT_TRUE(WIFEXITED(r) && WEXITSTATUS(r) == 0) << saida;
+  }
+  auto d = Abrir();
+  EXPECT_EQ(VersaoDoEsquema(d->Conexao()), static_cast<int>(MigracoesPadrao().size()));
+  d->QProcessa.SetSQL("select count(*) as n from ControleSerieNfe");
+  d->QProcessa.Abrir();
+  EXPECT_EQ(d->QProcessa.Inteiro("n"), 1);
+  d->QProcessa.SetSQL("select count(*) as n from CodMunicipio where Codigo=3550308");
+  d->QProcessa.Abrir();
+  EXPECT_EQ(d->QProcessa.Inteiro("n"), 1);
+}
+
+// One program of the test above.
+TEST(BancoFilho, Abrir) {
+  const char* banco = std::getenv("VIZU_BANCO_FILHO");
+  if (banco == nullptr) GTEST_SKIP() << "só roda como processo de outro teste";
+  const std::string texto = banco, raiz = std::getenv("VIZU_RAIZ_FILHO");
+  TParametrosConexao p;
+  if (texto.rfind("sqlite:", 0) == 0) {
+    p.tipo = TTipoConexao::Embutida;
+    p.arquivo = QString::fromStdString(texto.substr(7));
+  } else {
+    const std::size_t dois = texto.find(':', 3);
+    p.tipo = TTipoConexao::ServidorLocal;
+    p.servidor = QString::fromStdString(texto.substr(3, dois - 3));
+    p.banco = QString::fromStdString(texto.substr(dois + 1));
+    p.usuario = "vizu";
+  }
+  TVIZuIBGE ibge;
+  ibge.PastaCache = raiz;
+  ibge.SetCacheArquivo("VIZuIBGE.txt");
+  ibge.URLServico = "http://127.0.0.1:1";
+  TOpcoesDados o;
+  o.raiz = raiz;
+  o.ibge = &ibge;
+  o.arquivoSegredos = raiz + "segredos";
+  TDados d(p, o);
+  EXPECT_EQ(VersaoDoEsquema(d.Conexao()), static_cast<int>(MigracoesPadrao().size()));
+  EXPECT_TRUE(d.Avisos().isEmpty()) << d.Avisos().join('\n').toStdString();
+}
+
 TEST_P(Banco, ConsultasCompartilhadasAbertasEConfigNfePadrao) {
   auto d = Abrir();
   for (TConsulta* q : {&d->QEmitente, &d->QClientes, &d->QProdutos, &d->QConfAmbiente, &d->QTransporte,
