@@ -1,7 +1,8 @@
-// The fixed-asset emission road. The note's row and its signed XML are
-// recorded in one short transaction before the send; the call to the
-// authority runs outside it, so a note the authority may hold never loses
-// its row (the protocol query settles it later).
+// The fixed-asset emission road. The note's number is taken from the
+// issuer's counter; the note's row and its signed XML are recorded in one
+// short transaction before the send; the call to the authority runs outside
+// it, so a note the authority may hold never loses its row nor its key (the
+// protocol query settles it later).
 #include <QFile>
 #include <QFileInfo>
 
@@ -50,7 +51,17 @@ TEmissaoVendaAtivo::TEmissaoVendaAtivo(TVIZuNFe& nfe, TDados& dados, TMontadorNF
       FMontador(montador),
       FPreparar(std::move(preparar)),
       FEmitente(std::move(emitente)),
-      FAmbiente(std::move(ambiente)) {}
+      FAmbiente(std::move(ambiente)) {
+  Estacao = EstacaoAtual();
+}
+
+TEmissaoVendaAtivo::~TEmissaoVendaAtivo() {
+  try {
+    DevolverReserva(FDados, FReserva);
+  } catch (...) {
+    // Leaving the program turns it back into a taken number all the same.
+  }
+}
 
 QString TEmissaoVendaAtivo::Usuario() const {
   TConsulta& u = FDados.QUsuarios;
@@ -99,10 +110,11 @@ bool TEmissaoVendaAtivo::Verificar(const TDadosVendaAtivo& v) {
   return true;
 }
 
-bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& venda) {
+bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
   // One emission at a time: "Emite" stays disabled until the road ends.
   if (FEmitindo) return false;
   FResultado = {};
+  TDadosVendaAtivo venda = vendaTela;
   if (!Verificar(venda)) return false;
   if (!MsgConfirma(QStringLiteral("CONFIRMA EMISSÃO"))) return false;
   FEmitindo = true;
@@ -121,6 +133,24 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& venda) {
   if (FPreparar) FPreparar();
   if (Danfe) FNFe.SetDANFE(Danfe);
   const std::string lote = SomenteDigitos("5");
+
+  // Notes of this issuer whose answer never came are settled first; then
+  // the number is taken, in one transaction with the issuer's counter.
+  const QString cnpjEmitente = FDados.QEmitente.Texto("Cnpj");
+  const QString ambiente = FAmbiente().trimmed();
+  TNumeracaoNota numeracao;
+  numeracao.codigoEmitente = FEmitente();
+  numeracao.cnpjEmitente = cnpjEmitente;
+  numeracao.ambiente = ambiente;
+  numeracao.serie = venda.serie.trimmed().toInt();
+  numeracao.estacao = Estacao;
+  SanearNotasPendentes(FDados, FNFe, cnpjEmitente, ambiente, CarenciaPendentes);
+  if (!ReservaValida(FDados, FReserva)) FReserva = ReservarNumeroNota(FDados, numeracao);
+  const QString numeroTomado = QString::number(FReserva.numero).rightJustified(9, '0');
+  if (numeroTomado != venda.numero) {
+    venda.numero = numeroTomado;
+    if (Tela.MostrarNumero) Tela.MostrarNumero(numeroTomado);
+  }
 
   TNotasFiscais& notas = FNFe.NotasFiscais();
   notas.Clear();
@@ -174,6 +204,7 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& venda) {
     // a note still being typed.
     FResultado.erroEnvio = QString::fromUtf8(ex.what());
     MarcarEnvioSemResposta(FDados, chave);
+    FReserva = {};
     Aviso("Erro ao tentar Receber XML. \r" + FResultado.erroEnvio);
   } catch (const std::exception& ex) {
     FResultado.erroEnvio = QString::fromUtf8(ex.what());
@@ -181,13 +212,9 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& venda) {
     // own code; only a send without an answer is an error of the send.
     const bool semResposta = notas.Count() == 0 || notas.Items(0)->NFe().procNFe.cStat == 0;
     if (semResposta) Aviso("Erro ao tentar Receber XML. \r" + FResultado.erroEnvio);
-    // Only a note the authority certainly did not take loses its row.
-    if (semResposta) {
-      TConsulta& p = FDados.QProcessa;
-      p.SetSQL("delete from VendaNfe where chaveNfe=:P0 and Status=1");
-      p.SetParametro(0, chave);
-      p.Executar();
-    }
+    // A note the authority certainly did not take stays stored, unsent,
+    // for the next attempt.
+    if (semResposta) MarcarNaoEnviada(FDados, FReserva.id);
   }
 
   const TNFeRetRecepcao& retorno = FNFe.WebServices().Retorno();
@@ -206,10 +233,23 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& venda) {
   const int s = FResultado.cStat;
   const bool registra = Entre(s, {100, 150, 103, 104, 105, 110, 205, 301, 303, 302});
   if (registra) {
+    FReserva = {};
     AtualizaStatusNota(FDados, s, FResultado.xMotivo, FResultado.protocolo, Usuario(), FResultado.chave,
                        FResultado.digest);
-    if (s != 302) AtualizarNumeroNota();
+    AtualizarNumeroNota();
     if (s == 100 || s == 150) ImprimirDanfe();
+  } else if (s == 204 || s == 539) {
+    // The number is held at the authority (this key or another): the row
+    // waits for the resend's protocol query.
+    FReserva = {};
+    MarcarEnvioSemResposta(FDados, chave);
+  } else if (s != 0 && EhStatusRejeicao(QString::number(s))) {
+    // Refused with a definite answer: the same number serves the corrected note.
+    MarcarNaoEnviada(FDados, FReserva.id);
+  } else if (s != 0) {
+    // Whatever the authority holds of this key is settled by the protocol
+    // query; the next attempt takes another number.
+    FReserva = {};
   }
   // Every answer but an authorisation is told to the user; for codes
   // outside the table the row stays at "Em digitação" for the control
@@ -225,34 +265,27 @@ bool TEmissaoVendaAtivo::Gravar(const TDadosVendaAtivo& venda, const QString& ch
   std::string arquivo;
   try {
     FDados.IniciarTransacao();
-    TConsulta& p = FDados.QProcessa;
-    p.SetSQL(
-        "insert into VendaNfe (numNota,dtEmissao,Tipo,Cliente,cpfCNPJ,Status,descStatus,chaveNfe,Valor,Usuario,"
-        "Protocolo,ambiente,modelo,CnpjEmitente,Estacao) values (:P0,:P1,:P2,:P3,:P4,:P5,:P6,:P7,:P8,:P9,:P10,:P11,"
-        ":P12,:P13,:P14)");
-    const QVariant valores[] = {nfe.Ide.nNF,
-                                FMontador.Relogio().date(),
-                                QString(),
-                                Q(nfe.Dest.xNome),
-                                Q(nfe.Dest.CNPJCPF),
-                                1,
-                                QStringLiteral("Em digitação"),
-                                chave,
-                                Valor(venda.total),
-                                Usuario(),
-                                QString(),
-                                nfe.Ide.tpAmb == taHomologacao ? QStringLiteral("2") : QStringLiteral("1"),
-                                QStringLiteral("55"),
-                                FDados.QEmitente.Texto("Cnpj"),
-                                EstacaoAtual()};
-    for (int i = 0; i < 15; ++i) p.SetParametro(i, valores[i]);
-    p.Executar();
+    TNumeracaoNota numeracao;
+    numeracao.codigoEmitente = FEmitente();
+    numeracao.cnpjEmitente = FDados.QEmitente.Texto("Cnpj");
+    numeracao.ambiente = nfe.Ide.tpAmb == taHomologacao ? QStringLiteral("2") : QStringLiteral("1");
+    numeracao.serie = nfe.Ide.serie;
+    numeracao.estacao = Estacao;
+    TLinhaNota linha;
+    linha.chave = chave;
+    linha.cliente = Q(nfe.Dest.xNome);
+    linha.cpfCnpj = Q(nfe.Dest.CNPJCPF);
+    linha.valor = Valor(venda.total);
+    linha.usuario = Usuario();
+    linha.emissao = FMontador.Relogio().date();
+    GravarNotaReservada(FDados, FReserva, numeracao, linha, nullptr);
     arquivo = nota.CalcularNomeArquivoCompleto();
     nota.GravarXML();
     FDados.Confirmar();
   } catch (const std::exception& ex) {
     if (FDados.EmTransacao()) FDados.Desfazer();
     if (!arquivo.empty()) QFile::remove(Q(arquivo));
+    FReserva = {};
     Aviso("Erro ao tentar Receber XML. \r" + QString::fromUtf8(ex.what()));
     return false;
   }
@@ -260,12 +293,10 @@ bool TEmissaoVendaAtivo::Gravar(const TDadosVendaAtivo& venda, const QString& ch
 }
 
 void TEmissaoVendaAtivo::AtualizarNumeroNota() {
-  TConsulta& p = FDados.QProcessa;
-  p.SetSQL(QStringLiteral("Update Emitente set\n%1\nWhere Emitente.Codigo=:P0")
-               .arg(FDados.QEmitente.Texto("Ambiente") == QLatin1String("1") ? "NumeroNFProd=NumeroNFProd+1"
-                                                                              : "NumeroNFHomolg=NumeroNFHomolg+1"));
-  p.SetParametro(0, FEmitente());
-  p.Executar();
+  TConsulta& e = FDados.QEmitente;
+  e.SetSQL("Select * from emitente with (noLock) where codigo=:P0");
+  e.SetParametro(0, FEmitente());
+  e.Abrir();
 }
 
 void TEmissaoVendaAtivo::ImprimirDanfe() {

@@ -1,7 +1,7 @@
-// The product-sale emission road. The note's rows are written, with its
-// XML, before the send and settled after the answer; a send that may have
-// reached the authority never loses its row, so the protocol query can
-// settle it later.
+// The product-sale emission road. The note's number is taken from the
+// issuer's counter, its row and XML written before the send and settled
+// after the answer; a send that may have reached the authority never loses
+// its row nor its key, so the protocol query can settle it later.
 #include "invoice/UEmissaoVendaProduto.h"
 
 #include <QDate>
@@ -49,7 +49,28 @@ TEmissaoVendaProduto::TEmissaoVendaProduto(TVIZuNFe& nfe, TDados& dados, TMontad
       FDados(dados),
       FMontador(montador),
       FPreparar(std::move(preparar)),
-      FAmbiente(std::move(ambiente)) {}
+      FAmbiente(std::move(ambiente)) {
+  Estacao = EstacaoAtual();
+}
+
+TEmissaoVendaProduto::~TEmissaoVendaProduto() {
+  try {
+    DevolverReserva(FDados, FReserva);
+  } catch (...) {
+    // Leaving the program turns it back into a taken number all the same.
+  }
+}
+
+TNumeracaoNota TEmissaoVendaProduto::Numeracao(const TDadosVendaProduto& venda, const QString& ambiente) const {
+  TNumeracaoNota n;
+  n.codigoEmitente = FDados.QEmitente.Inteiro("Codigo");
+  n.cnpjEmitente = FDados.QEmitente.Texto("Cnpj");
+  n.ambiente = ambiente;
+  n.modelo = QStringLiteral("55");
+  n.serie = venda.serie.trimmed().toInt();
+  n.estacao = Estacao;
+  return n;
+}
 
 QString TEmissaoVendaProduto::Usuario() const {
   TConsulta& u = FDados.QUsuarios;
@@ -97,6 +118,20 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
       ~TRestaurar() { a.SalvarApenasNFeProcessadas = antes; }
     } restaurar{arquivos, arquivos.SalvarApenasNFeProcessadas};
     arquivos.SalvarApenasNFeProcessadas = true;
+
+    // Notes of this issuer whose answer never came are settled first: their
+    // numbers are never taken again.
+    SanearNotasPendentes(FDados, FNFe, FDados.QEmitente.Texto("Cnpj"), ambiente, CarenciaPendentes);
+
+    // The number is taken now, in one transaction with the counter; the
+    // screen keeps it across attempts until a note of it may have reached
+    // the authority.
+    if (!ReservaValida(FDados, FReserva)) FReserva = ReservarNumeroNota(FDados, Numeracao(venda, ambiente));
+    const QString numeroTomado = QString::number(FReserva.numero).rightJustified(9, '0');
+    if (numeroTomado != venda.numeroNota) {
+      venda.numeroNota = numeroTomado;
+      if (Tela.MostrarNumero) Tela.MostrarNumero(numeroTomado);
+    }
     const QString lote = Q(SomenteDigitos(venda.numeroNota.toStdString()));
     FMontador.MontarNFe(venda);
     TNotasFiscais& notas = FNFe.NotasFiscais();
@@ -125,22 +160,12 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
     }
 
     TNFe& nfe = notas.Items(0)->NFe();
-    const int numero = nfe.Ide.nNF;
     FCnpjDest = Q(nfe.Dest.CNPJCPF);
     FNomeDest = Q(nfe.Dest.xNome);
 
-    TConsulta numeroGravado(FDados,
-                            "Select numNota,dtEmissao from VendaNfe with (noLock) where numNota=:P0\n"
-                            "and cnpjEmitente=:P1 and ambiente=:P2");
-    numeroGravado.SetParametro(0, numero);
-    numeroGravado.SetParametro(1, FDados.QEmitente.Texto("Cnpj"));
-    numeroGravado.SetParametro(2, ambiente);
-    numeroGravado.Abrir();
-    if (numeroGravado.Vazia()) {
-      // Without its row the note is not sent: an authorised note must never
-      // be unknown to the database.
-      if (!GravarNota(venda, chave, numero, ambiente)) return false;
-    }
+    // Without its row the note is not sent: an authorised note must never
+    // be unknown to the database.
+    if (!GravarNota(venda, chave, ambiente)) return false;
 
     // Send
     FResultado.enviada = true;
@@ -153,11 +178,13 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
       FechaAguarde();
       FResultado.erroEnvio = QString::fromUtf8(e.what());
       MarcarEnvioSemResposta(FDados, chave);
+      FReserva = {};
     } catch (const std::exception& e) {
       FechaAguarde();
       FResultado.erroEnvio = QString::fromUtf8(e.what());
-      // Only a note the authority certainly did not take loses its row.
-      if (notas.Count() > 0 && notas.Items(0)->NFe().procNFe.cStat == 0) ExcluirNota(numero, ambiente);
+      // Refused before the authority took anything (or the batch refused
+      // whole): the note stays stored, unsent, for the next attempt.
+      if (notas.Count() > 0 && notas.Items(0)->NFe().procNFe.cStat == 0) MarcarNaoEnviada(FDados, FReserva.id);
     }
 
     // Reply display
@@ -182,25 +209,38 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
                                : FResultado.erroEnvio;
     const int s = FResultado.cStat;
     if (Entre(s, {100, 103, 104, 105, 150})) {
-      RegistrarStatus(numero, ambiente);
+      FReserva = {};
+      RegistrarStatus();
       AtualizarNumeroNota();
       ImprimirDanfe();
       finalizaForm();
     } else if (Entre(s, {110, 205, 301, 302, 303})) {
-      RegistrarStatus(numero, ambiente);
+      FReserva = {};
+      RegistrarStatus();
       AtualizarNumeroNota();
       finalizaForm();
     } else if (Entre(s, {101, 128, 135, 136, 151, 155})) {
+      // What the authority holds of this key is settled by the protocol
+      // query; the next attempt takes another number.
+      FReserva = {};
       Aviso(motivo, {QStringLiteral("Feche o Emissor."),
                      QStringLiteral("Localize a Nota na relação e clique no ícone Atualiza Status.")});
     } else if (Entre(s, {204, 539})) {
-      AcrescentarReenvio(venda, chave, numero, ambiente);
+      // The number is held at the authority (this key or another): the row
+      // waits for the resend's protocol query; it is never doubled.
+      FReserva = {};
+      MarcarEnvioSemResposta(FDados, chave);
       Aviso(motivo, {QStringLiteral("Localize a Nota na relação e clique no ícone reenvia.")});
+      AtualizarNumeroNota();
       finalizaForm();
     } else if (Entre(s, {234, 12002})) {
+      FReserva = {};
       Aviso(motivo, {QStringLiteral("Feche o Emissor."),
                      QStringLiteral("Localize a Nota na relação e clique no ícone reenvia.")});
     } else if (EhStatusRejeicao(QString::number(s))) {
+      // Refused with a definite answer: the note is not held, and the same
+      // number serves the corrected note.
+      MarcarNaoEnviada(FDados, FReserva.id);
       Aviso(motivo, {QStringLiteral("Verifique em cada aba para localizar o erro."),
                      QStringLiteral("Se for transportador, apague a informação de placas e UF")});
     } else {
@@ -213,52 +253,28 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
   }
 }
 
-bool TEmissaoVendaProduto::GravarNota(const TDadosVendaProduto& venda, const QString& chave, int numero,
-                                      const QString& /*ambiente*/) {
+bool TEmissaoVendaProduto::GravarNota(const TDadosVendaProduto& venda, const QString& chave,
+                                      const QString& ambiente) {
   NotaFiscal& nota = *FNFe.NotasFiscais().Items(0);
   const TNFe& nfe = nota.NFe();
-  const QString cnpjEmitente = FDados.QEmitente.Texto("Cnpj");
   const QString ambienteNota = nfe.Ide.tpAmb == taHomologacao ? QStringLiteral("2") : QStringLiteral("1");
   std::string arquivo;
   try {
     FDados.IniciarTransacao();
-    TConsulta& p = FDados.QProcessa;
-    p.SetSQL(
-        "insert into VendaNfe (numNota,dtEmissao,Tipo,Cliente,cpfCNPJ,Status,descStatus,chaveNfe,Valor,Usuario,"
-        "Protocolo,ambiente,modelo,CnpjEmitente,cfop,Estacao) values (:P0,:P1,:P2,:P3,:P4,:P5,:P6,:P7,:P8,:P9,:P10,"
-        ":P11,:P12,:P13,:P14,:P15)");
-    const QVariant valores[] = {numero,
-                                FMontador.Relogio().date(),
-                                QString(),
-                                FNomeDest,
-                                FCnpjDest,
-                                1,
-                                QStringLiteral("Em digitação"),
-                                chave,
-                                nfe.Total.ICMSTot.vNF.ToDouble(),  // the note's total
-                                Usuario(),
-                                QString(),
-                                ambienteNota,
-                                QStringLiteral("55"),
-                                cnpjEmitente,
-                                venda.cfop,
-                                EstacaoAtual()};
-    for (int i = 0; i < 16; ++i) p.SetParametro(i, valores[i]);
-    p.Executar();
-    p.SetSQL("delete from ItensVendaNfe where NumeroNota=:P0 and EmitenteNota=:P1 and AmbienteNota=:P2");
-    p.SetParametro(0, numero);
-    p.SetParametro(1, cnpjEmitente);
-    p.SetParametro(2, ambienteNota);
-    p.Executar();
-    for (const TItemVendaProduto& item : venda.itens) {
-      p.SetSQL(
-          "insert into ItensVendaNfe (NumeroNota,CodProduto,Descricao,Qtde,Preco,TotalItems,cfop,EmitenteNota,"
-          "AmbienteNota) values (:P0,:P1,:P2,:P3,:P4,:P5,:P6,:P7,:P8)");
-      const QVariant v[] = {numero,      item.Codigo, item.Descricao, item.Qtde,  item.Preco,
-                            item.Total,  item.CFOP,   cnpjEmitente,   ambienteNota};
-      for (int i = 0; i < 9; ++i) p.SetParametro(i, v[i]);
-      p.Executar();
-    }
+    TLinhaNota linha;
+    linha.chave = chave;
+    linha.cliente = FNomeDest;
+    linha.cpfCnpj = FCnpjDest;
+    linha.valor = nfe.Total.ICMSTot.vNF.ToDouble();  // the note's total
+    linha.usuario = Usuario();
+    linha.cfop = venda.cfop;
+    linha.emissao = FMontador.Relogio().date();
+    std::vector<TItemNota> itens;
+    for (const TItemVendaProduto& item : venda.itens)
+      itens.push_back({item.Codigo, item.Descricao, item.Qtde, item.Preco, item.Total, item.CFOP});
+    TNumeracaoNota numeracao = Numeracao(venda, ambiente);
+    numeracao.ambiente = ambienteNota;
+    GravarNotaReservada(FDados, FReserva, numeracao, linha, &itens);
     // The signed XML is kept only beside its row.
     arquivo = nota.CalcularNomeArquivoCompleto();
     nota.GravarXML();
@@ -266,6 +282,8 @@ bool TEmissaoVendaProduto::GravarNota(const TDadosVendaProduto& venda, const QSt
   } catch (const std::exception& e) {
     if (FDados.EmTransacao()) FDados.Desfazer();
     if (!arquivo.empty()) QFile::remove(Q(arquivo));
+    // A number another program took over is not this screen's any more.
+    FReserva = {};
     FechaAguarde();
     Avisar("Erro ao tentar Gravar dados da Nota no banco local. \r" + QString::fromUtf8(e.what()));
     if (Tela.HabilitarEmitir) Tela.HabilitarEmitir(true);
@@ -278,70 +296,14 @@ bool TEmissaoVendaProduto::GravarNota(const TDadosVendaProduto& venda, const QSt
   return true;
 }
 
-void TEmissaoVendaProduto::ExcluirNota(int numero, const QString& ambiente) {
-  TConsulta& p = FDados.QProcessa;
-  p.SetSQL("delete from VendaNfe where numNota=:P0 and cnpjEmitente=:P1 and ambiente=:P2");
-  p.SetParametro(0, numero);
-  p.SetParametro(1, FDados.QEmitente.Texto("Cnpj"));
-  p.SetParametro(2, ambiente);
-  p.Executar();
-}
-
-void TEmissaoVendaProduto::AcrescentarReenvio(const TDadosVendaProduto&, const QString& chave, int numero,
-                                              const QString& /*ambiente*/) {
-  const TNFe& nfe = FNFe.NotasFiscais().Items(0)->NFe();
-  TConsulta& p = FDados.QProcessa;
-  p.SetSQL(
-      "insert into VendaNfe (numNota,dtEmissao,Tipo,Cliente,cpfCNPJ,Status,descStatus,chaveNfe,Valor,Usuario,"
-      "Protocolo,ambiente,modelo,CnpjEmitente) values (:P0,:P1,:P2,:P3,:P4,:P5,:P6,:P7,:P8,:P9,:P10,:P11,:P12,:P13)");
-  const QVariant v[] = {numero,
-                        FMontador.Relogio().date(),
-                        QString(),
-                        FNomeDest,
-                        FCnpjDest,
-                        11,
-                        QStringLiteral("Necessário reenviar"),
-                        chave,
-                        nfe.Total.ICMSTot.vNF.ToDouble(),
-                        Usuario(),
-                        QString(),
-                        nfe.Ide.tpAmb == taHomologacao ? QStringLiteral("2") : QStringLiteral("1"),
-                        QStringLiteral("55"),
-                        FDados.QEmitente.Texto("Cnpj")};
-  for (int i = 0; i < 14; ++i) p.SetParametro(i, v[i]);
-  p.Executar();
-}
-
-void TEmissaoVendaProduto::RegistrarStatus(int numero, const QString& ambiente) {
-  try {
-    AtualizaStatusNota(FDados, FResultado.cStat, FResultado.xMotivo, FResultado.protocolo, Usuario(),
-                       FResultado.chave, FResultado.digest);
-  } catch (const EVIZuDados&) {
-    // An earlier attempt of this number holds the row under its own key:
-    // the row follows the key the authority answered.
-    TConsulta& p = FDados.QProcessa;
-    p.SetSQL(
-        "update VendaNfe set chaveNfe=:P0 where numNota=:P1 and cnpjEmitente=:P2 and ambiente=:P3 and "
-        "Status<>100 and Status<>11");
-    p.SetParametro(0, FResultado.chave);
-    p.SetParametro(1, numero);
-    p.SetParametro(2, FDados.QEmitente.Texto("Cnpj"));
-    p.SetParametro(3, ambiente);
-    p.Executar();
-    AtualizaStatusNota(FDados, FResultado.cStat, FResultado.xMotivo, FResultado.protocolo, Usuario(),
-                       FResultado.chave, FResultado.digest);
-  }
+void TEmissaoVendaProduto::RegistrarStatus() {
+  AtualizaStatusNota(FDados, FResultado.cStat, FResultado.xMotivo, FResultado.protocolo, Usuario(), FResultado.chave,
+                     FResultado.digest);
 }
 
 void TEmissaoVendaProduto::AtualizarNumeroNota() {
   TConsulta& e = FDados.QEmitente;
   const int codigo = e.Inteiro("Codigo");
-  TConsulta& p = FDados.QProcessa;
-  p.SetSQL(QStringLiteral("Update Emitente set\n%1\nWhere Emitente.Codigo=:P0")
-               .arg(e.Texto("Ambiente") == QLatin1String("1") ? "NumeroNFProd=NumeroNFProd+1"
-                                                               : "NumeroNFHomolg=NumeroNFHomolg+1"));
-  p.SetParametro(0, codigo);
-  p.Executar();
   e.Abrir();
   for (e.Primeiro(); !e.Eof(); e.Proximo())
     if (e.Inteiro("Codigo") == codigo) return;

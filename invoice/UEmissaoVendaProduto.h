@@ -2,8 +2,11 @@
 // authority and back: checks, confirmation, preparation of the NF-e
 // component, build, signature, used-key check, schema validation, the note's
 // rows recorded before the send, the send, and the outcome by the
-// authority's status code (status recorded, next number advanced, DANFE
-// printed, notices). Also the unsigned preview of "Visualizar".
+// authority's status code (status recorded, DANFE printed, notices). The
+// note's number is taken from the issuer's counter when the note is built
+// (the screen shows the number that will probably be used), and kept by the
+// screen until a note of it may have reached the authority. Also the
+// unsigned preview of "Visualizar".
 #pragma once
 
 #include <QString>
@@ -12,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "app/fiscal/UNumeracaoNFe.h"
 #include "invoice/UVendaProdutoDados.h"
 
 namespace vizu {
@@ -37,6 +41,9 @@ struct TTelaEmissaoVenda {
   std::function<void()> chamaRelacaoNota;
   // The payment list shown again after the rows were stored.
   std::function<void()> MostrarFormaPagamento;
+  // The number taken for the note ("000000124"), when it differs from the
+  // one shown.
+  std::function<void(const QString& numero)> MostrarNumero;
 };
 
 // What one "Emitir" came to (for the screen and the tests).
@@ -55,6 +62,10 @@ class TEmissaoVendaProduto {
   // `ambiente` gives the main window's environment code.
   TEmissaoVendaProduto(TVIZuNFe& nfe, TDados& dados, TMontadorNFeVenda& montador, std::function<void()> preparar,
                        std::function<QString()> ambiente);
+  // Gives back the number taken and not used.
+  ~TEmissaoVendaProduto();
+  TEmissaoVendaProduto(const TEmissaoVendaProduto&) = delete;
+  TEmissaoVendaProduto& operator=(const TEmissaoVendaProduto&) = delete;
 
   // "Emitir". False when the road ended before the send (a check failed,
   // the user said No, no settings row, a used key, a schema error, the rows
@@ -65,7 +76,8 @@ class TEmissaoVendaProduto {
   // printed through the preview DANFE.
   void Visualizar(const TDadosVendaProduto& venda);
 
-  // The issuer's next number advanced for its environment.
+  // The issuer's row read again: its counter was advanced when the number
+  // was taken.
   void AtualizarNumeroNota();
 
   TTelaEmissaoVenda Tela;
@@ -79,14 +91,18 @@ class TEmissaoVendaProduto {
   std::string ArquivoOpcoesDanfe;
   std::string PastaPrograma;
   std::string PastaPrevia;
+  // The workstation the rows are written for (EstacaoAtual()).
+  QString Estacao;
+  // How long a send may still be in progress elsewhere before the
+  // emission settles its note by the protocol query.
+  int CarenciaPendentes = kCarenciaEnvioSegundos;
 
   const TResultadoEmissaoVenda& Resultado() const { return FResultado; }
 
  private:
-  bool GravarNota(const TDadosVendaProduto& venda, const QString& chave, int numero, const QString& ambiente);
-  void ExcluirNota(int numero, const QString& ambiente);
-  void AcrescentarReenvio(const TDadosVendaProduto& venda, const QString& chave, int numero, const QString& ambiente);
-  void RegistrarStatus(int numero, const QString& ambiente);
+  TNumeracaoNota Numeracao(const TDadosVendaProduto& venda, const QString& ambiente) const;
+  bool GravarNota(const TDadosVendaProduto& venda, const QString& chave, const QString& ambiente);
+  void RegistrarStatus();
   void ImprimirDanfe();
   void finalizaForm();
   void Aviso(const QString& motivo, const QStringList& solucao);
@@ -99,6 +115,7 @@ class TEmissaoVendaProduto {
   std::function<QString()> FAmbiente;
   TResultadoEmissaoVenda FResultado;
   QString FNomeDest, FCnpjDest;
+  TNotaReservada FReserva;
 };
 
 }  // namespace vizu

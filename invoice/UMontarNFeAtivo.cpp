@@ -11,6 +11,7 @@
 #include "app/data/UDados.h"
 #include "app/shell/UFuncoes.h"
 #include "app/fiscal/UFuncoesNFe.h"
+#include "foundation/fiscal/fscAuxiliar.h"
 #include "foundation/util/VIZuUtilDateTime.h"
 #include "foundation/util/VIZuUtilMath.h"
 #include "foundation/fiscal/fscConversao.h"
@@ -99,6 +100,9 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
     ide.cMunFG = codMun;
     ide.nNF = LerInteiroTela(venda.numero);
     ide.cNF = ide.nNF / 2 + Aleatorio();
+    // The authority refuses a code equal to the number or of a repeated
+    // pattern (rule 897): the next code that it takes.
+    while (!CodigoNumericoPermitido(ide.cNF, ide.nNF, 8)) ide.cNF = (ide.cNF + 1) % 100000000;
     ide.natOp = S(venda.naturezaOperacao);
     ide.indPag = ipVista;
     ide.modelo = LerInteiroTela(venda.modelo);

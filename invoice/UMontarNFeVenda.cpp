@@ -15,6 +15,7 @@
 #include "app/shell/UFuncoes.h"
 #include "app/fiscal/UFuncoesNFe.h"
 #include "app/fiscal/UTelasFiscais.h"
+#include "foundation/fiscal/fscAuxiliar.h"
 #include "foundation/fiscal/VIZuDFeUtil.h"
 #include "foundation/tables/VIZuIBPTax.h"
 #include "foundation/base/VIZuRecursos.h"
@@ -198,6 +199,10 @@ void TMontadorNFeVenda::MontarIdentificacao(TNFe& nfe, const TDadosVendaProduto&
   ide.cUF = QString::number(codMun).left(2).toInt();
   ide.cMunFG = codMun;
   ide.cNF = static_cast<int>(std::trunc(LerNumeroTela(venda.numeroNota) / 2)) + Aleatorio();
+  // The authority refuses a code equal to the number or of a repeated
+  // pattern (rule 897): the next code that it takes.
+  while (!CodigoNumericoPermitido(ide.cNF, LerInteiroTela(venda.numeroNota), 8))
+    ide.cNF = (ide.cNF + 1) % 100000000;
   ide.natOp = S(venda.naturezaOperacao);
   ide.indPag = venda.indPag == QLatin1String("A Prazo") ? ipPrazo : ipVista;
   ide.modelo = LerInteiroTela(venda.modelo);

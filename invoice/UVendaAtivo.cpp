@@ -97,6 +97,7 @@ TFVendaAtivo::TFVendaAtivo(TAmbienteVendaAtivo ambiente, QWidget* pai) : QWidget
   FEmissao->Danfe = FAmbiente.danfe;
   FEmissao->DefinirLayout = FAmbiente.definirLayout;
   FEmissao->PastaPrograma = FAmbiente.pastaPrograma;
+  FEmissao->Tela.MostrarNumero = [this](const QString& numero) { Edit7->setText(numero); };
   MontarTela();
   Ligar();
   ManterNaTela(this);

@@ -13,6 +13,8 @@
 #include <functional>
 #include <vector>
 
+#include "app/fiscal/UNumeracaoNFe.h"
+
 namespace vizu {
 
 class TDados;
@@ -140,6 +142,8 @@ struct TTelaEmissaoAtivo {
   std::function<void()> chamarelacaoNota;
   // edChaveAcesso after a print.
   std::function<void(const QString&)> ChaveImpressa;
+  // Edit7: the number taken for the note, when it differs from the one shown.
+  std::function<void(const QString&)> MostrarNumero;
 };
 
 struct TResultadoEmissaoAtivo {
@@ -154,15 +158,23 @@ class TEmissaoVendaAtivo {
   // `preparar` runs the NF-e component's preparation (getPrepararAmbiente).
   TEmissaoVendaAtivo(TVIZuNFe& nfe, TDados& dados, TMontadorNFeAtivo& montador, std::function<void()> preparar,
                      std::function<int()> emitente, std::function<QString()> ambiente);
+  // Gives back the number taken and not used.
+  ~TEmissaoVendaAtivo();
+  TEmissaoVendaAtivo(const TEmissaoVendaAtivo&) = delete;
+  TEmissaoVendaAtivo& operator=(const TEmissaoVendaAtivo&) = delete;
 
-  // "Emite". False when the road ended before the send.
+  // "Emite". False when the road ended before the send. The note's number
+  // is taken from the issuer's counter when the note is built.
   bool BitBtn2Click(const TDadosVendaAtivo& venda);
+  // The issuer's row read again (its counter advanced when the number was taken).
   void AtualizarNumeroNota();
 
   TTelaEmissaoAtivo Tela;
   TVIZuNFeDANFEClass* Danfe = nullptr;
   std::function<void(const std::string&)> DefinirLayout;  // ConfigNfe.LocalRave
   std::string PastaPrograma;  // folder of "logoDanfe.jpg"
+  QString Estacao;            // the workstation the rows are written for (EstacaoAtual())
+  int CarenciaPendentes = kCarenciaEnvioSegundos;
 
   const TResultadoEmissaoAtivo& Resultado() const { return FResultado; }
 
@@ -181,6 +193,7 @@ class TEmissaoVendaAtivo {
   std::function<QString()> FAmbiente;
   TResultadoEmissaoAtivo FResultado;
   bool FEmitindo = false;
+  TNotaReservada FReserva;
 };
 
 }  // namespace vizu

@@ -156,6 +156,7 @@ void LigarEstradaVenda(TAmbienteVendaProduto& a, TMontadorNFeVenda& montador, TE
     emissao.Tela.HabilitarEmitir = [&t](bool b) { t.BitBtn2->setEnabled(b); };
     emissao.Tela.finalizaForm = [&t](const QString& proximo) { t.finalizaForm(proximo); };
     emissao.Tela.chamaRelacaoNota = [&t] { t.chamaRelacaoNota(); };
+    emissao.Tela.MostrarNumero = [&t](const QString& numero) { t.Edit7->setText(numero); };
     TDadosVendaProduto venda = DadosDaTela(t);
     try {
       emissao.Emitir(venda);

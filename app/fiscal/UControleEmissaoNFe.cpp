@@ -31,10 +31,12 @@
 #include "app/shell/UDialogos.h"
 #include "app/shell/UFuncoes.h"
 #include "app/fiscal/UFuncoesNFe.h"
+#include "app/fiscal/UNumeracaoNFe.h"
 #include "app/fiscal/URelatoriosControle.h"
 #include "danfe/VIZuNFeDANFEFR.h"
 #include "foundation/base/VIZuRecursos.h"
 #include "webservices/component/VIZuNFe.h"
+#include "webservices/services/VIZuNFeAutorizacao.h"
 #include "webservices/services/VIZuNFeConsulta.h"
 #include "webservices/component/VIZuNFeNotasFiscais.h"
 
@@ -375,14 +377,10 @@ void TFControleEmissaoNFe::PesquisaNotas(const QDate& primeiro, const QDate& seg
 }
 
 void TFControleEmissaoNFe::AtualizarNumeroNota() {
+  // The counter moved when the note's number was taken; the issuer's row is
+  // only read again.
   TDados& d = Dados();
   const int codigo = FAmbiente.codigoEmitente ? FAmbiente.codigoEmitente().trimmed().toInt() : 0;
-  d.QProcessa.SetSQL(QStringLiteral("Update Emitente set\n") +
-                     (d.QEmitente.Texto("Ambiente") != QLatin1String("1") ? "NumeroNFHomolg=NumeroNFHomolg+1\n"
-                                                                          : "NumeroNFProd=NumeroNFProd+1\n") +
-                     "Where Emitente.Codigo=:P0");
-  d.QProcessa.SetParametro(0, codigo);
-  d.QProcessa.Executar();
   d.QEmitente.SetSQL("Select * from emitente with (noLock) where codigo=:P0");
   d.QEmitente.SetParametro(0, codigo);
   d.QEmitente.Abrir();
@@ -564,7 +562,8 @@ void TFControleEmissaoNFe::SpeedButton4Click() {
         sbPesquisaClick();
         break;
       case 217:
-        Aviso(QStringLiteral("Nota fiscal não consta na base de dados da SEFAZ. Favor iniciar nova digitação."));
+        ReenviarNaoRecebida(chave, usuario, motivo);
+        sbPesquisaClick();
         break;
       default:
         AtualizaStatusNota(Dados(), cStat, motivo, protocolo, usuario, chave, UltimoDigestValue());
@@ -572,6 +571,77 @@ void TFControleEmissaoNFe::SpeedButton4Click() {
         break;
     }
   });
+}
+
+void TFControleEmissaoNFe::ReenviarNaoRecebida(const QString& chave, const QString& usuario, const QString& motivo) {
+  // The authority never received this note: its number is free there. The
+  // same note (key, number, signature) can go again, or the number be
+  // released for another note.
+  TDados& d = Dados();
+  {
+    TConsulta p(d, "update VendaNfe set Status=:P0, descStatus=:P1 where chaveNfe=:P2 and Status<>100 and "
+                   "Status<>110 and Status<>150 and Status<>101");
+    p.SetParametro(0, 217);
+    p.SetParametro(1, motivo);
+    p.SetParametro(2, chave);
+    p.Executar();
+  }
+  if (!MsgConfirma(QStringLiteral("Nota fiscal não consta na base de dados da SEFAZ.\rDeseja reenviá-la agora, com "
+                                  "a mesma chave e o mesmo número?\r(Não: use Excluir Registro para liberar o "
+                                  "número e inicie nova digitação.)"))) {
+    return;
+  }
+  TNotasFiscais& notas = FAmbiente.nfe->NotasFiscais();
+  if (notas.Count() == 0) {
+    Aviso(QStringLiteral("Aquivo não localizado"));
+    return;
+  }
+  {
+    TConsulta p(d, "update VendaNfe set Status=1, descStatus=:P0, Enviada=1, EnviadaEm=:P1 where chaveNfe=:P2 and "
+                   "Status=217");
+    p.SetParametro(0, QStringLiteral("Em digitação"));
+    p.SetParametro(1, QDateTime::currentDateTime());
+    p.SetParametro(2, chave);
+    p.Executar();
+  }
+  const std::string lote = std::to_string(notas.Items(0)->NFe().Ide.nNF);
+  try {
+    FAmbiente.nfe->Enviar(lote, false, false, false);
+  } catch (const EVIZuNFeSituacaoIndeterminada& e) {
+    MarcarEnvioSemResposta(d, chave);
+    Aviso(QString::fromUtf8(e.what()));
+    return;
+  } catch (const std::exception& e) {
+    if (notas.Count() == 0 || notas.Items(0)->NFe().procNFe.cStat == 0) {
+      // Nothing reached the authority: the row is as before.
+      TConsulta p(d, "update VendaNfe set Status=217, descStatus=:P0 where chaveNfe=:P1 and Status=1");
+      p.SetParametro(0, motivo);
+      p.SetParametro(1, chave);
+      p.Executar();
+      Aviso(QString::fromUtf8(e.what()));
+      return;
+    }
+  }
+  const TProcNFe& proc = notas.Items(0)->NFe().procNFe;
+  const int cStat = proc.cStat;
+  UltimoDigestValue() = QString::fromStdString(proc.digVal);
+  if (cStat == 100 || cStat == 150 || cStat == 110 || cStat == 205 || cStat == 301 || cStat == 302 ||
+      cStat == 303) {
+    AtualizaStatusNota(d, cStat, QString::fromStdString(proc.xMotivo), QString::fromStdString(proc.nProt), usuario,
+                       chave, UltimoDigestValue());
+    AtualizarNumeroNota();
+    if (cStat == 100 || cStat == 150) ImprimirDanfe(chave, usuario);
+  } else if (cStat == 204 || cStat == 539 || cStat == 103 || cStat == 105) {
+    MarcarEnvioSemResposta(d, chave);
+    Aviso(QString::number(cStat) + " - " + QString::fromStdString(proc.xMotivo));
+  } else {
+    // Refused: the note is not held; the row is back to "not received".
+    TConsulta p(d, "update VendaNfe set Status=217, descStatus=:P0 where chaveNfe=:P1 and Status=1");
+    p.SetParametro(0, QString::number(cStat) + " - " + QString::fromStdString(proc.xMotivo));
+    p.SetParametro(1, chave);
+    p.Executar();
+    Aviso(QString::number(cStat) + " - " + QString::fromStdString(proc.xMotivo));
+  }
 }
 
 void TFControleEmissaoNFe::SpeedButton5Click() {
@@ -703,9 +773,9 @@ void TFControleEmissaoNFe::ExcluirRegistro1Click() {
       return;
     }
     if (!MsgConfirma(QStringLiteral("Confirma exclusão do registro da Nota  ") + q.Texto("numNota") + "? ")) return;
-    TConsulta p(Dados(), "delete from VendaNfe where id=:P0");
-    p.SetParametro(0, q.Campo("id"));
-    p.Executar();
+    // The number stays taken (the counter is past it): the row becomes a
+    // free number that the next note of any workstation uses.
+    LiberarNumero(Dados(), q.Inteiro("id"));
     const int linha = q.Atual();
     q.Abrir();
     Modelo->Recarregar();

@@ -25,6 +25,7 @@
 #include <map>
 
 #include "app/shell/UAcesso.h"
+#include "app/fiscal/UNumeracaoNFe.h"
 #include "app/fiscal/UAlteraNFE.h"
 #include "app/registries/UAlteraProd.h"
 #include "app/settings/UAtualizarTabelaIBPT.h"
@@ -569,6 +570,32 @@ void TFMenu::Login() {
   }
   FLogado = true;
   sv->show();
+  SanearNotasDoEmitente();
+}
+
+int TFMenu::SanearNotasDoEmitente() {
+  if (FDados == nullptr || !EmitenteSelecionado() || Label7->text().trimmed().isEmpty()) return 0;
+  // Notes sent before a crash, a lost connection or a database restart get
+  // their answer now; nothing is asked of the authority when there is none.
+  QStringList falhas;
+  int n = 0;
+  try {
+    n = SanearNotasPendentes(*FDados, *FNFe, Label7->text().trimmed(), Label9->text().trimmed(),
+                             kCarenciaEnvioSegundos, &falhas, [this] {
+                               if (FPreparacao) FPreparacao->getPrepararAmbiente();
+                             });
+  } catch (const std::exception& e) {
+    falhas << QString::fromUtf8(e.what());
+  }
+  if (n > 0)
+    Atencao(QStringLiteral("%1 nota(s) enviada(s) sem resposta foram atualizadas pela consulta à SEFAZ. Confira a "
+                           "relação de notas.")
+                .arg(n));
+  if (!falhas.isEmpty())
+    Atencao(QStringLiteral("Há notas enviadas sem resposta que não puderam ser consultadas agora; elas serão "
+                           "consultadas de novo antes da próxima emissão:\n") +
+            falhas.join('\n'));
+  return n;
 }
 
 QWidget* TFMenu::AbrirTela(const QString& nome) {
@@ -763,17 +790,11 @@ void TFMenu::RelatorioVendas() {
 
 int TFMenu::ExcluirNotasEmDigitacao() {
   if (FDados == nullptr || !EmitenteSelecionado() || Label7->text().trimmed().isEmpty()) return 0;
-  // Only this workstation's unsent notes of this issuer: other workstations
-  // may be typing theirs right now.
-  TConsulta& q = FDados->QProcessa;
-  q.Fechar();
-  q.SetSQL(QStringLiteral("delete from VendaNfe where ((Status=:P0) or (Status=:P1)) and CnpjEmitente=:P2 and "
-                          "Estacao=:P3"));
-  q.SetParametro(0, 0);
-  q.SetParametro(1, 1);
-  q.SetParametro(2, Label7->text().trimmed());
-  q.SetParametro(3, EstacaoAtual());
-  return q.Executar();
+  // Only this workstation's notes of this issuer that were never sent:
+  // other workstations may be typing theirs right now, and a note that may
+  // have reached the authority waits for its protocol query. Their numbers
+  // stay taken, for this workstation's next notes.
+  return LiberarNotasNaoEnviadas(*FDados, Label7->text().trimmed(), EstacaoAtual());
 }
 
 void TFMenu::Sair() {

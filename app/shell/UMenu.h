@@ -160,6 +160,9 @@ class TFMenu : public QMainWindow {
   void Sair();  // Image1, Image2
   // Removes this workstation's unsent rows of the current issuer.
   int ExcluirNotasEmDigitacao();
+  // Notes of the selected issuer left sent with an unknown answer, settled by
+  // the protocol query (after the login). Returns the rows settled.
+  int SanearNotasDoEmitente();
 
   void StatusForm(const QString& texto);
   void AtualizarStatus(TStatusVIZuNFe status);

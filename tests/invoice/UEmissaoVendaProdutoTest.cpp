@@ -23,6 +23,7 @@
 #include "foundation/util/VIZuUtilDateTime.h"
 #include "foundation/util/VIZuUtilStrings.h"
 #include "invoice/UMontarNFeVenda.h"
+#include "invoice/VendaTeste.h"
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"
 #include "webservices/component/VIZuNFe.h"
@@ -52,55 +53,8 @@ struct AvisoVenda {
   QStringList solucao;
 };
 
-// Seeds the test database with what a configured office holds: an issuer in
-// São Paulo with the test certificate, one product at 10.00, its tax row for
-// CFOP 5.102 and its approximate-tax rates.
-void SemearVendaProduto(TDados& dados) {
-  auto exec = [&](const QString& sql, const QVariantList& v = {}) {
-    TConsulta q(dados, sql);
-    for (int i = 0; i < v.size(); ++i) q.SetParametro(i, v[i]);
-    q.Executar();
-  };
-  exec("update Emitente set Endereco='RUA DAS FLORES', Numero='100', Bairro='CENTRO', CodMunicipio=3550308, "
-       "Municipio='SAO PAULO', Cep='01001000', IE='123456789012', Fone='1133334444', CPais=1058, "
-       "SerirCert=:P0, tipoCertificado='A1', FonteInforma='EMPRESA', Campo_1='0', VisualizaDANFE='I', "
-       "NumeroNFHomolg=1, NumeroNFProd=1, Ambiente='2'",
-       {QString::fromStdString(Pki().cnpj.serie)});
-  exec("insert into produtos (Codigo, Descricao, Unidade, NCM, OrigemP, Preco) "
-       "values (1, 'PRODUTO TESTE', 'UN', '84713012', '0', 10)");
-  exec("insert into Tb_TribProduto (Id_produto, Cfop, Cst_Icms, Aliq_Icms, Aliq_IcmsFE, Cst_Pis, Aliq_Pis, "
-       "Cst_Cofins, Aliq_Cofins, Cst_IPI, Aliq_IPI, cEnqIPI, pFCP) "
-       "values (1, '5.102', 'CST00', 18, 12, 'pis01', 1.65, 'cof01', 7.6, 'ipi53', 0, '999', 0)");
-  exec("insert into ibpt (ncm, nacionalfederal, importadosfederal, estadual, municipal) "
-       "values ('84713012', 13.45, 15.45, 18, 0)");
-  exec("insert into CADCFOP (CFOP, OBS_FIXA, Descricao) values ('5.102', 'VENDA DE MERCADORIA', 'VENDA')");
-  dados.QEmitente.Abrir();
-}
-
-// The sale typed on the screen: 4 units at 10.00, CFOP 5.102, to a
-// contributor in the issuer's state.
-TDadosVendaProduto VendaDeQuatroUnidades() {
-  TDadosVendaProduto v;
-  v.numeroNota = "000000001";
-  v.naturezaOperacao = "VENDA DE MERCADORIA";
-  v.cfop = "5.102";
-  v.ufEmitente = "SP";
-  v.municipioEmitente = "SAO PAULO";
-  v.destNome = "CLIENTE TESTE LTDA";
-  v.destCnpjCpf = "11444777000161";
-  v.destIE = "111222333444";
-  v.destIndicadorIE = "1";
-  v.destEndereco = "AVENIDA PAULISTA";
-  v.destNumero = "1000";
-  v.destBairro = "BELA VISTA";
-  v.destCep = "01310-100";
-  v.destUF = "SP";
-  v.destMunicipio = "SAO PAULO";
-  v.destCodMunicipio = "3550308";
-  v.volumes = "1";
-  v.itens = {{1, "PRODUTO TESTE", 4, 10, 40, 0, {}, "5.102"}};
-  return v;
-}
+using teste::SemearVendaProduto;
+using teste::VendaDeQuatroUnidades;
 
 class EmissaoVendaProdutoE2E : public ::testing::Test {
  protected:
@@ -117,7 +71,7 @@ class EmissaoVendaProdutoE2E : public ::testing::Test {
     danfe_.pasta = pasta_;
     // 2024-03-10 12:00 in São Paulo, the authority's own clock.
     montador_.Relogio = [] { return QDateTime(QDate(2024, 3, 10), QTime(12, 0)); };
-    montador_.Aleatorio = [] { return 500; };
+    montador_.Aleatorio = [this] { return Aleatorio_; };
     emissao_.DanfeEmissao = &danfe_;
     // The report layout the settings name (ConfigNfe.LocalRave).
     banco_.dados().ConsultaConfgNota();
@@ -177,6 +131,7 @@ class EmissaoVendaProdutoE2E : public ::testing::Test {
   TEmissaoVendaProduto emissao_{nfe_, banco_.dados(), montador_, [this] { Preparar(); }, ambiente_};
   std::vector<AvisoVenda> avisos_;
   std::vector<QString> finalizados_;
+  int Aleatorio_ = 500;
 };
 
 std::string ValorDe(const std::string& xml, const std::string& tag) {
@@ -253,8 +208,9 @@ TEST_F(EmissaoVendaProdutoE2E, NotaAutorizadaGravadaArquivadaEImpressa) {
   EXPECT_NE(texto.find("DANFE"), std::string::npos) << texto;
 }
 
-// Each answer of the authority and what it leaves: the note's rows, the
-// next number, the notice and whether the screen was reset.
+// Each answer of the authority and what it leaves: the note's one row, the
+// next number (taken before the send, whatever the answer), the notice and
+// whether the screen was reset.
 TEST_F(EmissaoVendaProdutoE2E, RespostasDaAutoridade) {
   const QStringList reenvia = {QString::fromUtf8("Localize a Nota na relação e clique no ícone reenvia.")};
   const struct {
@@ -266,9 +222,9 @@ TEST_F(EmissaoVendaProdutoE2E, RespostasDaAutoridade) {
     bool finalizado;
   } casos[] = {
       {110, {110}, 1, false, {}, true},
-      {204, {1, 11}, 0, true, reenvia, true},
-      {539, {1, 11}, 0, true, reenvia, true},
-      {234, {1}, 0, true, QStringList{QStringLiteral("Feche o Emissor.")} + reenvia, false},
+      {204, {11}, 1, true, reenvia, true},
+      {539, {11}, 1, true, reenvia, true},
+      {234, {1}, 1, true, QStringList{QStringLiteral("Feche o Emissor.")} + reenvia, false},
   };
   int numero = 10;
   for (const auto& c : casos) {
@@ -319,9 +275,10 @@ TEST_F(EmissaoVendaProdutoE2E, ConexaoPerdidaDepoisDoRecebimento) {
   EXPECT_FALSE(emissao_.Resultado().erroEnvio.isEmpty());
   const auto linhas = LinhasVenda();
   ASSERT_EQ(linhas.size(), 1u);
-  // Marked for the resend: leaving the program keeps it.
+  // Marked for the resend: leaving the program keeps it, and its number is
+  // never taken again.
   EXPECT_EQ(linhas[0].first, 11);
-  EXPECT_EQ(ProximoNumero(), 1);
+  EXPECT_EQ(ProximoNumero(), 2);
   ASSERT_EQ(avisos_.size(), 1u);
   EXPECT_EQ(avisos_[0].motivo, emissao_.Resultado().erroEnvio);
   EXPECT_EQ(avisos_[0].solucao, (QStringList{QString(), QString()}));
@@ -389,7 +346,11 @@ TEST_F(EmissaoVendaProdutoE2E, SemGravarNaoEnvia) {
   EXPECT_TRUE(roteiro->pedidos[1].mensagem.texto.startsWith(
       QString::fromUtf8("Erro ao tentar Gravar dados da Nota no banco local. \r")));
   EXPECT_TRUE(habilitado);
-  EXPECT_TRUE(LinhasVenda().empty());
+  // Only the number taken stays, for the next note; nothing was sent.
+  const auto linhas = LinhasVenda();
+  ASSERT_EQ(linhas.size(), 1u);
+  EXPECT_EQ(linhas[0].first, 0);
+  EXPECT_TRUE(linhas[0].second.isEmpty());
   EXPECT_EQ(sefaz_->TotalRegistros(), 0u);
   const QDir mes(RetornaPastaXml(banco_.dados(), "2", QDate(2024, 3, 10)));
   EXPECT_TRUE(mes.entryList(QDir::Files).isEmpty()) << mes.entryList(QDir::Files).join(" ").toStdString();
@@ -401,29 +362,55 @@ TEST_F(EmissaoVendaProdutoE2E, SemGravarNaoEnvia) {
 namespace vizu {
 namespace {
 
-// The same note built again (same number, clock and random code) has the
-// key of an authorised note: the road stops before anything is stored or
-// sent, with "Emitir" left disabled.
-TEST_F(EmissaoVendaProdutoE2E, ChaveJaAutorizadaNaoEReenviada) {
+// The same sale typed again after an authorisation takes the next number:
+// a note of its own, never the authorised key again.
+TEST_F(EmissaoVendaProdutoE2E, MesmaVendaDeNovoTomaOProximoNumero) {
   teste::RoteiroInstalado roteiro;
-  roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim)};
+  roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim), QVariant::fromValue(TResultadoModal::Sim)};
   TDadosVendaProduto venda = VendaDeQuatroUnidades();
   ASSERT_TRUE(emissao_.Emitir(venda));
   ASSERT_EQ(emissao_.Resultado().cStat, 100);
-  const std::size_t pedidosAutoridade = sefaz_->TotalRegistros();
+  venda = VendaDeQuatroUnidades();  // the screen still shows 000000001
+  ASSERT_TRUE(emissao_.Emitir(venda));
+  ASSERT_EQ(emissao_.Resultado().cStat, 100);
+  const auto linhas = LinhasVenda();
+  ASSERT_EQ(linhas.size(), 2u);
+  EXPECT_EQ(linhas[0].first, 100);
+  EXPECT_EQ(linhas[1].first, 100);
+  EXPECT_NE(linhas[0].second, linhas[1].second);
+  EXPECT_EQ(linhas[1].second.mid(25, 9), "000000002");
+  EXPECT_EQ(ProximoNumero(), 3);
+}
 
-  bool habilitado = true;
-  emissao_.Tela.HabilitarEmitir = [&](bool b) { habilitado = b; };
-  roteiro->pedidos.clear();
-  roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim), QVariant::fromValue(TResultadoModal::Ok)};
+// A note refused with a definite answer is not held by the authority: the
+// corrected note goes with the same number, on the same row, under its new
+// key; the item rows are those of the corrected note.
+TEST_F(EmissaoVendaProdutoE2E, RejeicaoGuardaONumeroParaANotaCorrigida) {
+  autoridade::TRoteiro r;
+  r.cStatItens = {531};
+  sefaz_->Roteirizar(autoridade::TServico::Autorizacao, r);
+  teste::RoteiroInstalado roteiro;
+  for (int i = 0; i < 3; ++i) roteiro->respostas.push_back(QVariant::fromValue(TResultadoModal::Sim));
+  TDadosVendaProduto venda = VendaDeQuatroUnidades();
+  ASSERT_TRUE(emissao_.Emitir(venda));
+  ASSERT_EQ(emissao_.Resultado().cStat, 531);
+  const QString recusada = LinhasVenda().at(0).second;
+
   venda = VendaDeQuatroUnidades();
-  EXPECT_FALSE(emissao_.Emitir(venda));
-  ASSERT_EQ(roteiro->pedidos.size(), 2u);
-  EXPECT_EQ(roteiro->pedidos[1].mensagem.texto,
-            QString::fromUtf8("A chave para esta Nota já foi utilizada. Tente outra"));
-  EXPECT_FALSE(habilitado);
-  EXPECT_EQ(LinhasVenda().size(), 1u);
-  EXPECT_EQ(sefaz_->TotalRegistros(), pedidosAutoridade);
+  venda.itens = {{1, "PRODUTO TESTE", 3, 10, 30, 0, {}, "5.102"}};
+  Aleatorio_ = 700;
+  ASSERT_TRUE(emissao_.Emitir(venda));
+  ASSERT_EQ(emissao_.Resultado().cStat, 100);
+  const auto linhas = LinhasVenda();
+  ASSERT_EQ(linhas.size(), 1u);
+  EXPECT_EQ(linhas[0].first, 100);
+  EXPECT_NE(linhas[0].second, recusada);
+  EXPECT_EQ(linhas[0].second.mid(25, 9), "000000001");
+  TConsulta i(banco_.dados(), "select Qtde from ItensVendaNfe");
+  i.Abrir();
+  ASSERT_EQ(i.Quantidade(), 1);
+  EXPECT_DOUBLE_EQ(i.Real("Qtde"), 3.0);
+  EXPECT_EQ(ProximoNumero(), 2);
 }
 
 // The preview: the unsigned note in the preview folder, printed through the

@@ -313,6 +313,29 @@ TEST_F(MontadorNFeVenda, FreteRateadoSomaOFreteDigitado) {
   EXPECT_EQ(D(Nota().Total.ICMSTot.vNF), 130);
 }
 
+// The numeric code is half the number plus a random part; where that lands on
+// a code the authority refuses (the number itself, a repeated pattern) the
+// next allowed code is used.
+TEST_F(MontadorNFeVenda, CodigoNumericoQueAAutoridadeAceita) {
+  Semear(kProduto, {kTributacao}, "CONTADOR");
+  const struct {
+    const char* numero;
+    int aleatorio;
+    int cNF;
+  } casos[] = {{"000000002", 1, 3}, {"000000004", 2, 5}, {"000000010", 5, 11}, {"000000010", 7, 12}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.numero);
+    montador_.Aleatorio = [&c] { return c.aleatorio; };
+    TDadosVendaProduto v = Venda({Item(1, 10)});
+    v.numeroNota = c.numero;
+    teste::RoteiroInstalado roteiro;
+    nfe_.NotasFiscais().Clear();
+    montador_.MontarNFe(v);
+    EXPECT_EQ(Nota().Ide.cNF, c.cNF);
+    EXPECT_NE(Nota().Ide.cNF, Nota().Ide.nNF);
+  }
+}
+
 // The regime picks the tax row by one rule; none for the regime stops the
 // build with its warning and leaves no note behind.
 TEST_F(MontadorNFeVenda, LinhaFiscalPeloRegime) {

@@ -55,7 +55,7 @@ void ExecutarAtivo(TDados& dados, const QString& sql, const QVariantList& v = {}
 void SemearVendaAtivo(TDados& dados, const QString& regime) {
   ExecutarAtivo(dados,
                 "update Emitente set Endereco='RUA DAS FLORES', Numero='100', Bairro='CENTRO', "
-                "CodMunicipio=3550308, Municipio='SAO PAULO', UF='SP', Cep='01001000', IE='123456789012', "
+                "CodMunicipio=3550308, Municipio='SAO PAULO', UF='SP', Cep='01001000', IE='110042490114', "
                 "Fone='1133334444', CPais=1058, Pais='BRASIL', SerirCert=:P0, tipoCertificado='A1', "
                 "FonteInforma='IBPT', Campo_1=:P1, VisualizaDANFE='I', NumeroNFHomolg=1, NumeroNFProd=1, "
                 "Ambiente='2'",
@@ -409,7 +409,8 @@ TEST_F(EmissaoVendaAtivoE2E, NotasAutorizadasNosDoisRegimes) {
     EXPECT_EQ(r.Texto("CnpjEmitente"), teste::BancoDeTeste::kCnpj);
     const QString chave = r.Texto("chaveNfe");
     EXPECT_EQ(Proximo(), numero + 1);
-    EXPECT_EQ(finalizados_, std::vector<QString>{QString::number(numero).rightJustified(9, '0')});
+    // The screen shows the number the next note will probably take.
+    EXPECT_EQ(finalizados_, std::vector<QString>{QString::number(numero + 1).rightJustified(9, '0')});
     EXPECT_EQ(chaveImpressa_, chave + "-nfe");
     const QString arquivo = RetornaPastaXml(banco_.dados(), "2", QDate(2024, 3, 10)) + chave + "-nfe.xml";
     ASSERT_TRUE(QFileInfo::exists(arquivo)) << arquivo.toStdString();
@@ -424,8 +425,8 @@ TEST_F(EmissaoVendaAtivoE2E, NotasAutorizadasNosDoisRegimes) {
   }
 }
 
-// Each answer of the authority: the row's status, the number's advance, the
-// DANFE and the finish.
+// Each answer of the authority: the row's status, the number's advance
+// (taken before the send, whatever the answer), the DANFE and the finish.
 TEST_F(EmissaoVendaAtivoE2E, TabelaDeRespostas) {
   Semear("0");
   const struct {
@@ -436,8 +437,10 @@ TEST_F(EmissaoVendaAtivoE2E, TabelaDeRespostas) {
   } casos[] = {
       {110, 110, 1, true},
       {205, 205, 1, true},
-      {302, 302, 0, true},
-      {539, 1, 0, false},
+      {302, 302, 1, true},
+      // The number is held at the authority under another key: the row
+      // waits for the resend's protocol query.
+      {539, 11, 1, false},
   };
   int numero = 10;
   for (const auto& c : casos) {
@@ -479,9 +482,10 @@ TEST_F(EmissaoVendaAtivoE2E, ConexaoPerdidaDepoisDoRecebimento) {
   EXPECT_TRUE(mensagens[0].startsWith(QString::fromUtf8("Erro ao tentar Receber XML. \r")));
   const auto linhas = Linhas();
   ASSERT_EQ(linhas.size(), 1u);
-  // Marked for the resend: leaving the program keeps it.
+  // Marked for the resend: leaving the program keeps it, and its number is
+  // never taken again.
   EXPECT_EQ(linhas[0].first, 11);
-  EXPECT_EQ(Proximo(), 1);
+  EXPECT_EQ(Proximo(), 2);
   EXPECT_FALSE(banco_.dados().EmTransacao());
 
   const QString chave = linhas[0].second;
@@ -510,9 +514,11 @@ TEST_F(EmissaoVendaAtivoE2E, ChaveUsadaPorEmitenteEAmbiente) {
   const auto mensagens = Emitir(VendaAtivo(), false);
   ASSERT_EQ(mensagens.size(), 1u);
   EXPECT_EQ(mensagens[0], QString::fromUtf8("A chave para esta Nota já foi utilizada. Tente outra"));
-  EXPECT_EQ(Linhas().size(), 1u);
+  // Beside the authorised row, the number taken for the note, kept for the next one.
+  EXPECT_EQ(Linhas().size(), 2u);
 
   usada(teste::BancoDeTeste::kCnpj, "1");
+  TConsulta(banco_.dados(), "update Emitente set NumeroNFHomolg=1").Executar();
   EXPECT_TRUE(Emitir(VendaAtivo()).empty());
   EXPECT_EQ(emissao_.Resultado().cStat, 100);
   EXPECT_EQ(emissao_.Resultado().chave, chave);
@@ -637,7 +643,9 @@ TEST_F(VendaAtivoTelaE2E, NotaDigitadaNaTelaAutorizada) {
   EXPECT_FALSE(emiteDuranteEnvio_);
   EXPECT_TRUE(tela_->BitBtn2->isEnabled());
   EXPECT_EQ(tela_->Edit72->text().isEmpty(), false);
-  EXPECT_EQ(Proximo(), 1);
+  // The number was taken before the send; the authority holds it, so the
+  // next try takes the next one.
+  EXPECT_EQ(Proximo(), 2);
 
   sefaz_->LimparRoteiros();
   TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
@@ -650,7 +658,7 @@ TEST_F(VendaAtivoTelaE2E, NotaDigitadaNaTelaAutorizada) {
   const auto linhas = Linhas();
   ASSERT_EQ(linhas.size(), 1u);
   EXPECT_EQ(linhas[0].first, 100);
-  EXPECT_EQ(Proximo(), 2);
+  EXPECT_EQ(Proximo(), 3);
   EXPECT_EQ(danfe_.impressoes, 1);
   const std::string xml = teste::LerArquivo(
       (RetornaPastaXml(banco_.dados(), "2", QDate(2024, 3, 10)) + linhas[0].second + "-nfe.xml").toStdString());

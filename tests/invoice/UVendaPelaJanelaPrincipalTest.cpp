@@ -137,7 +137,7 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
   // customer in the issuer's state.
   void Semear() {
     Exec("update Emitente set Endereco='RUA DAS FLORES', Numero='100', Bairro='CENTRO', CodMunicipio=3550308, "
-         "Municipio='SAO PAULO', Cep='01001000', IE='123456789012', Fone='1133334444', CPais=1058, "
+         "Municipio='SAO PAULO', Cep='01001000', IE='110042490114', Fone='1133334444', CPais=1058, "
          "SerirCert=:P0, tipoCertificado='A1', FonteInforma='EMPRESA', Campo_1='0', VisualizaDANFE='I', "
          "NumeroNFHomolg=1, NumeroNFProd=1, Ambiente='2'",
          {QString::fromStdString(Pki().cnpj.serie)});
@@ -334,10 +334,11 @@ TEST_F(VendaPelaJanelaPrincipal, RespostasDaAutoridade) {
     bool aviso;
     QString solucao;
   } casos[] = {
+      // The number is taken before the send: it advances whatever the answer.
       {110, {110}, 1, false, {}},
-      {204, {1, 11}, 0, true, reenvia},
-      {539, {1, 11}, 0, true, reenvia},
-      {234, {1}, 0, true, "Feche o Emissor.\n" + reenvia},
+      {204, {11}, 1, true, reenvia},
+      {539, {11}, 1, true, reenvia},
+      {234, {1}, 1, true, "Feche o Emissor.\n" + reenvia},
   };
   Entrar();
   int numero = 10;
@@ -380,7 +381,8 @@ TEST_F(VendaPelaJanelaPrincipal, ConexaoPerdidaDepoisDoRecebimento) {
   Emitir(t);
   EXPECT_EQ(Perguntas().join('|').toStdString(), "CONFIRMA PRODUTO|CONFIRMA EMISSÃO");
   EXPECT_EQ(Status(), std::vector<int>{11});
-  EXPECT_EQ(ProximoNumero(), 1);
+  // Taken before the send and held by the note that may be authorised.
+  EXPECT_EQ(ProximoNumero(), 2);
   EXPECT_EQ(avisos_.size(), 1);
   EXPECT_EQ(impressoes_, 0);
 

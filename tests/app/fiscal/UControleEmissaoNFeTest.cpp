@@ -230,6 +230,8 @@ TEST_F(ControleEmissaoNFeTela, NovaNotaLivreAbreAVendaEFechaATela) {
   EXPECT_EQ(FControleEmissaoNFe(), nullptr);
 }
 
+// Only a note the authority does not hold (0, 217) can go; its number stays
+// taken, released for the next note of any workstation.
 TEST_F(ControleEmissaoNFeTela, ExcluiSoRegistrosDeStatusZeroOu217) {
   const struct {
     int status;
@@ -240,10 +242,16 @@ TEST_F(ControleEmissaoNFeTela, ExcluiSoRegistrosDeStatusZeroOu217) {
     Semear({7, Em(2024, 3, 1), c.status, "X"});
     Responder();
     Abrir().ExcluirRegistro1Click();
-    EXPECT_EQ(Status(7), c.excluido ? -1 : c.status);
+    EXPECT_EQ(Status(7), c.excluido ? 0 : c.status);
     EXPECT_EQ(Mensagens().value(0), c.excluido ? "Confirma exclusão do registro da Nota  7? "
                                                : "O registro não pode ser excluído com status atual");
-    EXPECT_EQ(Numeros().size(), c.excluido ? 0 : 1);
+    TConsulta q(banco_.dados(), "select descStatus, Estacao, chaveNfe from VendaNfe where numNota=7");
+    q.Abrir();
+    if (c.excluido) {
+      EXPECT_EQ(q.Texto("descStatus"), QString::fromUtf8("Número liberado"));
+      EXPECT_TRUE(q.Campo("chaveNfe").isNull());
+      EXPECT_TRUE(q.Campo("Estacao").isNull());
+    }
     delete tela_.data();
     TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
   }
@@ -306,7 +314,8 @@ TEST_F(ControleEmissaoNFeTela, ReenvioDeNotaPendenteNaAutoridadeLocal) {
   EXPECT_EQ(q.Texto("Protocolo").size(), 15);
   EXPECT_FALSE(q.Texto("DigestValue").isEmpty());
   EXPECT_EQ(q.Texto("DigestValue"), UltimoDigestValue());
-  EXPECT_EQ(banco_.dados().QEmitente.Inteiro("NumeroNFHomolg"), numeroAntes + 1);
+  // The counter moved when the number was taken, not again now.
+  EXPECT_EQ(banco_.dados().QEmitente.Inteiro("NumeroNFHomolg"), numeroAntes);
   ASSERT_EQ(danfes_, 1);
   std::string texto;
   ASSERT_EQ(teste::Executar("pdftotext " + banco_.raiz() + "danfe-1.pdf -", &texto), 0) << texto;
@@ -322,6 +331,51 @@ TEST_F(ControleEmissaoNFeTela, ReenvioDeNotaPendenteNaAutoridadeLocal) {
 }
 
 // The hidden status query: the authority's status and text replace the
+// The connection dropped before the authority took the note: the resend's
+// protocol query answers 217, and the same note (key, number, signature)
+// goes again on the user's word and is authorised; without it the row stays
+// at 217, which the user can release.
+TEST_F(ControleEmissaoNFeTela, NotaNuncaRecebidaReenviadaComAMesmaChave) {
+  autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
+  sefaz.Iniciar();
+  std::string tabela = "[NFe_SP_H]\n";
+  for (const char* s : {"NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo"})
+    tabela += std::string(s) + "_4.00=" + sefaz.URL(std::string("/ws/") + s) + "\n";
+  sefaz.CarregarTabela(tabela);
+  teste::ConfigurarComponente(nfe_, tabela, banco_.raiz() + "salvar");
+  nfe_.Configuracoes().Geral().SetSSLXmlSignLib(xsLibXml2);
+  ASSERT_TRUE(nfe_.NotasFiscais().LoadFromString(teste::NFeDeTeste(1)));
+  nfe_.NotasFiscais().Assinar();
+  const std::string assinado = nfe_.NotasFiscais().Items(0)->XMLAssinado();
+  nfe_.NotasFiscais().Clear();
+  const QString chave = QString::fromLatin1(teste::kChaveTeste);
+  const QString pasta = RetornaPastaXml(banco_.dados(), "2", QDate(2024, 1, 15));
+  QDir().mkpath(pasta);
+  teste::GravarArquivo((pasta + chave + "-nfe.xml").toStdString(), assinado);
+  Semear({1, QDateTime(QDate::currentDate(), QTime(0, 0)), 11, "Necessário reenviar", chave, 10.0});
+
+  // No: the row records that the authority does not hold it.
+  roteiro_->pedidos.clear();
+  roteiro_->respostas = {QVariant::fromValue(TResultadoModal::Sim), QVariant::fromValue(TResultadoModal::Nao)};
+  Abrir().SpeedButton4Click();
+  ASSERT_EQ(Mensagens().size(), 2);
+  EXPECT_TRUE(Mensagens()[1].startsWith(QString::fromUtf8("Nota fiscal não consta na base de dados da SEFAZ.")));
+  EXPECT_EQ(Status(1), 217);
+  delete tela_.data();
+
+  // Yes: sent again as it is, authorised under its own key.
+  Responder();
+  Abrir().SpeedButton4Click();
+  TConsulta q(banco_.dados(), "select Status, chaveNfe, Protocolo from VendaNfe where numNota=1");
+  q.Abrir();
+  ASSERT_EQ(q.Quantidade(), 1);
+  EXPECT_EQ(q.Inteiro("Status"), 100) << Mensagens().join("|").toStdString();
+  EXPECT_EQ(q.Texto("chaveNfe"), chave);
+  EXPECT_EQ(q.Texto("Protocolo").size(), 15);
+  EXPECT_EQ(danfes_, 1);
+  const std::string xml = teste::LerArquivo(AcharSemCaixa(pasta + chave + "-nfe.xml").toStdString());
+  EXPECT_NE(xml.find("<nfeProc"), std::string::npos);
+}
 // row's (the protocol stays); a failing update leaves no transaction open.
 TEST_F(ControleEmissaoNFeTela, ConsultaDeStatusGravaStatusETextoOuDesfaz) {
   autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
@@ -332,11 +386,9 @@ TEST_F(ControleEmissaoNFeTela, ConsultaDeStatusGravaStatusETextoOuDesfaz) {
   sefaz.CarregarTabela(tabela);
   teste::ConfigurarComponente(nfe_, tabela, banco_.raiz() + "salvar");
   nfe_.Configuracoes().Geral().SetSSLXmlSignLib(xsLibXml2);
-  // The test note with its right check digit: the query checks the key.
-  const std::string chave = std::string(teste::kChaveTeste).substr(0, 43) + "8";
-  std::string xml = teste::NFeDeTeste(1);
-  xml.replace(xml.find(teste::kChaveTeste), 44, chave);
-  xml.replace(xml.find("<cDV>0</cDV>"), 12, "<cDV>8</cDV>");
+  // The test note (its key has the right check digit: the query checks it).
+  const std::string chave = teste::kChaveTeste;
+  const std::string xml = teste::NFeDeTeste(1);
   ASSERT_TRUE(nfe_.NotasFiscais().LoadFromString(xml));
   nfe_.NotasFiscais().Assinar();
   ASSERT_TRUE(nfe_.Enviar("1", false, true, false));

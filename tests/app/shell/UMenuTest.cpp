@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <map>
 #include <set>
 
 #include "app/AplicacaoTeste.h"
@@ -243,7 +244,7 @@ TEST_F(MenuPrincipal, CadaTelaDosMenusAbre) {
   }
 }
 
-TEST_F(MenuPrincipal, SaidaApagaSoAsNotasNaoEnviadasDestaEstacaoEEmitente) {
+TEST_F(MenuPrincipal, SaidaDevolveSoAsNotasNuncaEnviadasDestaEstacaoEEmitente) {
   TNovoEmitente outro;
   outro.cnpj = "11444777000161";
   outro.nome = "OUTRA EMPRESA";
@@ -253,11 +254,17 @@ TEST_F(MenuPrincipal, SaidaApagaSoAsNotasNaoEnviadasDestaEstacaoEEmitente) {
   for (const QString& cnpj : {QString(BancoDeTeste::kCnpj), outro.cnpj}) {
     for (const QString& estacao : {EstacaoAtual(), QString("OUTRAESTACAO")}) {
       for (int status : {0, 1, 100}) {
-        Executar("insert into VendaNfe (numNota, Status, CnpjEmitente, Estacao, ambiente) values (:P0,:P1,:P2,:P3,'2')",
+        Executar("insert into VendaNfe (numNota, Status, CnpjEmitente, Estacao, ambiente, chaveNfe) values "
+                 "(:P0,:P1,:P2,:P3,'2','X')",
                  {++numero, status, cnpj, estacao});
       }
     }
   }
+  // A note of this workstation sent with its answer unknown: the authority
+  // may hold it.
+  Executar("insert into VendaNfe (numNota, Status, CnpjEmitente, Estacao, ambiente, chaveNfe, Enviada) values "
+           "(13, 1, :P0, :P1, '2', 'X', 1)",
+           {QString(BancoDeTeste::kCnpj), EstacaoAtual()});
   auto menu = NovoMenu();
   menu->ClicarEmitente(0);
   menu->SelecionarEmitente();
@@ -267,17 +274,27 @@ TEST_F(MenuPrincipal, SaidaApagaSoAsNotasNaoEnviadasDestaEstacaoEEmitente) {
   menu->Sair();
   TConsulta q(banco.dados(), "select numNota, Status, CnpjEmitente, Estacao from VendaNfe");
   q.Abrir();
-  EXPECT_EQ(q.Quantidade(), 12);
+  EXPECT_EQ(q.Quantidade(), 13);
 
   roteiro->respostas = {MenuResp(TResultadoModal::Ok), MenuResp(TResultadoModal::Sim)};
   menu->Sair();
   EXPECT_EQ(MenuTextos(*roteiro).mid(2), (QStringList{"Antes de fechar, verifique se não tem nota em digitação para ser reenviada!",
                                                       "CONFIRMA SAÍDA DO SISTEMA"}));
   EXPECT_EQ(roteiro->saidasPedidas, 1);
-  q.Abrir();
-  std::set<int> restantes;
-  for (q.Primeiro(); !q.Eof(); q.Proximo()) restantes.insert(q.Inteiro("numNota"));
-  EXPECT_EQ(restantes, (std::set<int>{3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+  // Rows are never deleted: this workstation's notes of this issuer never
+  // sent (1, 2) become taken numbers again, without their key, for its next
+  // notes; everything else is as it was.
+  TConsulta d(banco.dados(), "select numNota, Status, chaveNfe from VendaNfe order by numNota");
+  d.Abrir();
+  std::map<int, int> status;
+  std::set<int> semChave;
+  for (d.Primeiro(); !d.Eof(); d.Proximo()) {
+    status[d.Inteiro("numNota")] = d.Inteiro("Status");
+    if (d.Campo("chaveNfe").isNull()) semChave.insert(d.Inteiro("numNota"));
+  }
+  EXPECT_EQ(status, (std::map<int, int>{{1, 0}, {2, 0}, {3, 100}, {4, 0}, {5, 1}, {6, 100}, {7, 0}, {8, 1},
+                                        {9, 100}, {10, 0}, {11, 1}, {12, 100}, {13, 1}}));
+  EXPECT_EQ(semChave, (std::set<int>{1, 2}));
 }
 
 TEST_F(MenuPrincipal, RelatorioDeVendasPorCfop) {

@@ -1,0 +1,312 @@
+// Numbers taken in a write transaction, notes stored on their number's row,
+// and the settling of notes whose answer never came.
+#include "app/fiscal/UNumeracaoNFe.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <atomic>
+
+#include "app/data/EVIZuDados.h"
+#include "app/data/UDados.h"
+#include "app/fiscal/UFuncoesNFe.h"
+#include "webservices/component/VIZuNFe.h"
+#include "webservices/services/VIZuNFeConsulta.h"
+#include "webservices/services/VIZuNFeWebServices.h"
+
+namespace vizu {
+
+namespace {
+
+QString NovaReserva() {
+  static std::atomic<int> contador{0};
+  return SessaoAtual() + '-' + QString::number(++contador);
+}
+
+QDate MesDaChaveNota(const QString& chave) {
+  if (chave.size() != 44) return {};
+  bool ok1 = false, ok2 = false;
+  const int ano = chave.mid(2, 2).toInt(&ok1), mes = chave.mid(4, 2).toInt(&ok2);
+  if (!ok1 || !ok2 || mes < 1 || mes > 12) return {};
+  return QDate(2000 + ano, mes, 1);
+}
+
+// Statuses whose answer settles the note for good.
+bool Definitivo(int cStat) {
+  for (int c : {100, 101, 110, 150, 151, 155, 205, 301, 302, 303})
+    if (c == cStat) return true;
+  return false;
+}
+
+}  // namespace
+
+const QString& SessaoAtual() {
+  static const QString sessao = QUuid::createUuid().toString(QUuid::Id128);
+  return sessao;
+}
+
+QString SerieDaNota(int serie) { return QString::number(serie).rightJustified(3, '0'); }
+
+TNotaReservada ReservarNumeroNota(TDados& dados, const TNumeracaoNota& n) {
+  const QString serie = SerieDaNota(n.serie);
+  TNotaReservada nota;
+  nota.reserva = NovaReserva();
+  dados.IniciarTransacao();
+  try {
+    // A number this workstation took and never stored, or one released:
+    // claimed only if nobody else claimed it meanwhile.
+    TConsulta livres(dados,
+                     "select id, numNota, Reserva from VendaNfe where CnpjEmitente=:P0 and ambiente=:P1 and "
+                     "modelo=:P2 and serie=:P3 and Duplicata=0 and Status=0 and Enviada=0 and "
+                     "(Estacao=:P4 or Estacao is null or Estacao='') and "
+                     "(Reserva is null or Reserva='' or Reserva not like :P5) order by numNota");
+    const QVariant v[] = {n.cnpjEmitente, n.ambiente, n.modelo, serie, n.estacao, SessaoAtual() + '%'};
+    for (int i = 0; i < 6; ++i) livres.SetParametro(i, v[i]);
+    livres.Abrir();
+    TConsulta tomar(dados,
+                    "update VendaNfe set Reserva=:P0, Estacao=:P1, dtEmissao=:P2 where id=:P3 and Status=0 and "
+                    "Enviada=0 and coalesce(Reserva,'')=:P4");
+    for (livres.Primeiro(); !livres.Eof(); livres.Proximo()) {
+      tomar.SetParametro(0, nota.reserva);
+      tomar.SetParametro(1, n.estacao);
+      tomar.SetParametro(2, QDateTime::currentDateTime());
+      tomar.SetParametro(3, livres.Inteiro("id"));
+      // An empty text, not NULL: the comparison is with coalesce(Reserva,'').
+      const QString antiga = livres.Texto("Reserva");
+      tomar.SetParametro(4, antiga.isEmpty() ? QString("") : antiga);
+      if (tomar.Executar() == 1) {
+        nota.id = livres.Inteiro("id");
+        nota.numero = livres.Inteiro("numNota");
+        dados.Confirmar();
+        return nota;
+      }
+    }
+
+    // The counter's row is locked by the update until the commit: the next
+    // workstation reads the number after this one.
+    const QString coluna = n.ambiente == QLatin1String("1") ? "NumeroNFProd" : "NumeroNFHomolg";
+    TConsulta avancar(dados, QString("update Emitente set %1=coalesce(%1,1)+1 where Codigo=:P0").arg(coluna));
+    TConsulta ler(dados, QString("select %1 as proximo from Emitente where Codigo=:P0").arg(coluna));
+    TConsulta existe(dados,
+                     "select id from VendaNfe where CnpjEmitente=:P0 and ambiente=:P1 and modelo=:P2 and serie=:P3 "
+                     "and numNota=:P4");
+    for (int tentativa = 0;; ++tentativa) {
+      avancar.SetParametro(0, n.codigoEmitente);
+      if (avancar.Executar() != 1)
+        throw EVIZuDados("Emitente " + std::to_string(n.codigoEmitente) + " não encontrado para numerar a nota.");
+      ler.SetParametro(0, n.codigoEmitente);
+      ler.Abrir();
+      const int numero = ler.Inteiro("proximo") - 1;
+      // A counter behind the numbers already stored (rows of an older
+      // program, a counter edited by hand) skips them.
+      const QVariant e[] = {n.cnpjEmitente, n.ambiente, n.modelo, serie, numero};
+      for (int i = 0; i < 5; ++i) existe.SetParametro(i, e[i]);
+      existe.Abrir();
+      if (!existe.Vazia()) {
+        if (tentativa > 100000) throw EVIZuDados("Não foi possível encontrar um número de nota livre.");
+        continue;
+      }
+      TConsulta inserir(dados,
+                        "insert into VendaNfe (numNota,dtEmissao,Tipo,Status,descStatus,ambiente,modelo,serie,"
+                        "CnpjEmitente,Estacao,Reserva,Enviada,Duplicata) values (:P0,:P1,:P2,:P3,:P4,:P5,:P6,:P7,:P8,"
+                        ":P9,:P10,:P11,:P12)");
+      const QVariant r[] = {numero,     QDateTime::currentDateTime(), QString(),  0,
+                            QStringLiteral("Número reservado"), n.ambiente, n.modelo, serie,
+                            n.cnpjEmitente, n.estacao, nota.reserva, 0, 0};
+      for (int i = 0; i < 13; ++i) inserir.SetParametro(i, r[i]);
+      inserir.Executar();
+      TConsulta id(dados,
+                   "select id from VendaNfe where CnpjEmitente=:P0 and ambiente=:P1 and modelo=:P2 and serie=:P3 "
+                   "and numNota=:P4 and Duplicata=0");
+      for (int i = 0; i < 5; ++i) id.SetParametro(i, e[i]);
+      id.Abrir();
+      nota.id = id.Inteiro("id");
+      nota.numero = numero;
+      break;
+    }
+    dados.Confirmar();
+  } catch (...) {
+    if (dados.EmTransacao()) dados.Desfazer();
+    throw;
+  }
+  return nota;
+}
+
+bool ReservaValida(TDados& dados, const TNotaReservada& nota) {
+  if (!nota.Valida()) return false;
+  TConsulta q(dados, "select id from VendaNfe where id=:P0 and Reserva=:P1 and Enviada=0 and (Status=0 or Status=1)");
+  q.SetParametro(0, nota.id);
+  q.SetParametro(1, nota.reserva);
+  q.Abrir();
+  return !q.Vazia();
+}
+
+void DevolverReserva(TDados& dados, const TNotaReservada& nota) {
+  if (!nota.Valida()) return;
+  TConsulta itens(dados,
+                  "delete from ItensVendaNfe where IdVenda in (select id from VendaNfe where id=:P0 and Reserva=:P1 "
+                  "and Status=1 and Enviada=0)");
+  itens.SetParametro(0, nota.id);
+  itens.SetParametro(1, nota.reserva);
+  itens.Executar();
+  TConsulta q(dados,
+              "update VendaNfe set Status=0, descStatus=:P0, chaveNfe=null, Reserva=null where id=:P1 and "
+              "Reserva=:P2 and (Status=0 or Status=1) and Enviada=0");
+  q.SetParametro(0, QStringLiteral("Número reservado"));
+  q.SetParametro(1, nota.id);
+  q.SetParametro(2, nota.reserva);
+  q.Executar();
+}
+
+void GravarNotaReservada(TDados& dados, const TNotaReservada& nota, const TNumeracaoNota& n, const TLinhaNota& l,
+                         const std::vector<TItemNota>* itens) {
+  TConsulta q(dados,
+              "update VendaNfe set Status=:P0, descStatus=:P1, chaveNfe=:P2, Cliente=:P3, cpfCNPJ=:P4, Valor=:P5, "
+              "Usuario=:P6, cfop=:P7, dtEmissao=:P8, Tipo=:P9, Protocolo=:P10, Estacao=:P11, Enviada=:P12, "
+              "EnviadaEm=:P13 where id=:P14 and Reserva=:P15 and Enviada=0 and (Status=0 or Status=1)");
+  const QVariant v[] = {1,
+                        QStringLiteral("Em digitação"),
+                        l.chave,
+                        l.cliente,
+                        l.cpfCnpj,
+                        l.valor,
+                        l.usuario,
+                        l.cfop.isEmpty() ? QVariant() : QVariant(l.cfop),
+                        l.emissao.isValid() ? l.emissao : QDate::currentDate(),
+                        QString(),
+                        QString(),
+                        n.estacao,
+                        1,
+                        QDateTime::currentDateTime(),
+                        nota.id,
+                        nota.reserva};
+  for (int i = 0; i < 16; ++i) q.SetParametro(i, v[i]);
+  if (q.Executar() != 1) {
+    throw EVIZuDados(QString("O número %1 não está mais reservado para esta tela (outra estação o tomou, ou um "
+                             "envio dele pode ter chegado à SEFAZ). Emita novamente para usar outro número.")
+                         .arg(nota.numero)
+                         .toStdString());
+  }
+  if (itens == nullptr) return;
+  TConsulta apagar(dados, "delete from ItensVendaNfe where IdVenda=:P0");
+  apagar.SetParametro(0, nota.id);
+  apagar.Executar();
+  TConsulta inserir(dados,
+                    "insert into ItensVendaNfe (NumeroNota,CodProduto,Descricao,Qtde,Preco,TotalItems,cfop,"
+                    "EmitenteNota,AmbienteNota,IdVenda) values (:P0,:P1,:P2,:P3,:P4,:P5,:P6,:P7,:P8,:P9)");
+  for (const TItemNota& item : *itens) {
+    const QVariant c[] = {nota.numero, item.codProduto, item.descricao, item.qtde,  item.preco,
+                          item.total,  item.cfop,       n.cnpjEmitente, n.ambiente, nota.id};
+    for (int i = 0; i < 10; ++i) inserir.SetParametro(i, c[i]);
+    inserir.Executar();
+  }
+}
+
+void MarcarNaoEnviada(TDados& dados, int id) {
+  TConsulta q(dados, "update VendaNfe set Enviada=0 where id=:P0 and Status=1");
+  q.SetParametro(0, id);
+  q.Executar();
+}
+
+int LiberarNotasNaoEnviadas(TDados& dados, const QString& cnpjEmitente, const QString& estacao) {
+  const QString dela = "CnpjEmitente=:P0 and Estacao=:P1 and (Status=0 or Status=1) and Enviada=0";
+  dados.IniciarTransacao();
+  try {
+    TConsulta itens(dados, "delete from ItensVendaNfe where IdVenda in (select id from VendaNfe where " + dela + ")");
+    itens.SetParametro(0, cnpjEmitente);
+    itens.SetParametro(1, estacao);
+    itens.Executar();
+    // Parameters are bound in the order they appear.
+    TConsulta q(dados, "update VendaNfe set Status=0, descStatus=:P0, chaveNfe=null, Cliente=null, cpfCNPJ=null, "
+                       "Valor=null, Reserva=null where " + QString(dela).replace(":P1", ":P2").replace(":P0", ":P1"));
+    q.SetParametro(0, QStringLiteral("Número reservado"));
+    q.SetParametro(1, cnpjEmitente);
+    q.SetParametro(2, estacao);
+    const int n = q.Executar();
+    dados.Confirmar();
+    return n;
+  } catch (...) {
+    dados.Desfazer();
+    throw;
+  }
+}
+
+bool LiberarNumero(TDados& dados, int id) {
+  const QString livre = "id=:P0 and (Status=0 or Status=217)";
+  dados.IniciarTransacao();
+  try {
+    TConsulta itens(dados, "delete from ItensVendaNfe where IdVenda in (select id from VendaNfe where " + livre + ")");
+    itens.SetParametro(0, id);
+    itens.Executar();
+    TConsulta q(dados, "update VendaNfe set Status=0, descStatus=:P0, chaveNfe=null, Cliente=null, cpfCNPJ=null, "
+                       "Valor=null, Reserva=null, Estacao=null, Enviada=0, Protocolo=null where " +
+                           QString(livre).replace(":P0", ":P1"));
+    q.SetParametro(0, QStringLiteral("Número liberado"));
+    q.SetParametro(1, id);
+    const bool liberado = q.Executar() == 1;
+    dados.Confirmar();
+    return liberado;
+  } catch (...) {
+    dados.Desfazer();
+    throw;
+  }
+}
+
+int SanearNotasPendentes(TDados& dados, TVIZuNFe& nfe, const QString& cnpjEmitente, const QString& ambiente,
+                         int carenciaSegundos, QStringList* falhas, const std::function<void()>& preparar) {
+  TConsulta pendentes(dados,
+                      "select id, chaveNfe, Status, dtEmissao from VendaNfe where CnpjEmitente=:P0 and ambiente=:P1 "
+                      "and Enviada=1 and (Status=1 or Status=11 or Status=103 or Status=105) and EnviadaEm<=:P2 "
+                      "order by numNota");
+  pendentes.SetParametro(0, cnpjEmitente);
+  pendentes.SetParametro(1, ambiente);
+  pendentes.SetParametro(2, QDateTime::currentDateTime().addSecs(-carenciaSegundos));
+  pendentes.Abrir();
+  if (pendentes.Vazia()) return 0;
+  if (preparar) preparar();
+  int mudadas = 0;
+  for (pendentes.Primeiro(); !pendentes.Eof(); pendentes.Proximo()) {
+    const QString chave = pendentes.Texto("chaveNfe").trimmed();
+    if (chave.size() != 44) continue;
+    try {
+      // With the signed note loaded, an authorisation is filed with it as
+      // the authorised XML.
+      TNotasFiscais& notas = nfe.NotasFiscais();
+      notas.Clear();
+      const QString arquivo = chave + "-nfe.xml";
+      const QDate mes = MesDoXmlNota(dados, ambiente, arquivo,
+                                     {pendentes.DataHora("dtEmissao").date(), MesDaChaveNota(chave)});
+      if (mes.isValid()) {
+        notas.LoadFromFile(AcharSemCaixa(RetornaPastaXml(dados, ambiente, mes) + arquivo).toStdString());
+        nfe.Consultar();
+      } else {
+        nfe.Consultar(chave.toStdString());
+      }
+      const TNFeConsulta& c = nfe.WebServices().Consulta();
+      const int cStat = c.cStat();
+      if (!Definitivo(cStat) && cStat != 217) {
+        if (falhas) *falhas << QString("%1: %2 - %3").arg(chave).arg(cStat).arg(QString::fromStdString(c.XMotivo()));
+        continue;
+      }
+      // Only if nobody settled the row meanwhile (the sending workstation
+      // may record its own answer at this very moment).
+      TConsulta q(dados,
+                  "update VendaNfe set Status=:P0, descStatus=:P1, Protocolo=:P2, DigestValue=:P3 where id=:P4 and "
+                  "Status=:P5");
+      q.SetParametro(0, cStat);
+      q.SetParametro(1, QString::fromStdString(c.XMotivo()));
+      q.SetParametro(2, QString::fromStdString(c.Protocolo()));
+      q.SetParametro(3, QString::fromStdString(c.protNFe().digVal));
+      q.SetParametro(4, pendentes.Inteiro("id"));
+      q.SetParametro(5, pendentes.Inteiro("Status"));
+      mudadas += q.Executar();
+    } catch (const std::exception& e) {
+      if (falhas) *falhas << chave + ": " + QString::fromUtf8(e.what());
+    }
+  }
+  nfe.NotasFiscais().Clear();
+  return mudadas;
+}
+
+}  // namespace vizu

@@ -1,0 +1,133 @@
+// The numbers of the issuer's notes on a database that several workstations
+// share, and the rows that keep track of each number until the authority
+// has settled it.
+//
+// A note's number is taken, not read: ReservarNumeroNota advances the
+// issuer's counter in one write transaction (the counter's row stays locked
+// until it ends) and writes the number's row ("Número reservado", status 0).
+// Issuer, environment, model, series and number are unique in VendaNfe, so
+// two workstations can never hold one number. The built note is stored on
+// that row (GravarNotaReservada) before it is sent; from then on the row is
+// marked as sent (Enviada) and is never deleted nor given another key until
+// an answer proves that the authority does not hold the note.
+//
+// What a row's state means and its way forward:
+//   0, Enviada 0   number taken, nothing sent: the next note of the same
+//                  workstation uses it (released ones: any workstation's);
+//                  the control screen offers it for voiding.
+//   1, Enviada 0   stored, never sent (or refused with a definite answer):
+//                  the screen's next attempt reuses it; leaving the program
+//                  turns it back into a taken number.
+//   1/11/103/105, Enviada 1
+//                  sent, answer unknown: settled by the protocol query at
+//                  start-up, before an emission and by the control screen.
+//   217            the authority never received it: sent again with its own
+//                  key and number, or its number released.
+//   100 ... 303    settled by the authority.
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace vizu {
+
+class TDados;
+class TVIZuNFe;
+
+// This program's session: a random token made once per process.
+const QString& SessaoAtual();
+
+// Which counter and which numbers.
+struct TNumeracaoNota {
+  int codigoEmitente = 0;
+  QString cnpjEmitente;
+  QString ambiente;  // "1" production, "2" homologation
+  QString modelo = QStringLiteral("55");
+  int serie = 1;
+  QString estacao;  // the workstation (EstacaoAtual())
+};
+
+struct TNotaReservada {
+  int id = 0;  // VendaNfe.id
+  int numero = 0;
+  QString reserva;  // the token that holds it: this session's, one per reservation
+  bool Valida() const { return id > 0; }
+};
+
+// Takes the number of the next note: this workstation's taken number not
+// yet stored (or a released one), else the issuer's counter advanced in one
+// write transaction. Throws EVIZuDados when the database refuses.
+TNotaReservada ReservarNumeroNota(TDados& dados, const TNumeracaoNota& numeracao);
+
+// The row is still this reservation's to store a note on (someone may have
+// released or removed it meanwhile).
+bool ReservaValida(TDados& dados, const TNotaReservada& nota);
+
+// A screen that closes gives back its taken number (and its note stored but
+// never sent) for the next note.
+void DevolverReserva(TDados& dados, const TNotaReservada& nota);
+
+// The series as it stands in the access key and in the row ("001").
+QString SerieDaNota(int serie);
+
+// What the row of a built note records.
+struct TLinhaNota {
+  QString chave;
+  QString cliente;
+  QString cpfCnpj;
+  double valor = 0;
+  QString usuario;
+  QString cfop;
+  QDate emissao;
+};
+
+struct TItemNota {
+  int codProduto = 0;
+  QString descricao;
+  double qtde = 0;
+  double preco = 0;
+  double total = 0;
+  QString cfop;
+};
+
+// Stores the built note on its taken number, inside the caller's
+// transaction: key, recipient, value, the item rows (replaced, by the row's
+// id) and the mark that a send follows. Throws EVIZuDados when the number
+// is no longer this session's to store (another program took it over, or a
+// send of it may already have reached the authority).
+void GravarNotaReservada(TDados& dados, const TNotaReservada& nota, const TNumeracaoNota& numeracao,
+                         const TLinhaNota& linha, const std::vector<TItemNota>* itens);
+
+// A send the authority certainly did not take (nothing left this machine, or
+// the batch or note was refused with a definite answer): the row goes back
+// to stored-not-sent, for the next attempt.
+void MarcarNaoEnviada(TDados& dados, int id);
+
+// Leaving the program: this workstation's notes of the issuer never sent are
+// turned back into taken numbers (their items removed). Returns the rows.
+int LiberarNotasNaoEnviadas(TDados& dados, const QString& cnpjEmitente, const QString& estacao);
+
+// The control screen's release of a number the authority does not hold
+// (status 0 or 217): the row becomes a taken number any workstation reuses.
+// Returns false when the row is not in such a state.
+bool LiberarNumero(TDados& dados, int id);
+
+// Rows of the issuer and environment left sent with an unknown answer for
+// more than `carenciaSegundos` (a send still in progress elsewhere is left
+// alone), each settled by the protocol query; the authorised XML is filed
+// beside the signed one. Returns how many rows changed; a note whose query
+// fails stays as it was. `falhas` receives one line per failed query.
+// `preparar` (the NF-e component's preparation) runs first, only when there
+// is such a row.
+int SanearNotasPendentes(TDados& dados, TVIZuNFe& nfe, const QString& cnpjEmitente, const QString& ambiente,
+                         int carenciaSegundos, QStringList* falhas = nullptr,
+                         const std::function<void()>& preparar = {});
+
+// How long a send may still be in progress at another workstation.
+inline constexpr int kCarenciaEnvioSegundos = 300;
+
+}  // namespace vizu

@@ -1,0 +1,433 @@
+// Several workstations emitting product-sale notes on one database, as real
+// offices run them: each workstation is a process of its own (this test
+// program started again as a child), all against the local tax authority;
+// faults are real ones too (a process killed mid-send, a database restarted,
+// a connection dropped, replies that cannot be read). Each test ends by
+// comparing what the authority authorised with the rows and the files:
+// every authorised note has exactly one row, with status 100, and its
+// authorised XML on disk; no number is authorised under two keys.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+
+#include "app/AplicacaoTeste.h"
+#include "app/PostgresTeste.h"
+#include "app/data/UDados.h"
+#include "app/data/UPrimeiroUso.h"
+#include "app/fiscal/UFuncoesNFe.h"
+#include "app/fiscal/UNumeracaoNFe.h"
+#include "app/fiscal/UPreparacaoNFe.h"
+#include "autoridade/VIZuAutoridadeLocal.h"
+#include "foundation/util/VIZuUtilDateTime.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "invoice/UEmissaoVendaProduto.h"
+#include "invoice/UMontarNFeVenda.h"
+#include "invoice/VendaTeste.h"
+#include "webservices/PKITeste.h"
+#include "webservices/TransporteTeste.h"
+#include "webservices/component/VIZuNFe.h"
+
+namespace vizu {
+namespace {
+
+namespace fs = std::filesystem;
+using teste::Pki;
+
+// ---- The workstation (child process) -----------------------------------------------------
+
+TParametrosConexao BancoDoTexto(const std::string& texto) {
+  TParametrosConexao p;
+  if (texto.rfind("sqlite:", 0) == 0) {
+    p.tipo = TTipoConexao::Embutida;
+    p.arquivo = QString::fromStdString(texto.substr(7));
+  } else {
+    // pg:<socket folder>:<database>
+    const std::size_t dois = texto.find(':', 3);
+    p.tipo = TTipoConexao::ServidorLocal;
+    p.servidor = QString::fromStdString(texto.substr(3, dois - 3));
+    p.banco = QString::fromStdString(texto.substr(dois + 1));
+    p.usuario = "vizu";
+  }
+  return p;
+}
+
+std::string Variavel(const char* nome, const char* padrao = "") {
+  const char* v = std::getenv(nome);
+  return v != nullptr ? v : padrao;
+}
+
+// One workstation: emits VIZU_ESTACAO_NOTAS notes as the sale screen does,
+// printing one line per note ("NOTA <cStat> <key>").
+TEST(EstacaoFilha, Emitir) {
+  if (Variavel("VIZU_ESTACAO_BANCO").empty()) GTEST_SKIP() << "só roda como estação de outro teste";
+  const std::string raiz = Variavel("VIZU_ESTACAO_RAIZ");
+  TVIZuIBGE ibge;
+  ibge.PastaCache = raiz;
+  ibge.URLServico = "http://127.0.0.1:1";
+  TOpcoesDados opcoes;
+  opcoes.raiz = raiz;
+  opcoes.ibge = &ibge;
+  opcoes.arquivoSegredos = raiz + "segredos";
+  TDados dados(BancoDoTexto(Variavel("VIZU_ESTACAO_BANCO")), opcoes);
+  dados.QUsuarios.Abrir();
+  const std::string tabela = teste::LerArquivo(Variavel("VIZU_ESTACAO_TABELA"));
+
+  TVIZuNFe nfe;
+  std::function<QString()> ambiente = [] { return QStringLiteral("2"); };
+  TPreparacaoNFe preparacao(nfe, dados, ambiente);
+  TMontadorNFeVenda montador(nfe, dados, ambiente);
+  montador.Relogio = [] { return QDateTime(QDate(2024, 3, 10), QTime(12, 0)); };
+  auto preparar = [&] {
+    preparacao.getPrepararAmbiente();
+    auto& conf = nfe.Configuracoes();
+    conf.WebServices().SetParams(DividirTexto(U'\n', tabela));
+    conf.Geral().SetSSLCryptLib(cryOpenSSL);
+    conf.Geral().SetSSLHttpLib(httpOpenSSL);
+    conf.Certificados().SetArquivoPFX(Pki().cnpj.pfx);
+    conf.Certificados().SetSenha(teste::PKITeste::kSenha);
+    conf.WebServices().AguardarConsultaRet = 0;
+    conf.WebServices().SetIntervaloTentativas(0);
+    nfe.SSL().CAFile = Pki().caPem;
+    nfe.Relogio = [] { return EncodeDateTime(2024, 3, 10, 12, 0, 0, 0); };
+  };
+  TEmissaoVendaProduto emissao(nfe, dados, montador, preparar, ambiente);
+  emissao.Estacao = QString::fromStdString(Variavel("VIZU_ESTACAO_NOME", "ESTACAO"));
+  emissao.CarenciaPendentes = std::atoi(Variavel("VIZU_ESTACAO_CARENCIA", "300").c_str());
+  emissao.Tela.AvisoErro = [](const QString& motivo, const QStringList&) {
+    std::cout << "AVISO " << motivo.toStdString() << std::endl;
+  };
+  teste::RoteiroInstalado roteiro;
+  for (int i = 0; i < 1000; ++i) roteiro->respostas.push_back(QVariant::fromValue(TResultadoModal::Sim));
+
+  const int notas = std::atoi(Variavel("VIZU_ESTACAO_NOTAS", "1").c_str());
+  for (int i = 0; i < notas; ++i) {
+    TDadosVendaProduto venda = teste::VendaDeQuatroUnidades();
+    try {
+      emissao.Emitir(venda);
+      std::cout << "NOTA " << emissao.Resultado().cStat << ' ' << emissao.Resultado().chave.toStdString()
+                << std::endl;
+    } catch (const std::exception& e) {
+      std::cout << "ERRO " << e.what() << std::endl;
+    }
+  }
+}
+
+// ---- The office (parent) ---------------------------------------------------------------
+
+// What the authority authorised, read from its replies: key -> protocol.
+std::map<std::string, std::string> AutorizadasPelaAutoridade(const autoridade::TAutoridadeLocal& sefaz) {
+  std::map<std::string, std::string> r;
+  static const std::regex chave("<chNFe>(\\d{44})</chNFe>"), status("<cStat>(\\d+)</cStat>"),
+      protocolo("<nProt>(\\d+)</nProt>");
+  for (const autoridade::TRegistro& reg : sefaz.Registros()) {
+    const std::string& texto = reg.Resposta;
+    for (std::size_t i = texto.find("<protNFe"); i != std::string::npos; i = texto.find("<protNFe", i + 1)) {
+      const std::size_t fim = texto.find("</protNFe>", i);
+      const std::string prot = texto.substr(i, fim == std::string::npos ? std::string::npos : fim - i);
+      std::smatch c, s, p;
+      if (std::regex_search(prot, c, chave) && std::regex_search(prot, s, status) && s[1] == "100" &&
+          std::regex_search(prot, p, protocolo))
+        r[c[1]] = p[1];
+    }
+  }
+  return r;
+}
+
+class EstacoesNoMesmoBanco : public ::testing::Test {
+ protected:
+  void SetUp() override { pasta_ = teste::PastaTemporaria() + "/"; }
+  void TearDown() override {
+    for (auto& p : processos_) {
+      if (p->state() != QProcess::NotRunning) {
+        p->kill();
+        p->waitForFinished(5000);
+      }
+    }
+    sefaz_.reset();
+    dados_.reset();
+    fs::remove_all(pasta_);
+  }
+
+  // The office's database (seeded once), its XML folders and the authority.
+  void Montar(bool postgres) {
+    ibge_.PastaCache = pasta_;
+    ibge_.URLServico = "http://127.0.0.1:1";
+    TOpcoesDados opcoes;
+    opcoes.raiz = pasta_;
+    opcoes.ibge = &ibge_;
+    opcoes.arquivoSegredos = pasta_ + "segredos";
+    TParametrosConexao p;
+    if (postgres) {
+      p = teste::NovoBancoPostgres();
+      banco_ = "pg:" + p.servidor.toStdString() + ":" + p.banco.toStdString();
+    } else {
+      p.tipo = TTipoConexao::Embutida;
+      p.arquivo = QString::fromStdString(pasta_ + "escritorio.sqlite3");
+      banco_ = "sqlite:" + p.arquivo.toStdString();
+    }
+    dados_ = std::make_unique<TDados>(p, opcoes);
+    TNovoEmitente e;
+    e.cnpj = teste::BancoDeTeste::kCnpj;
+    e.nome = "EMPRESA TESTE LTDA";
+    e.uf = "SP";
+    CriarEmitente(*dados_, e);
+    CriarUsuario(*dados_, "MARIA", "123");
+    teste::SemearVendaProduto(*dados_);
+
+    autoridade::TConfiguracao c = teste::ConfiguracaoAutoridade();
+    c.PastaRegistros = pasta_ + "sefaz";
+    sefaz_ = std::make_unique<autoridade::TAutoridadeLocal>(c);
+    sefaz_->Iniciar();
+    const std::string tabela = "[NFe_SP_H]\n"
+                               "NfeAutorizacao_4.00=" + sefaz_->URL("/ws/autorizacao") + "\n" +
+                               "NFeRetAutorizacao_4.00=" + sefaz_->URL("/ws/retautorizacao") + "\n" +
+                               "NfeConsultaProtocolo_4.00=" + sefaz_->URL("/ws/consulta") + "\n";
+    sefaz_->CarregarTabela(tabela);
+    teste::GravarArquivo(pasta_ + "tabela.ini", tabela);
+  }
+
+  // Starts a workstation that emits `notas` notes.
+  QProcess& Estacao(const QString& nome, int notas, int carencia = 300) {
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VIZU_ESTACAO_BANCO", QString::fromStdString(banco_));
+    env.insert("VIZU_ESTACAO_RAIZ", QString::fromStdString(pasta_));
+    env.insert("VIZU_ESTACAO_TABELA", QString::fromStdString(pasta_ + "tabela.ini"));
+    env.insert("VIZU_ESTACAO_NOME", nome);
+    env.insert("VIZU_ESTACAO_NOTAS", QString::number(notas));
+    env.insert("VIZU_ESTACAO_CARENCIA", QString::number(carencia));
+    env.remove("GTEST_SHARD_INDEX");
+    env.remove("GTEST_TOTAL_SHARDS");
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::MergedChannels);
+    p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EstacaoFilha.Emitir"});
+    EXPECT_TRUE(p->waitForStarted(10000));
+    processos_.push_back(std::move(p));
+    return *processos_.back();
+  }
+
+  static std::string Terminar(QProcess& p, int ms = 240000) {
+    EXPECT_TRUE(p.waitForFinished(ms)) << "estação sem terminar";
+    const std::string saida = p.readAll().toStdString();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << saida;
+    EXPECT_EQ(p.exitCode(), 0) << saida;
+    return saida;
+  }
+
+  // Waits until the authority has taken `n` requests.
+  void EsperarPedidos(std::size_t n) {
+    QElapsedTimer t;
+    t.start();
+    while (sefaz_->TotalRegistros() < n && t.elapsed() < 60000) QThread::msleep(20);
+    ASSERT_GE(sefaz_->TotalRegistros(), n);
+  }
+
+  // The invariants, after every workstation ended. Returns the notes the
+  // authority authorised.
+  std::size_t Conferir() {
+    const auto autorizadas = AutorizadasPelaAutoridade(*sefaz_);
+    std::map<int, std::set<std::string>> chavesPorNumero;
+    for (const auto& par : autorizadas) chavesPorNumero[std::stoi(par.first.substr(25, 9))].insert(par.first);
+    for (const auto& par : chavesPorNumero)
+      EXPECT_EQ(par.second.size(), 1u) << "número " << par.first << " autorizado com mais de uma chave";
+
+    TConsulta q(*dados_, "select id, numNota, Status, chaveNfe, Protocolo, dtEmissao from VendaNfe");
+    q.Abrir();
+    std::map<std::string, int> linhasPorChave;
+    std::map<int, int> linhasPorNumero;
+    for (q.Primeiro(); !q.Eof(); q.Proximo()) {
+      linhasPorChave[q.Texto("chaveNfe").toStdString()]++;
+      linhasPorNumero[q.Inteiro("numNota")]++;
+      if (q.Inteiro("Status") == 100) {
+        EXPECT_TRUE(autorizadas.count(q.Texto("chaveNfe").toStdString()))
+            << "linha 100 sem autorização: " << q.Texto("chaveNfe").toStdString();
+      }
+    }
+    for (const auto& par : linhasPorNumero) EXPECT_EQ(par.second, 1) << "número " << par.first << " em várias linhas";
+    for (const auto& [chave, protocolo] : autorizadas) {
+      SCOPED_TRACE(chave);
+      EXPECT_EQ(linhasPorChave[chave], 1);
+      TConsulta l(*dados_, "select Status, Protocolo from VendaNfe where chaveNfe=:P0");
+      l.SetParametro(0, QString::fromStdString(chave));
+      l.Abrir();
+      if (l.Vazia()) continue;
+      EXPECT_EQ(l.Inteiro("Status"), 100);
+      EXPECT_EQ(l.Texto("Protocolo").toStdString(), protocolo);
+      // The authorised document, not only the signed one.
+      const QString arquivo =
+          AcharSemCaixa(RetornaPastaXml(*dados_, "2", QDate(2024, 3, 10)) + QString::fromStdString(chave) + "-nfe.xml");
+      EXPECT_TRUE(QFileInfo(arquivo).isFile()) << arquivo.toStdString();
+      if (!QFileInfo(arquivo).isFile()) continue;
+      const std::string xml = teste::LerArquivo(arquivo.toStdString());
+      EXPECT_NE(xml.find("<nfeProc"), std::string::npos);
+      EXPECT_NE(xml.find(protocolo), std::string::npos);
+    }
+    return autorizadas.size();
+  }
+
+  int Linha(const char* condicao, const char* coluna) {
+    TConsulta q(*dados_, QString("select %1 from VendaNfe where %2").arg(coluna, condicao));
+    q.Abrir();
+    return q.Vazia() ? -1 : q.Inteiro(coluna);
+  }
+
+  std::string pasta_, banco_;
+  TVIZuIBGE ibge_;
+  std::unique_ptr<TDados> dados_;
+  std::unique_ptr<autoridade::TAutoridadeLocal> sefaz_;
+  std::vector<std::unique_ptr<QProcess>> processos_;
+};
+
+// Four workstations typing notes at once: every number once, every note
+// recorded. Run on both engines.
+class EstacoesPorMotor : public EstacoesNoMesmoBanco, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EstacoesPorMotor, QuatroEstacoesNumeramSemRepetir) {
+  Montar(GetParam());
+  constexpr int kEstacoes = 4, kNotas = 8;
+  QElapsedTimer relogio;
+  relogio.start();
+  std::vector<QProcess*> estacoes;
+  for (int i = 0; i < kEstacoes; ++i) estacoes.push_back(&Estacao(QString("ESTACAO%1").arg(i + 1), kNotas));
+  std::string saidas;
+  for (QProcess* p : estacoes) {
+    const std::string saida = Terminar(*p);
+    EXPECT_EQ(saida.find("ERRO"), std::string::npos) << saida;
+    saidas += saida;
+  }
+  const double segundos = relogio.elapsed() / 1000.0;
+  EXPECT_EQ(Conferir(), static_cast<std::size_t>(kEstacoes * kNotas)) << saidas;
+  // The numbers are 1..32, in one counter.
+  TConsulta q(*dados_, "select min(numNota) as menor, max(numNota) as maior, count(*) as n from VendaNfe");
+  q.Abrir();
+  EXPECT_EQ(q.Inteiro("menor"), 1);
+  EXPECT_EQ(q.Inteiro("maior"), kEstacoes * kNotas);
+  EXPECT_EQ(q.Inteiro("n"), kEstacoes * kNotas);
+  TConsulta itens(*dados_, "select count(*) as n, count(distinct IdVenda) as notas from ItensVendaNfe");
+  itens.Abrir();
+  EXPECT_EQ(itens.Inteiro("n"), kEstacoes * kNotas);
+  EXPECT_EQ(itens.Inteiro("notas"), kEstacoes * kNotas);
+  std::cout << "[ estações ] " << kEstacoes << " x " << kNotas << " notas em " << segundos << " s: "
+            << (kEstacoes * kNotas) / segundos << " notas/s\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, EstacoesPorMotor, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "PostgreSQL" : "SQLite"; });
+
+// A workstation killed after the authority took its batch and before the
+// answer: the next emission (another start) settles the note by the
+// protocol query and takes another number.
+TEST_F(EstacoesNoMesmoBanco, EstacaoMortaDuranteOEnvio) {
+  Montar(false);
+  autoridade::TRoteiro atraso;
+  atraso.Falha = autoridade::TFalha::Atraso;
+  atraso.AtrasoMs = 60000;
+  sefaz_->Roteirizar(autoridade::TServico::RetAutorizacao, atraso);
+  QProcess& morta = Estacao("ESTACAO1", 1);
+  EsperarPedidos(2);  // the batch and the first receipt query
+  ::kill(static_cast<pid_t>(morta.processId()), SIGKILL);
+  morta.waitForFinished(10000);
+  EXPECT_EQ(Linha("numNota=1", "Status"), 1);
+  EXPECT_EQ(Linha("numNota=1", "Enviada"), 1);
+
+  sefaz_->LimparRoteiros();
+  const std::string saida = Terminar(Estacao("ESTACAO2", 1, 0));
+  EXPECT_NE(saida.find("NOTA 100"), std::string::npos) << saida;
+  EXPECT_EQ(Linha("numNota=1", "Status"), 100);
+  EXPECT_EQ(Linha("numNota=2", "Status"), 100);
+  EXPECT_EQ(Conferir(), 2u);
+}
+
+// The database server restarted while a workstation waits for the
+// authority's answer: the workstation reconnects and records the answer;
+// the next note goes on from the counter.
+TEST_F(EstacoesNoMesmoBanco, BancoReiniciadoDuranteOEnvio) {
+  Montar(true);
+  autoridade::TRoteiro atraso;
+  atraso.Falha = autoridade::TFalha::Atraso;
+  atraso.AtrasoMs = 3000;
+  sefaz_->Roteirizar(autoridade::TServico::RetAutorizacao, atraso);
+  QProcess& estacao = Estacao("ESTACAO1", 2);
+  EsperarPedidos(2);
+  // A clean restart: the test server runs without synchronous commits,
+  // which a crash would lose.
+  teste::ReiniciarServidorPostgres("fast");
+  const std::string saida = Terminar(estacao);
+  EXPECT_EQ(saida.find("ERRO"), std::string::npos) << saida;
+  EXPECT_EQ(Linha("numNota=1", "Status"), 100) << saida;
+  EXPECT_EQ(Linha("numNota=2", "Status"), 100) << saida;
+  EXPECT_EQ(Conferir(), 2u);
+}
+
+// The connection dropped before the authority took the batch: the note waits
+// as "sent, answer unknown", the protocol query answers 217, and the number
+// released serves the next note.
+TEST_F(EstacoesNoMesmoBanco, ConexaoDerrubadaResolvidaComo217) {
+  Montar(false);
+  autoridade::TRoteiro cai;
+  cai.Falha = autoridade::TFalha::Desconectar;
+  sefaz_->Roteirizar(autoridade::TServico::Autorizacao, cai);
+  Terminar(Estacao("ESTACAO1", 1));
+  EXPECT_EQ(Linha("numNota=1", "Status"), 11);
+
+  // The next start settles it: never received.
+  const std::string saida = Terminar(Estacao("ESTACAO2", 1, 0));
+  EXPECT_NE(saida.find("NOTA 100"), std::string::npos) << saida;
+  EXPECT_EQ(Linha("numNota=1", "Status"), 217);
+  EXPECT_EQ(Linha("numNota=2", "Status"), 100);
+
+  // Released on the control screen: the next note of any workstation uses it.
+  ASSERT_TRUE(LiberarNumero(*dados_, Linha("numNota=1", "id")));
+  Terminar(Estacao("ESTACAO3", 1, 0));
+  EXPECT_EQ(Linha("numNota=1", "Status"), 100);
+  EXPECT_EQ(Linha("numNota=3", "Status"), -1);
+  EXPECT_EQ(Conferir(), 2u);
+}
+
+// Replies that cannot be read (an HTTP 200 whose body is an HTML page or a
+// cut envelope): the note is never taken for refused; its fate is settled
+// by the protocol query of the next emission.
+TEST_F(EstacoesNoMesmoBanco, RespostasIlegiveis) {
+  Montar(false);
+  teste::GravarArquivo(pasta_ + "html.txt", "<html><body>Servico indisponivel</body></html>");
+  teste::GravarArquivo(pasta_ + "cortado.txt",
+                       "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
+                       "<soap:Body><nfeResultMsg><retConsReciNFe versao=\"4.00\"><tpAmb>2</tpAmb>");
+  sefaz_->CarregarRoteiro("[NfeAutorizacao]\ncorpo=@html.txt\nstatusHttp=200\ncontentType=text/html\n", pasta_);
+  Terminar(Estacao("ESTACAO1", 1));
+  EXPECT_EQ(Linha("numNota=1", "Enviada"), 1);
+  EXPECT_NE(Linha("numNota=1", "Status"), 0);
+
+  sefaz_->LimparRoteiros();
+  sefaz_->CarregarRoteiro("[NfeRetAutorizacao]\ncorpo=@cortado.txt\nstatusHttp=200\nrepetir=0\n", pasta_);
+  Terminar(Estacao("ESTACAO1", 1, 0));
+  EXPECT_EQ(Linha("numNota=2", "Enviada"), 1);
+  EXPECT_NE(Linha("numNota=2", "Status"), 100);
+
+  // Both settled by the next emission's protocol query.
+  sefaz_->LimparRoteiros();
+  Terminar(Estacao("ESTACAO1", 1, 0));
+  for (const char* n : {"numNota=1", "numNota=2"}) {
+    const int s = Linha(n, "Status");
+    EXPECT_TRUE(s == 100 || s == 217) << n << ": " << s;
+  }
+  Conferir();
+}
+
+}  // namespace
+}  // namespace vizu
