@@ -16,6 +16,7 @@
 #include <QProcessEnvironment>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -299,7 +300,9 @@ class EstacoesPorMotor : public EstacoesNoMesmoBanco, public ::testing::WithPara
 
 TEST_P(EstacoesPorMotor, QuatroEstacoesNumeramSemRepetir) {
   Montar(GetParam());
-  constexpr int kEstacoes = 4, kNotas = 8;
+  // VIZU_ESTACOES_NOTAS raises the notes per workstation for a measurement
+  // (the README's figure is 4 x 30).
+  const int kEstacoes = 4, kNotas = std::max(1, std::atoi(Variavel("VIZU_ESTACOES_NOTAS", "8").c_str()));
   QElapsedTimer relogio;
   relogio.start();
   std::vector<QProcess*> estacoes;
@@ -312,7 +315,7 @@ TEST_P(EstacoesPorMotor, QuatroEstacoesNumeramSemRepetir) {
   }
   const double segundos = relogio.elapsed() / 1000.0;
   EXPECT_EQ(Conferir(), static_cast<std::size_t>(kEstacoes * kNotas)) << saidas;
-  // The numbers are 1..32, in one counter.
+  // The numbers are 1 to 4 x notes, in one counter.
   TConsulta q(*dados_, "select min(numNota) as menor, max(numNota) as maior, count(*) as n from VendaNfe");
   q.Abrir();
   EXPECT_EQ(q.Inteiro("menor"), 1);
