@@ -215,6 +215,21 @@ std::string JsonRegistro(const TRegistro& r) {
   return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// The highest number of the records in the folder ("000123-..." files),
+// 0 when there is none.
+int UltimoRegistro(const std::string& pasta) {
+  int maior = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(pasta, ec)) {
+    const std::string nome = e.path().filename().string();
+    const std::size_t traco = nome.find('-');
+    if (traco < 6 || traco == std::string::npos || traco > 9) continue;
+    if (nome.find_first_not_of("0123456789") != traco) continue;
+    maior = std::max(maior, std::stoi(nome.substr(0, traco)));
+  }
+  return maior;
+}
+
 void Gravar(const fs::path& caminho, const std::string& dados) {
   std::ofstream f(caminho, std::ios::binary | std::ios::trunc);
   f << dados;
@@ -254,7 +269,19 @@ class TAutoridadeLocal::Impl {
     servicos.CarregarCertificado();
     RecarregarTabela();
     CarregarRoteirosDaPasta();
-    if (!config.PastaRegistros.empty()) fs::create_directories(config.PastaRegistros);
+    if (!config.PastaRegistros.empty()) {
+      fs::create_directories(config.PastaRegistros);
+      // What an authority on this folder knew before, and the numbers its
+      // records took: this one goes on from there.
+      servicos.AbrirEstado(config.PastaRegistros);
+      ultimoNumero = std::max(ultimoNumero.load(), UltimoRegistro(config.PastaRegistros));
+    }
+    struct FecharSeFalhar {
+      Impl* impl;
+      ~FecharSeFalhar() {
+        if (impl != nullptr) impl->servicos.FecharEstado();
+      }
+    } fecharSeFalhar{this};
 
     escuta = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (escuta < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
@@ -278,6 +305,7 @@ class TAutoridadeLocal::Impl {
     parando = false;
     ativo = true;
     aceitador = std::thread([this] { Aceitar(); });
+    fecharSeFalhar.impl = nullptr;
   }
 
   void Parar() {
@@ -298,6 +326,7 @@ class TAutoridadeLocal::Impl {
     ::close(paraParar[1]);
     escuta = -1;
     ctx.reset();
+    servicos.FecharEstado();
     ativo = false;
   }
 

@@ -21,7 +21,8 @@
 // What the authority answers by itself (nothing scripted):
 //   NfeStatusServico      107, with tMed 1
 //   NfeAutorizacao        indSinc 0: 103 with a receipt; indSinc 1: 104 with
-//                         the protNFe of the single note (452 for more notes)
+//                         the protNFe of the single note (452 for more notes);
+//                         each note decided as below
 //   NfeRetAutorizacao     the receipt's batch: 105 while scripted, then 104
 //                         with one protNFe per note; an unknown receipt: 106
 //   NfeConsultaProtocolo  100 or 110 with protNFe for a note it authorised,
@@ -42,6 +43,31 @@
 // retInutNFe infInut are signed with the authority's own certificate. A
 // message that fails its schema is refused (225 for a batch, 215 otherwise);
 // a note, event or voiding whose signature fails gets 297.
+//
+// Each note of a batch (asynchronous or synchronous) is decided, in order,
+// by the first of:
+//   297  its signature fails;
+//   204  "Rejeição: Duplicidade de NF-e [nRec:R]": its key was authorised
+//        before (218 "...já está cancelada..." once cancelled, 205 "...está
+//        denegada..." when denied), R the receipt of the batch it came in;
+//   539  "Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso
+//        [chNFe:K][nRec:R]": its number (issuer CNPJ or CPF, model, series
+//        and number, from the key, and the note's tpAmb) was used before by
+//        an authorised, denied or cancelled note of key K, from receipt R;
+//   the business rules: the note, read into the document model, goes
+//        through the library's own pre-validation (ErrosRegrasdeNegocios of
+//        webservices/component/VIZuNFeValidarRegras.h); the first broken
+//        rule gives the code and the text (531, 532, 564, 610, 228, 703 ...).
+//        The check runs as the note's authority: its cUF as the authorising
+//        state, its tpAmb as the environment, normal emission (or the
+//        SCAN/SVC contingency its tpEmis names), and "now" from the clock
+//        (Relogio) in the note's zone (its dhEmi's offset, else its state's);
+//   100  otherwise.
+// Every batch taken gets a receipt, the synchronous one too (not in its
+// reply, but kept and named by later duplicates). A scripted cStatItens
+// entry wins over this decision (with the code's standard text); a note
+// scripted 100, 110, 150 or 30x is kept as authorised or denied and takes
+// its number.
 //
 // Scripted replies: a queue per service; each request takes the first entry
 // (TRoteiro). Scripted values win; what a script leaves open the authority
@@ -81,6 +107,31 @@
 // Records: every request is kept (Registros) and, with a records folder,
 // written as NNNNNN-<service>.json (headers, checks, reply status) beside
 // NNNNNN-<service>-pedido.xml (body received) and -resposta.xml (body sent).
+//
+// Across restarts: with a records folder, what the authority knows lives
+// there too, and a new authority started on the folder (after Parar, after
+// the process ended, or after it was killed at any moment) goes on where
+// the last one stopped:
+//   - its lots: every receipt and its protocols, with the 105s still owed;
+//   - its notes: the authorised and denied ones, their keys, protocols,
+//     receipts and the numbers they used, their events and cancellations;
+//     voided ranges, CSC codes and the distribution's documents and NSUs;
+//   - its counters: receipt, protocol and NSU numbers never issued twice,
+//     and record numbers that continue after the highest NNNNNN file in the
+//     folder (files of earlier runs are never overwritten).
+// So a receipt from before the restart is answered (not 106), the protocol
+// query answers the notes authorised before (not 217), and keys and numbers
+// used before get 204 and 539. The state is kept in the folder's
+// estado-autoridade.jsonl, an append-only journal (VIZuAutoridadeDiario.h):
+// each request's changes are one line, flushed to the disk before its reply
+// leaves; a line half-written by a killed process is cut off on the next
+// start, and the journal is compacted then through a temporary file renamed
+// over it. A change that cannot be written makes the request a SOAP Fault
+// (HTTP 500). One authority at a time per folder: Iniciar raises
+// std::runtime_error when another one holds it (estado-autoridade.trava).
+// Registros() lists the requests of this run only; those of earlier runs
+// stay as files. Scripts and the table are not kept. Without a records
+// folder, everything stays in memory and ends with the authority.
 #pragma once
 
 #include <cstdint>
@@ -180,7 +231,7 @@ struct TConfiguracao {
   std::string PastaSchemas;    // empty: the project's copy of the official schemas
   std::string ArquivoTabela;   // read again whenever it changes
   std::string PastaRoteiros;   // *.roteiro files, loaded in name order, then removed
-  std::string PastaRegistros;  // empty: records kept in memory only
+  std::string PastaRegistros;  // records and state (see above); empty: both in memory only
   int Porta = 0;               // 0: a free port
   std::function<std::time_t()> Relogio;  // UTC seconds; default: the system clock
 };
@@ -192,10 +243,12 @@ class TAutoridadeLocal {
   TAutoridadeLocal(const TAutoridadeLocal&) = delete;
   TAutoridadeLocal& operator=(const TAutoridadeLocal&) = delete;
 
-  // Loads the certificates and starts listening; raises std::runtime_error
-  // with the reason when it cannot.
+  // Loads the certificates, reads back the state kept in the records
+  // folder and starts listening; raises std::runtime_error with the reason
+  // when it cannot (the folder held by another authority among them).
   void Iniciar();
-  // Stops listening, ends the connections in progress and waits for them.
+  // Stops listening, ends the connections in progress and waits for them;
+  // releases the records folder (what is known stays in memory).
   void Parar();
 
   int Porta() const;

@@ -4,6 +4,7 @@
 #include "autoridade/VIZuAutoridadeServicos.h"
 
 #include <libxml/parser.h>
+#include <nlohmann/json.hpp>
 #include <libxml/tree.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
@@ -21,6 +22,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "autoridade/VIZuAutoridadeDiario.h"
+#include "autoridade/VIZuAutoridadeRegras.h"
 #include "foundation/base/VIZuRecursos.h"
 #include "foundation/util/VIZuUtilFilesIO.h"
 #include "foundation/util/VIZuUtilStrings.h"
@@ -135,8 +138,10 @@ std::string MotivoPadrao(TServico servico, int cStat) {
     case 138: return "Documento localizado para o Destinatário";
     case 150: return "Autorizado o uso da NF-e, autorização fora de prazo";
     case 204: return "Rejeição: Duplicidade de NF-e";
+    case 205: return "Rejeição: NF-e está denegada na base de dados da SEFAZ";
     case 215: return "Rejeição: Falha no schema XML";
     case 217: return "Rejeição: NF-e não consta na base de dados da SEFAZ";
+    case 218: return "Rejeição: NF-e já está cancelada na base de dados da SEFAZ";
     case 225: return "Rejeição: Falha no Schema XML do lote de NFe";
     case 259: return "Rejeição: CNPJ da consulta não cadastrado como contribuinte na UF";
     case 297: return "Rejeição: Assinatura difere do calculado";
@@ -553,6 +558,8 @@ struct Nota {
   std::vector<std::string> eventos;  // procEventoNFe documents
   std::string protCancelamento;      // nProt of the registered cancellation
   std::string dhCancelamento;
+  std::string nRec;    // the receipt of the batch it came in
+  std::string numero;  // the number it used (NumeroDaNota)
 };
 
 struct Lote {
@@ -577,8 +584,40 @@ struct NotaRecebida {
   std::string cnpjEmit;
   std::string cnpjDest;
   std::string texto;
+  std::string numero;
   bool assinaturaValida = true;
 };
+
+// The number a note uses, whatever its key: issuer, model, series and
+// number (from the key), and environment. Empty for a key too short.
+std::string NumeroDaNota(const std::string& chave, const std::string& tpAmb) {
+  if (chave.size() != 44) return "";
+  return chave.substr(6, 14) + "|" + chave.substr(20, 2) + "|" + chave.substr(22, 3) + "|" + chave.substr(25, 9) +
+         "|" + tpAmb;
+}
+
+using Json = nlohmann::json;
+
+Json NotaParaJson(const std::string& chave, const Nota& n) {
+  return {{"chave", chave},          {"nfe", n.nfe},
+          {"protNFe", n.protNFe},    {"cStat", n.cStat},
+          {"eventos", n.eventos},    {"protCancelamento", n.protCancelamento},
+          {"dhCancelamento", n.dhCancelamento}, {"nRec", n.nRec},
+          {"numero", n.numero}};
+}
+
+Json LoteParaJson(const std::string& nRec, const Lote& l) {
+  return {{"nRec", nRec}, {"protocolos", l.protocolos}, {"emProcessamento", l.emProcessamento},
+          {"cUF", l.cUF}, {"tpAmb", l.tpAmb}};
+}
+
+Json DocumentoParaJson(const Documento& d) {
+  return {{"cnpjCpf", d.cnpjCpf}, {"chave", d.chave}, {"xml", d.xml}, {"schema", d.schema}, {"nsu", d.nsu}};
+}
+
+// A journal line: compact, every text kept (bytes that are no UTF-8 are
+// replaced rather than refused).
+std::string Linha(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 }  // namespace
 
@@ -596,11 +635,146 @@ struct TServicos::Estado {
   std::vector<Documento> documentos;
   std::map<std::string, std::vector<std::pair<int, std::string>>> cscs;
   std::vector<std::string> inutilizadas;  // "cUF|CNPJ|mod|serie|ini|fin"
+  std::map<std::string, std::string> numeros;  // NumeroDaNota -> the key that used it
   long long nsu = 0;
   long long seqProtocolo = 0;
   long long seqRecibo = 0;
 
+  // The journal, and what changed since its last line.
+  TDiario diario;
+  std::set<std::string> notasAlteradas;
+  std::set<std::string> lotesAlterados;
+  std::set<std::string> cscsAlterados;
+  std::vector<std::pair<std::string, std::string>> numerosNovos;
+  std::size_t documentosGravados = 0;
+  std::size_t inutilizadasGravadas = 0;
+  long long contadoresGravados[3] = {0, 0, 0};
+
   std::time_t Agora() const { return relogio ? relogio() : std::time(nullptr); }
+
+  void UsarNumero(const std::string& numero, const std::string& chave) {
+    if (numero.empty()) return;
+    numeros[numero] = chave;
+    numerosNovos.emplace_back(numero, chave);
+  }
+
+  // Everything known, one journal line per item: the compacted journal.
+  std::vector<std::string> Fotografia() const {
+    std::vector<std::string> linhas;
+    linhas.push_back(Linha({{"contadores", {seqProtocolo, seqRecibo, nsu}}}));
+    for (const auto& [chave, n] : notas) linhas.push_back(Linha({{"notas", Json::array({NotaParaJson(chave, n)})}}));
+    Json nums = Json::array();
+    for (const auto& [numero, chave] : numeros) nums.push_back({numero, chave});
+    if (!nums.empty()) linhas.push_back(Linha({{"numeros", nums}}));
+    for (const auto& [nRec, l] : lotes) linhas.push_back(Linha({{"lotes", Json::array({LoteParaJson(nRec, l)})}}));
+    for (const auto& d : documentos) linhas.push_back(Linha({{"documentos", Json::array({DocumentoParaJson(d)})}}));
+    if (!inutilizadas.empty()) linhas.push_back(Linha({{"inutilizadas", inutilizadas}}));
+    for (const auto& [raiz, codigos] : cscs) linhas.push_back(Linha({{"cscs", Json::array({{raiz, codigos}})}}));
+    return linhas;
+  }
+
+  // One journal line applied over what is known; false when it is no line
+  // of the journal (it is then skipped).
+  bool Aplicar(const std::string& linha) {
+    Json j = Json::parse(linha, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return false;
+    try {
+      if (j.contains("contadores")) {
+        const auto& c = j["contadores"];
+        seqProtocolo = std::max(seqProtocolo, c.at(0).get<long long>());
+        seqRecibo = std::max(seqRecibo, c.at(1).get<long long>());
+        nsu = std::max(nsu, c.at(2).get<long long>());
+      }
+      if (j.contains("notas")) {
+        for (const auto& n : j["notas"]) {
+          Nota& nota = notas[n.at("chave").get<std::string>()];
+          nota.nfe = n.at("nfe").get<std::string>();
+          nota.protNFe = n.at("protNFe").get<std::string>();
+          nota.cStat = n.at("cStat").get<int>();
+          nota.eventos = n.at("eventos").get<std::vector<std::string>>();
+          nota.protCancelamento = n.at("protCancelamento").get<std::string>();
+          nota.dhCancelamento = n.at("dhCancelamento").get<std::string>();
+          nota.nRec = n.at("nRec").get<std::string>();
+          nota.numero = n.at("numero").get<std::string>();
+        }
+      }
+      if (j.contains("numeros"))
+        for (const auto& p : j["numeros"]) numeros[p.at(0).get<std::string>()] = p.at(1).get<std::string>();
+      if (j.contains("lotes")) {
+        for (const auto& l : j["lotes"]) {
+          Lote& lote = lotes[l.at("nRec").get<std::string>()];
+          lote.protocolos = l.at("protocolos").get<std::vector<std::string>>();
+          lote.emProcessamento = l.at("emProcessamento").get<int>();
+          lote.cUF = l.at("cUF").get<int>();
+          lote.tpAmb = l.at("tpAmb").get<std::string>();
+        }
+      }
+      if (j.contains("documentos")) {
+        for (const auto& d : j["documentos"]) {
+          Documento doc{d.at("cnpjCpf").get<std::string>(), d.at("chave").get<std::string>(),
+                        d.at("xml").get<std::string>(), d.at("schema").get<std::string>(), d.at("nsu").get<long long>()};
+          const bool repetido = std::any_of(documentos.begin(), documentos.end(),
+                                            [&](const Documento& x) { return x.nsu == doc.nsu; });
+          if (!repetido) documentos.push_back(std::move(doc));
+        }
+      }
+      if (j.contains("inutilizadas")) {
+        for (const auto& f : j["inutilizadas"]) {
+          const std::string faixa = f.get<std::string>();
+          if (std::find(inutilizadas.begin(), inutilizadas.end(), faixa) == inutilizadas.end())
+            inutilizadas.push_back(faixa);
+        }
+      }
+      if (j.contains("cscs"))
+        for (const auto& p : j["cscs"])
+          cscs[p.at(0).get<std::string>()] = p.at(1).get<std::vector<std::pair<int, std::string>>>();
+    } catch (const Json::exception&) {
+      return false;
+    }
+    return true;
+  }
+
+  // Marks everything as written (after reading or compacting the journal).
+  void Gravado() {
+    notasAlteradas.clear();
+    lotesAlterados.clear();
+    cscsAlterados.clear();
+    numerosNovos.clear();
+    documentosGravados = documentos.size();
+    inutilizadasGravadas = inutilizadas.size();
+    contadoresGravados[0] = seqProtocolo;
+    contadoresGravados[1] = seqRecibo;
+    contadoresGravados[2] = nsu;
+  }
+
+  // What changed since the last line, as one line of the journal, flushed
+  // to the disk: a request's changes are kept whole or not at all. Nothing
+  // without a journal.
+  void Gravar() {
+    if (!diario.Aberto()) {
+      Gravado();
+      return;
+    }
+    Json j = Json::object();
+    if (contadoresGravados[0] != seqProtocolo || contadoresGravados[1] != seqRecibo || contadoresGravados[2] != nsu)
+      j["contadores"] = {seqProtocolo, seqRecibo, nsu};
+    for (const auto& chave : notasAlteradas) {
+      auto it = notas.find(chave);
+      if (it != notas.end()) j["notas"].push_back(NotaParaJson(chave, it->second));
+    }
+    for (const auto& [numero, chave] : numerosNovos) j["numeros"].push_back({numero, chave});
+    for (const auto& nRec : lotesAlterados) {
+      auto it = lotes.find(nRec);
+      if (it != lotes.end()) j["lotes"].push_back(LoteParaJson(nRec, it->second));
+    }
+    for (std::size_t i = documentosGravados; i < documentos.size(); ++i)
+      j["documentos"].push_back(DocumentoParaJson(documentos[i]));
+    for (std::size_t i = inutilizadasGravadas; i < inutilizadas.size(); ++i) j["inutilizadas"].push_back(inutilizadas[i]);
+    for (const auto& raiz : cscsAlterados) j["cscs"].push_back({raiz, cscs[raiz]});
+    if (j.empty()) return;
+    diario.Acrescentar(Linha(j));
+    Gravado();
+  }
 
   std::string NovoProtocolo(int cUF) {
     return "1" + Digitos(cUF, 2) + Digitos(AnoCurto(Agora()), 2) + Digitos(++seqProtocolo, 10);
@@ -618,6 +792,33 @@ struct TServicos::Estado {
     documentos.push_back(Documento{cnpjCpf, chave, xml, schema, ++nsu});
   }
 };
+
+void TServicos::AbrirEstado(const std::string& pasta) {
+  Estado& st = *FEstado;
+  std::lock_guard<std::mutex> g(st.trava);
+  const std::vector<std::string> linhas = st.diario.Abrir(pasta);
+  st.lotes.clear();
+  st.notas.clear();
+  st.numeros.clear();
+  st.documentos.clear();
+  st.inutilizadas.clear();
+  st.cscs.clear();
+  st.nsu = st.seqProtocolo = st.seqRecibo = 0;
+  for (const auto& l : linhas) st.Aplicar(l);
+  st.Gravado();
+  // Written again, compacted; should that fail, the journal read stays
+  // and grows on (a journal left closed is an error: nothing would be kept).
+  try {
+    st.diario.Reescrever(st.Fotografia());
+  } catch (const std::exception&) {
+    if (!st.diario.Aberto()) throw;
+  }
+}
+
+void TServicos::FecharEstado() {
+  std::lock_guard<std::mutex> g(FEstado->trava);
+  FEstado->diario.Fechar();
+}
 
 TServicos::TServicos(std::string pastaSchemas, std::string pfxAssinatura, std::string senhaAssinatura,
                      std::function<std::time_t()> relogio)
@@ -664,6 +865,7 @@ void TServicos::LimparRoteiros() {
 void TServicos::AdicionarDocumento(const std::string& cnpjCpf, const std::string& xml, const std::string& schema) {
   std::lock_guard<std::mutex> g(FEstado->trava);
   FEstado->Documentar(SomenteDigitos(cnpjCpf), "", xml, schema);
+  FEstado->Gravar();
 }
 
 std::vector<TServico> TServicos::ServicosDoCaminho(const std::string& caminho) const {
@@ -925,7 +1127,8 @@ TResposta TServicos::Atender(TRegistro& registro, const std::vector<TServico>& s
       return t.empty() ? std::string("2") : t;
     }();
     const bool valido = registro.SchemaValido;
-    auto protNFe = [&](const NotaRecebida& n, int cStat, const std::string& digVal, int cUF) {
+    auto protNFe = [&](const NotaRecebida& n, int cStat, const std::string& digVal, int cUF,
+                       const std::string& xMotivo = "") {
       std::string inf = E("tpAmb", tpAmb) + E("verAplic", kVerAplic) + E("chNFe", n.chave) + E("dhRecbto", dh);
       std::string id;
       if (Processado(cStat)) {
@@ -934,7 +1137,8 @@ TResposta TServicos::Atender(TRegistro& registro, const std::vector<TServico>& s
         inf += E("nProt", nProt);
       }
       if (!digVal.empty()) inf += E("digVal", digVal);
-      inf += E("cStat", std::to_string(cStat)) + E("xMotivo", MotivoPadrao(TServico::Autorizacao, cStat));
+      inf += E("cStat", std::to_string(cStat)) +
+             E("xMotivo", xMotivo.empty() ? MotivoPadrao(TServico::Autorizacao, cStat) : xMotivo);
       std::string xml = Abrir("protNFe", "4.00") + "<infProt" + id + ">" + inf + "</infProt></protNFe>";
       return id.empty() ? xml : st.Assinar(xml, "protNFe", "infProt");
     };
@@ -961,6 +1165,7 @@ TResposta TServicos::Atender(TRegistro& registro, const std::vector<TServico>& s
           xmlNode* dest = Filho(inf, "dest");
           n.cnpjDest = SomenteDigitos(Texto(Filho(dest, "CNPJ")) + Texto(Filho(dest, "CPF")));
           n.texto = ComoDocumento(nfe);
+          n.numero = NumeroDaNota(n.chave, TextoFilho(Filho(inf, "ide"), "tpAmb"));
           n.assinaturaValida = i < registro.Assinaturas.size() && registro.Assinaturas[i].Valida;
           notas.push_back(std::move(n));
           ++i;
@@ -977,17 +1182,51 @@ TResposta TServicos::Atender(TRegistro& registro, const std::vector<TServico>& s
           mensagem = cabecalho + "</retEnviNFe>";
           break;
         }
-        // Each note's protocol, decided now.
+        // Every batch taken has a receipt, the synchronous one too (it is
+        // not in the reply, but the notes keep it and their duplicates name
+        // it).
+        const std::string nRec = st.NovoRecibo(cUF);
+        // Each note's protocol, decided now: its signature, then whether its
+        // key or its number was used before, then the business rules.
         std::vector<std::string> protocolos;
         for (std::size_t k = 0; k < notas.size(); ++k) {
           const NotaRecebida& n = notas[k];
+          int cNota = 100;
+          std::string motivo;
           auto registrada = st.notas.find(n.chave);
-          int cNota = !n.assinaturaValida ? 297
-                      : (registrada != st.notas.end() && Processado(registrada->second.cStat) ? 204 : 100);
-          if (n.assinaturaValida) cNota = pedido.Item(k, cNota);
+          auto usado = n.numero.empty() ? st.numeros.end() : st.numeros.find(n.numero);
+          if (!n.assinaturaValida) {
+            cNota = 297;
+          } else if (registrada != st.notas.end() && Processado(registrada->second.cStat)) {
+            const Nota& antes = registrada->second;
+            const std::string recibo = "[nRec:" + antes.nRec + "]";
+            if (!antes.protCancelamento.empty()) {
+              cNota = 218;
+              motivo = "Rejeição: NF-e já está cancelada na base de dados da SEFAZ " + recibo;
+            } else if (antes.cStat == 100 || antes.cStat == 150) {
+              cNota = 204;
+              motivo = "Rejeição: Duplicidade de NF-e " + recibo;
+            } else {
+              cNota = 205;
+              motivo = "Rejeição: NF-e está denegada na base de dados da SEFAZ " + recibo;
+            }
+          } else if (usado != st.numeros.end() && usado->second != n.chave) {
+            auto outra = st.notas.find(usado->second);
+            cNota = 539;
+            motivo = "Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso [chNFe:" + usado->second +
+                     "][nRec:" + (outra != st.notas.end() ? outra->second.nRec : "") + "]";
+          } else if (const TRegraQuebrada regra = PrimeiraRegraQuebrada(n.texto, agora); regra.cStat != 0) {
+            cNota = regra.cStat;
+            motivo = regra.xMotivo;
+          }
+          // A scripted status wins, with its standard text.
+          if (n.assinaturaValida && pedido.Item(k, 0) != 0) {
+            cNota = pedido.Item(k, cNota);
+            motivo.clear();
+          }
           const std::string digVal =
               k < rot.digVal.size() && !rot.digVal[k].empty() ? rot.digVal[k] : n.digest;
-          const std::string prot = protNFe(n, cNota, digVal, cUF);
+          const std::string prot = protNFe(n, cNota, digVal, cUF, motivo);
           protocolos.push_back(prot);
           if (Processado(cNota)) {
             Nota& nota = st.notas[n.chave];
@@ -995,17 +1234,21 @@ TResposta TServicos::Atender(TRegistro& registro, const std::vector<TServico>& s
             nota.nfe = n.texto;
             nota.protNFe = prot;
             nota.cStat = cNota;
+            nota.nRec = nRec;
+            nota.numero = n.numero;
+            st.notasAlteradas.insert(n.chave);
+            st.UsarNumero(n.numero, n.chave);
             const std::string proc = Abrir("nfeProc", "4.00") + n.texto + prot + "</nfeProc>";
             st.Documentar(n.cnpjEmit, n.chave, proc, "procNFe_v4.00.xsd");
             if (n.cnpjDest != n.cnpjEmit) st.Documentar(n.cnpjDest, n.chave, proc, "procNFe_v4.00.xsd");
           }
         }
+        st.lotes[nRec] = Lote{protocolos, c == 104 ? 0 : rot.EmProcessamento, cUF, tpAmb};
+        st.lotesAlterados.insert(nRec);
         if (c == 104) {
           mensagem = cabecalho + (protocolos.empty() ? "" : protocolos.front()) + "</retEnviNFe>";
           break;
         }
-        const std::string nRec = st.NovoRecibo(cUF);
-        st.lotes[nRec] = Lote{protocolos, rot.EmProcessamento, cUF, tpAmb};
         mensagem = cabecalho + "<infRec>" + E("nRec", nRec) + E("tMed", "1") + "</infRec></retEnviNFe>";
         break;
       }
@@ -1014,7 +1257,10 @@ TResposta TServicos::Atender(TRegistro& registro, const std::vector<TServico>& s
         auto lote = st.lotes.find(nRec);
         int c = !valido ? 215 : (lote == st.lotes.end() ? 106 : (lote->second.emProcessamento > 0 ? 105 : 104));
         if (valido) c = pedido.cStat(c);
-        if (c == 105 && lote != st.lotes.end() && lote->second.emProcessamento > 0) --lote->second.emProcessamento;
+        if (c == 105 && lote != st.lotes.end() && lote->second.emProcessamento > 0) {
+          --lote->second.emProcessamento;
+          st.lotesAlterados.insert(nRec);
+        }
         const int cUF = lote != st.lotes.end() ? lote->second.cUF : Inteiro(nRec.substr(0, 2));
         mensagem = Abrir("retConsReciNFe", "4.00") + E("tpAmb", tpAmb) + E("verAplic", kVerAplic) +
                    E("nRec", nRec.empty() ? std::string(15, '0') : nRec) + E("cStat", std::to_string(c)) +
@@ -1080,6 +1326,7 @@ TResposta TServicos::Atender(TRegistro& registro, const std::vector<TServico>& s
                                        ComoDocumento(eventos[k]) + ret + "</procEventoNFe>";
               auto nota = st.notas.find(chave);
               if (nota != st.notas.end()) {
+                st.notasAlteradas.insert(chave);
                 nota->second.eventos.push_back(proc);
                 if (tpEvento == "110111") {
                   nota->second.protCancelamento = nProt;
@@ -1205,6 +1452,7 @@ TResposta TServicos::Atender(TRegistro& registro, const std::vector<TServico>& s
         const std::string indOp = TextoFilho(raiz, "indOp");
         const std::string raizCNPJ = TextoFilho(raiz, "raizCNPJ");
         auto& codigos = st.cscs[raizCNPJ];
+        st.cscsAlterados.insert(raizCNPJ);
         int c = indOp == "1" ? 150 : (indOp == "2" ? 151 : 152);
         if (indOp == "2" && valido && rot.cStat == 0) {
           const int id = codigos.empty() ? 1 : codigos.back().first + 1;
@@ -1236,6 +1484,13 @@ TResposta TServicos::Atender(TRegistro& registro, const std::vector<TServico>& s
       case TServico::Desconhecido:
         break;
     }
+  }
+  // What the request changed is on the disk before its reply leaves; a
+  // change that cannot be kept is no answer to give.
+  try {
+    st.Gravar();
+  } catch (const std::exception& e) {
+    return fault(false, std::string("Estado da autoridade não gravado: ") + e.what());
   }
 
   const std::string ns = registro.NamespaceServico.empty() ? NamespacePadrao(servico) : registro.NamespaceServico;

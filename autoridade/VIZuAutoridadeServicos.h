@@ -1,7 +1,9 @@
 // The local authority's side of each NF-e service: it takes a request body
 // received on a path, checks the message, keeps what the authority knows
 // (receipts, notes, events, codes) and builds the reply. No sockets here: the
-// server hands in what it read and sends back what this returns.
+// server hands in what it read and sends back what this returns. What it
+// knows is kept in memory and, once AbrirEstado has named a folder, in a
+// journal there (VIZuAutoridadeDiario.h) that a later authority reads back.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +50,18 @@ class TServicos {
 
   // Raises when the signing certificate cannot be loaded.
   void CarregarCertificado();
+
+  // What the authority knows (lots and receipts, notes with their protocols
+  // and events, the numbers they used, voided ranges, CSC codes, the
+  // distribution's documents, and the receipt, protocol and NSU counters)
+  // replaced by what the folder's journal holds, and every later change
+  // written there before its reply leaves. Raises std::runtime_error when
+  // the folder is held by another authority or the journal cannot be
+  // opened. Scripts and the table are not kept.
+  void AbrirEstado(const std::string& pasta);
+  // Stops writing to the journal and releases the folder; what is known
+  // stays in memory.
+  void FecharEstado();
 
   void CarregarTabela(const std::string& texto);
   void Roteirizar(TServico servico, TRoteiro roteiro);

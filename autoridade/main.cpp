@@ -1,13 +1,17 @@
 // vizu-autoridade-local: the local tax authority as a program, for tests that
 // run it as a child process and for manual runs. It prints the port it
 // listens on as the first line of its output and serves until SIGTERM or
-// SIGINT. Usage: see Uso() below and the header of VIZuAutoridadeLocal.h.
+// SIGINT. With --registros its folder holds the records and what the
+// authority knows (lots, notes, protocols, counters), so a program started
+// again on the same folder, even after being killed, goes on where the last
+// one stopped. Usage: see Uso() below and the header of VIZuAutoridadeLocal.h.
 #include <pthread.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -21,9 +25,12 @@ const char* const kUso =
     "uso: vizu-autoridade-local --certificado SERVIDOR.pem --chave SERVIDOR.key --ca-clientes AC.pem\n"
     "                           --assinatura AUTORIDADE.pfx [--senha-arquivo ARQUIVO]\n"
     "                           [--tabela TABELA.ini] [--roteiros PASTA] [--registros PASTA]\n"
-    "                           [--schemas PASTA] [--porta N]\n"
+    "                           [--schemas PASTA] [--porta N] [--relogio SEGUNDOS]\n"
     "A senha do PFX de assinatura vem do arquivo indicado ou da variável VIZU_AUTORIDADE_SENHA.\n"
-    "A primeira linha da saída é a porta escolhida (--porta 0, o padrão, escolhe uma livre).\n";
+    "A primeira linha da saída é a porta escolhida (--porta 0, o padrão, escolhe uma livre).\n"
+    "--registros: a pasta dos registros e do estado da autoridade (lotes, notas, protocolos,\n"
+    "contadores); outra execução na mesma pasta continua de onde esta parou.\n"
+    "--relogio: o relógio parado nesse instante (segundos UTC desde 1970), para testes.\n";
 
 int Uso(const std::string& erro) {
   if (!erro.empty()) std::cerr << "vizu-autoridade-local: " << erro << "\n";
@@ -54,7 +61,12 @@ int main(int argc, char** argv) {
     else if (opcao == "--roteiros") c.PastaRoteiros = valor;
     else if (opcao == "--registros") c.PastaRegistros = valor;
     else if (opcao == "--schemas") c.PastaSchemas = valor;
-    else if (opcao == "--porta") {
+    else if (opcao == "--relogio") {
+      char* fim = nullptr;
+      const long long t = std::strtoll(valor.c_str(), &fim, 10);
+      if (valor.empty() || *fim != '\0' || t < 0) return Uso("relógio inválido: " + valor);
+      c.Relogio = [t] { return static_cast<std::time_t>(t); };
+    } else if (opcao == "--porta") {
       char* fim = nullptr;
       const long p = std::strtol(valor.c_str(), &fim, 10);
       if (*fim != '\0' || p < 0 || p > 65535) return Uso("porta inválida: " + valor);

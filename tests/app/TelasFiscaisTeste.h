@@ -25,16 +25,20 @@
 
 namespace vizu::teste {
 
-// A valid key of the test issuer (SP, series 1, January 2024) for the number.
+// A valid key of the test issuer (SP, series 1, March 2024, the test
+// note's numeric code) for the number.
 inline std::string ChaveDeTeste(int numero) {
-  return ComporChaveAcesso(35, BancoDeTeste::kCnpj, 1, EncodeDate(2024, 1, 10), numero, 1, 12345678, 55);
+  return ComporChaveAcesso(35, BancoDeTeste::kCnpj, 1, EncodeDate(2024, 3, 10), numero, 1, 10000001, 55);
 }
 
-// The test note (one item) under the key of the number.
+// The test note (one item) under the key of the number: fields and key
+// agree, as the authority's business rules want.
 inline std::string NotaDeTeste(int numero) {
   std::string xml = NFeDeTeste(1);
-  xml.replace(xml.find(kChaveTeste), 44, ChaveDeTeste(numero));
+  const std::string chave = ChaveDeTeste(numero);
+  xml.replace(xml.find(kChaveTeste), 44, chave);
   xml.replace(xml.find("<nNF>1</nNF>"), 12, "<nNF>" + std::to_string(numero) + "</nNF>");
+  xml.replace(xml.find("<cDV>7</cDV>"), 12, "<cDV>" + chave.substr(43) + "</cDV>");
   return xml;
 }
 

@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "foundation/fiscal/VIZuDFeUtil.h"
+#include "foundation/fiscal/fscTimeZone.h"
+#include "foundation/util/VIZuUtilDateTime.h"
 #include "foundation/util/VIZuUtilXMLHTML.h"
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"
@@ -166,16 +169,36 @@ bool AssinaturaConfere(const std::string& xml, const std::string& elementoId, st
   return ok;
 }
 
-std::string ChaveNota(int n) {
-  std::string chave = kChaveTeste;
-  char nnf[10];
-  std::snprintf(nnf, sizeof nnf, "%09d", n);
-  chave.replace(25, 9, nnf);
-  return chave;
+namespace {
+double EmissaoPadrao(double emissao) { return emissao != 0 ? emissao : EncodeDateTime(2024, 3, 10, 9, 0, 0, 0); }
+}  // namespace
+
+std::string ChaveNota(int n, int codigo, double emissao) {
+  return ComporChaveAcesso(35, "11222333000181", 1, EmissaoPadrao(emissao), n, 1, codigo, 55);
+}
+
+std::string NotaAssinada(const NotaTeste& nota) {
+  const std::string chave = ChaveNota(nota.numero, nota.codigo, nota.emissao);
+  char cnf[16];
+  std::snprintf(cnf, sizeof cnf, "%08d", nota.codigo);
+  std::string xml = Substituir(NFeDeTeste(2), kChaveTeste, chave);
+  xml = Substituir(xml, "<cNF>10000001</cNF>", std::string("<cNF>") + cnf + "</cNF>");
+  xml = Substituir(xml, "<nNF>1</nNF>", "<nNF>" + std::to_string(nota.numero) + "</nNF>");
+  xml = Substituir(xml, "<cDV>7</cDV>", "<cDV>" + chave.substr(43) + "</cDV>");
+  xml = Substituir(xml, "<dhEmi>2024-03-10T09:00:00-03:00</dhEmi>",
+                   "<dhEmi>" + DataHoraISO(EmissaoPadrao(nota.emissao)) + "-03:00</dhEmi>");
+  for (const auto& [de, para] : nota.trocas) {
+    EXPECT_NE(xml.find(de), std::string::npos) << de;
+    xml = Substituir(xml, de, para);
+  }
+  return Assinar(xml, "NFe", "infNFe", nota.pfx);
 }
 
 std::string NotaAssinada(int n, const std::string& pfx) {
-  return Assinar(Substituir(NFeDeTeste(2), kChaveTeste, ChaveNota(n)), "NFe", "infNFe", pfx);
+  NotaTeste nota;
+  nota.numero = n;
+  nota.pfx = pfx;
+  return NotaAssinada(nota);
 }
 
 std::string DigestDe(const std::string& assinado) { return Tag(assinado, "DigestValue"); }

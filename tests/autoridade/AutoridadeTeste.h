@@ -53,7 +53,20 @@ bool ValidoNoSchema(const std::string& xml, const std::string& schema, std::stri
 bool AssinaturaConfere(const std::string& xml, const std::string& elementoId, std::string* saida = nullptr);
 
 // Messages of the test issuer (signed where the real ones are).
-std::string ChaveNota(int n);  // a 44-digit key per note number
+// The test note (two items) numbered n, issued at `emissao` (São Paulo
+// time; the default is three hours before the fixture's clock) with the
+// numeric code given; its key agrees with its fields, as the authority's
+// business rules want. `trocas` are text replacements made before signing
+// (to break a rule); pfx signs with another certificate.
+struct NotaTeste {
+  int numero = 1;
+  int codigo = 10000001;
+  double emissao = 0;  // TDateTime; 0: 2024-03-10 09:00
+  std::vector<std::pair<std::string, std::string>> trocas;
+  std::string pfx;
+};
+std::string ChaveNota(int n, int codigo = 10000001, double emissao = 0);  // the note's 44-digit key
+std::string NotaAssinada(const NotaTeste& nota);
 std::string NotaAssinada(int n, const std::string& pfx = "");
 std::string DigestDe(const std::string& assinado);
 std::string EnviNFe(const std::vector<std::string>& notas, bool sincrono = false);

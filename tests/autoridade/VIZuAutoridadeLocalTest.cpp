@@ -17,6 +17,9 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <atomic>
 #include <random>
 #include <set>
@@ -325,6 +328,146 @@ TEST_F(AutoridadeLocal, RegistrosEmArquivo) {
   EXPECT_NE(json.find("\"statusHttp\": 200"), std::string::npos);
 }
 
+// ---- What the authority keeps across a restart -----------------------------------------------------
+
+// The numbers of the records in the folder ("000123-..." files).
+std::set<int> NumerosDosRegistros(const std::string& pasta) {
+  std::set<int> r;
+  for (const auto& e : fs::directory_iterator(pasta)) {
+    const std::string nome = e.path().filename().string();
+    if (nome.size() > 7 && nome[6] == '-' && nome.find_first_not_of("0123456789") == 6) r.insert(std::stoi(nome.substr(0, 6)));
+  }
+  return r;
+}
+
+TEST_F(AutoridadeLocal, ReiniciadaNaMesmaPastaContinuaDeOndeParou) {
+  // Before: a batch still in processing for two queries, asked once; note 1
+  // authorised in it; note 2 authorised synchronously, then cancelled.
+  TRoteiro emProcessamento;
+  emProcessamento.EmProcessamento = 2;
+  autoridade->Roteirizar(TServico::Autorizacao, emProcessamento);
+  const std::string nRec = Tag(Postar(TServico::Autorizacao, EnviNFe({NotaAssinada(1)})).corpo, "nRec");
+  ASSERT_FALSE(nRec.empty());
+  ASSERT_EQ(Tag(Postar(TServico::RetAutorizacao, ConsReciNFe(nRec)).corpo, "cStat"), "105");
+  const std::string sincrona = Tag(Postar(TServico::Autorizacao, EnviNFe({NotaAssinada(2)}, true)).corpo, "infProt");
+  ASSERT_EQ(Tag(sincrona, "cStat"), "100");
+  ASSERT_EQ(Tag(Postar(TServico::RecepcaoEvento, EnvEvento({EventoAssinado(ChaveNota(2))})).corpo, "cStat"), "128");
+  const int ultimo = autoridade->Registros().back().Numero;
+  const std::string registros = pasta + "/registros";
+  const std::string primeiro = LerArquivo(registros + "/000001-NfeAutorizacao-resposta.xml");
+
+  autoridade.reset();
+  autoridade = std::make_unique<autoridade::TAutoridadeLocal>(Configuracao());
+  autoridade->Iniciar();
+  autoridade->CarregarTabela(TabelaTeste());
+
+  // The receipt from before: one more 105, then its protocol.
+  EXPECT_EQ(Tag(Postar(TServico::RetAutorizacao, ConsReciNFe(nRec)).corpo, "cStat"), "105");
+  const RespostaEnvio recibo = Postar(TServico::RetAutorizacao, ConsReciNFe(nRec));
+  EXPECT_EQ(Tag(recibo.corpo, "cStat"), "104");
+  const std::string prot1 = Tag(recibo.corpo, "infProt");
+  EXPECT_EQ(Tag(prot1, "cStat"), "100");
+  EXPECT_EQ(Tag(prot1, "chNFe"), ChaveNota(1));
+  // The protocol query: the same protocols; the cancellation with its event.
+  const RespostaEnvio consulta1 = Postar(TServico::ConsultaProtocolo, ConsSitNFe(ChaveNota(1)));
+  EXPECT_EQ(Tag(consulta1.corpo, "cStat"), "100");
+  EXPECT_EQ(Tag(Tag(consulta1.corpo, "infProt"), "nProt"), Tag(prot1, "nProt"));
+  const RespostaEnvio consulta2 = Postar(TServico::ConsultaProtocolo, ConsSitNFe(ChaveNota(2)));
+  EXPECT_EQ(Tag(consulta2.corpo, "cStat"), "101");
+  EXPECT_EQ(Tag(Tag(consulta2.corpo, "infProt"), "nProt"), Tag(sincrona, "nProt"));
+  EXPECT_EQ(Tags(consulta2.corpo, "procEventoNFe").size(), 1u);
+  // The numbers and keys used before.
+  NotaTeste outraChave;
+  outraChave.numero = 1;
+  outraChave.codigo = 20000002;
+  const std::string dup = Tag(Postar(TServico::Autorizacao, EnviNFe({NotaAssinada(outraChave)}, true)).corpo, "infProt");
+  EXPECT_EQ(Tag(dup, "cStat"), "539");
+  EXPECT_EQ(Tag(dup, "xMotivo"), "Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso [chNFe:" +
+                                      ChaveNota(1) + "][nRec:" + nRec + "]");
+  EXPECT_EQ(Tag(Tag(Postar(TServico::Autorizacao, EnviNFe({NotaAssinada(1)}, true)).corpo, "infProt"), "cStat"), "204");
+  // A new note: a protocol never issued before.
+  const std::string prot3 = Tag(Postar(TServico::Autorizacao, EnviNFe({NotaAssinada(3)}, true)).corpo, "infProt");
+  EXPECT_EQ(Tag(prot3, "cStat"), "100");
+  const std::set<std::string> protocolos = {Tag(prot1, "nProt"), Tag(sincrona, "nProt"), Tag(prot3, "nProt"),
+                                            Tag(Tag(consulta2.corpo, "retEvento"), "nProt")};
+  EXPECT_EQ(protocolos.size(), 4u);
+  EXPECT_GT(Tag(prot3, "nProt"), Tag(sincrona, "nProt"));
+
+  // The records go on from the last number; those of before stay.
+  EXPECT_EQ(autoridade->Registros().front().Numero, ultimo + 1);
+  EXPECT_EQ(*NumerosDosRegistros(registros).rbegin(), ultimo + static_cast<int>(autoridade->TotalRegistros()));
+  EXPECT_EQ(LerArquivo(registros + "/000001-NfeAutorizacao-resposta.xml"), primeiro);
+
+  // One authority per folder.
+  autoridade::TAutoridadeLocal outra(Configuracao());
+  try {
+    outra.Iniciar();
+    ADD_FAILURE() << "duas autoridades na mesma pasta";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("em uso por outra autoridade"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(AutoridadeLocal, EstadoMeioGravadoNaoPerdeOQueJaEstava) {
+  const std::string nota1 = Tag(Postar(TServico::Autorizacao, EnviNFe({NotaAssinada(1)}, true)).corpo, "infProt");
+  ASSERT_EQ(Tag(nota1, "cStat"), "100");
+  autoridade.reset();
+  // A line cut short by a kill, and a compaction that never got renamed.
+  const std::string estado = pasta + "/registros/estado-autoridade.jsonl";
+  ASSERT_TRUE(fs::exists(estado));
+  {
+    std::ofstream f(estado, std::ios::binary | std::ios::app);
+    f << "{\"notas\":[{\"chave\":\"3524";
+  }
+  GravarArquivo(estado + ".tmp", "{\"contadores\":[1,");
+
+  for (int vez = 0; vez < 2; ++vez) {
+    SCOPED_TRACE(vez);
+    autoridade = std::make_unique<autoridade::TAutoridadeLocal>(Configuracao());
+    ASSERT_NO_THROW(autoridade->Iniciar());
+    autoridade->CarregarTabela(TabelaTeste());
+    const RespostaEnvio r = Postar(TServico::ConsultaProtocolo, ConsSitNFe(ChaveNota(1)));
+    EXPECT_EQ(Tag(r.corpo, "cStat"), "100");
+    EXPECT_EQ(Tag(Tag(r.corpo, "infProt"), "nProt"), Tag(nota1, "nProt"));
+    const std::string nova = Tag(Postar(TServico::Autorizacao, EnviNFe({NotaAssinada(10 + vez)}, true)).corpo, "infProt");
+    EXPECT_EQ(Tag(nova, "cStat"), "100");
+    EXPECT_NE(Tag(nova, "nProt"), Tag(nota1, "nProt"));
+    autoridade.reset();
+  }
+  // Each line of the journal reads whole.
+  std::istringstream linhas(LerArquivo(estado));
+  std::string linha;
+  int quantas = 0;
+  while (std::getline(linhas, linha)) {
+    ++quantas;
+    EXPECT_EQ(linha.front(), '{');
+    EXPECT_EQ(linha.back(), '}');
+  }
+  EXPECT_GT(quantas, 0);
+  autoridade = std::make_unique<autoridade::TAutoridadeLocal>(Configuracao());
+  autoridade->Iniciar();
+  autoridade->CarregarTabela(TabelaTeste());
+  for (int n : {1, 10, 11})
+    EXPECT_EQ(Tag(Postar(TServico::ConsultaProtocolo, ConsSitNFe(ChaveNota(n))).corpo, "cStat"), "100") << n;
+}
+
+TEST_F(AutoridadeLocal, SemPastaDeRegistrosNadaFicaDeUmaParaOutra) {
+  autoridade.reset();
+  autoridade::TConfiguracao c = Configuracao();
+  c.PastaRegistros.clear();
+  for (const char* esperado : {"217", "217"}) {
+    autoridade = std::make_unique<autoridade::TAutoridadeLocal>(c);
+    autoridade->Iniciar();
+    autoridade->CarregarTabela(TabelaTeste());
+    EXPECT_EQ(Tag(Postar(TServico::ConsultaProtocolo, ConsSitNFe(ChaveNota(1))).corpo, "cStat"), esperado);
+    EXPECT_EQ(Tag(Tag(Postar(TServico::Autorizacao, EnviNFe({NotaAssinada(1)}, true)).corpo, "infProt"), "cStat"),
+              "100");
+    EXPECT_EQ(autoridade->Registros().front().Numero, 1);
+    autoridade.reset();
+  }
+  EXPECT_TRUE(NumerosDosRegistros(pasta + "/registros").empty());  // the fixture's folder, left alone
+}
+
 // ---- The program ----------------------------------------------------------------------------------
 
 class Programa {
@@ -354,6 +497,13 @@ class Programa {
     char linha[64] = {};
     if (saida_ == nullptr || std::fgets(linha, sizeof linha, saida_) == nullptr) return "";
     return linha;
+  }
+  // SIGKILL: the process ends wherever it is, nothing flushed or closed.
+  void Matar() {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
   }
   int Parar() {
     ::kill(pid_, SIGTERM);
@@ -408,10 +558,115 @@ TEST(AutoridadeLocalPrograma, PortaNaPrimeiraLinhaTabelaERoteirosPorArquivo) {
   fs::remove_all(pasta);
 }
 
+// The program killed (SIGKILL) while a client sends notes, then started
+// again on the same folder: every protocol the client received is still
+// the note's, a note whose reply was lost is either known (204 when sent
+// again) or not at all (100), numbers used before are refused with 539,
+// no protocol is issued twice, and the records go on after the last one.
+TEST(AutoridadeLocalPrograma, MortaEReiniciadaNaMesmaPastaContinuaDeOndeParou) {
+  const std::string pasta = PastaTemporaria();
+  GravarArquivo(pasta + "/senha", std::string(PKITeste::kSenha) + "\n");
+  const std::vector<std::string> args = {"--certificado", Pki().servidor.pem, "--chave", Pki().servidor.chave,
+                                         "--ca-clientes", Pki().caPem, "--assinatura", Pki().autoridade.pfx,
+                                         "--senha-arquivo", pasta + "/senha", "--tabela", pasta + "/tabela.ini",
+                                         "--registros", pasta + "/registros", "--schemas", PastaSchemas(),
+                                         "--relogio", std::to_string(kAgoraTeste)};
+  auto iniciar = [&](std::unique_ptr<Programa>& p) {
+    p = std::make_unique<Programa>(args);
+    const int porta = std::atoi(p->PrimeiraLinha().c_str());
+    EXPECT_GT(porta, 0);
+    const std::string base = "https://127.0.0.1:" + std::to_string(porta);
+    GravarArquivo(pasta + "/tabela.ini", TabelaTeste(base));
+    return base;
+  };
+  auto postar = [](const std::string& base, TServico s, const std::string& operacao, const std::string& msg) {
+    OpcoesEnvio o;
+    o.tempoLimiteMs = 10000;
+    return Enviar(base + "/ws/" + autoridade::ServicoParaTexto(s), Envelope(msg, operacao), o);
+  };
+
+  // The notes are signed beforehand, so the client sends at full speed.
+  constexpr int kNotas = 120;
+  std::vector<std::string> notas;
+  for (int n = 1; n <= kNotas; ++n) notas.push_back(NotaAssinada(n));
+
+  std::unique_ptr<Programa> programa;
+  std::string base = iniciar(programa);
+  std::map<int, std::string> recebidos;  // number -> nProt the client got
+  int enviadas = 0;
+  std::atomic<int> autorizadas{0};
+  std::thread cliente([&] {
+    for (int n = 1; n <= kNotas; ++n) {
+      enviadas = n;
+      const RespostaEnvio r =
+          postar(base, TServico::Autorizacao, "NFeAutorizacao4", EnviNFe({notas[static_cast<std::size_t>(n - 1)]}, true));
+      if (r.erroCurl != 0 || r.status != 200) return;  // killed
+      const std::string prot = Tag(r.corpo, "infProt");
+      if (Tag(prot, "cStat") != "100") {
+        ADD_FAILURE() << n << ": " << prot;
+        return;
+      }
+      recebidos[n] = Tag(prot, "nProt");
+      ++autorizadas;
+    }
+  });
+  for (int i = 0; i < 20000 && autorizadas.load() < 10; ++i) usleep(1000);
+  programa->Matar();
+  cliente.join();
+  ASSERT_GE(recebidos.size(), 10u);
+  ASSERT_LT(recebidos.size(), static_cast<std::size_t>(kNotas)) << "o cliente terminou antes da morte";
+  const std::set<int> antes = NumerosDosRegistros(pasta + "/registros");
+  ASSERT_FALSE(antes.empty());
+  const std::string primeiro = LerArquivo(pasta + "/registros/000001-NfeAutorizacao-pedido.xml");
+
+  base = iniciar(programa);
+  // Every protocol received is the note's.
+  std::set<std::string> protocolos;
+  for (const auto& [n, nProt] : recebidos) {
+    const RespostaEnvio r = postar(base, TServico::ConsultaProtocolo, "NFeConsultaProtocolo4", ConsSitNFe(ChaveNota(n)));
+    EXPECT_EQ(Tag(r.corpo, "cStat"), "100") << n;
+    EXPECT_EQ(Tag(Tag(r.corpo, "infProt"), "nProt"), nProt) << n;
+    protocolos.insert(nProt);
+  }
+  // The note in flight at the kill: sent again, it is known or new.
+  const int emVoo = enviadas;
+  const std::string reenvio =
+      Tag(postar(base, TServico::Autorizacao, "NFeAutorizacao4", EnviNFe({notas[static_cast<std::size_t>(emVoo - 1)]}, true))
+              .corpo,
+          "infProt");
+  EXPECT_TRUE(Tag(reenvio, "cStat") == "204" || Tag(reenvio, "cStat") == "100") << reenvio;
+  if (Tag(reenvio, "cStat") == "100") protocolos.insert(Tag(reenvio, "nProt"));
+  // A number used before, under another key.
+  NotaTeste outra;
+  outra.numero = recebidos.begin()->first;
+  outra.codigo = 20000002;
+  const std::string dup =
+      Tag(postar(base, TServico::Autorizacao, "NFeAutorizacao4", EnviNFe({NotaAssinada(outra)}, true)).corpo, "infProt");
+  EXPECT_EQ(Tag(dup, "cStat"), "539");
+  EXPECT_NE(Tag(dup, "xMotivo").find("[chNFe:" + ChaveNota(outra.numero) + "]"), std::string::npos) << dup;
+  // New notes: protocols never issued before.
+  for (int n = kNotas + 1; n <= kNotas + 3; ++n) {
+    const std::string prot =
+        Tag(postar(base, TServico::Autorizacao, "NFeAutorizacao4", EnviNFe({NotaAssinada(n)}, true)).corpo, "infProt");
+    EXPECT_EQ(Tag(prot, "cStat"), "100");
+    EXPECT_TRUE(protocolos.insert(Tag(prot, "nProt")).second) << "protocolo repetido " << Tag(prot, "nProt");
+  }
+  // The records of this run come after those of the killed one, which stay.
+  const std::set<int> depois = NumerosDosRegistros(pasta + "/registros");
+  EXPECT_EQ(depois.size(), antes.size() + recebidos.size() + 2 + 3);
+  EXPECT_EQ(*depois.begin(), *antes.begin());
+  EXPECT_EQ(*depois.rbegin(), *antes.rbegin() + static_cast<int>(recebidos.size()) + 2 + 3);
+  EXPECT_EQ(LerArquivo(pasta + "/registros/000001-NfeAutorizacao-pedido.xml"), primeiro);
+  EXPECT_EQ(programa->Parar(), 0);
+  fs::remove_all(pasta);
+}
+
 TEST(AutoridadeLocalPrograma, OpcoesInvalidasTerminamComUso) {
   std::string saida;
   EXPECT_EQ(Executar(std::string(VIZU_AUTORIDADE_PROGRAMA) + " --porta 70000", &saida), 2);
   EXPECT_NE(saida.find("porta inválida"), std::string::npos);
+  EXPECT_EQ(Executar(std::string(VIZU_AUTORIDADE_PROGRAMA) + " --relogio ontem", &saida), 2);
+  EXPECT_NE(saida.find("relógio inválido: ontem"), std::string::npos);
   EXPECT_EQ(Executar(std::string(VIZU_AUTORIDADE_PROGRAMA) + " --porta 0", &saida), 2);
   EXPECT_NE(saida.find("uso: vizu-autoridade-local"), std::string::npos);
   EXPECT_EQ(Executar(std::string(VIZU_AUTORIDADE_PROGRAMA) + " --certificado /nao/existe --chave x --ca-clientes " +

@@ -10,7 +10,9 @@
 #include <regex>
 
 #include "autoridade/AutoridadeTeste.h"
+#include "foundation/util/VIZuUtilDateTime.h"
 #include "foundation/util/VIZuUtilFilesIO.h"
+#include "foundation/util/VIZuUtilStrings.h"
 #include "webservices/PKITeste.h"
 #include "webservices/security/VIZuDFeSSL.h"
 
@@ -320,6 +322,126 @@ TEST_F(ServicosAutoridade, InutilizacaoCadastroDistribuicaoECSC) {
   EXPECT_EQ(Tag(Postar(TServico::AdministrarCSC, AdmCscNFCe(1)).corpo, "idCsc"), "000001");
   EXPECT_EQ(Tag(Postar(TServico::AdministrarCSC, AdmCscNFCe(3, 1)).corpo, "cStat"), "152");
   EXPECT_EQ(Tag(Postar(TServico::AdministrarCSC, AdmCscNFCe(3, 1)).corpo, "cStat"), "462");
+}
+
+// What the authority decides by itself for each note, in a batch and in
+// synchronous mode: a key used before (204, 205, 218), a number used before
+// under another key (539, naming the key and the receipt that used it), and
+// the first business rule the note breaks (the library's own check, at the
+// authority's clock, in the note's zone); a scripted status still wins.
+TEST_F(ServicosAutoridade, DuplicidadesERegrasDeNegocioPorNota) {
+  // Number 40 authorised first, in an asynchronous batch.
+  const std::string nota40 = NotaAssinada(40);
+  const std::string nRec40 = AutorizarAssincrono({nota40});
+  ASSERT_EQ(Tag(Tag(Postar(TServico::RetAutorizacao, ConsReciNFe(nRec40)).corpo, "infProt"), "cStat"), "100");
+  // Number 41 denied, number 42 authorised then cancelled.
+  TRoteiro denegada;
+  denegada.cStatItens = {301};
+  autoridade->Roteirizar(TServico::Autorizacao, denegada);
+  const std::string nota41 = NotaAssinada(41);
+  const std::string nRec41 = AutorizarAssincrono({nota41});
+  const std::string nota42 = NotaAssinada(42);
+  const std::string nRec42 = AutorizarAssincrono({nota42});
+  ASSERT_EQ(Tag(Postar(TServico::RecepcaoEvento, EnvEvento({EventoAssinado(ChaveNota(42))})).corpo, "cStat"), "128");
+
+  auto nota = [](int numero, std::vector<std::pair<std::string, std::string>> trocas = {}, int codigo = 10000001,
+                 double emissao = 0) {
+    NotaTeste n;
+    n.numero = numero;
+    n.codigo = codigo;
+    n.emissao = emissao;
+    n.trocas = std::move(trocas);
+    return NotaAssinada(n);
+  };
+  struct Caso {
+    std::string nome;
+    std::string nota;
+    int cStatItem;  // scripted; 0: none
+    std::string cStat;
+    std::string xMotivo;
+  };
+  const Caso casos[] = {
+      {"chave já autorizada", nota40, 0, "204", "Rejeição: Duplicidade de NF-e [nRec:" + nRec40 + "]"},
+      {"número já autorizado com outra chave", nota(40, {}, 20000002), 0, "539",
+       "Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso [chNFe:" + ChaveNota(40) + "][nRec:" + nRec40 +
+           "]"},
+      {"número já autorizado, outro mês de emissão", nota(40, {}, 10000001, EncodeDateTime(2024, 2, 28, 18, 0, 0, 0)), 0,
+       "539",
+       "Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso [chNFe:" + ChaveNota(40) + "][nRec:" + nRec40 +
+           "]"},
+      {"chave denegada", nota41, 0, "205", "Rejeição: NF-e está denegada na base de dados da SEFAZ [nRec:" + nRec41 + "]"},
+      {"número denegado com outra chave", nota(41, {}, 20000002), 0, "539",
+       "Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso [chNFe:" + ChaveNota(41) + "][nRec:" + nRec41 +
+           "]"},
+      {"chave cancelada", nota42, 0, "218", "Rejeição: NF-e já está cancelada na base de dados da SEFAZ [nRec:" + nRec42 + "]"},
+      {"número cancelado com outra chave", nota(42, {}, 20000002), 0, "539",
+       "Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso [chNFe:" + ChaveNota(42) + "][nRec:" + nRec42 +
+           "]"},
+      {"total da BC do ICMS", nota(50, {{"<ICMSTot><vBC>20.00</vBC>", "<ICMSTot><vBC>21.00</vBC>"}}), 0, "531",
+       "Rejeição: Total da BC ICMS difere do somatório dos itens"},
+      {"total do ICMS", nota(51, {{"<vICMS>3.60</vICMS>", "<vICMS>3.00</vICMS>"}}), 0, "532",
+       "Rejeição: Total do ICMS difere do somatório dos itens"},
+      {"total dos produtos", nota(52, {{"<vProd>20.00</vProd><vFrete>", "<vProd>25.00</vProd><vFrete>"}}), 0, "564",
+       "Rejeição: Total do Produto / Serviço difere do somatório dos itens"},
+      {"total da nota", nota(53, {{"<vNF>20.00</vNF>", "<vNF>22.00</vNF>"}, {"<vPag>20.00</vPag>", "<vPag>22.00</vPag>"}}), 0,
+       "610", "Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF."},
+      {"emitida há mais de 30 dias", nota(54, {}, 10000001, EncodeDateTime(2024, 2, 1, 9, 0, 0, 0)), 0, "228",
+       "Rejeição: Data de Emissão muito atrasada"},
+      {"emitida depois de agora", nota(55, {}, 10000001, EncodeDateTime(2024, 3, 10, 13, 0, 0, 0)), 0, "703",
+       "Rejeição: Data-Hora de Emissão posterior ao horário de recebimento"},
+      {"emitida há 29 dias", nota(56, {}, 10000001, EncodeDateTime(2024, 2, 10, 13, 0, 0, 0)), 0, "100",
+       "Autorizado o uso da NF-e"},
+      {"emitida 4 minutos adiante", nota(57, {}, 10000001, EncodeDateTime(2024, 3, 10, 12, 4, 0, 0)), 0, "100",
+       "Autorizado o uso da NF-e"},
+      {"IE do emitente", nota(58, {{"<IE>110042490114</IE>", "<IE>111111111111</IE>"}}), 0, "209",
+       "Rejeição: IE do emitente inválida"},
+      {"código numérico igual ao número", nota(59, {}, 59), 0, "897", "Rejeição: Código numérico em formato inválido"},
+      {"regra quebrada, 100 roteirizado", nota(60, {{"<ICMSTot><vBC>20.00</vBC>", "<ICMSTot><vBC>21.00</vBC>"}}), 100,
+       "100", "Autorizado o uso da NF-e"},
+      {"número usado, 100 roteirizado", nota(40, {}, 30000003), 100, "100", "Autorizado o uso da NF-e"},
+      {"nota boa, 539 roteirizado", nota(61), 539, "539", "Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso"},
+  };
+  // The synchronous round first, with the cases that leave nothing behind.
+  for (bool sincrono : {true, false}) {
+    for (const auto& c : casos) {
+      SCOPED_TRACE(c.nome + (sincrono ? " (síncrono)" : " (lote)"));
+      if (sincrono && (c.cStat == "100" || c.cStatItem != 0)) continue;
+      if (c.cStatItem != 0) {
+        TRoteiro roteiro;
+        roteiro.cStatItens = {c.cStatItem};
+        autoridade->Roteirizar(TServico::Autorizacao, roteiro);
+      }
+      std::string prot;
+      if (sincrono) {
+        const RespostaEnvio r = Postar(TServico::Autorizacao, EnviNFe({c.nota}, true));
+        ConfereSchema(Mensagem(r), "retEnviNFe_v4.00.xsd");
+        EXPECT_EQ(Tag(r.corpo, "cStat"), "104");
+        prot = Tag(r.corpo, "infProt");
+      } else {
+        const RespostaEnvio r = Postar(TServico::RetAutorizacao, ConsReciNFe(AutorizarAssincrono({c.nota})));
+        ConfereSchema(Mensagem(r), "retConsReciNFe_v4.00.xsd");
+        prot = Tag(r.corpo, "infProt");
+      }
+      EXPECT_EQ(Tag(prot, "chNFe"), c.nota.substr(c.nota.find("Id=\"NFe") + 7, 44));
+      EXPECT_EQ(Tag(prot, "cStat"), c.cStat);
+      EXPECT_EQ(Tag(prot, "xMotivo"), c.xMotivo);
+      EXPECT_EQ(Tag(prot, "nProt").empty(), c.cStat != "100");
+    }
+  }
+  // The authorised number 40 keeps its key for the protocol query, and the
+  // number taken over by the scripted 100 is now the other key's.
+  EXPECT_EQ(Tag(Postar(TServico::ConsultaProtocolo, ConsSitNFe(ChaveNota(40))).corpo, "cStat"), "100");
+  const std::string prot = Tag(Postar(TServico::RetAutorizacao,
+                                      ConsReciNFe(AutorizarAssincrono({NotaAssinada([&] {
+                                        NotaTeste n;
+                                        n.numero = 40;
+                                        n.codigo = 40000004;
+                                        return n;
+                                      }())})))
+                                   .corpo,
+                               "infProt");
+  EXPECT_EQ(Tag(prot, "cStat"), "539");
+  EXPECT_NE(Tag(prot, "xMotivo").find("[chNFe:" + ChaveNota(40, 30000003) + "]"), std::string::npos) << prot;
 }
 
 TEST_F(ServicosAutoridade, MensagemRoteirizadaVaiNoEnvelope) {

@@ -265,13 +265,13 @@ std::string NFeDeTeste(int itens) {
   const long n = itens;
   return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") +
          "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" Id=\"NFe" + kChaveTeste +
-         "\"><ide><cUF>35</cUF><cNF>00000001</cNF><natOp>VENDA DE MERCADORIA</natOp><mod>55</mod><serie>1</serie>"
-         "<nNF>1</nNF><dhEmi>2024-01-15T10:00:00-03:00</dhEmi><tpNF>1</tpNF><idDest>1</idDest><cMunFG>3550308"
-         "</cMunFG><tpImp>1</tpImp><tpEmis>1</tpEmis><cDV>0</cDV><tpAmb>2</tpAmb><finNFe>1</finNFe><indFinal>0"
+         "\"><ide><cUF>35</cUF><cNF>10000001</cNF><natOp>VENDA DE MERCADORIA</natOp><mod>55</mod><serie>1</serie>"
+         "<nNF>1</nNF><dhEmi>2024-03-10T09:00:00-03:00</dhEmi><tpNF>1</tpNF><idDest>1</idDest><cMunFG>3550308"
+         "</cMunFG><tpImp>1</tpImp><tpEmis>1</tpEmis><cDV>7</cDV><tpAmb>2</tpAmb><finNFe>1</finNFe><indFinal>0"
          "</indFinal><indPres>1</indPres><procEmi>0</procEmi><verProc>VIZu 1.0</verProc></ide><emit><CNPJ>"
          "11222333000181</CNPJ><xNome>EMPRESA TESTE LTDA</xNome><enderEmit><xLgr>RUA TESTE</xLgr><nro>100</nro>"
          "<xBairro>CENTRO</xBairro><cMun>3550308</cMun><xMun>SAO PAULO</xMun><UF>SP</UF><CEP>01001000</CEP>"
-         "</enderEmit><IE>111111111111</IE><CRT>3</CRT></emit><dest><CNPJ>11444777000161</CNPJ><xNome>"
+         "</enderEmit><IE>110042490114</IE><CRT>3</CRT></emit><dest><CNPJ>11444777000161</CNPJ><xNome>"
          "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL</xNome><enderDest><xLgr>AV CLIENTE</xLgr>"
          "<nro>200</nro><xBairro>BAIRRO</xBairro><cMun>3550308</cMun><xMun>SAO PAULO</xMun><UF>SP</UF><CEP>"
          "01002000</CEP></enderDest><indIEDest>9</indIEDest></dest>" +

@@ -66,7 +66,11 @@ int Executar(const std::string& comando, std::string* saida = nullptr);
 std::string PastaSchemas();
 
 // Hand-made documents, unsigned, valid against their schemas once signed.
-constexpr const char* kChaveTeste = "35240111222333000181550010000000011000000010";
+// The note also keeps the authority's business rules (the local authority
+// applies them): a key with its right check digit, a numeric code other
+// than the number, a valid state registration, and an emission three hours
+// before the clock of the tests' authority (2024-03-10 12:00 in São Paulo).
+constexpr const char* kChaveTeste = "35240311222333000181550010000000011100000017";
 std::string NFeDeTeste(int itens = 20);
 std::string EventoCancelamentoDeTeste();
 std::string InutilizacaoDeTeste();

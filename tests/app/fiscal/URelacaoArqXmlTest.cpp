@@ -72,7 +72,7 @@ TEST_F(DialogosArquivosXml, RelacaoRegistraCadaNotaUmaVez) {
     EXPECT_EQ(q.Texto("descStatus"), QStringLiteral("Digitada"));
     EXPECT_EQ(q.Texto("cpfCNPJ"), QStringLiteral("11444777000161"));
     EXPECT_DOUBLE_EQ(q.Real("Valor"), 10.0);
-    EXPECT_EQ(q.DataHora("dtEmissao").date(), QDate(2024, 1, 15));
+    EXPECT_EQ(q.DataHora("dtEmissao").date(), QDate(2024, 3, 10));
     EXPECT_EQ(q.Texto("ambiente"), QStringLiteral("2"));
     EXPECT_EQ(q.Texto("CnpjEmitente"), QString::fromLatin1(teste::BancoDeTeste::kCnpj));
     EXPECT_EQ(q.Texto("Usuario"), QStringLiteral("MARIA"));

@@ -14,9 +14,9 @@ namespace vizu {
 namespace {
 
 TEST(DistDFeInt, BuscasENSUs) {
-  // The test key with its check digit worked out by hand (modulo 11 over
-  // weights 2 to 9 from the right gives 8), and with a wrong one.
-  const std::string chave = std::string(teste::kChaveTeste).substr(0, 43) + "8";
+  // The test key, whose check digit is right (modulo 11 over weights 2 to 9
+  // from the right gives 7), and the key with a wrong one.
+  const std::string chave = teste::kChaveTeste;
   std::string chaveErrada = chave;
   chaveErrada.back() = '1';
   struct Caso {

@@ -73,8 +73,8 @@ TEST(RetDistDFeInt, LeCadaTipoDeDocumento) {
   EXPECT_EQ(proc.resDFe.chDFe, kChaveTeste);
   EXPECT_EQ(proc.resDFe.CNPJCPF, "11222333000181");
   EXPECT_EQ(proc.resDFe.xNome, "EMPRESA TESTE LTDA");
-  EXPECT_EQ(proc.resDFe.IE, "111111111111");
-  EXPECT_EQ(DataHoraFormatada(proc.resDFe.dhEmi), "15/01/2024 10:00:00");
+  EXPECT_EQ(proc.resDFe.IE, "110042490114");
+  EXPECT_EQ(DataHoraFormatada(proc.resDFe.dhEmi), "10/03/2024 09:00:00");
   EXPECT_EQ(proc.resDFe.vNF.Texto(), "10");
   EXPECT_EQ(proc.resDFe.nProt, "135240000000001");
   EXPECT_EQ(proc.resDFe.cSitDFe, snCancelado);

@@ -108,10 +108,12 @@ class Autorizacao : public teste::TesteComRaiz {
     return c;
   }
 
-  // A minimal valid note in homologation, numbered `numero`.
+  // A minimal valid note in homologation, numbered `numero`, issued at the
+  // clock's time (the authority rejects a note issued long before: 228).
   static NotaFiscal& NovaNota(TVIZuNFe& componente, int numero) {
     NotaFiscal& nota = *componente.NotasFiscais().Add();
     teste::PreencherNFeMinima(nota.NFe());
+    nota.NFe().Ide.dEmi = EncodeDateTime(2024, 3, 10, 12, 0, 0, 0);
     nota.NFe().Ide.tpAmb = taHomologacao;
     nota.NFe().Ide.nNF = numero;
     nota.NFe().Ide.cNF = 10000000 + numero;
@@ -520,6 +522,7 @@ TEST_F(Autorizacao, NFCeSincronaMesmoPedidaAssincrona) {
   auto nfce = [&](int numero) -> NotaFiscal& {
     NotaFiscal& nota = NovaNota(numero);
     nota.NFe().Ide.modelo = 65;
+    nota.NFe().Ide.tpImp = tiNFCe;  // an NFC-e's DANFE (709 otherwise)
     return nota;
   };
   NotaFiscal& nota = nfce(1);

@@ -28,10 +28,9 @@ class ConsultaNaAutoridade : public teste::ServicosNaAutoridade {
  protected:
   void SetUp() override {
     ServicosNaAutoridade::SetUp();
-    // The test document under a key with its right check digit.
-    chave = std::string(teste::kChaveTeste).substr(0, 43) + "8";
-    std::string xml = TrocarTexto(teste::NFeDeTeste(2), teste::kChaveTeste, chave);
-    xml = TrocarTexto(xml, "<cDV>0</cDV>", "<cDV>8</cDV>");
+    // The test document (its key has the right check digit).
+    chave = teste::kChaveTeste;
+    const std::string xml = teste::NFeDeTeste(2);
     teste::AssinadorMensagens ssl;
     assinada = RetirarDeclaracaoXml(ssl.Assinar(xml, "NFe", "infNFe"));
 
