@@ -240,6 +240,69 @@ long VersaoCurl(TVersaoTLS v, bool maxima) {
   }
 }
 
+// Failures libcurl reports only before the request is written: resolving,
+// connecting (to the server or the proxy), the TLS handshake and the TLS
+// library's own set-up, a URL it cannot use. A TLS error once the handshake
+// is over comes as a send or receive error instead.
+bool FalhaAntesDoPedido(CURLcode rc) {
+  switch (rc) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_NOT_BUILT_IN:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:  // also CURLE_SSL_CACERT
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_PROXY:
+    case CURLE_SSL_CLIENTCERT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A TLS 1.3 server judges the client certificate after the client has
+// finished its side of the handshake, so a refusal reaches the client as a
+// TLS alert while it writes the request or waits for the reply. The server
+// rejected the connection before taking any application data: these alerts
+// are sent only while a certificate is being checked.
+bool CertificadoRecusadoPeloServidor(CURLcode rc, int status, std::string_view erro) {
+  if (rc != CURLE_RECV_ERROR && rc != CURLE_SEND_ERROR) return false;
+  if (status != 0) return false;  // a reply had begun
+  const std::string texto = MinusculasASCII(erro);
+  for (std::string_view alerta : {"alert certificate required", "alert bad certificate", "alert unknown ca",
+                                  "alert certificate unknown", "alert unsupported certificate",
+                                  "alert certificate revoked", "alert certificate expired"}) {
+    if (texto.find(alerta) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Nothing of the request can have left: a failure of the phases before it,
+// or libcurl never reached the transfer (no pre-transfer time) and counted
+// no request or upload byte.
+bool NadaSaiu(CURL* c, CURLcode rc, int status, std::string_view erro) {
+  if (FalhaAntesDoPedido(rc) || CertificadoRecusadoPeloServidor(rc, status, erro)) return true;
+  long cabecalhos = 0;
+  curl_off_t corpo = 0;
+  curl_off_t preTransferencia = 0;
+  if (curl_easy_getinfo(c, CURLINFO_REQUEST_SIZE, &cabecalhos) != CURLE_OK) return false;
+  if (curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &corpo) != CURLE_OK) return false;
+  if (curl_easy_getinfo(c, CURLINFO_PRETRANSFER_TIME_T, &preTransferencia) != CURLE_OK) return false;
+  return status == 0 && cabecalhos == 0 && corpo == 0 && preTransferencia == 0;
+}
+
 }  // namespace
 
 struct TVIZuHTTPSend::Impl {
@@ -361,11 +424,13 @@ bool TVIZuHTTPSend::HTTPMethod(std::string_view metodo, std::string_view url) {
   ResultString.clear();
   SockLastError = 0;
   SockLastErrorDesc.clear();
+  NadaEnviado = false;
 
   CURL* c = im.curl.get();
   if (c == nullptr || im.multi == nullptr) {
     SockLastError = CURLE_FAILED_INIT;
     SockLastErrorDesc = curl_easy_strerror(CURLE_FAILED_INIT);
+    NadaEnviado = true;
     return false;
   }
   // Keeps open connections, forgets the previous request's options.
@@ -467,6 +532,7 @@ bool TVIZuHTTPSend::HTTPMethod(std::string_view metodo, std::string_view url) {
     return false;
   }
   if (rc != CURLE_OK) {
+    NadaEnviado = NadaSaiu(c, rc, im.status, im.erro);
     if (ResultCode >= 200 && ResultCode <= 299) {
       ResultCode = 0;
       ResultString.clear();

@@ -59,6 +59,15 @@ class TVIZuHTTPSend {
   // the exchange completed) and its description.
   int SockLastError = 0;
   std::string SockLastErrorDesc;
+  // After a failed request: true when certainly no byte of the request
+  // reached the server, the failure having come before the request was
+  // written: the name look-up, the connection (or the proxy's), the TLS
+  // handshake (server certificate not trusted, client certificate refused,
+  // no common version), the local TLS set-up, or a malformed URL; also when
+  // libcurl never got to the transfer phase and wrote nothing. False
+  // whenever the request may have left (a connection reset or time-out
+  // while sending or reading, a reply cut short), and after a success.
+  bool NadaEnviado = false;
 
   // Proxy; an empty host means no proxy (the environment is not consulted).
   std::string ProxyHost;

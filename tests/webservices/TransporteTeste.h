@@ -2,7 +2,13 @@
 // the in-process local authority's settings from the test PKI.
 #pragma once
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <ctime>
+#include <stdexcept>
 #include <string>
 
 #include "autoridade/VIZuAutoridadeLocal.h"
@@ -12,6 +18,36 @@
 #include "webservices/component/VIZuNFe.h"
 
 namespace vizu::teste {
+
+// A port bound on the loopback interface and not listening: every
+// connection to it is refused, and no other program can take it meanwhile.
+class PortaRecusada {
+ public:
+  PortaRecusada() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t tam = sizeof a;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &tam) != 0) {
+      if (fd_ >= 0) ::close(fd_);
+      throw std::runtime_error("PortaRecusada: sem porta no loopback");
+    }
+    porta_ = ntohs(a.sin_port);
+  }
+  ~PortaRecusada() { ::close(fd_); }
+  PortaRecusada(const PortaRecusada&) = delete;
+  PortaRecusada& operator=(const PortaRecusada&) = delete;
+  std::string URL(const std::string& caminho = "/") const {
+    return "https://127.0.0.1:" + std::to_string(porta_) + caminho;
+  }
+  int Porta() const { return porta_; }
+
+ private:
+  int fd_ = -1;
+  int porta_ = 0;
+};
 
 // A1 file, TLS 1.2, the test CA.
 inline void ConfigurarEnvio(TDFeSSL& ssl, TSSLHttpLib lib = httpWinHttp, const std::string& pfx = Pki().cnpj.pfx) {

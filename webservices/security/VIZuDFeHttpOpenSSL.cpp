@@ -239,6 +239,8 @@ void TDFeHttpOpenSSL::Falhar(std::string mensagem) {
 void TDFeHttpOpenSSL::PrepararRequisicao() {
   TDFeSSLHttpClass::PrepararRequisicao();
   FLastErrorMsg.clear();
+  // Until the exchange runs, a failure is one of the request's set-up.
+  NadaEnviado = true;
   TParametrosHttp p;
   try {
     p = Parametros();
@@ -295,6 +297,7 @@ void TDFeHttpOpenSSL::Execute() {
   const bool ok = h.HTTPMethod(Method, URL);
   HTTPResultCode = h.ResultCode;
   InternalErrorCode = h.SockLastError;
+  NadaEnviado = !ok && h.NadaEnviado;
   DataResp = h.Response;
   HeaderResp.SetText(TextoDasLinhas(h.Headers));
   Log("  ReceiveResponse");

@@ -71,7 +71,10 @@ class TDFeHttpOpenSSL : public TDFeSSLHttpClass {
   // The failing step's text ("Falha Enviando a Requisição. Erro: 35 - ...").
   std::string LastErrorDesc() const override { return FLastErrorMsg; }
   // The exchange; a 2xx or any other reply is no failure here, a transport
-  // failure raises EVIZuDFeException with LastErrorDesc as its text.
+  // failure raises EVIZuDFeException with LastErrorDesc as its text, and
+  // NadaEnviado tells whether it came before any byte of the request left
+  // (a failure of the request's set-up, the name look-up, the connection or
+  // the TLS handshake) or when the server may have received it.
   void Execute() override;
   void Abortar() override;
 

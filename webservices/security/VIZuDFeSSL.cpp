@@ -824,6 +824,7 @@ void TDFeSSLHttpClass::PrepararRequisicao() {
   DataResp.clear();
   HTTPResultCode = 0;
   InternalErrorCode = 0;
+  NadaEnviado = false;
 }
 
 void TDFeSSLHttpClass::Execute() { PrepararRequisicao(); }
@@ -835,6 +836,7 @@ void TDFeSSLHttpClass::Clear() {
   HeaderResp.Clear();
   HTTPResultCode = 0;
   InternalErrorCode = 0;
+  NadaEnviado = false;
   URL.clear();
   Method.clear();
   SoapAction.clear();
@@ -898,6 +900,7 @@ struct TDFeSendThread::Estado {
   mutable std::mutex trava;  // guards the three results below
   std::string response;
   std::string exceptMessage;
+  bool nadaEnviado = false;
   bool terminado = false;
   std::atomic<bool> abandonado{false};
 
@@ -911,6 +914,7 @@ struct TDFeSendThread::Estado {
     } catch (const std::exception& e) {
       std::lock_guard<std::mutex> guarda(trava);
       exceptMessage = e.what();
+      nadaEnviado = transporte->NadaEnviado;
     } catch (...) {
       std::lock_guard<std::mutex> guarda(trava);
       exceptMessage = "Erro desconhecido";
@@ -1007,6 +1011,11 @@ std::string TDFeSendThread::ExceptMessage() const {
   return FEstado->exceptMessage;
 }
 
+bool TDFeSendThread::NadaEnviado() const {
+  std::lock_guard<std::mutex> guarda(FEstado->trava);
+  return !FEstado->exceptMessage.empty() && FEstado->nadaEnviado;
+}
+
 void TDFeSendThread::Abort() {
   FEstado->abandonado = true;
   FEstado->transporte->Abortar();
@@ -1048,16 +1057,28 @@ TParametrosHttp TDFeSSL::ParametrosHttp() {
 std::string TDFeSSL::Enviar(const std::string& ConteudoXML, const std::string& AURL, const std::string& ASoapAction,
                             const std::string& AMimeType, const std::string& AAuthorizationHeader,
                             bool AValidateReturnCode) {
+  // Until the transport runs, a failure is one of the request's set-up.
+  FNadaEnviado = true;
   if (UseCertificateHTTP) CarregarCertificadoSeNecessario();
   const std::string mime = AMimeType.empty() ? std::string("application/soap+xml; charset=utf-8") : AMimeType;
 
   if (!TimeOutPorThread) {
     std::lock_guard<std::mutex> envio(*FHttpSendCriticalSection);
-    return FSSLHttpClass->Enviar(ConteudoXML, AURL, ASoapAction, mime, AAuthorizationHeader, AValidateReturnCode);
+    try {
+      std::string resposta =
+          FSSLHttpClass->Enviar(ConteudoXML, AURL, ASoapAction, mime, AAuthorizationHeader, AValidateReturnCode);
+      FNadaEnviado = false;
+      return resposta;
+    } catch (...) {
+      FNadaEnviado = FSSLHttpClass->NadaEnviado;
+      throw;
+    }
   }
 
   const auto limite = Agora() + std::chrono::seconds(TimeOut / 1000);
   TDFeSendThread envio(this, ConteudoXML, AURL, ASoapAction, mime);
+  // A worker given up on may still be sending.
+  FNadaEnviado = false;
   while (!envio.Done() && !(Agora() > limite)) {
     if (Dormir) {
       Dormir(std::chrono::milliseconds(50));
@@ -1068,7 +1089,10 @@ std::string TDFeSSL::Enviar(const std::string& ConteudoXML, const std::string& A
   std::string resultado = envio.Response();
   const std::string erro = envio.ExceptMessage();
   if (!envio.Done()) envio.Abort();
-  if (!erro.empty()) throw EVIZuDFeException("Erro na thread de envio: " + erro);
+  if (!erro.empty()) {
+    FNadaEnviado = envio.NadaEnviado();
+    throw EVIZuDFeException("Erro na thread de envio: " + erro);
+  }
   if (resultado.empty()) throw EVIZuDFeException("Timeout - Não foi possível obter a resposta do servidor");
   return resultado;
 }

@@ -281,6 +281,10 @@ class TDFeSSLHttpClass {
   std::string URL, Method, MimeType, SoapAction;
   std::int32_t HTTPResultCode = 0;
   std::int32_t InternalErrorCode = 0;
+  // After a failed exchange: true when the transport knows that no byte of
+  // the request reached the server (name look-up, connection or TLS
+  // handshake failed); false when it may have, or cannot tell.
+  bool NadaEnviado = false;
 
  protected:
   // The settings of the current request.
@@ -307,6 +311,9 @@ class TDFeSendThread {
   bool Done() const;
   std::string Response() const;
   std::string ExceptMessage() const;
+  // With ExceptMessage: the worker's transport knows that no byte of the
+  // request left (TDFeSSLHttpClass::NadaEnviado).
+  bool NadaEnviado() const;
   // Ends the send in progress (or the one about to start); the worker then
   // frees itself.
   void Abort();
@@ -421,6 +428,12 @@ class TDFeSSL {
   std::string HTTPPost(const std::string& ADataToSend, const std::string& AURL);
   std::int32_t HTTPResultCode() const { return FSSLHttpClass->HTTPResultCode; }
   std::int32_t InternalErrorCode() const { return FSSLHttpClass->InternalErrorCode; }
+  // After Enviar raised: true when certainly no byte of the request reached
+  // the server (the certificate could not be loaded, or the name look-up,
+  // the connection or the TLS handshake failed); false when it may have (a
+  // failure while sending or reading, an HTTP error status, a time-out of
+  // the send thread) or the transport cannot tell.
+  bool NadaEnviado() const { return FNadaEnviado; }
   // What the transports read for one request; with UseCertificateHTTP the
   // certificate is loaded when needed.
   TParametrosHttp ParametrosHttp();
@@ -503,6 +516,7 @@ class TDFeSSL {
   TSSLHttpLib FSSLHttpLib = httpNone;
   std::unique_ptr<TDFeSSLHttpClass> FSSLHttpClass;
   std::shared_ptr<std::mutex> FHttpSendCriticalSection = std::make_shared<std::mutex>();
+  bool FNadaEnviado = false;
   std::unique_ptr<TDFeSSLXmlSignClass> FSSLXmlSignClass;
   TSSLXmlSignLib FSSLXmlSignLib = xsNone;
 };

@@ -209,6 +209,7 @@ void TDFeWebService::TransmitirEnvelope() {
   FRetWS.clear();
   FRetornoWS.clear();
   FEnvelopeEntregue = false;
+  FTransporteFalhou = false;
   if (!FPDFeOwner) throw EVIZuDFeException("Erro ao Transmitir");
   TDFeSSL& ssl = FPDFeOwner->SSL();
 
@@ -226,7 +227,8 @@ void TDFeWebService::TransmitirEnvelope() {
     FEnvelopeSoap = XmlEmUTF8ComDeclaracao(FEnvelopeSoap);
   }
 
-  FEnvelopeEntregue = true;
+  // Whether an attempt so far may have reached the peer.
+  bool algumaPodeTerChegado = false;
   int retentativas = 0;
   for (;;) {
     bool retentar = false;
@@ -235,6 +237,9 @@ void TDFeWebService::TransmitirEnvelope() {
     FRetornoWS.clear();
     int codigoHttp = 0;
     int codigoInterno = 0;
+    bool nadaEnviado = false;
+    FEnvelopeEntregue = true;
+    FTransporteFalhou = false;
     try {
       if (FPDFeOwner->OnTransmit) {
         FPDFeOwner->OnTransmit(FEnvelopeSoap, FURL, FSoapAction, FMimeType, FRetornoWS, codigoHttp, codigoInterno);
@@ -248,12 +253,17 @@ void TDFeWebService::TransmitirEnvelope() {
         } catch (...) {
           codigoHttp = ssl.HTTPResultCode();
           codigoInterno = ssl.InternalErrorCode();
+          // Only the facade's own transport can tell that nothing left.
+          nadaEnviado = ssl.NadaEnviado();
           throw;
         }
         codigoHttp = ssl.HTTPResultCode();
         codigoInterno = ssl.InternalErrorCode();
       }
     } catch (const std::exception&) {
+      FTransporteFalhou = true;
+      if (!nadaEnviado) algumaPodeTerChegado = true;
+      FEnvelopeEntregue = algumaPodeTerChegado;
       if (FPDFeOwner->OnTransmitError) {
         FPDFeOwner->OnTransmitError(codigoHttp, codigoInterno, FURL, FEnvelopeSoap, FSoapAction, retentar, tratado);
       }

@@ -60,8 +60,15 @@ class TDFeWebService {
   bool UsaIntegrador() const;
   // True once the last TransmitirEnvelope got past its own checks and
   // handed the envelope to the transport: from then on the peer may have
-  // received it, whatever came back.
+  // received it, whatever came back. Only a failure that the facade's
+  // transport knows to have come before any byte of the request left (name
+  // look-up, connection refused, TLS handshake; TDFeSSL::NadaEnviado), on
+  // every attempt made, leaves it false. A send through OnTransmit or the
+  // integrator always counts as delivered.
   bool EnvelopeEntregue() const { return FEnvelopeEntregue; }
+  // True when the last TransmitirEnvelope's transport failed, whether the
+  // failure was raised or taken by OnTransmitError (no reply then).
+  bool TransporteFalhou() const { return FTransporteFalhou; }
 
   // Calls the owner's GerarException; a failure the log handler takes still
   // ends the call (EVIZuDFeFalhaTratada).
@@ -136,6 +143,7 @@ class TDFeWebService {
   std::string FAuthorizationHeader;
   bool FValidateReturnCode = true;
   bool FEnvelopeEntregue = false;
+  bool FTransporteFalhou = false;
 };
 
 }  // namespace vizu

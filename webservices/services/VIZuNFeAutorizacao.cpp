@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 
 #include "document/fscProcNFe.h"
@@ -345,7 +346,8 @@ bool TNFeRecepcao::TratarResposta() {
 
   TretEnvNFe& ret = *FNFeRetorno;
   ret.Leitor.Arquivo = TextoParaLeitura(FRetWS);
-  ret.LerXml();
+  // A result element without a readable answer says nothing of the batch.
+  if (!ret.LerXml() || ret.cStat == 0) RecusarRespostaIlegivel();
   Fversao = ret.versao;
   FTpAmb = ret.tpAmb;
   FverAplic = ret.verAplic;
@@ -382,7 +384,7 @@ bool TNFeRecepcao::TratarRespostaSincrona() {
 
   TRetConsSitNFe& ret = *FNFeRetornoSincrono;
   ret.Leitor.Arquivo = std::move(texto);
-  ret.LerXml();
+  if (!ret.LerXml() || ret.cStat == 0) RecusarRespostaIlegivel();
   const TProcNFe& prot = ret.protNFe;
   Fversao = ret.versao;
   FTpAmb = ret.tpAmb;
@@ -505,7 +507,7 @@ void TNFeConsultaRecibo::LerResposta() {
   ExigirResposta();
   TRetConsReciDFe& ret = *FNFeRetorno;
   ret.Leitor.Arquivo = TextoParaLeitura(FRetWS);
-  ret.LerXML();
+  if (!ret.LerXML() || ret.cStat == 0) RecusarRespostaIlegivel();
   Fversao = ret.versao;
   FTpAmb = ret.tpAmb;
   FverAplic = ret.verAplic;
@@ -559,10 +561,24 @@ bool TNFeRetRecepcao::Executar() {
   const auto intervalo = std::chrono::milliseconds(std::max<std::uint32_t>(ws.IntervaloTentativas(), 1000));
   try {
     NFeOwner()->Aguardar(std::chrono::milliseconds(ws.AguardarConsultaRet));
-    bool emProcessamento = TDFeWebService::Executar();
-    for (int repeticoes = 0; emProcessamento && repeticoes < ws.Tentativas(); ++repeticoes) {
+    for (int repeticoes = 0;; ++repeticoes) {
+      // A query whose exchange failed or whose reply cannot be read is
+      // asked again like one answered 105; past the last attempt its
+      // failure goes on (or, taken by the log handler, the false result).
+      bool emProcessamento = false;
+      std::exception_ptr falha;
+      try {
+        emProcessamento = TDFeWebService::Executar();
+      } catch (const EVIZuDFeException&) {
+        if (!FalhaNoTransporte() && !RespostaIlegivel()) throw;
+        falha = std::current_exception();
+      }
+      const bool repetir = emProcessamento || FalhaNoTransporte() || RespostaIlegivel();
+      if (!repetir || repeticoes >= ws.Tentativas()) {
+        if (falha) std::rethrow_exception(falha);
+        break;
+      }
       NFeOwner()->Aguardar(intervalo);
-      emProcessamento = TDFeWebService::Executar();
     }
   } catch (...) {
     NFeOwner()->SetStatus(stIdle);

@@ -18,11 +18,18 @@ namespace vizu {
 class TNotasFiscais;
 class NotaFiscal;
 
-// The batch may have reached the authority, but no answer says what became
-// of it (the connection dropped or timed out during the send or the receipt
-// polling, or the batch was still being processed after the last query).
+// The batch may have reached the authority, but no readable answer says
+// what became of it: the connection dropped, was reset or timed out after
+// the request may have left; an HTTP 200 reply could not be read (empty, an
+// HTML page, an envelope cut short, without the result element or its
+// message); or, after the batch was received (103), the receipt polling ran
+// out of attempts with every query failed, unreadable or answered 105.
 // The notes keep their signed XML: the protocol query by access key settles
-// each one; re-sending before that risks a duplicate.
+// each one; re-sending before that risks a duplicate. A failure before any
+// byte of the request left (name look-up, connection refused, TLS handshake
+// refused) is never this: it is a plain EVIZuNFeException / EVIZuDFeException,
+// the authority certainly not having taken the batch. TWebServices::Envia
+// documents the whole contract.
 class EVIZuNFeSituacaoIndeterminada : public EVIZuNFeException {
  public:
   using EVIZuNFeException::EVIZuNFeException;
@@ -160,6 +167,11 @@ class TNFeRetRecepcao : public TNFeConsultaRecibo {
   void Clear() override;
   // Waits, polls until the batch is processed or the attempts run out and
   // applies the protocols; true when a note of the collection is confirmed.
+  // A query whose transport failed (whether or not it left) or whose reply
+  // cannot be read is asked again like one answered 105, within the same
+  // attempts and interval; when the last attempt fails so, its failure is
+  // raised (FalhaNoTransporte or RespostaIlegivel set, cStat 0), or, when
+  // the log handler took it, the result is false.
   bool Executar() override;
 
   const std::string& Protocolo() const { return FProtocolo; }

@@ -63,6 +63,8 @@ void TNFeWebService::Clear() {
   TDFeWebService::Clear();
   FPStatus = stIdle;
   FPFalhaDeComunicacao = false;
+  FPFalhaNoTransporte = false;
+  FPRespostaIlegivel = false;
   // The client certificate goes with every NF-e request.
   if (FPNFeOwner) FPNFeOwner->SSL().UseCertificateHTTP = true;
 }
@@ -127,11 +129,28 @@ void TNFeWebService::TransmitirEnvelope() {
   try {
     TDFeWebService::TransmitirEnvelope();
   } catch (...) {
+    FPFalhaNoTransporte = TransporteFalhou();
     FPFalhaDeComunicacao = EnvelopeEntregue();
     throw;
   }
   // A failed send that the transmit-error handler took leaves no reply.
-  if (FRetornoWS.empty()) FPFalhaDeComunicacao = EnvelopeEntregue();
+  if (TransporteFalhou()) {
+    FPFalhaNoTransporte = true;
+    FPFalhaDeComunicacao = EnvelopeEntregue();
+  }
+}
+
+void TNFeWebService::ExigirResposta() {
+  // Without a transport failure a reply came, empty or not.
+  if (FRetWS.empty() && !FPFalhaNoTransporte) FPRespostaIlegivel = true;
+  TDFeWebService::ExigirResposta();
+}
+
+void TNFeWebService::RecusarRespostaIlegivel() {
+  FPRespostaIlegivel = true;
+  std::string texto = "Resposta do webservice ilegível.";
+  if (!FRetornoWS.empty()) texto += "\r\n" + FRetornoWS;
+  throw EVIZuDFeException(texto);
 }
 
 void TNFeWebService::EncerrarServico() {
@@ -337,17 +356,23 @@ bool TWebServices::Envia(const std::string& ALote, bool ASincrono, bool AZipado)
   FEnviar->Sincrono = ASincrono;
   FEnviar->Zipado = AZipado;
 
-  const std::string semResposta = "Falha de comunicação no envio do lote " + FEnviar->Lote() +
-                                  ": a autoridade pode tê-lo recebido. " + kConsulteAntesDeReenviar;
+  // The batch may have been taken: a transport failure once it may have
+  // left, or a reply that cannot be read.
+  auto semResposta = [&](const std::string& motivo) {
+    const std::string texto = (FEnviar->RespostaIlegivel() ? "Resposta ilegível ao envio do lote "
+                                                           : "Falha de comunicação no envio do lote ") +
+                              FEnviar->Lote() + ": a autoridade pode tê-lo recebido. " + kConsulteAntesDeReenviar;
+    SituacaoIndeterminada(*FVIZuNFe, ComMotivo(texto, motivo));
+  };
   bool enviado = false;
   try {
     enviado = FEnviar->Executar();
   } catch (const EVIZuDFeException& e) {
-    if (FEnviar->FalhaDeComunicacao()) SituacaoIndeterminada(*FVIZuNFe, ComMotivo(semResposta, e.what()));
+    if (FEnviar->FalhaDeComunicacao()) semResposta(e.what());
     throw;
   }
   if (!enviado) {
-    if (FEnviar->FalhaDeComunicacao()) SituacaoIndeterminada(*FVIZuNFe, ComMotivo(semResposta, FEnviar->Msg()));
+    if (FEnviar->FalhaDeComunicacao()) semResposta(FEnviar->Msg());
     FVIZuNFe->GerarException(FEnviar->Msg());
   }
 
@@ -356,18 +381,29 @@ bool TWebServices::Envia(const std::string& ALote, bool ASincrono, bool AZipado)
   // the note, and without a receipt there is nothing to follow.
   if (FEnviar->Sincrono && FEnviar->Recibo().empty()) return true;
 
+  // From here on the batch is the authority's (103): whatever keeps its
+  // answer from being read leaves the notes' fate unknown. The receipt
+  // service has already asked again within its attempts.
   FRetorno->SetRecibo(FEnviar->Recibo());
-  const std::string semRetorno = "Falha de comunicação na consulta do recibo " + FRetorno->Recibo() +
-                                 ": o lote foi recebido pela autoridade. " + kConsulteAntesDeReenviar;
+  auto semRetorno = [&](const std::string& motivo) {
+    const std::string texto = (FRetorno->RespostaIlegivel() ? "Resposta ilegível na consulta do recibo "
+                                                            : "Falha de comunicação na consulta do recibo ") +
+                              FRetorno->Recibo() + ": o lote foi recebido pela autoridade. " +
+                              kConsulteAntesDeReenviar;
+    SituacaoIndeterminada(*FVIZuNFe, ComMotivo(texto, motivo));
+  };
   bool confirmada = false;
   try {
     confirmada = FRetorno->Executar();
   } catch (const EVIZuDFeException& e) {
-    if (FRetorno->FalhaDeComunicacao()) SituacaoIndeterminada(*FVIZuNFe, ComMotivo(semRetorno, e.what()));
+    // No answer read (cStat 0): a failed or unreadable query, or one that
+    // never left. An answer read and then refused (a digest that differs)
+    // is the authority's word and goes on as it is.
+    if (FRetorno->cStat() == 0 || FRetorno->FalhaDeComunicacao()) semRetorno(e.what());
     throw;
   }
   if (!confirmada) {
-    if (FRetorno->FalhaDeComunicacao()) SituacaoIndeterminada(*FVIZuNFe, ComMotivo(semRetorno, FRetorno->Msg()));
+    if (FRetorno->cStat() == 0 || FRetorno->FalhaDeComunicacao()) semRetorno(FRetorno->Msg());
     // Still being processed after the last query: the notes may yet be
     // authorised.
     if (FRetorno->cStat() == 105) SituacaoIndeterminada(*FVIZuNFe, FRetorno->Msg());

@@ -31,16 +31,35 @@ class TNFeWebService : public TDFeWebService {
   // The key's model (characters 21-22); the configured one for a blank key
   // or another text.
   TfscModeloDF ModeloPorChave(const std::string& AChave) const;
-  // True when the last call's send failed or brought no reply: the request
-  // may have reached the authority though nothing says what became of it.
-  bool FalhaDeComunicacao() const { return FPFalhaDeComunicacao; }
+  // The last call's outcome is unknown: the request may have reached the
+  // authority, yet nothing readable says what became of it. True when the
+  // transport failed after the request may have left (a connection reset,
+  // closed or timed out while sending or reading, an HTTP error status; see
+  // EnvelopeEntregue), and when a reply came that cannot be read
+  // (RespostaIlegivel). False for a failure before any byte of the request
+  // left (name look-up, connection refused, TLS handshake refused), which
+  // is a plain failure: the authority certainly did not take the request.
+  bool FalhaDeComunicacao() const { return FPFalhaDeComunicacao || FPRespostaIlegivel; }
+  // The last call's transport failed, whether or not the request left.
+  bool FalhaNoTransporte() const { return FPFalhaNoTransporte; }
+  // The last call got a reply that cannot be read: an empty body, an HTML
+  // page, an envelope cut short, or one without the service's result
+  // element or message (no message element, no status).
+  bool RespostaIlegivel() const { return FPRespostaIlegivel; }
 
  protected:
   void PrepararServico() override;
   void DefinirURL() override;
   std::string GerarVersaoDadosSoap() override;
   void TransmitirEnvelope() override;
+  // The base's check; a reply that came and holds no result element is
+  // marked unreadable.
+  void ExigirResposta() override;
   void EncerrarServico() override;
+  // Marks the reply unreadable and raises "Resposta do webservice
+  // ilegível." with the raw reply: for a result element whose message
+  // cannot be read.
+  [[noreturn]] void RecusarRespostaIlegivel();
 
   TVIZuNFe* NFeOwner() const { return FPNFeOwner; }
   TConfiguracoesNFe& ConfiguracoesNFe() const { return *FPConfiguracoesNFe; }
@@ -57,6 +76,8 @@ class TNFeWebService : public TDFeWebService {
   TStatusVIZuNFe FPStatus = stIdle;
   TLayOut FPLayout = LayNfeStatusServico;
   bool FPFalhaDeComunicacao = false;
+  bool FPFalhaNoTransporte = false;
+  bool FPRespostaIlegivel = false;
 
  private:
   TVIZuNFe* FPNFeOwner;
@@ -160,10 +181,30 @@ class TWebServices {
   // Sends the notes of the component as one batch and, unless the
   // authority answered synchronously, follows its receipt until the
   // protocols are applied. True when a note was confirmed; every failure
-  // raises. A batch whose fate is unknown (the connection failed after the
-  // send, or the batch was still being processed after the last query)
-  // raises EVIZuNFeSituacaoIndeterminada: its notes stay as they are, to
-  // be settled by the protocol query.
+  // raises.
+  //
+  // The "fate unknown" contract: a batch the authority may have taken but
+  // whose outcome nothing readable tells raises EVIZuNFeSituacaoIndeterminada
+  // (an EVIZuNFeException); its notes stay as they are, keeping their signed
+  // XML, to be settled by the protocol query by access key. That is:
+  //  - the send: a transport failure once the request may have left (the
+  //    connection reset, closed or timed out while sending or reading, an
+  //    HTTP error status), or an HTTP 200 reply that cannot be read (empty,
+  //    an HTML page, an envelope cut short, no result element, no message
+  //    or status in it);
+  //  - after a 103 (batch received): any failure before an answer is read.
+  //    A failed or unreadable receipt query is first asked again within the
+  //    receipt service's attempts (Tentativas, IntervaloTentativas, as for
+  //    105); so is a batch still being processed (105). Only when the
+  //    attempts run out is the batch's fate unknown.
+  // A failure before any byte of the request left (name look-up, connection
+  // refused, TLS handshake refused: server certificate not trusted, client
+  // certificate refused; the certificate expired or not loaded; checks of
+  // the batch) is a plain EVIZuDFeException (EVIZuNFeException): the
+  // authority certainly did not take the batch. So is an answer the
+  // authority gave and that was read: a batch rejected as a whole, an
+  // unknown receipt, notes rejected ("Nota(s) não confirmadas:"), a
+  // protocol whose digest is not the note's.
   bool Envia(std::int64_t ALote, bool ASincrono = false, bool AZipado = false);
   bool Envia(const std::string& ALote, bool ASincrono = false, bool AZipado = false);
 

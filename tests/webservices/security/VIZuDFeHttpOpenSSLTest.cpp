@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "webservices/PKITeste.h"
@@ -27,6 +28,7 @@ using teste::ServidorTLSTeste;
 
 using teste::ConfigurarEnvio;
 using teste::MensagemDe;
+using teste::PortaRecusada;
 
 RespostaTLS Corpo(std::string corpo, int status = 200) {
   RespostaTLS r;
@@ -296,6 +298,111 @@ TEST(TDFeHttpOpenSSL, RespostasComFalha) {
   ConfigurarEnvio(ssl);
   EXPECT_EQ(ssl.Enviar("<e/>", servidor.URL(), "", "", "", false), "<soap:Fault/>");
   EXPECT_EQ(ssl.HTTPResultCode(), 500);
+}
+
+// After a failed exchange the transport tells whether any byte of the
+// request can have reached the server: not when the connection (to the
+// server or the proxy), the server's verification or the client
+// certificate failed (in TLS 1.3 the server refuses the certificate after
+// the client has finished its part of the handshake, while the request
+// goes out), nor when the set-up failed or an abort came before the start;
+// it can when the exchange broke once the request was written, and when a
+// reply came with an error status. Also through the send thread.
+TEST(TDFeHttpOpenSSL, NadaEnviadoSoQuandoOPedidoNaoSaiu) {
+  using Ajuste = std::function<void(TDFeSSL&, const PortaRecusada&)>;
+  struct Caso {
+    std::string nome;
+    ServidorTLSTeste::Opcoes opcoes;
+    RespostaTLS resposta;
+    Ajuste ajustar;
+    bool recusada;  // the URL of a port that refuses connections
+    bool nadaEnviado;
+    bool chegou;  // the server recorded the request
+    bool tambemPorThread = true;
+  };
+  auto outraCa = OpcoesDaPki();
+  outraCa.certificado = Pki().servidorOutraCa.pem;
+  outraCa.chave = Pki().servidorOutraCa.chave;
+  auto tls13 = OpcoesDaPki();
+  tls13.versaoMinima = TLS1_3_VERSION;
+  const Ajuste nada = [](TDFeSSL&, const PortaRecusada&) {};
+  const Ajuste estranho = [](TDFeSSL& ssl, const PortaRecusada&) {
+    ssl.SetDadosPFX(teste::LerArquivo(Pki().estranho.pfx));
+    ssl.SetSenha(teste::PKITeste::kSenha);
+  };
+  const std::vector<Caso> casos = {
+      {"conexão recusada", OpcoesDaPki(), Corpo("nunca"), nada, true, true, false},
+      {"servidor de AC não confiável", outraCa, Corpo("nunca"), nada, false, true, false},
+      {"certificado do cliente recusado, TLS 1.2", OpcoesDaPki(), Corpo("nunca"), estranho, false, true, false},
+      {"certificado do cliente recusado, TLS 1.3", tls13, Corpo("nunca"),
+       [&](TDFeSSL& ssl, const PortaRecusada& p) {
+         estranho(ssl, p);
+         ssl.SSLType = LT_TLSv1_3;
+       },
+       false, true, false},
+      {"sem certificado do cliente, TLS 1.3", tls13, Corpo("nunca"),
+       [](TDFeSSL& ssl, const PortaRecusada&) {
+         ssl.UseCertificateHTTP = false;
+         ssl.SSLType = LT_TLSv1_3;
+       },
+       false, true, false},
+      {"versão que a biblioteca não tem", OpcoesDaPki(), Corpo("nunca"),
+       [](TDFeSSL& ssl, const PortaRecusada&) { ssl.SSLType = LT_SSLv3; }, false, true, false},
+      {"proxy que recusa a conexão", OpcoesDaPki(), Corpo("nunca"),
+       [](TDFeSSL& ssl, const PortaRecusada& p) {
+         ssl.ProxyHost = "127.0.0.1";
+         ssl.ProxyPort = std::to_string(p.Porta());
+       },
+       false, true, false},
+      // An abort set beforehand reaches the facade's own transport only.
+      {"abortado antes de começar", OpcoesDaPki(), Corpo("nunca"),
+       [](TDFeSSL& ssl, const PortaRecusada&) { ssl.SSLHttpClass().Abortar(); }, false, true, false, false},
+      {"conexão derrubada depois do pedido", OpcoesDaPki(), Acao(RespostaTLS::Acao::Derrubar), nada, false, false,
+       true},
+      {"200 cortado", OpcoesDaPki(), Acao(RespostaTLS::Acao::Truncar), nada, false, false, true},
+      // The send thread's own time-out is told apart elsewhere.
+      {"tempo esgotado à espera da resposta", OpcoesDaPki(), Acao(RespostaTLS::Acao::Segurar),
+       [](TDFeSSL& ssl, const PortaRecusada&) { ssl.TimeOut = 300; }, false, false, true, false},
+      {"HTTP 500", OpcoesDaPki(), Corpo("<soap:Fault/>", 500), nada, false, false, true},
+  };
+  for (const bool porThread : {false, true}) {
+    for (const auto& c : casos) {
+      if (porThread && !c.tambemPorThread) continue;
+      SCOPED_TRACE(c.nome + (porThread ? " (thread de envio)" : ""));
+      ServidorTLSTeste servidor(c.opcoes, [&](const PedidoTLS&) { return c.resposta; });
+      PortaRecusada recusada;
+      TDFeSSL ssl;
+      ConfigurarEnvio(ssl, httpOpenSSL);
+      ssl.TimeOut = 10000;
+      ssl.TimeOutPorThread = porThread;
+      c.ajustar(ssl, recusada);
+      const std::string msg =
+          MensagemDe([&] { ssl.Enviar("<envelope/>", c.recusada ? recusada.URL("/ws") : servidor.URL("/ws"), ""); });
+      EXPECT_NE(msg, "<sem exceção>");
+      // A TLS 1.3 refusal of the client races the request: it comes as an
+      // alert (nothing sent) or, when the server's reset wins, as a broken
+      // send once the request may be on its way; either verdict is sound,
+      // and the server takes nothing.
+      if (c.nome.find("TLS 1.3") == std::string::npos) {
+        EXPECT_EQ(ssl.NadaEnviado(), c.nadaEnviado) << msg;
+      }
+      if (c.chegou) {
+        EXPECT_TRUE(servidor.EsperarPedidos(1));
+      } else {
+        EXPECT_TRUE(servidor.Pedidos().empty());
+      }
+    }
+  }
+
+  // The next exchange that works clears it.
+  ServidorTLSTeste servidor(OpcoesDaPki(), [](const PedidoTLS&) { return Corpo("ok"); });
+  PortaRecusada recusada;
+  TDFeSSL ssl;
+  ConfigurarEnvio(ssl, httpOpenSSL);
+  EXPECT_NE(MensagemDe([&] { ssl.Enviar("<a/>", recusada.URL(), ""); }), "<sem exceção>");
+  EXPECT_TRUE(ssl.NadaEnviado());
+  EXPECT_EQ(ssl.Enviar("<a/>", servidor.URL(), ""), "ok");
+  EXPECT_FALSE(ssl.NadaEnviado());
 }
 
 TEST(TDFeHttpOpenSSL, ProxyUsadoQuandoConfigurado) {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -582,9 +583,13 @@ TEST_F(Autorizacao, ConexaoPerdidaDepoisDoEnvio) {
   EXPECT_EQ(Servicos(), (std::vector<TServico>{TServico::Autorizacao, TServico::ConsultaProtocolo}));
 }
 
+// Every receipt query loses its connection: each is asked again within the
+// attempts, and then the batch, received, has a fate unknown.
 TEST_F(Autorizacao, ConexaoPerdidaNaConsultaDoRecibo) {
+  nfe->Configuracoes().WebServices().SetTentativas(2);
   TRoteiro descartar;
   descartar.Falha = TFalha::Descartar;
+  descartar.Repeticoes = 0;
   sefaz->Roteirizar(TServico::RetAutorizacao, descartar);
   NotaFiscal& nota = NovaNota();
   const std::string erro = MensagemDe([&] {
@@ -602,8 +607,12 @@ TEST_F(Autorizacao, ConexaoPerdidaNaConsultaDoRecibo) {
                                   ": o lote foi recebido pela autoridade.")) << erro;
   EXPECT_FALSE(nota.Confirmada());
   EXPECT_EQ(nfe->Status(), stIdle);
+  EXPECT_EQ(Servicos(), (std::vector<TServico>{TServico::Autorizacao, TServico::RetAutorizacao,
+                                               TServico::RetAutorizacao, TServico::RetAutorizacao}));
+  EXPECT_EQ(esperas, (std::vector<int>{5000, 3000, 3000}));
 
   // The receipt, kept, settles the batch.
+  sefaz->LimparRoteiros();
   TNFeRecibo& consulta = nfe->WebServices().Recibo();
   consulta.SetRecibo(recibo);
   ASSERT_TRUE(consulta.Executar()) << consulta.Msg();
@@ -630,6 +639,190 @@ TEST_F(Autorizacao, AindaEmProcessamentoAoFimDasTentativas) {
   EXPECT_EQ(esperas, (std::vector<int>{5000, 1000, 1000}));
   EXPECT_EQ(Servicos().size(), 4u);
   EXPECT_FALSE(nota.Confirmada());
+}
+
+// The "fate unknown" contract, case by case. A batch the authority may
+// have taken without a readable answer to say what became of it raises
+// EVIZuNFeSituacaoIndeterminada and leaves the note as it was (signed,
+// without protocol); a batch the authority certainly did not take, nothing
+// of the request having left, is a plain failure. After a 103 a receipt
+// query that failed or could not be read is asked again within the
+// attempts (here 2 more, 3000 ms apart); only when they run out is the
+// batch's fate unknown.
+TEST_F(Autorizacao, DesfechoDesconhecidoSoQuandoOLotePodeTerChegado) {
+  enum class Desfecho { Autorizada, Indeterminada, FalhaSimples };
+  struct Caso {
+    std::string nome;
+    std::function<void(TVIZuNFe&)> preparar;  // scripts the authority, sets the component
+    bool sincrono;
+    Desfecho desfecho;
+    std::string trecho;  // the message starts with it (Indeterminada) or holds it
+    std::vector<TServico> servicos;  // the requests the authority received
+    std::vector<int> esperas;
+  };
+  const std::string envelope = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap="
+                               "\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>";
+  const std::string resultado = "<nfeResultMsg xmlns=\"" + kNs + "/wsdl/NFeAutorizacao4\">";
+  const std::string fim = "</nfeResultMsg></soap:Body></soap:Envelope>";
+  auto corpo = [](std::string texto, std::string tipo = "") {
+    TRoteiro r;
+    r.TemCorpo = true;
+    r.StatusHttp = 200;
+    r.Corpo = std::move(texto);
+    r.ContentType = std::move(tipo);
+    return r;
+  };
+  const TRoteiro cortado =
+      corpo(envelope + resultado + "<retEnviNFe xmlns=\"" + kNs + "\" versao=\"4.00\"><tpAmb>2</tpAmb>"
+                                   "<verAplic>SP_NFE_PL009_V4</verAplic><cStat>103</cSt");
+  const TRoteiro html = corpo("<!DOCTYPE html><html><head><title>503 Service Unavailable</title></head><body>"
+                              "<h1>Servi\xc3\xa7o em manuten\xc3\xa7\xc3\xa3o</h1></body></html>",
+                              "text/html; charset=utf-8");
+  const TRoteiro semMensagem = corpo(envelope + resultado + "Servi\xc3\xa7o indispon\xc3\xadvel" + fim);
+  const TRoteiro semStatus =
+      corpo(envelope + resultado + "<retEnviNFe xmlns=\"" + kNs + "\" versao=\"4.00\"><tpAmb>2</tpAmb>"
+                                   "<verAplic>X</verAplic></retEnviNFe>" + fim);
+  auto falha = [](TFalha f, int repeticoes = 1) {
+    TRoteiro r;
+    r.Falha = f;
+    r.Repeticoes = repeticoes;
+    return r;
+  };
+  auto roteiro = [this](TServico servico, TRoteiro r, int repeticoes = 1) {
+    return [this, servico, r, repeticoes](TVIZuNFe&) mutable {
+      r.Repeticoes = repeticoes;
+      sefaz->Roteirizar(servico, r);
+    };
+  };
+  // A port bound and not listening: connections to it are refused.
+  teste::PortaRecusada recusada;
+  auto enderecoRecusado = [&](const char* servico) {
+    return [&, servico](TVIZuNFe& c) {
+      std::string t = "[NFe_SP_H]\nUsar=NFe_SVRS_H\n[NFe_SVRS_H]\n";
+      for (const char* s : {"NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo"}) {
+        const std::string caminho = std::string("/ws/") + s;
+        t += std::string(s) + "_4.00=" + (std::string(s) == servico ? recusada.URL(caminho) : sefaz->URL(caminho)) +
+             "\n";
+      }
+      c.Configuracoes().WebServices().SetParams(DividirTexto(U'\n', t));
+    };
+  };
+  auto certificadoEstranho = [](TSSLType tipo) {
+    return [tipo](TVIZuNFe& c) {
+      c.Configuracoes().Certificados().SetArquivoPFX(Pki().estranho.pfx);
+      c.Configuracoes().WebServices().SetSSLType(tipo);
+    };
+  };
+
+  using S = TServico;
+  const S A = S::Autorizacao;
+  const S R = S::RetAutorizacao;
+  const std::vector<int> semEspera;
+  const std::vector<int> umaConsulta{5000};
+  const std::vector<int> duasConsultas{5000, 3000};
+  const std::vector<int> tresConsultas{5000, 3000, 3000};
+  const std::string envioIlegivel = "Resposta ilegível ao envio do lote 7: a autoridade pode tê-lo recebido. ";
+  const std::string envioFalho = "Falha de comunicação no envio do lote 7: a autoridade pode tê-lo recebido. ";
+  const std::string consultaIlegivel = "Resposta ilegível na consulta do recibo ";
+  const std::string consultaFalha = "Falha de comunicação na consulta do recibo ";
+
+  const std::vector<Caso> casos = {
+      // The send answered HTTP 200 with what cannot be read.
+      {"envelope cortado", roteiro(A, cortado), false, Desfecho::Indeterminada, envioIlegivel, {A}, semEspera},
+      {"página HTML", roteiro(A, html), false, Desfecho::Indeterminada, envioIlegivel, {A}, semEspera},
+      {"corpo vazio", roteiro(A, falha(TFalha::CorpoVazio)), false, Desfecho::Indeterminada, envioIlegivel, {A},
+       semEspera},
+      {"resultado sem mensagem", roteiro(A, semMensagem), false, Desfecho::Indeterminada, envioIlegivel, {A},
+       semEspera},
+      {"mensagem sem status", roteiro(A, semStatus), false, Desfecho::Indeterminada, envioIlegivel, {A}, semEspera},
+      {"resposta síncrona em HTML", roteiro(A, html), true, Desfecho::Indeterminada, envioIlegivel, {A}, semEspera},
+      // The exchange broke once the request had left.
+      {"HTTP 500", roteiro(A, falha(TFalha::Http500)), false, Desfecho::Indeterminada, envioFalho, {A}, semEspera},
+      {"conexão fechada sem resposta", roteiro(A, falha(TFalha::Desconectar)), false, Desfecho::Indeterminada,
+       envioFalho, {A}, semEspera},
+      // After the 103: a failed or unreadable query is asked again.
+      {"consulta ilegível, depois respondida", roteiro(R, html), false, Desfecho::Autorizada, "", {A, R, R},
+       duasConsultas},
+      {"consulta cortada, depois respondida", roteiro(R, cortado), false, Desfecho::Autorizada, "", {A, R, R},
+       duasConsultas},
+      {"consulta sem conexão, depois respondida", roteiro(R, falha(TFalha::Descartar)), false, Desfecho::Autorizada,
+       "", {A, R, R}, duasConsultas},
+      {"toda consulta ilegível", roteiro(R, html, 0), false, Desfecho::Indeterminada, consultaIlegivel,
+       {A, R, R, R}, tresConsultas},
+      {"toda consulta sem resposta", roteiro(R, falha(TFalha::CorpoVazio), 0), false, Desfecho::Indeterminada,
+       consultaIlegivel, {A, R, R, R}, tresConsultas},
+      // Refused connections to the receipt service: nothing of the queries
+      // left, but the batch was received.
+      {"consultas recusadas", enderecoRecusado("NfeRetAutorizacao"), false, Desfecho::Indeterminada, consultaFalha,
+       {A}, tresConsultas},
+      // Nothing of the request left: the authority did not take the batch.
+      {"conexão recusada", enderecoRecusado("NfeAutorizacao"), false, Desfecho::FalhaSimples, "Erro Interno: 7\r\n",
+       {}, semEspera},
+      {"servidor de AC não confiável", [](TVIZuNFe& c) { c.SSL().CAFile = Pki().outraCaPem; }, false,
+       Desfecho::FalhaSimples, "Erro Interno: 60\r\n", {}, semEspera},
+      {"certificado do cliente recusado, TLS 1.2", certificadoEstranho(LT_TLSv1_2), false, Desfecho::FalhaSimples,
+       "Erro Interno: 35\r\n", {}, semEspera},
+      {"certificado do cliente recusado, TLS 1.3", certificadoEstranho(LT_TLSv1_3), false, Desfecho::FalhaSimples,
+       "alert unknown ca", {}, semEspera},
+  };
+
+  int indice = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ++indice;
+    sefaz->LimparRoteiros();
+    esperas.clear();
+    auto componente = NovoComponente(pasta + "/caso" + std::to_string(indice));
+    componente->Configuracoes().WebServices().SetTentativas(2);
+    c.preparar(*componente);
+    NotaFiscal& nota = NovaNota(*componente, 300 + indice);
+    const std::size_t antes = sefaz->Registros().size();
+
+    Desfecho desfecho = Desfecho::Autorizada;
+    std::string erro;
+    try {
+      EXPECT_TRUE(componente->Enviar("7", false, c.sincrono, false));
+    } catch (const EVIZuNFeSituacaoIndeterminada& e) {
+      desfecho = Desfecho::Indeterminada;
+      erro = e.what();
+    } catch (const EVIZuDFeException& e) {
+      desfecho = Desfecho::FalhaSimples;
+      erro = e.what();
+    }
+    // A TLS 1.3 refusal of the client certificate races the request: the
+    // alert (a plain failure) or the server's reset after the request may
+    // have left (fate unknown) comes first; the authority takes nothing.
+    const bool corrida = std::string(c.nome).find("TLS 1.3") != std::string::npos;
+    if (corrida) {
+      EXPECT_NE(static_cast<int>(desfecho), static_cast<int>(Desfecho::Autorizada)) << erro;
+    } else {
+      EXPECT_EQ(static_cast<int>(desfecho), static_cast<int>(c.desfecho)) << erro;
+    }
+    if (!corrida && c.desfecho == Desfecho::Indeterminada) {
+      EXPECT_TRUE(ComecaCom(erro, c.trecho)) << erro;
+      EXPECT_NE(erro.find("Consulte a situação de cada NF-e pela chave de acesso antes de reenviar."),
+                std::string::npos)
+          << erro;
+    } else if (!corrida && c.desfecho == Desfecho::FalhaSimples) {
+      EXPECT_NE(erro.find(c.trecho), std::string::npos) << erro;
+    }
+    std::vector<TServico> recebidos;
+    const auto registros = sefaz->Registros();
+    for (std::size_t i = antes; i < registros.size(); ++i) recebidos.push_back(registros[i].Servico);
+    EXPECT_EQ(recebidos, c.servicos);
+    EXPECT_EQ(esperas, c.esperas);
+    EXPECT_EQ(componente->Status(), stIdle);
+    if (c.desfecho == Desfecho::Autorizada) {
+      EXPECT_TRUE(nota.Confirmada());
+      EXPECT_EQ(nota.cStat(), 100);
+    } else {
+      // Nothing says what became of the note: it keeps its signed XML and
+      // no protocol.
+      EXPECT_FALSE(nota.Confirmada());
+      EXPECT_EQ(nota.cStat(), 0);
+      EXPECT_NE(nota.XMLOriginal().find("<Signature"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace
