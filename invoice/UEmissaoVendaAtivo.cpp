@@ -213,8 +213,14 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
     const bool semResposta = notas.Count() == 0 || notas.Items(0)->NFe().procNFe.cStat == 0;
     if (semResposta) Aviso("Erro ao tentar Receber XML. \r" + FResultado.erroEnvio);
     // A note the authority certainly did not take stays stored, unsent,
-    // for the next attempt.
-    if (semResposta) MarcarNaoEnviada(FDados, FReserva.id);
+    // for the next attempt; a batch that got its receipt was taken, and the
+    // protocol query settles its note.
+    if (semResposta && FNFe.WebServices().Enviar().Recibo().empty()) {
+      MarcarNaoEnviada(FDados, FReserva.id);
+    } else if (semResposta) {
+      MarcarEnvioSemResposta(FDados, chave);
+      FReserva = {};
+    }
   }
 
   const TNFeRetRecepcao& retorno = FNFe.WebServices().Retorno();

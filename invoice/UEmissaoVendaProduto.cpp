@@ -183,8 +183,17 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
       FechaAguarde();
       FResultado.erroEnvio = QString::fromUtf8(e.what());
       // Refused before the authority took anything (or the batch refused
-      // whole): the note stays stored, unsent, for the next attempt.
-      if (notas.Count() > 0 && notas.Items(0)->NFe().procNFe.cStat == 0) MarcarNaoEnviada(FDados, FReserva.id);
+      // whole): the note stays stored, unsent, for the next attempt. A batch
+      // that got its receipt was taken: whatever failed after that, the
+      // protocol query settles the note.
+      if (notas.Count() > 0 && notas.Items(0)->NFe().procNFe.cStat == 0) {
+        if (FNFe.WebServices().Enviar().Recibo().empty()) {
+          MarcarNaoEnviada(FDados, FReserva.id);
+        } else {
+          MarcarEnvioSemResposta(FDados, chave);
+          FReserva = {};
+        }
+      }
     }
 
     // Reply display
