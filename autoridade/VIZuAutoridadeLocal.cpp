@@ -487,6 +487,7 @@ class TAutoridadeLocal::Impl {
       NaoEntregue(numero);
       return false;
     }
+    if (resposta.Falha == TFalha::Cortar) resposta.Corpo.resize(resposta.Corpo.size() / 2);
     const std::string cabecalho = "HTTP/1.1 " + std::to_string(resposta.StatusHttp) + " " +
                                   Motivo(resposta.StatusHttp) + "\r\nContent-Type: " + resposta.ContentType +
                                   "\r\nContent-Length: " + std::to_string(resposta.Corpo.size()) +

@@ -79,7 +79,7 @@
 //   cStat=108                     the message's status
 //   xMotivo=Paralisado            its text (default: the standard text)
 //   repetir=3                     replies served by this entry (0: all later)
-//   falha=http500|vazio|atraso|prefixos|desconectar|descartar
+//   falha=http500|vazio|atraso|prefixos|desconectar|descartar|cortar
 //   atrasoMs=5000                 with falha=atraso
 //   modo=assincrono|sincrono      authorisation: override indSinc
 //   cStatItens=100,539            per note / event, in request order
@@ -103,6 +103,9 @@
 // handles the request as usual (a batch is received and its notes decided,
 // an event registered) and then closes the connection without the reply,
 // as when a connection drops after the authority took the request.
+// cortar handles the request as usual too and answers HTTP 200 with the
+// first half of the reply's body only (a cut envelope), as a proxy or a
+// broken link may deliver it.
 //
 // Records: every request is kept (Registros) and, with a records folder,
 // written as NNNNNN-<service>.json (headers, checks, reply status) beside
@@ -165,7 +168,7 @@ std::string ServicoParaTexto(TServico servico);
 // Desconhecido for any other text.
 TServico TextoParaServico(std::string_view texto);
 
-enum class TFalha : std::uint8_t { Nenhuma, Http500, CorpoVazio, Atraso, Prefixos, Desconectar, Descartar };
+enum class TFalha : std::uint8_t { Nenhuma, Http500, CorpoVazio, Atraso, Prefixos, Desconectar, Descartar, Cortar };
 std::string FalhaParaTexto(TFalha falha);
 
 enum class TModoAutorizacao : std::uint8_t { ComoPedido, Assincrono, Sincrono };

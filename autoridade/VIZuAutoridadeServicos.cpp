@@ -415,6 +415,7 @@ std::string FalhaParaTexto(TFalha falha) {
     case TFalha::Prefixos: return "prefixos";
     case TFalha::Desconectar: return "desconectar";
     case TFalha::Descartar: return "descartar";
+    case TFalha::Cortar: return "cortar";
   }
   return "";
 }
@@ -513,6 +514,7 @@ std::vector<std::pair<TServico, TRoteiro>> LerRoteiro(const std::string& texto, 
       else if (f == "prefixos") t.Falha = TFalha::Prefixos;
       else if (f == "desconectar") t.Falha = TFalha::Desconectar;
       else if (f == "descartar") t.Falha = TFalha::Descartar;
+      else if (f == "cortar") t.Falha = TFalha::Cortar;
       else erro("falha desconhecida \"" + valor + "\"");
     } else if (chave == "atrasoms") {
       t.AtrasoMs = inteiro(valor);

@@ -403,33 +403,34 @@ TEST_F(EstacoesNoMesmoBanco, ConexaoDerrubadaResolvidaComo217) {
 }
 
 // Replies that cannot be read (an HTTP 200 whose body is an HTML page or a
-// cut envelope): the note is never taken for refused; its fate is settled
-// by the protocol query of the next emission.
+// cut envelope): the note is never taken for refused; the next emission's
+// protocol query settles each by what the authority holds.
 TEST_F(EstacoesNoMesmoBanco, RespostasIlegiveis) {
   Montar(false);
+  // An HTML page instead of the service: the batch never reached it.
   teste::GravarArquivo(pasta_ + "html.txt", "<html><body>Servico indisponivel</body></html>");
-  teste::GravarArquivo(pasta_ + "cortado.txt",
-                       "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
-                       "<soap:Body><nfeResultMsg><retConsReciNFe versao=\"4.00\"><tpAmb>2</tpAmb>");
   sefaz_->CarregarRoteiro("[NfeAutorizacao]\ncorpo=@html.txt\nstatusHttp=200\ncontentType=text/html\n", pasta_);
   Terminar(Estacao("ESTACAO1", 1));
-  EXPECT_EQ(Linha("numNota=1", "Enviada"), 1);
-  EXPECT_NE(Linha("numNota=1", "Status"), 0);
-
-  sefaz_->LimparRoteiros();
-  sefaz_->CarregarRoteiro("[NfeRetAutorizacao]\ncorpo=@cortado.txt\nstatusHttp=200\nrepetir=0\n", pasta_);
-  Terminar(Estacao("ESTACAO1", 1, 0));
-  EXPECT_EQ(Linha("numNota=2", "Enviada"), 1);
-  EXPECT_NE(Linha("numNota=2", "Status"), 100);
-
-  // Both settled by the next emission's protocol query.
-  sefaz_->LimparRoteiros();
-  Terminar(Estacao("ESTACAO1", 1, 0));
-  for (const char* n : {"numNota=1", "numNota=2"}) {
-    const int s = Linha(n, "Status");
-    EXPECT_TRUE(s == 100 || s == 217) << n << ": " << s;
+  // The batch taken, its receipt cut short.
+  sefaz_->CarregarRoteiro("[NfeAutorizacao]\nfalha=cortar\n", pasta_);
+  Terminar(Estacao("ESTACAO1", 1));
+  // The batch taken, every answer to the receipt query cut short.
+  sefaz_->CarregarRoteiro("[NfeRetAutorizacao]\nfalha=cortar\nrepetir=0\n", pasta_);
+  Terminar(Estacao("ESTACAO1", 1));
+  for (const char* n : {"numNota=1", "numNota=2", "numNota=3"}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(Linha(n, "Enviada"), 1);
+    EXPECT_EQ(Linha(n, "Status"), 11);
   }
-  Conferir();
+
+  sefaz_->LimparRoteiros();
+  const std::string saida = Terminar(Estacao("ESTACAO1", 1, 0));
+  EXPECT_NE(saida.find("NOTA 100"), std::string::npos) << saida;
+  EXPECT_EQ(Linha("numNota=1", "Status"), 217);
+  EXPECT_EQ(Linha("numNota=2", "Status"), 100);
+  EXPECT_EQ(Linha("numNota=3", "Status"), 100);
+  EXPECT_EQ(Linha("numNota=4", "Status"), 100);
+  EXPECT_EQ(Conferir(), 3u);
 }
 
 }  // namespace
