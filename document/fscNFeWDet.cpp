@@ -26,6 +26,10 @@ void TNFeW::GerarDet() {
     GerarObsItem(i);
     Gerador.wGrupo("/det");
   }
+  // A note holds at least one item; without any, infNFe is refused by the
+  // schema.
+  if (n == 0)
+    Gerador.wAlerta("H01", "det", "Detalhamento de Produtos e Serviços", "Nenhum valor informado");
   if (n > 990)
     Gerador.wAlerta("H02", "nItem", "Numero do item", std::string(MsgMaximoOcorrencias) + "990");
 }

@@ -11,6 +11,7 @@ namespace vizu {
 namespace {
 
 constexpr int kMaximoPagamentos = 100;
+constexpr const char* kNenhumValor = "Nenhum valor informado";
 
 }  // namespace
 
@@ -21,7 +22,13 @@ void TNFeW::GerarPag() {
 
   // From 4.00 one pag holds every payment (it is written even without any);
   // before, each payment is a pag of its own.
-  if (v400) g.wGrupo("pag", "YA01");
+  if (v400) {
+    g.wGrupo("pag", "YA01");
+    // The group needs at least one payment; without any, the pag written is
+    // refused by the schema, and the caller must hear of it here.
+    if (lista.Count() == 0)
+      g.wAlerta("YA01a", "detPag", "Grupo Detalhamento do Pagamento", kNenhumValor);
+  }
   for (int i = 0; i < lista.Count(); ++i) {
     const TpagCollectionItem& p = *lista.GetItem(i);
     if (v400) {

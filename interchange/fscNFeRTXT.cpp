@@ -3,6 +3,7 @@
 // field conversions. Which record fills which field is in the record table.
 #include "interchange/fscNFeRTXT.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,53 @@ std::string IdDoLeiaute(const std::string& id) {
 }
 
 bool EhDigitoASCII(char c) { return c >= '0' && c <= '9'; }
+
+// The fields of a prefixed record line ("§" + line + "|"), without the id:
+// the text between each "|" and the next. The "|" that the prefixing added
+// closes the last field, so a line written with a trailing "|" shows one
+// empty field more than it has; TemBarraFinal tells.
+std::vector<std::string_view> CamposDoRegistro(std::string_view registro) {
+  std::vector<std::string_view> campos;
+  std::size_t p = registro.find('|');
+  while (p != std::string_view::npos) {
+    const std::size_t q = registro.find('|', p + 1);
+    if (q == std::string_view::npos) break;
+    campos.push_back(registro.substr(p + 1, q - p - 1));
+    p = q;
+  }
+  return campos;
+}
+
+bool TemBarraFinal(std::string_view registro) {
+  return registro.size() >= 2 && registro.substr(registro.size() - 2) == "||";
+}
+
+// The tags of a prefixed layout line, in field order.
+std::vector<std::string> TagsDaLinha(std::string_view linha) {
+  std::vector<std::string> tags;
+  std::size_t p = linha.find('|');
+  while (p != std::string_view::npos) {
+    const std::size_t fim = linha.find(kMarcaCampo, p + 1);
+    if (fim == std::string_view::npos) break;
+    tags.emplace_back(linha.substr(p + 1, fim - p - 1));
+    p = linha.find('|', fim);
+  }
+  return tags;
+}
+
+std::string_view ApararVista(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
+
+std::size_t ContarTags(std::string_view linha) {
+  std::size_t n = 0;
+  for (std::size_t p = linha.find(kMarcaCampo); p != std::string_view::npos;
+       p = linha.find(kMarcaCampo, p + 1))
+    ++n;
+  return n;
+}
 
 // An integer field: blanks around, an optional sign, digits among which the
 // separators ". , - /" and blanks vanish ("12.345" reads 12345, a CEP
@@ -208,6 +256,32 @@ IndiceRegistros() {
 
 namespace rtxt {
 
+// Field lists of layout 4.00 that systems write after later revisions of
+// the TXT layout, besides the table's own lines for the same ids: the
+// intermediary indicator in B; cBenef moved after NCM in I, whose scale
+// indicator and manufacturer go to I05C; a payment in one YA line, with its
+// card and, in some files, the integration type and the change.
+constexpr std::string_view kRevisoes400[] = {
+    "B|cUF\xC2\xA8|cNF\xC2\xA8|natOp\xC2\xA8|mod\xC2\xA8|serie\xC2\xA8|nNF\xC2\xA8|dhEmi\xC2\xA8"
+    "|dhSaiEnt\xC2\xA8|tpNF\xC2\xA8|idDest\xC2\xA8|cMunFG\xC2\xA8|tpImp\xC2\xA8|tpEmis\xC2\xA8"
+    "|cDV\xC2\xA8|tpAmb\xC2\xA8|finNFe\xC2\xA8|indFinal\xC2\xA8|indPres\xC2\xA8|indIntermed\xC2\xA8"
+    "|procEmi\xC2\xA8|verProc\xC2\xA8|dhCont\xC2\xA8|xJust\xC2\xA8",
+    "I|cProd\xC2\xA8|cEAN\xC2\xA8|xProd\xC2\xA8|NCM\xC2\xA8|cBenef\xC2\xA8|EXTIPI\xC2\xA8|CFOP\xC2\xA8"
+    "|uCom\xC2\xA8|qCom\xC2\xA8|vUnCom\xC2\xA8|vProd\xC2\xA8|cEANTrib\xC2\xA8|uTrib\xC2\xA8"
+    "|qTrib\xC2\xA8|vUnTrib\xC2\xA8|vFrete\xC2\xA8|vSeg\xC2\xA8|vDesc\xC2\xA8|vOutro\xC2\xA8"
+    "|indTot\xC2\xA8|xPed\xC2\xA8|nItemPed\xC2\xA8|nFCI\xC2\xA8",
+    "I05C|CEST\xC2\xA8|indEscala\xC2\xA8|CNPJFab\xC2\xA8",
+    "YA|indPag\xC2\xA8|tPag\xC2\xA8|vPag\xC2\xA8",
+    "YA|indPag\xC2\xA8|tPag\xC2\xA8|vPag\xC2\xA8|CNPJ\xC2\xA8|tBand\xC2\xA8|cAut\xC2\xA8",
+    "YA|indPag\xC2\xA8|tPag\xC2\xA8|vPag\xC2\xA8|CNPJ\xC2\xA8|tBand\xC2\xA8|cAut\xC2\xA8"
+    "|tpIntegra\xC2\xA8|vTroco\xC2\xA8",
+};
+
+std::span<const std::string_view> LinhasDasRevisoes(std::string_view versao) {
+  if (versao == "4.00") return kRevisoes400;
+  return {};
+}
+
 const std::vector<TRegraRegistro>& TabelaRegistros() {
   static const std::vector<TRegraRegistro> tabela = [] {
     std::vector<TRegraRegistro> t;
@@ -232,6 +306,10 @@ std::string CampoBruto(TNFeRTXT& leitor, std::string_view tag) {
 double TLeituraRegistro::Versao() const { return nfe_.infNFe.Versao; }
 
 const std::string& TLeituraRegistro::ID() const { return leitor_.ID; }
+
+bool TLeituraRegistro::LinhaComCampos() const {
+  return leitor_.linhaDoRegistro_ != std::string::npos;
+}
 
 std::string TLeituraRegistro::Texto(TfscTipoCampo tipo, std::string_view tag) const {
   return leitor_.LerCampo(tipo, tag).Texto();
@@ -300,7 +378,9 @@ bool TNFeRTXT::CarregarArquivo(const std::string& CaminhoArquivo) {
   if (f) bytes << f.rdbuf();
   if (!f || fs::is_directory(CaminhoArquivo, ec))
     throw EErroDeArquivo("Não foi possível ler o arquivo \"" + CaminhoArquivo + "\"");
-  ConteudoArquivo = DividirEmLinhas(BytesParaTexto(bytes.str(), true));
+  // Without a byte-order mark, valid UTF-8 is UTF-8 (what most systems write
+  // today); anything else is taken for Windows-1252.
+  ConteudoArquivo = DividirEmLinhas(BytesParaTexto(bytes.str()));
   return true;
 }
 
@@ -308,7 +388,10 @@ bool TNFeRTXT::CarregarLayout(const std::string& versao) {
   if (versao == versaoLayout_ && !LayoutArquivoTXT.empty()) return true;
   if (versao.empty() || kVersoes.find("|" + versao + "|") == std::string_view::npos) return false;
   LayoutArquivoTXT.clear();
-  linhaDoId_.clear();
+  linhasDoId_.clear();
+  linhaDoRegistro_ = std::string::npos;
+  registroDaLinha_.clear();
+  idDaLinha_.clear();
   for (const std::string& linha : DividirEmLinhas(ObterLayoutTXT(versao))) {
     if (linha.empty()) continue;
     const std::size_t maior = linha.find('>');
@@ -322,11 +405,62 @@ bool TNFeRTXT::CarregarLayout(const std::string& versao) {
     const std::string id = resto.substr(0, barra);
     const std::size_t indice = barra == std::string::npos ? std::string::npos
                                                           : LayoutArquivoTXT.size() - 1;
-    auto [it, novo] = linhaDoId_.emplace(id, indice);
-    if (!novo && it->second == std::string::npos) it->second = indice;
+    auto [it, novo] = linhasDoId_.try_emplace(id);
+    if (novo)
+      it->second.push_back({indice, ContarTags(resto)});
+    else if (it->second.front().indice == std::string::npos)
+      it->second.front() = {indice, ContarTags(resto)};
+  }
+  // The revisions' lines come after the table's, so that the table's stay
+  // the first of their ids.
+  for (std::string_view linha : rtxt::LinhasDasRevisoes(versao)) {
+    LayoutArquivoTXT.push_back(std::string(kMarcaLinha) + MaiusculasASCII(linha));
+    linhasDoId_[std::string(linha.substr(0, linha.find('|')))].push_back(
+        {LayoutArquivoTXT.size() - 1, ContarTags(linha)});
   }
   versaoLayout_ = versao;
   return true;
+}
+
+std::size_t TNFeRTXT::EscolherLinhaDoLeiaute(const std::string& idLeiaute) const {
+  const auto it = linhasDoId_.find(idLeiaute);
+  if (it == linhasDoId_.end()) return std::string::npos;
+  const std::vector<TLinhaDoId>& linhas = it->second;
+  if (linhas.size() == 1) return linhas.front().indice;
+  // A trailing "|" most often closes the last field; read otherwise, the
+  // line has one empty field more.
+  const std::vector<std::string_view> campos = CamposDoRegistro(Registro);
+  const std::size_t n = campos.size() - (TemBarraFinal(Registro) ? 1 : 0);
+  for (std::size_t k : {n, campos.size()})
+    for (const TLinhaDoId& l : linhas)
+      if (l.campos == k && l.indice != std::string::npos) return l.indice;
+  // A group line that carries values follows the revision nearest in size:
+  // the smallest that holds them all, else the largest.
+  const TLinhaDoId& tabela = linhas.front();
+  const bool comValores = std::any_of(campos.begin(), campos.end(),
+                                      [](std::string_view c) { return !ApararVista(c).empty(); });
+  if (tabela.campos > 0 || !comValores) return tabela.indice;
+  const TLinhaDoId* escolhida = nullptr;
+  for (const TLinhaDoId& l : linhas) {
+    if (l.indice == std::string::npos) continue;
+    if (escolhida == nullptr) {
+      escolhida = &l;
+      continue;
+    }
+    const bool cabe = l.campos >= n, cabiaAntes = escolhida->campos >= n;
+    if ((cabe && (!cabiaAntes || l.campos < escolhida->campos)) ||
+        (!cabe && !cabiaAntes && l.campos > escolhida->campos))
+      escolhida = &l;
+  }
+  return escolhida != nullptr ? escolhida->indice : tabela.indice;
+}
+
+void TNFeRTXT::Alertar(const std::string& mensagem) {
+  Alertas.push_back({linhaAtual_, ID, mensagem});
+}
+
+std::string TAlertaLeituraTXT::Texto() const {
+  return "Linha " + std::to_string(Linha) + " (registro " + Registro + "): " + Mensagem;
 }
 
 void TNFeRTXT::Falhar(const std::string& mensagem) const {
@@ -336,6 +470,7 @@ void TNFeRTXT::Falhar(const std::string& mensagem) const {
 }
 
 bool TNFeRTXT::LerTxt() {
+  Alertas.clear();
   if (ConteudoArquivo.empty()) return false;
   const std::string& cabecalho = ConteudoArquivo[0];
   if (Copiar(cabecalho, 1, 10) != "NOTAFISCAL" && Copiar(cabecalho, 1, 11) != "NOTA FISCAL" &&
@@ -415,13 +550,28 @@ void TNFeRTXT::LerRegistro(const std::string& ARegistro) {
       inicio, barra == std::string::npos ? std::string::npos : barra - inicio));
   if (Aparar(ID).empty()) return;  // an empty or blank line
 
-  if (!linhaDoId_.contains(IdDoLeiaute(ID)))
-    Falhar("registro desconhecido no leiaute " +
-           (versaoLayout_.empty() ? std::string("(nenhum)") : versaoLayout_));
-
+  const std::string idLeiaute = IdDoLeiaute(ID);
+  const bool doLeiaute = linhasDoId_.contains(idLeiaute);
   const auto& indice = IndiceRegistros();
   const auto it = indice.find(ID);
-  if (it == indice.end()) return;  // a group line such as "N" or "W"
+  const std::string leiaute = versaoLayout_.empty() ? std::string("(nenhum)") : versaoLayout_;
+  if (it == indice.end()) {
+    // A group line such as "N" or "W", or the note's own "A" line, carries
+    // nothing to read; any other id is unknown and its line passed over.
+    if (!doLeiaute) Alertar("registro desconhecido no leiaute " + leiaute + ", linha ignorada");
+    return;
+  }
+  // A record of another layout version still runs (its list entries are
+  // made) but finds none of its fields.
+  if (!doLeiaute)
+    Alertar("registro que não consta do leiaute " + leiaute + ": seus campos não foram lidos");
+  linhaDoRegistro_ = EscolherLinhaDoLeiaute(idLeiaute);
+  registroDaLinha_ = Registro;
+  idDaLinha_ = ID;
+  camposLidos_.assign(linhaDoRegistro_ == std::string::npos
+                          ? 0
+                          : ContarTags(LayoutArquivoTXT[linhaDoRegistro_]) + 1,
+                      false);
   TNFe& destino = alvo_ != nullptr ? *alvo_ : *NFe;
   rtxt::TLeituraRegistro leitura(*this, destino);
   const double versao = destino.infNFe.Versao;
@@ -432,14 +582,51 @@ void TNFeRTXT::LerRegistro(const std::string& ARegistro) {
       if (VersaoAceita(campo.versao, versao)) campo.ler(leitura, grupo, campo);
     if (regra->apos != nullptr) regra->apos(leitura, grupo);
   }
+  if (doLeiaute) ConferirCamposNaoLidos();
+}
+
+void TNFeRTXT::ConferirCamposNaoLidos() {
+  // Runs for every record: the tags are looked up only for a value to tell.
+  const std::vector<std::string_view> campos = CamposDoRegistro(Registro);
+  const std::size_t nTags = camposLidos_.empty() ? 0 : camposLidos_.size() - 1;
+  std::vector<std::string> tags;
+  std::string sobras;
+  std::size_t nSobras = 0;
+  for (std::size_t i = 0; i < campos.size(); ++i) {
+    const std::string_view valor = ApararVista(campos[i]);
+    if (valor.empty()) continue;
+    if (i < nTags) {
+      if (camposLidos_[i + 1]) continue;
+      if (tags.empty()) tags = TagsDaLinha(LayoutArquivoTXT[linhaDoRegistro_]);
+      // The item number of H is not read on purpose: items are numbered by
+      // their order.
+      if (i >= tags.size() || (ID == "H" && tags[i] == "NITEM")) continue;
+      Alertar("campo " + tags[i] + " = " + std::string(valor) +
+              " não tem lugar no documento, ignorado");
+    } else {
+      if (nSobras++ > 0) sobras += '|';
+      sobras += valor;
+    }
+  }
+  if (nSobras > 0)
+    Alertar(std::to_string(nSobras) + (nSobras == 1 ? " valor" : " valores") + " além dos " +
+            std::to_string(nTags) + " campos do leiaute, ignorado" + (nSobras == 1 ? "" : "s") +
+            ": " + sobras);
 }
 
 std::string TNFeRTXT::RetornarConteudoTag(std::string_view TAG) {
+  // The record may have been set by the caller rather than by LerRegistro.
+  if (Registro != registroDaLinha_ || ID != idDaLinha_) {
+    linhaDoRegistro_ = EscolherLinhaDoLeiaute(IdDoLeiaute(ID));
+    registroDaLinha_ = Registro;
+    idDaLinha_ = ID;
+    camposLidos_.clear();
+  }
   std::size_t n = 0;
-  const auto it = linhaDoId_.find(IdDoLeiaute(ID));
-  if (it != linhaDoId_.end() && it->second != std::string::npos)
+  if (linhaDoRegistro_ != std::string::npos)
     n = static_cast<std::size_t>(
-        LocalizarPosicaoTAG(MaiusculasASCII(TAG), LayoutArquivoTXT[it->second]));
+        LocalizarPosicaoTAG(MaiusculasASCII(TAG), LayoutArquivoTXT[linhaDoRegistro_]));
+  if (n > 0 && n < camposLidos_.size()) camposLidos_[n] = true;
 
   std::size_t inicio = 0;  // the field starts here
   if (n > 0) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/base/VIZuDFeException.h"
 #include "foundation/util/VIZuUtilStrings.h"
@@ -27,13 +28,24 @@ class TLeituraRegistro;
 }
 
 // A TXT file that cannot be read as it stands: a field that does not convert,
-// a record that is unknown to the layout or stands before the group it
-// belongs to. Linha is the 1-based line of the file (0 when the failure is
+// or a record that stands before the group it belongs to. Linha is the 1-based line of the file (0 when the failure is
 // not tied to a line, as for LerCampo called on its own).
 class EErroLeituraTXT : public EVIZuException {
  public:
   EErroLeituraTXT(const std::string& msg, int linha) : EVIZuException(msg), Linha(linha) {}
   int Linha = 0;
+};
+
+// Something of the file that the reading passed over: a record whose id no
+// record of the reader knows, a record of another layout, a value the
+// document has no place for. The reading goes on; the caller shows these.
+struct TAlertaLeituraTXT {
+  int Linha = 0;         // 1-based line of the file
+  std::string Registro;  // the record id, upper-cased as read
+  std::string Mensagem;
+  // "Linha <n> (registro <id>): <mensagem>".
+  std::string Texto() const;
+  bool operator==(const TAlertaLeituraTXT&) const = default;
 };
 
 class TNFeRTXT {
@@ -52,6 +64,8 @@ class TNFeRTXT {
   // The prefixed record line being read and its id, upper-cased.
   std::string Registro;
   std::string ID;
+  // What the last LerTxt passed over, in file order (emptied by LerTxt).
+  std::vector<TAlertaLeituraTXT> Alertas;
 
   // A file may carry several notes, each opened by its own "A" line. The
   // first goes into NFe; each further one is read aside and, once whole, is
@@ -61,17 +75,25 @@ class TNFeRTXT {
 
   // False when no file exists at the path (the lines stay as they were);
   // otherwise the file's lines replace ConteudoArquivo. A file with a UTF-8
-  // or UTF-16 byte-order mark is decoded by it, any other as Windows-1252.
-  // Throws EErroDeArquivo when the file exists but cannot be read.
+  // or UTF-16 byte-order mark is decoded by it; one without is UTF-8 when
+  // its bytes are valid UTF-8, else Windows-1252. Throws EErroDeArquivo when
+  // the file exists but cannot be read.
   bool CarregarArquivo(const std::string& CaminhoArquivo);
 
   // False, with the document untouched, when the lines are not an NF-e TXT
   // file of a known version (no lines, a header other than NOTAFISCAL, a
   // version other than 1.10, 2.00, 3.10 and 4.00). Otherwise reads every note
-  // and answers true. Throws EErroLeituraTXT, naming the line, on a record
-  // that cannot be read; each note is built aside and handed over only when
-  // whole, so the failing note leaves nothing behind (the notes before it
-  // stay delivered).
+  // and answers true. A line whose record id no record knows is passed over,
+  // and so is any value the document has no place for: each is one entry of
+  // Alertas. Throws EErroLeituraTXT, naming the line, on a record that cannot
+  // be read; each note is built aside and handed over only when whole, so
+  // the failing note leaves nothing behind (the notes before it stay
+  // delivered).
+  //
+  // Layout 4.00 files are read in the table's field lists and in the later
+  // revisions' (indIntermed in B, cBenef after NCM in I, indEscala and
+  // CNPJFab in I05C, one YA line per payment with its card and change): the
+  // count of fields of a record tells which list it follows.
   bool LerTxt();
 
   // Reads one prefixed record line into the document being filled.
@@ -103,12 +125,29 @@ class TNFeRTXT {
   // before fim, into the document.
   void LerNota(TNFe& nota, std::size_t inicio, std::size_t fim);
   [[noreturn]] void Falhar(const std::string& mensagem) const;
+  void Alertar(const std::string& mensagem);
+  // The layout line that the current record follows among those of its id
+  // (the table's and the revisions'), by the record's count of fields; npos
+  // when the id has no line with fields.
+  std::size_t EscolherLinhaDoLeiaute(const std::string& idLeiaute) const;
+  // Alerts for the values of the current record that no row took.
+  void ConferirCamposNaoLidos();
 
   TNFe* alvo_ = nullptr;  // the note being read aside by LerTxt (else NFe)
   std::string versaoLayout_;  // version of LayoutArquivoTXT
-  // The first layout line of each id of the layout (npos: a group line
-  // without fields).
-  std::unordered_map<std::string, std::size_t> linhaDoId_;
+  // The layout lines of each id: the table's first (npos for a group line
+  // without fields), then those of the later revisions, with their field
+  // counts.
+  struct TLinhaDoId {
+    std::size_t indice;
+    std::size_t campos;
+  };
+  std::unordered_map<std::string, std::vector<TLinhaDoId>> linhasDoId_;
+  // The layout line of the current record (npos: none) and the fields of it
+  // that the rows asked for.
+  std::size_t linhaDoRegistro_ = std::string::npos;
+  std::string registroDaLinha_, idDaLinha_;
+  std::vector<bool> camposLidos_;
   int linhaAtual_ = 0;  // 1-based, 0 outside LerTxt
 };
 

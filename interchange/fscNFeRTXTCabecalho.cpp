@@ -36,6 +36,7 @@ std::span<const TRegraCampo> CamposIde() {
       E::Cod<&G::finNFe, TextoParaFinalidadeNFe>("finNFe"),
       E::Cod<&G::indFinal, TextoParaConsumidorFinal>("indFinal"),
       E::Cod<&G::indPres, TextoParaPresencaComprador>("indPres"),
+      E::Cod<&G::indIntermed, TextoParaIndIntermed>("indIntermed", V::Desde400),
       E::Cod<&G::procEmi, TextoParaProcessoEmissao>("procEmi"),
       STR(verProc),
       E::Dat<&G::dhCont, tcDatHor>("dhCont"),
@@ -377,22 +378,48 @@ std::span<const TRegraCampo> CamposCartao() {
   return t;
 }
 
-std::span<const TRegraCampo> CamposPag310() {
+// One YA line, one payment: before 4.00 the table's line; in 4.00 the
+// revisions' (indicator, kind, value, then the card and, in some, the
+// integration type).
+std::span<const TRegraCampo> CamposPagEmUmaLinha() {
   using G = TpagCollectionItem;
   using E = Em<G>;
-  static const TRegraCampo t[] = {E::Cod<&G::tPag, TextoParaFormaPagamento>("tPag"),
-                                  DEC(vPag),
-                                  E::Cod<&G::tpIntegra, TextoParaTpIntegra>("card"),
-                                  STR(CNPJ),
-                                  E::Cod<&G::tBand, TextoParaBandeiraCartao>("tBand"),
-                                  STR(cAut)};
+  static const TRegraCampo t[] = {
+      E::Cod<&G::indPag, TextoParaIndicadorPagamento>("indPag", V::Desde400),
+      E::Cod<&G::tPag, TextoParaFormaPagamento>("tPag"),
+      DEC(vPag),
+      E::Cod<&G::tpIntegra, TextoParaTpIntegra>("card"),
+      STR(CNPJ),
+      E::Cod<&G::tBand, TextoParaBandeiraCartao>("tBand"),
+      STR(cAut),
+      E::Cod<&G::tpIntegra, TextoParaTpIntegra>("tpIntegra", V::Desde400, true)};
   return t;
+}
+
+// A 4.00 payment line with card data but no integration type: the card is
+// taken as integrated, as the YA04 record takes it; otherwise the writer,
+// which writes a card only with its type, would drop the card.
+void CartaoNaLinhaDoPagamento(const TLeituraRegistro& r, void* grupo) {
+  auto* p = static_cast<TpagCollectionItem*>(grupo);
+  if (r.Versao() < 4.00 || p->tpIntegra != tiNaoInformado) return;
+  if (!r.Texto(tcStr, "CNPJ").empty() || !r.Texto(tcStr, "tBand").empty() ||
+      !r.Texto(tcStr, "cAut").empty())
+    CartaoIntegrado(r, grupo);
 }
 
 std::span<const TRegraCampo> CamposTroco() {
   using G = TpagCollection;
   using E = Em<G>;
   static const TRegraCampo t[] = {DEC(vTroco)};
+  return t;
+}
+
+// The change in a 4.00 payment line: the list's own, kept when a later line
+// leaves it empty.
+std::span<const TRegraCampo> CamposTrocoNaLinhaDoPagamento() {
+  using G = TpagCollection;
+  using E = Em<G>;
+  static const TRegraCampo t[] = {E::Dec<&G::vTroco>("vTroco", V::Desde400, true)};
   return t;
 }
 
@@ -608,13 +635,20 @@ void AdicionarRegistrosFechamento(std::vector<TRegraRegistro>& t) {
                  return r.Ultimo(D(r).pag, D(r).infNFe.Versao < 4.00 ? "YA" : "YA01");
                },
                CamposCartao(), CartaoIntegrado});
-  // Before 4.00 one YA line is one payment; from 4.00 on "YA" is the group
-  // line and creates nothing.
+  // Before 4.00 one YA line is one payment. In the 4.00 table "YA" is the
+  // group line and creates nothing; in the later revisions a YA line with
+  // fields is one payment.
   t.push_back({{"YA"},
                [](const TLeituraRegistro& r) -> void* {
-                 return D(r).infNFe.Versao < 4.00 ? D(r).pag.New() : nullptr;
+                 return D(r).infNFe.Versao < 4.00 || r.LinhaComCampos() ? D(r).pag.New()
+                                                                        : nullptr;
                },
-               CamposPag310()});
+               CamposPagEmUmaLinha(), CartaoNaLinhaDoPagamento});
+  t.push_back({{"YA"},
+               [](const TLeituraRegistro& r) -> void* {
+                 return D(r).infNFe.Versao >= 4.00 && r.LinhaComCampos() ? &D(r).pag : nullptr;
+               },
+               CamposTrocoNaLinhaDoPagamento()});
   t.push_back({{"YA09"}, [](const TLeituraRegistro& r) -> void* { return &D(r).pag; },
                CamposTroco()});
 

@@ -39,10 +39,15 @@ std::span<const TRegraCampo> CamposNVE() {
   return t;
 }
 
+// The later 4.00 revisions carry the scale indicator and the manufacturer
+// here instead of in I; the table's I05c line has only the CEST, and must
+// not erase what I gave.
 std::span<const TRegraCampo> CamposCEST() {
   using G = TProd;
   using E = Em<G>;
-  static const TRegraCampo t[] = {STR(CEST)};
+  static const TRegraCampo t[] = {
+      STR(CEST), E::Cod<&G::indEscala, TextoParaIndEscala>("indEscala", V::Desde400, true),
+      E::Str<&G::CNPJFab>("CNPJFab", V::Desde400, true)};
   return t;
 }
 
@@ -350,16 +355,20 @@ std::span<const TRegraCampo> CamposPISST() {
   static const TRegraCampo t[] = {DEC(vPIS)};
   return t;
 }
+// The 4.00 lines R02 and R04 repeat the value of R; read where given, so
+// that a file carrying it only there does not lose it.
 std::span<const TRegraCampo> CamposPISSTAliq() {
   using G = TPISST;
   using E = Em<G>;
-  static const TRegraCampo t[] = {E::Dec<&G::vBc>("vBC"), E::Dec<&G::pPis>("pPIS")};
+  static const TRegraCampo t[] = {E::Dec<&G::vBc>("vBC"), E::Dec<&G::pPis>("pPIS"),
+                                  E::Dec<&G::vPIS>("vPIS", V::Desde400, true)};
   return t;
 }
 std::span<const TRegraCampo> CamposPISSTQtde() {
   using G = TPISST;
   using E = Em<G>;
-  static const TRegraCampo t[] = {DEC(qBCProd), DEC(vAliqProd)};
+  static const TRegraCampo t[] = {DEC(qBCProd), DEC(vAliqProd),
+                                  E::Dec<&G::vPIS>("vPIS", V::Desde400, true)};
   return t;
 }
 std::span<const TRegraCampo> CamposCOFINSAliq() {

@@ -34,6 +34,9 @@ class TLeituraRegistro {
   TNFe& NFe() const { return nfe_; }
   double Versao() const;
   const std::string& ID() const;
+  // Whether the record follows a layout line with fields (false for a group
+  // line such as "YA" of the 4.00 table).
+  bool LinhaComCampos() const;
 
   // The field as text: kind tcStr (entities decoded, trimmed) or tcEsp.
   std::string Texto(TfscTipoCampo tipo, std::string_view tag) const;
@@ -117,10 +120,12 @@ void LerMembro(const TLeituraRegistro& r, void* g, const TRegraCampo& regra) {
 }
 
 // A code: the field read as tcStr and converted by the code table; a text the
-// table does not know is an error, an empty one takes the table's value for "".
+// table does not know is an error, an empty one takes the table's value for ""
+// (or leaves the member alone, for a row "only when filled").
 template <class G, auto M, auto Conversao>
 void LerCodigo(const TLeituraRegistro& r, void* g, const TRegraCampo& regra) {
   const std::string texto = r.Texto(tcStr, regra.tag);
+  if (regra.soPreenchido && texto.empty()) return;
   bool ok = false;
   const auto valor = Conversao(ok, texto);
   if (!ok && !texto.empty()) r.CampoInvalido(regra.tag, texto);
@@ -161,8 +166,9 @@ struct Em {
     return Campo<M, K>(tag, v, false);
   }
   template <auto M, auto Conversao>
-  static constexpr TRegraCampo Cod(std::string_view tag, TVersaoCampo v = TVersaoCampo::Todas) {
-    return {tag, tcStr, v, false, &LerCodigo<G, M, Conversao>};
+  static constexpr TRegraCampo Cod(std::string_view tag, TVersaoCampo v = TVersaoCampo::Todas,
+                                   bool soPreenchido = false) {
+    return {tag, tcStr, v, soPreenchido, &LerCodigo<G, M, Conversao>};
   }
 };
 
@@ -185,6 +191,12 @@ void AdicionarRegistrosFechamento(std::vector<TRegraRegistro>& tabela);
 
 // The whole table, built once.
 const std::vector<TRegraRegistro>& TabelaRegistros();
+
+// The field lists that later revisions of a layout version give some of its
+// records, besides the table's lines (same syntax: the id, then "|", the tag
+// and "¨" for each field). A record follows the list whose count of fields
+// it has.
+std::span<const std::string_view> LinhasDasRevisoes(std::string_view versao);
 
 }  // namespace rtxt
 }  // namespace vizu

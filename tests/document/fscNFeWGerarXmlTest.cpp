@@ -220,6 +220,47 @@ TEST(NFeWGerarXml, DocumentoCompletoSemAlertasValidaNoEsquemaOficial) {
   EXPECT_EQ(ErrosDeEsquema(s.xml, "nfe_v4.00.xsd"), "") << s.xml;
 }
 
+// A group the schema requires that comes out empty is the writer's alert:
+// GerarXml answers false and names it, where the schema would refuse the
+// text later.
+TEST(NFeWGerarXml, GrupoObrigatorioVazioEhAlerta) {
+  struct Caso {
+    const char* nome;
+    std::function<void(TNFe&)> esvaziar;
+    const char* alerta;  // "" when none
+  };
+  const std::vector<Caso> casos = {
+      {"completa", [](TNFe&) {}, ""},
+      {"sem pagamento", [](TNFe& n) { n.pag.Clear(); },
+       "TAG:<pag> ID:YA01a/detPag(Grupo Detalhamento do Pagamento) - Nenhum valor informado."},
+      {"sem pagamento, com troco",
+       [](TNFe& n) {
+         n.pag.Clear();
+         n.pag.vTroco = Currency(1);
+       },
+       "TAG:<pag> ID:YA01a/detPag(Grupo Detalhamento do Pagamento) - Nenhum valor informado."},
+      {"sem itens", [](TNFe& n) { n.Det.Clear(); },
+       "TAG: ID:H01/det(Detalhamento de Produtos e Serviços) - Nenhum valor informado."},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    teste::TFusoDaTabela fuso;
+    TNFe nfe;
+    PreencherNFeCompleta(nfe);
+    c.esvaziar(nfe);
+    const auto s = GerarNFeW(nfe, [](TNFeW& w) {
+      w.IdCSRT = 1;
+      w.CSRT = "G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO";
+    });
+    const std::string alerta = c.alerta;
+    EXPECT_EQ(s.ok, alerta.empty()) << Juntar(s.alertas);
+    if (!alerta.empty()) {
+      EXPECT_EQ(s.alertas, ListaDeTextos{alerta});
+      EXPECT_NE(ErrosDeEsquema(s.xml, "nfe_v4.00.xsd"), "");
+    }
+  }
+}
+
 TEST(NFeWGerarXml, EsquemaRecusaOrdemErrada) {
   // The check itself: the same document with two groups swapped fails.
   teste::TFusoDaTabela fuso;

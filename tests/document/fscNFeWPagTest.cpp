@@ -36,6 +36,9 @@ struct CasoPag {
   ListaDeTextos alertas;
 };
 
+constexpr const char* kSemPagamento =
+    "TAG:<pag> ID:YA01a/detPag(Grupo Detalhamento do Pagamento) - Nenhum valor informado.";
+
 TEST(NFeWPag, Pagamentos) {
   const auto doisPagamentos = [](TpagCollection& l) {
     TpagCollectionItem* a = l.New();
@@ -53,9 +56,12 @@ TEST(NFeWPag, Pagamentos) {
     l.vTroco = M("1.5");
   };
   const std::vector<CasoPag> casos = {
-      {"4.00 sem pagamentos: par vazio", 4.00, 55, [](TpagCollection&) {}, "<pag></pag>", {}},
+      // The schema wants at least one detPag: the writer says so.
+      {"4.00 sem pagamentos: par vazio e alerta", 4.00, 55, [](TpagCollection&) {}, "<pag></pag>",
+       {kSemPagamento}},
       {"4.00 sem pagamentos com troco", 4.00, 55,
-       [](TpagCollection& l) { l.vTroco = M("1"); }, "<pag><vTroco>1.00</vTroco></pag>", {}},
+       [](TpagCollection& l) { l.vTroco = M("1"); }, "<pag><vTroco>1.00</vTroco></pag>",
+       {kSemPagamento}},
       {"4.00 dois pagamentos com cartao e troco", 4.00, 55, doisPagamentos,
        "<pag><detPag><indPag>0</indPag><tPag>01</tPag><vPag>10.00</vPag></detPag>"
        "<detPag><indPag>1</indPag><tPag>03</tPag><vPag>20.50</vPag><card><tpIntegra>2</tpIntegra>"
@@ -170,6 +176,7 @@ TEST(NFeWPag, Intermediador) {
     nfe.infNFe.Versao = c.versao;
     nfe.infIntermed.CNPJ = c.CNPJ;
     nfe.infIntermed.idCadIntTran = c.idCadIntTran;
+    nfe.pag.New()->tPag = fpDinheiro;  // so that the payment raises no alert of its own
     const auto s = GerarNFeW(nfe);
     EXPECT_EQ(Trecho(s.xml, "infIntermed"), c.esperado);
     EXPECT_EQ(AlertasDosGrupos(s.alertas, "Y"), c.alertas);

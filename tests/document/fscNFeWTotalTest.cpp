@@ -259,6 +259,7 @@ TEST(NFeWTotal, Cobranca) {
     TNFe nfe;
     nfe.infNFe.Versao = c.versao;
     c.preencher(nfe.Cobr);
+    nfe.pag.New()->tPag = fpDinheiro;  // so that the payment raises no alert of its own
     const auto s =
         GerarNFeW(nfe, [&](TNFeW& w) { w.Opcoes.CamposFatObrigatorios = c.camposFatObrigatorios; });
     EXPECT_EQ(Trecho(s.xml, "cobr"), c.esperado);
@@ -277,6 +278,7 @@ TEST(NFeWTotal, LimiteDeDuplicatasAlertaDepoisDeEscreverTodas) {
       d->dVenc = EncodeDate(2024, 1, 1) + i;
       d->vDup = M("1");
     }
+    nfe.pag.New()->tPag = fpDinheiro;  // so that the payment raises no alert of its own
     const auto s = GerarNFeW(nfe);
     const std::string cobr = Trecho(s.xml, "cobr");
     int grupos = 0;

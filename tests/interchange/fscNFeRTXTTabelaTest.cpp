@@ -1,6 +1,6 @@
 // The record table against the TXT layout table it shares the records
-// with: every row's tag stands in the layout line of its record in some
-// version the row reads in (a misspelt tag would read empty forever), and
+// with: every row's tag stands in a layout line of its record (the table's
+// or a later revision's) in some version the row reads in (a misspelt tag would read empty forever), and
 // every record of every layout is either read or a bare group line.
 #include <gtest/gtest.h>
 
@@ -34,17 +34,21 @@ bool Le(TVersaoCampo quando, double v) {
   return true;
 }
 
-// The lines of a layout from the record id on.
+// The lines of a layout from the record id on, then those that the later
+// revisions of the version give some of its records.
 ListaDeTextos Registros(const std::string& versao) {
   ListaDeTextos r;
   for (const std::string& linha : DividirTexto(U'\n', ObterLayoutTXT(versao))) {
     const std::string resto = Aparar(linha.substr(linha.find('>') + 1));
     if (!resto.empty()) r.push_back(resto);
   }
+  for (std::string_view linha : rtxt::LinhasDasRevisoes(versao))
+    r.push_back(MaiusculasASCII(linha));
   return r;
 }
 
-// The layout line of a record id in a version; "" if none.
+// The layout lines of a record id in a version, the revisions' included,
+// one after the other; "" if none.
 std::string LinhaDoLeiaute(const std::string& versao, std::string id) {
   static const std::map<std::string, ListaDeTextos> leiautes = [] {
     std::map<std::string, ListaDeTextos> m;
@@ -53,9 +57,10 @@ std::string LinhaDoLeiaute(const std::string& versao, std::string id) {
   }();
   if (id == "LA1") id = "LA11";
   if (id == "UA03") id = "UA3";
+  std::string linhas;
   for (const std::string& linha : leiautes.at(versao))
-    if (linha.starts_with(id + "|")) return linha;
-  return {};
+    if (linha.starts_with(id + "|")) linhas += linha + "\n";
+  return linhas;
 }
 
 TEST(NFeRTXTTabela, CadaCampoExisteNoLeiauteDeAlgumaVersao) {

@@ -102,15 +102,20 @@ class NFeRTXTArquivo : public ::testing::Test {
   fs::path pasta_;
 };
 
-TEST_F(NFeRTXTArquivo, CodificacaoPelaMarcaDeOrdem) {
+TEST_F(NFeRTXTArquivo, CodificacaoPelaMarcaDeOrdemOuPeloConteudo) {
   struct Caso {
     const char* nome;
     std::string bytes;
   };
-  // "AÇÃO" as Windows-1252, as UTF-8 with its mark, as UTF-16 LE with its mark.
+  // "AÇÃO" as Windows-1252, as UTF-8 with and without its mark, as UTF-16 LE
+  // with its mark. Without a mark, bytes that are not valid UTF-8 are
+  // Windows-1252.
   const std::vector<Caso> casos = {
       {"cp1252", "NOTAFISCAL|1\r\nA|4.00|NFe1\r\nB|35||A\xC7\xC3O|\r\n"},
       {"utf8", "\xEF\xBB\xBFNOTAFISCAL|1\nA|4.00|NFe1\nB|35||A\xC3\x87\xC3\x83O|\n"},
+      {"utf8 sem marca", "NOTAFISCAL|1\r\nA|4.00|NFe1\r\nB|35||A\xC3\x87\xC3\x83O|\r\n"},
+      // UTF-8 in the header, Windows-1252 further on: the whole file is.
+      {"cp1252 com trecho de utf8", "NOTAFISCAL|1 \xC3\x87\rA|4.00|NFe1\rB|35||A\xC7\xC3O|\r"},
       {"utf16", std::string("\xFF\xFE", 2) + [] {
          std::string s;
          for (char16_t c : std::u16string(u"NOTAFISCAL|1\rA|4.00|NFe1\rB|35||A\u00C7\u00C3O|\r")) {
@@ -283,10 +288,6 @@ TEST(NFeRTXT, ErrosNomeiamALinha) {
       {"lacre antes do volume", {"X33|L1"}, 3, "não há registro X26"},
       {"cartao antes do pagamento", {"YA04|00623904000173|01|X"}, 3, "não há registro YA01"},
       {"produtor antes da nota", {"BA13|00623904000173"}, 3, "não há registro BA10"},
-      {"registro desconhecido", {"B|35|", "XYZ|1|2"}, 4,
-       "Linha 4 (registro XYZ): registro desconhecido no leiaute 4.00"},
-      {"id de outra versao", {"B13|3523"}, 3, "registro desconhecido no leiaute 4.00"},
-      {"id com branco", {" B|35|"}, 3, "registro desconhecido"},
       {"numero malformado", {"H|1|", "I|P1|||||||2,x"}, 4,
        "Linha 4 (registro I): Erro ao ler o campo qCom. Conteúdo inválido = 2,x"},
       {"inteiro alem de 32 bits", {"B|99999999999|"}, 3,
