@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <set>
 #include <cstdio>
 #include <filesystem>
@@ -932,17 +933,78 @@ TAssinaturaConferida ConferirAssinatura(xmlNode* elemento, const std::string& in
   return r;
 }
 
+// The model of an access key (its characters 21 and 22).
+std::string ModeloDaChave(const std::string& chave) { return chave.size() >= 22 ? chave.substr(20, 2) : ""; }
+
+// The request schema of a batch of events: the kind's own when every event
+// is of kinds that one schema covers (it checks the details too), the
+// generic one otherwise.
+std::string SchemaDoLoteDeEventos(xmlNode* raiz) {
+  std::set<std::string> tipos;
+  std::set<std::string> modelos;
+  for (xmlNode* ev : Filhos(raiz, "evento")) {
+    xmlNode* inf = Filho(ev, "infEvento");
+    tipos.insert(TextoFilho(inf, "tpEvento"));
+    modelos.insert(ModeloDaChave(TextoFilho(inf, "chNFe")));
+  }
+  if (tipos.empty()) return "envEvento";
+  static const std::map<std::string, std::string> kPorTipo = {
+      {"110110", "envCCe"},
+      {"110111", "envEventoCancNFe"},
+      {"110112", "envEventoCancSubst"},
+      {"110130", "envEventoEntregaNFe"},
+      {"110131", "envEventoCancEntregaNFe"},
+      {"110150", "envEventoAtorInteressado"},
+      {"210200", "envConfRecebto"},
+      {"210210", "envConfRecebto"},
+      {"210220", "envConfRecebto"},
+      {"210240", "envConfRecebto"},
+  };
+  if (tipos == std::set<std::string>{"110140"}) {
+    // The NFC-e's EPEC has a request layout of its own.
+    if (modelos == std::set<std::string>{"65"}) return "eventoEPEC";
+    if (modelos == std::set<std::string>{"55"}) return "envEPEC";
+    return "envEvento";
+  }
+  std::string nome;
+  for (const std::string& t : tipos) {
+    auto it = kPorTipo.find(t);
+    if (it == kPorTipo.end() || (!nome.empty() && nome != it->second)) return "envEvento";
+    nome = it->second;
+  }
+  return nome;
+}
+
 std::string SchemaDaMensagem(xmlNode* raiz, TServico servico, const std::string& pasta) {
   const std::string versao = Atributo(raiz, "versao");
   std::string nome = C(raiz->name);
-  if (servico == TServico::RecepcaoEvento) {
-    std::set<std::string> tipos;
-    for (xmlNode* ev : Filhos(raiz, "evento")) tipos.insert(TextoFilho(Filho(ev, "infEvento"), "tpEvento"));
-    if (tipos == std::set<std::string>{"110111"}) nome = "envEventoCancNFe";
-    else if (tipos == std::set<std::string>{"110110"}) nome = "envCCe";
-  }
+  if (servico == TServico::RecepcaoEvento) nome = SchemaDoLoteDeEventos(raiz);
   if (servico == TServico::ConsultaCadastro) nome = "consCad";
   return (fs::path(pasta) / (nome + "_v" + versao + ".xsd")).string();
+}
+
+// Each event's detail against the schema of its kind and version, where the
+// folder has one (the generic request leaves the detail unchecked); the
+// first failure in `erro`.
+bool DetalhesDosEventosValidos(xmlNode* raiz, const std::string& pasta, std::string& erro) {
+  for (xmlNode* ev : Filhos(raiz, "evento")) {
+    xmlNode* inf = Filho(ev, "infEvento");
+    xmlNode* det = Filho(inf, "detEvento");
+    const std::string tipo = TextoFilho(inf, "tpEvento");
+    if (det == nullptr || tipo.empty()) continue;
+    std::string nome = "e" + tipo;
+    if (tipo == "110140") nome += ModeloDaChave(TextoFilho(inf, "chNFe")) == "65" ? "NFCe" : "NFe";
+    const std::string arquivo = (fs::path(pasta) / (nome + "_v" + TextoFilho(inf, "verEvento") + ".xsd")).string();
+    if (!fs::exists(arquivo)) continue;
+    TDFeSSL validador;
+    validador.SetSSLXmlSignLib(xsLibXml2);
+    std::string msg;
+    if (!validador.Validar(ComoDocumento(det), arquivo, msg)) {
+      erro = fs::path(arquivo).filename().string() + ": " + msg;
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -1105,8 +1167,10 @@ TResposta TServicos::Atender(TRegistro& registro, const std::vector<TServico>& s
     TDFeSSL validador;
     validador.SetSSLXmlSignLib(xsLibXml2);
     registro.SchemaValido = validador.Validar(registro.Mensagem, arqSchema, registro.ErroSchema);
-  } else if (servico == TServico::ConsultaCadastro || servico == TServico::AdministrarCSC) {
-    registro.SchemaValido = true;  // no official schema of these messages is carried
+    if (registro.SchemaValido && servico == TServico::RecepcaoEvento)
+      registro.SchemaValido = DetalhesDosEventosValidos(raiz, st.pastaSchemas, registro.ErroSchema);
+  } else if (servico == TServico::AdministrarCSC) {
+    registro.SchemaValido = true;  // no official schema of this message is carried
   } else {
     registro.ErroSchema = "schema não encontrado: " + fs::path(arqSchema).filename().string();
   }
@@ -1308,19 +1372,29 @@ TResposta TServicos::Atender(TRegistro& registro, const std::vector<TServico>& s
           for (std::size_t k = 0; k < eventos.size(); ++k) {
             xmlNode* inf = Filho(eventos[k], "infEvento");
             const bool assinado = k < registro.Assinaturas.size() && registro.Assinaturas[k].Valida;
-            const int cEv = assinado ? pedido.Item(k, 135) : 297;
             const std::string chave = TextoFilho(inf, "chNFe");
             const std::string tpEvento = TextoFilho(inf, "tpEvento");
+            // An EPEC comes before its note: registered, but linked to no
+            // note unless this one was already authorised here.
+            const int padrao = tpEvento == "110140" && st.notas.find(chave) == st.notas.end() ? 136 : 135;
+            const int cEv = assinado ? pedido.Item(k, padrao) : 297;
             std::string xEvento = TextoFilho(Filho(inf, "detEvento"), "descEvento");
             if (xEvento.size() < 5) xEvento = "Evento " + tpEvento;
             const bool registrado = cEv == 135 || cEv == 136 || cEv == 155;
             const std::string nProt = registrado ? st.NovoProtocolo(Inteiro(chave.substr(0, 2))) : "";
+            // The answers of the kinds whose author names an authority
+            // repeat it.
+            const std::string cOrgaoAutor = TextoFilho(Filho(inf, "detEvento"), "cOrgaoAutor");
+            const std::string orgaoAutor =
+                (tpEvento == "110140" || tpEvento == "110112" || tpEvento == "110150") && !cOrgaoAutor.empty()
+                    ? E("cOrgaoAutor", cOrgaoAutor)
+                    : "";
             std::string ret = Abrir("retEvento", Versao(eventos[k], "1.00")) + "<infEvento" +
                               (registrado ? " Id=\"ID" + nProt + "\"" : "") + ">" + E("tpAmb", tpAmb) +
                               E("verAplic", kVerAplic) + E("cOrgao", TextoFilho(inf, "cOrgao")) +
                               E("cStat", std::to_string(cEv)) + E("xMotivo", MotivoPadrao(servico, cEv)) +
                               E("chNFe", chave) + E("tpEvento", tpEvento) + E("xEvento", xEvento) +
-                              E("nSeqEvento", TextoFilho(inf, "nSeqEvento")) + E("dhRegEvento", dh) +
+                              E("nSeqEvento", TextoFilho(inf, "nSeqEvento")) + orgaoAutor + E("dhRegEvento", dh) +
                               (registrado ? E("nProt", nProt) : "") + "</infEvento></retEvento>";
             if (registrado) {
               ret = st.Assinar(ret, "retEvento", "infEvento");

@@ -84,6 +84,7 @@ inline void ConfigurarComponente(TVIZuNFe& nfe, const std::string& tabela, const
   conf.WebServices().Ambiente = taHomologacao;
   conf.Geral().SetSSLCryptLib(cryOpenSSL);
   conf.Geral().SetSSLHttpLib(httpOpenSSL);
+  conf.Geral().SetSSLXmlSignLib(xsLibXml2);
   conf.Certificados().SetArquivoPFX(Pki().cnpj.pfx);
   conf.Certificados().SetSenha(PKITeste::kSenha);
   conf.Arquivos().SetPathSalvar(pastaSalvar);

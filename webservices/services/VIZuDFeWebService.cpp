@@ -5,6 +5,7 @@
 #include "webservices/services/VIZuDFeWebService.h"
 
 #include "foundation/base/VIZuDFeException.h"
+#include "foundation/fiscal/fscAuxiliar.h"
 #include "foundation/fiscal/VIZuDFeUtil.h"
 #include "foundation/util/VIZuUtilBase.h"
 #include "foundation/util/VIZuUtilStrings.h"
@@ -300,6 +301,25 @@ void TDFeWebService::TransmitirPeloIntegrador(TVIZuIntegrador& integ) {
   }
 }
 
+namespace {
+
+// The result element carries the message as text rather than as markup.
+bool MensagemComoTexto(std::string_view conteudo) {
+  if (ComecaCom(conteudo, "<![CDATA[")) return true;
+  return ComecaCom(conteudo, "&lt;") && conteudo.find('<') == std::string_view::npos;
+}
+
+}  // namespace
+
+void TDFeWebService::ExtrairMensagem(const ListaDeTextos& elementosResultado) {
+  FRetWS = ConteudoDaPrimeiraTag(elementosResultado, FRetornoWS);
+  if (!MensagemComoTexto(FRetWS)) return;
+  // One level only: what the message itself escapes ("&amp;" in a value)
+  // stays escaped, as in a message sent as markup.
+  FRetWS = DecodificarTextoXml(FRetWS);
+  if (ComecaCom(FRetWS, "<?xml")) FRetWS = Aparar(RetirarDeclaracaoXml(FRetWS));
+}
+
 void TDFeWebService::ExigirResposta() {
   if (!FRetWS.empty()) return;
   std::string texto = "Erro ao obter resposta do webservice.";
@@ -329,7 +349,7 @@ void TDFeWebService::AplicarOpcoesGerador(TGerador& gerador) {
   gerador.Opcoes.RetirarEspacos = geral.RetirarEspacos;
   gerador.Opcoes.IdentarXML = geral.IdentarXML;
   gerador.Opcoes.QuebraLinha = FPConfiguracoes->WebServices().QuebradeLinha;
-  FusoHorarioGlobal().Assign(FPConfiguracoes->WebServices().TimeZoneConf);
+  DefinirFusoHorarioGlobal(FPConfiguracoes->WebServices().TimeZoneConf);
 }
 
 }  // namespace vizu

@@ -88,6 +88,12 @@ class TDFeWebService {
   virtual void GravarArquivosEnvio();
   virtual void TransmitirEnvelope();
   virtual bool TratarResposta();
+  // RetWS := the message in the first non-empty of the reply's result
+  // elements (any namespace prefix, any case). Some servers send the message
+  // as the element's text, escaped ("&lt;retConsSitNFe ...&gt;") or in a
+  // CDATA section: it is unescaped once here, and its XML declaration
+  // dropped, so that RetWS holds the message as markup for every service.
+  void ExtrairMensagem(const ListaDeTextos& elementosResultado);
   virtual void GravarArquivosResposta();
   virtual void EncerrarServico() {}
   // Raises "Erro ao obter resposta do webservice." (and the raw reply) when

@@ -38,7 +38,7 @@ void TAdministrarCSCNFCe::DefinirDadosMsg() {
 }
 
 bool TAdministrarCSCNFCe::TratarResposta() {
-  FRetWS = ConteudoDaPrimeiraTag({"cscNFCeResult", "nfeResultMsg"}, FRetornoWS);
+  ExtrairMensagem({"cscNFCeResult", "nfeResultMsg"});
   ExigirResposta();
   FretAdmCSCNFCe->Leitor.Arquivo =
       ConverterEntidadesXml(FRetWS, TDirecaoEntidades::Decodificar, TCodificacaoOrigem::UTF8);

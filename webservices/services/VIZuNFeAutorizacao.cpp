@@ -27,15 +27,6 @@ namespace {
 
 constexpr std::size_t kTamanhoMaximoDadosMsg = 512000;
 
-// The reply as the readers take it: a reply that comes escaped inside its
-// result element ("&lt;retEnviNFe ...") is unescaped; one that holds markup
-// is taken as it is, since the readers decode each value themselves and a
-// protocol joined to its note must stay the text the authority signed.
-std::string TextoParaLeitura(const std::string& retWS) {
-  if (retWS.find('<') != std::string::npos) return retWS;
-  return ConverterEntidadesXml(retWS, TDirecaoEntidades::Decodificar, TCodificacaoOrigem::UTF8);
-}
-
 TfscVersaoDF VersaoDaNota(const NotaFiscal& nota) {
   bool ok = false;
   const TfscVersaoDF v = NumeroParaVersaoDF(ok, static_cast<double>(nota.NFe().infNFe.Versao));
@@ -336,16 +327,15 @@ void TNFeRecepcao::DefinirDadosMsg() {
 }
 
 bool TNFeRecepcao::TratarResposta() {
-  FRetWS = ConteudoDaPrimeiraTag({"nfeAutorizacaoLoteResult", "nfeAutorizacaoResult", "nfeAutorizacaoLoteZipResult",
-                                  "nfeResultMsg", "nfeResultMsgZip", "nfeRecepcaoLote2Result"},
-                                 FRetornoWS);
+  ExtrairMensagem({"nfeAutorizacaoLoteResult", "nfeAutorizacaoResult", "nfeAutorizacaoLoteZipResult", "nfeResultMsg",
+                   "nfeResultMsgZip", "nfeRecepcaoLote2Result"});
   ExigirResposta();
 
   const bool assincrono = !Sincrono || (ConfiguracoesNFe().Geral().ModeloDF() == moNFe && FVersaoDF < ve310);
   if (!assincrono) return TratarRespostaSincrona();
 
   TretEnvNFe& ret = *FNFeRetorno;
-  ret.Leitor.Arquivo = TextoParaLeitura(FRetWS);
+  ret.Leitor.Arquivo = FRetWS;
   // A result element without a readable answer says nothing of the batch.
   if (!ret.LerXml() || ret.cStat == 0) RecusarRespostaIlegivel();
   Fversao = ret.versao;
@@ -363,7 +353,7 @@ bool TNFeRecepcao::TratarResposta() {
 
 bool TNFeRecepcao::TratarRespostaSincrona() {
   // Read as a protocol-query reply, which holds the same fields.
-  std::string texto = TextoParaLeitura(FRetWS);
+  std::string texto = FRetWS;
   const std::string minusculo = MinusculasASCII(texto);
   auto trocar = [&](std::string_view de) {
     std::string r;
@@ -501,12 +491,10 @@ void TNFeConsultaRecibo::DefinirDadosMsg() {
 }
 
 void TNFeConsultaRecibo::LerResposta() {
-  FRetWS = ConteudoDaPrimeiraTag(
-      {"nfeRetAutorizacaoResult", "nfeRetAutorizacaoLoteResult", "nfeResultMsg", "nfeRetRecepcao2Result"},
-      FRetornoWS);
+  ExtrairMensagem({"nfeRetAutorizacaoResult", "nfeRetAutorizacaoLoteResult", "nfeResultMsg", "nfeRetRecepcao2Result"});
   ExigirResposta();
   TRetConsReciDFe& ret = *FNFeRetorno;
-  ret.Leitor.Arquivo = TextoParaLeitura(FRetWS);
+  ret.Leitor.Arquivo = FRetWS;
   if (!ret.LerXML() || ret.cStat == 0) RecusarRespostaIlegivel();
   Fversao = ret.versao;
   FTpAmb = ret.tpAmb;

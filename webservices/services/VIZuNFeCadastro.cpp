@@ -1,6 +1,7 @@
 // The taxpayer-register query on the NF-e call template.
 #include "webservices/services/VIZuNFeCadastro.h"
 
+#include "foundation/base/VIZuDFeException.h"
 #include "foundation/util/VIZuUtilStrings.h"
 #include "foundation/util/VIZuUtilXMLHTML.h"
 #include "foundation/fiscal/fscAuxiliar.h"
@@ -113,6 +114,11 @@ void TNFeConsultaCadastro::DefinirDadosMsg() {
   AplicarOpcoesGerador(cons.Gerador);
   cons.GerarXML();
   FDadosMsg = cons.Gerador.ArquivoFormatoXML;
+  // The authority refuses a request that breaks its layout (no identifier,
+  // a state that does not exist): it is not sent.
+  std::string msg;
+  if (!NFeOwner()->SSL().Validar(FDadosMsg, NFeOwner()->GerarNomeArqSchema(LayNfeCadastro, 2.00), msg))
+    throw EVIZuNFeException("Falha na validação dos dados da Consulta Cadastro: " + msg);
   if (CorpoMT()) FDadosMsg = "<nfeDadosMsg>" + FDadosMsg + "</nfeDadosMsg>";
 }
 
@@ -137,7 +143,7 @@ std::string TNFeConsultaCadastro::MontarCUFSoap() {
 }
 
 bool TNFeConsultaCadastro::TratarResposta() {
-  FRetWS = ConteudoDaPrimeiraTag({"consultaCadastro2Result", "nfeResultMsg", "consultaCadastro4Result"}, FRetornoWS);
+  ExtrairMensagem({"consultaCadastro2Result", "nfeResultMsg", "consultaCadastro4Result"});
   ExigirResposta();
 
   FRetConsCad->Leitor.Arquivo =

@@ -106,7 +106,7 @@ std::string TNFeConsulta::MontarCUFSoap() { return "<cUF>" + std::to_string(FcUF
 std::string TNFeConsulta::PrefixoArquivo() { return Aparar(FNFeChave); }
 
 bool TNFeConsulta::TratarResposta() {
-  FRetWS = ConteudoDaPrimeiraTag({"NfeConsultaNF2Result", "NfeConsultaNFResult", "nfeResultMsg"}, FRetornoWS);
+  ExtrairMensagem({"NfeConsultaNF2Result", "NfeConsultaNFResult", "nfeResultMsg"});
   ExigirResposta();
 
   // The reader decodes the entities of each value itself.

@@ -118,7 +118,7 @@ void TDistribuicaoDFe::Arquivar(TdocZipCollectionItem& item) {
 }
 
 bool TDistribuicaoDFe::TratarResposta() {
-  FRetWS = ConteudoDaPrimeiraTag({"nfeDistDFeInteresseResult", "nfeResultMsg"}, FRetornoWS);
+  ExtrairMensagem({"nfeDistDFeInteresseResult", "nfeResultMsg"});
   ExigirResposta();
 
   // One read: the reader decodes the entities of each text itself, so the

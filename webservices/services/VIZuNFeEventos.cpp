@@ -256,8 +256,7 @@ void TNFeEnvEvento::PrepararIntegrador() {
 
 bool TNFeEnvEvento::TratarResposta() {
   FEvento.idLote = idLote;
-  FRetWS = ConteudoDaPrimeiraTag({"nfeRecepcaoEventoResult", "nfeRecepcaoEventoNFResult", "nfeResultMsg"},
-                                 FRetornoWS);
+  ExtrairMensagem({"nfeRecepcaoEventoResult", "nfeRecepcaoEventoNFResult", "nfeResultMsg"});
   ExigirResposta();
 
   // The reader decodes the entities of each value itself.

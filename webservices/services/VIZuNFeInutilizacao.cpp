@@ -107,8 +107,7 @@ void TNFeInutilizacao::PrepararIntegrador() {
 }
 
 bool TNFeInutilizacao::TratarResposta() {
-  FRetWS =
-      ConteudoDaPrimeiraTag({"nfeInutilizacaoNF2Result", "nfeInutilizacaoNFResult", "nfeResultMsg"}, FRetornoWS);
+  ExtrairMensagem({"nfeInutilizacaoNF2Result", "nfeInutilizacaoNFResult", "nfeResultMsg"});
   ExigirResposta();
 
   // The reader decodes the entities of each value itself.

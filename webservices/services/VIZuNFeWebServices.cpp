@@ -208,8 +208,7 @@ void TNFeStatusServico::DefinirDadosMsg() {
 }
 
 bool TNFeStatusServico::TratarResposta() {
-  FRetWS = ConteudoDaPrimeiraTag({"nfeStatusServicoNF2Result", "NfeStatusServicoNFResult", "nfeResultMsg"},
-                                 FRetornoWS);
+  ExtrairMensagem({"nfeStatusServicoNF2Result", "NfeStatusServicoNFResult", "nfeResultMsg"});
   ExigirResposta();
 
   TRetConsStatServ ret;

@@ -1,17 +1,36 @@
 // The web-service call template relayed through a linked fiscal integrator
 // (a simulated one in temporary folders): the parameters and the Base64
 // envelope it receives, the reply taken from its seventh field, and the
-// answers too short to hold one.
+// answers too short to hold one. And every NF-e service reading a reply
+// whose result element holds the message as text (escaped, or in a CDATA
+// section) from the local authority.
 #include "webservices/services/VIZuDFeWebService.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <ostream>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "autoridade/VIZuAutoridadeLocal.h"
+#include "foundation/util/VIZuUtilXMLHTML.h"
 #include "webservices/ConfiguracaoTeste.h"
+#include "webservices/DistribuicaoTeste.h"
 #include "webservices/IntegradorTeste.h"
 #include "webservices/PKITeste.h"
+#include "webservices/TransporteTeste.h"
 #include "webservices/integrator/VIZuIntegrador.h"
+#include "webservices/services/VIZuNFeAdmCSC.h"
+#include "webservices/services/VIZuNFeAutorizacao.h"
+#include "webservices/services/VIZuNFeCadastro.h"
+#include "webservices/services/VIZuNFeConsulta.h"
+#include "webservices/services/VIZuNFeDistribuicao.h"
+#include "webservices/services/VIZuNFeEventos.h"
+#include "webservices/services/VIZuNFeInutilizacao.h"
+#include "webservices/services/VIZuNFeWebServices.h"
 
 namespace vizu {
 namespace {
@@ -132,6 +151,261 @@ TEST_F(ServicoPeloIntegrador, SemIntegradorEnviaPorHTTPS) {
   EXPECT_EQ(erro.rfind("\r\n", 0), 0u) << erro;  // the transport's failure
   EXPECT_EQ(comandoRecebido, "");
 }
+
+// ---- The message as the text of the result element ---------------------------------------------
+
+using autoridade::TServico;
+
+const std::string kNs = "http://www.portalfiscal.inf.br/nfe";
+const std::string kChave = teste::kChaveTeste;
+// The status text as the message writes it, and as read.
+const std::string kMotivo = "Situa\xC3\xA7\xC3\xA3o &amp; \"motivo\"";
+const std::string kMotivoLido = "Situa\xC3\xA7\xC3\xA3o & \"motivo\"";
+
+std::string E(const std::string& nome, const std::string& valor) { return "<" + nome + ">" + valor + "</" + nome + ">"; }
+
+// What a call left: the service that ran, its status and its status text.
+struct Resultado {
+  const TDFeWebService* servico;
+  int cStat;
+  std::string xMotivo;
+};
+
+struct ServicoComMensagem {
+  const char* nome;
+  TServico servico;
+  std::string mensagem;  // the reply message as markup
+  int cStat;
+  std::function<Resultado(TVIZuNFe&)> chamar;
+  // What the service took from the message beyond its status.
+  std::function<void(TVIZuNFe&)> conferir;
+};
+
+void PrintTo(const ServicoComMensagem& caso, std::ostream* os) { *os << caso.nome; }
+
+std::vector<ServicoComMensagem> ServicosComMensagem() {
+  const std::string dh = "2024-03-10T12:00:00-03:00";
+  const std::string comum = E("tpAmb", "2") + E("verAplic", "SVRS202403");
+  const std::string protNFe = "<protNFe versao=\"4.00\"><infProt>" + comum + E("chNFe", kChave) + E("dhRecbto", dh) +
+                              E("nProt", "135240000000555") + E("digVal", "bm90IGEgcmVhbCBkaWdlc3Q=") +
+                              E("cStat", "100") + E("xMotivo", "Autorizado o uso da NF-e") + "</infProt></protNFe>";
+  return {
+      {"Status", TServico::StatusServico,
+       "<retConsStatServ xmlns=\"" + kNs + "\" versao=\"4.00\">" + comum + E("cStat", "107") + E("xMotivo", kMotivo) +
+           E("cUF", "35") + E("dhRecbto", dh) + E("tMed", "1") + "</retConsStatServ>",
+       107,
+       [](TVIZuNFe& nfe) {
+         TNFeStatusServico& s = nfe.WebServices().StatusServico();
+         EXPECT_TRUE(s.Executar());
+         return Resultado{&s, s.cStat(), s.xMotivo()};
+       },
+       [](TVIZuNFe& nfe) { EXPECT_EQ(nfe.WebServices().StatusServico().TMed(), 1); }},
+      {"Autorizacao", TServico::Autorizacao,
+       "<retEnviNFe xmlns=\"" + kNs + "\" versao=\"4.00\">" + comum + E("cStat", "103") + E("xMotivo", kMotivo) +
+           E("cUF", "35") + E("dhRecbto", dh) + "<infRec>" + E("nRec", "351000000000077") + E("tMed", "1") +
+           "</infRec></retEnviNFe>",
+       103,
+       [](TVIZuNFe& nfe) {
+         TNFeRecepcao& s = nfe.WebServices().Enviar();
+         s.SetLote("1");
+         EXPECT_TRUE(s.Executar());
+         return Resultado{&s, s.cStat(), s.xMotivo()};
+       },
+       [](TVIZuNFe& nfe) { EXPECT_EQ(nfe.WebServices().Enviar().Recibo(), "351000000000077"); }},
+      {"Recibo", TServico::RetAutorizacao,
+       "<retConsReciNFe xmlns=\"" + kNs + "\" versao=\"4.00\">" + comum + E("nRec", "351000000000077") +
+           E("cStat", "104") + E("xMotivo", kMotivo) + E("cUF", "35") + E("dhRecbto", dh) + protNFe +
+           "</retConsReciNFe>",
+       104,
+       [](TVIZuNFe& nfe) {
+         TNFeRecibo& s = nfe.WebServices().Recibo();
+         s.SetRecibo("351000000000077");
+         EXPECT_TRUE(s.Executar());
+         return Resultado{&s, s.cStat(), s.xMotivo()};
+       },
+       [](TVIZuNFe& nfe) {
+         const auto& prots = nfe.WebServices().Recibo().NFeRetorno().ProtDFe;
+         ASSERT_EQ(prots.Count(), 1);
+         EXPECT_EQ(prots.GetItem(0)->nProt, "135240000000555");
+       }},
+      {"ConsultaProtocolo", TServico::ConsultaProtocolo,
+       "<retConsSitNFe xmlns=\"" + kNs + "\" versao=\"4.00\">" + comum + E("cStat", "100") + E("xMotivo", kMotivo) +
+           E("cUF", "35") + E("dhRecbto", dh) + E("chNFe", kChave) + protNFe + "</retConsSitNFe>",
+       100,
+       [](TVIZuNFe& nfe) {
+         TNFeConsulta& s = nfe.WebServices().Consulta();
+         s.SetNFeChave(kChave);
+         EXPECT_TRUE(s.Executar());
+         return Resultado{&s, s.cStat(), s.XMotivo()};
+       },
+       [](TVIZuNFe& nfe) { EXPECT_EQ(nfe.WebServices().Consulta().Protocolo(), "135240000000555"); }},
+      {"Evento", TServico::RecepcaoEvento,
+       "<retEnvEvento xmlns=\"" + kNs + "\" versao=\"1.00\">" + E("idLote", "7") + comum + E("cOrgao", "35") +
+           E("cStat", "128") + E("xMotivo", kMotivo) + "<retEvento versao=\"1.00\"><infEvento>" + comum +
+           E("cOrgao", "35") + E("cStat", "135") + E("xMotivo", "Evento registrado e vinculado a NF-e") +
+           E("chNFe", kChave) + E("tpEvento", "110111") + E("xEvento", "Cancelamento registrado") +
+           E("nSeqEvento", "1") + E("dhRegEvento", dh) + E("nProt", "135240000000556") +
+           "</infEvento></retEvento></retEnvEvento>",
+       128,
+       [](TVIZuNFe& nfe) {
+         TInfEvento& e = nfe.EventoNFe().Evento.New()->InfEvento;
+         e.tpEvento = teCancelamento;
+         e.chNFe = kChave;
+         e.CNPJ = "11222333000181";
+         e.nSeqEvento = 1;
+         e.dhEvento = EncodeDateTime(2024, 3, 10, 11, 30, 0, 0);
+         e.detEvento.nProt = "135240000000555";
+         e.detEvento.xJust = "Cancelamento por erro de digitacao";
+         EXPECT_TRUE(nfe.EnviarEvento(7));
+         TNFeEnvEvento& s = nfe.WebServices().EnvEvento();
+         return Resultado{&s, s.cStat(), s.xMotivo()};
+       },
+       [](TVIZuNFe& nfe) {
+         const TRetInfEvento& r = nfe.EventoNFe().Evento.Items(0)->RetInfEvento;
+         EXPECT_EQ(r.cStat, 135);
+         EXPECT_EQ(r.nProt, "135240000000556");
+         EXPECT_NE(r.XML.find("<nProt>135240000000556</nProt>"), std::string::npos) << r.XML;
+       }},
+      {"Inutilizacao", TServico::Inutilizacao,
+       "<retInutNFe xmlns=\"" + kNs + "\" versao=\"4.00\"><infInut>" + comum + E("cStat", "102") +
+           E("xMotivo", kMotivo) + E("cUF", "35") + E("ano", "24") + E("CNPJ", "11222333000181") + E("mod", "55") +
+           E("serie", "1") + E("nNFIni", "10") + E("nNFFin", "12") + E("dhRecbto", dh) +
+           E("nProt", "135240000000557") + "</infInut></retInutNFe>",
+       102,
+       [](TVIZuNFe& nfe) {
+         EXPECT_TRUE(nfe.Inutilizar("11222333000181", "Numeracao pulada por falha do sistema", 2024, 1, 10, 12));
+         TNFeInutilizacao& s = nfe.WebServices().Inutilizacao();
+         return Resultado{&s, s.cStat(), s.xMotivo()};
+       },
+       [](TVIZuNFe& nfe) { EXPECT_EQ(nfe.WebServices().Inutilizacao().Protocolo, "135240000000557"); }},
+      {"Cadastro", TServico::ConsultaCadastro,
+       "<retConsCad xmlns=\"" + kNs + "\" versao=\"2.00\"><infCons>" + E("verAplic", "SVRS202403") +
+           E("cStat", "111") + E("xMotivo", kMotivo) + E("UF", "SP") + E("CNPJ", teste::kCNPJInteressado) +
+           E("dhCons", dh) + E("cUF", "35") + "<infCad>" + E("IE", "111111111111") +
+           E("CNPJ", teste::kCNPJInteressado) + E("UF", "SP") + E("cSit", "1") + E("xNome", "LOJA &amp; CIA") +
+           "</infCad></infCons></retConsCad>",
+       111,
+       [](TVIZuNFe& nfe) {
+         TNFeConsultaCadastro& s = nfe.WebServices().ConsultaCadastro();
+         s.SetCNPJ(teste::kCNPJInteressado);
+         EXPECT_TRUE(s.Executar());
+         return Resultado{&s, s.cStat(), s.xMotivo()};
+       },
+       [](TVIZuNFe& nfe) {
+         const auto& cad = nfe.WebServices().ConsultaCadastro().RetConsCad().InfCad;
+         ASSERT_EQ(cad.Count(), 1);
+         EXPECT_EQ(cad.GetItem(0)->xNome, "LOJA & CIA");
+       }},
+      {"Distribuicao", TServico::DistribuicaoDFe,
+       "<retDistDFeInt xmlns=\"" + kNs + "\" versao=\"1.01\">" + comum + E("cStat", "138") + E("xMotivo", kMotivo) +
+           E("dhResp", dh) + E("ultNSU", "000000000000001") + E("maxNSU", "000000000000001") + "<loteDistDFeInt>" +
+           teste::DocZip("000000000000001", "resEvento_v1.01.xsd", teste::ResumoEvento()) +
+           "</loteDistDFeInt></retDistDFeInt>",
+       138,
+       [](TVIZuNFe& nfe) {
+         EXPECT_TRUE(nfe.DistribuicaoDFePorUltNSU(35, teste::kCNPJInteressado, "0"));
+         TDistribuicaoDFe& s = nfe.WebServices().DistribuicaoDFe();
+         return Resultado{&s, s.retDistDFeInt().cStat, s.retDistDFeInt().xMotivo};
+       },
+       [](TVIZuNFe& nfe) {
+         const auto& docs = nfe.WebServices().DistribuicaoDFe().retDistDFeInt().docZip;
+         ASSERT_EQ(docs.Count(), 1);
+         EXPECT_EQ(docs.GetItem(0)->resEvento.tpEvento, teCancelamento);
+       }},
+      {"CSC", TServico::AdministrarCSC,
+       "<retAdmCscNFCe xmlns=\"" + kNs + "\" versao=\"1.00\">" + E("tpAmb", "2") + E("indOp", "1") +
+           E("cStat", "150") + E("xMotivo", kMotivo) + "<dadosCsc>" + E("idCsc", "000001") +
+           E("codigoCsc", "0123456789ABCDEF") + "</dadosCsc></retAdmCscNFCe>",
+       150,
+       [](TVIZuNFe& nfe) {
+         nfe.Configuracoes().Geral().SetModeloDF(moNFCe);
+         EXPECT_TRUE(nfe.AdministrarCSC("11222333", ioConsultaCSC, 0, ""));
+         TAdministrarCSCNFCe& s = nfe.WebServices().AdministrarCSCNFCe();
+         return Resultado{&s, s.retAdmCSCNFCe().cStat, s.retAdmCSCNFCe().xMotivo};
+       },
+       [](TVIZuNFe& nfe) {
+         const auto& dados = nfe.WebServices().AdministrarCSCNFCe().retAdmCSCNFCe().dadosCsc;
+         ASSERT_EQ(dados.Count(), 1);
+         EXPECT_EQ(dados.GetItem(0)->codigoCsc, "0123456789ABCDEF");
+       }},
+  };
+}
+
+// How the result element carries the message.
+enum class TFormaMensagem { Escapada, EscapadaComDeclaracao, CDATA };
+
+std::string NaForma(TFormaMensagem forma, const std::string& mensagem) {
+  switch (forma) {
+    case TFormaMensagem::Escapada: return EscaparXml(mensagem);
+    case TFormaMensagem::EscapadaComDeclaracao:
+      return EscaparXml("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + mensagem);
+    case TFormaMensagem::CDATA: return "<![CDATA[" + mensagem + "]]>";
+  }
+  return mensagem;
+}
+
+void PrintTo(TFormaMensagem forma, std::ostream* os) { *os << static_cast<int>(forma); }
+
+// The local authority serving every NF-e service to a component set up for
+// SP in homologation.
+class MensagemComoTexto : public teste::TesteComRaiz,
+                          public ::testing::WithParamInterface<std::tuple<ServicoComMensagem, TFormaMensagem>> {
+ protected:
+  void SetUp() override {
+    TesteComRaiz::SetUp();
+    sefaz = std::make_unique<autoridade::TAutoridadeLocal>(teste::ConfiguracaoAutoridade());
+    sefaz->Iniciar();
+    std::string tabela = "[NFe_SP_H]\n";
+    for (const char* s : {"NfeStatusServico_4.00", "NfeAutorizacao_4.00", "NfeRetAutorizacao_4.00",
+                          "NfeConsultaProtocolo_4.00", "RecepcaoEvento_1.00", "NfeInutilizacao_4.00",
+                          "NfeConsultaCadastro_4.00"})
+      tabela += std::string(s) + "=" + sefaz->URL(std::string("/ws/") + s) + "\n";
+    tabela += "[NFCe_SP_H]\nAdministrarCSCNFCe_1.00=" + sefaz->URL("/ws/csc") + "\n" +
+              "[NFe_AN_H]\nNFeDistribuicaoDFe_1.01=" + sefaz->URL("/ws/distribuicao") + "\n";
+    sefaz->CarregarTabela(tabela);
+    nfe = std::make_unique<TVIZuNFe>();
+    teste::ConfigurarComponente(*nfe, tabela, pasta + "/salvar");
+    nfe->Configuracoes().Arquivos().SetPathSchemas(teste::PastaSchemas());
+  }
+  void TearDown() override {
+    nfe.reset();
+    sefaz.reset();
+    TesteComRaiz::TearDown();
+  }
+
+  std::unique_ptr<autoridade::TAutoridadeLocal> sefaz;
+  std::unique_ptr<TVIZuNFe> nfe;
+};
+
+// The message is read as if it had come as markup: the status and its text
+// (decoded once: "&amp;" in the message is "&"), what else the service
+// takes from it, and RetWS holding the message itself, without the
+// declaration some servers put in front.
+TEST_P(MensagemComoTexto, LidaComoSeViesseEmMarcacao) {
+  const auto& [caso, forma] = GetParam();
+  autoridade::TRoteiro roteiro;
+  roteiro.Mensagem = NaForma(forma, caso.mensagem);
+  sefaz->Roteirizar(caso.servico, roteiro);
+
+  const Resultado r = caso.chamar(*nfe);
+  EXPECT_EQ(r.cStat, caso.cStat);
+  EXPECT_EQ(r.xMotivo, kMotivoLido);
+  EXPECT_EQ(r.servico->RetWS(), caso.mensagem);
+  caso.conferir(*nfe);
+  EXPECT_EQ(sefaz->TotalRegistros(), 1u);
+}
+
+std::string NomeDoCaso(const ::testing::TestParamInfo<MensagemComoTexto::ParamType>& info) {
+  static const char* const kFormas[] = {"Escapada", "EscapadaComDeclaracao", "CDATA"};
+  return std::string(std::get<0>(info.param).nome) + "_" + kFormas[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(TodosOsServicos, MensagemComoTexto,
+                         ::testing::Combine(::testing::ValuesIn(ServicosComMensagem()),
+                                            ::testing::Values(TFormaMensagem::Escapada,
+                                                              TFormaMensagem::EscapadaComDeclaracao,
+                                                              TFormaMensagem::CDATA)),
+                         NomeDoCaso);
 
 }  // namespace
 }  // namespace vizu

@@ -118,6 +118,28 @@ TEST_F(CadastroNaAutoridade, UmIdentificadorApenas) {
   EXPECT_EQ(c.CPF(), "12345678909");
 }
 
+// The request is checked against its schema before the send, at the
+// authority too; one the authority would refuse never leaves.
+TEST_F(CadastroNaAutoridade, PedidoForaDoSchemaNaoSai) {
+  TNFeConsultaCadastro& c = Cad();
+  c.SetIE("111111111111");
+  ASSERT_TRUE(c.Executar()) << c.Msg();
+  const auto r = sefaz->Registros().back();
+  EXPECT_EQ(r.Schema, "consCad_v2.00.xsd");
+  EXPECT_TRUE(r.SchemaValido) << r.ErroSchema;
+  const std::size_t enviados = sefaz->TotalRegistros();
+
+  for (const std::string& ie : {std::string("12-345"), std::string()}) {  // not digits; no identifier
+    c.SetIE(ie);
+    c.SetCNPJ("");
+    c.SetCPF("");
+    const std::string erro = MensagemDe([&] { c.Executar(); });
+    EXPECT_EQ(erro.rfind("Falha na validação dos dados da Consulta Cadastro: ", 0), 0u) << ie << ": " << erro;
+  }
+  EXPECT_EQ(sefaz->TotalRegistros(), enviados);
+  EXPECT_EQ(nfe->Status(), stIdle);
+}
+
 TEST_F(CadastroNaAutoridade, MatoGrossoUsaOutroCorpoSoDuranteAChamada) {
   TNFeConsultaCadastro& c = Cad();
   c.SetUF("mt");
