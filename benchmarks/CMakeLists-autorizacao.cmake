@@ -3,6 +3,6 @@
 # alone (not run by the tests):
 # benchmark_autorizacao [rounds] [notes per round] [notes per batch]
 add_executable(benchmark_autorizacao ${CMAKE_CURRENT_LIST_DIR}/autorizacao_benchmark.cpp
-  ${CMAKE_SOURCE_DIR}/tests/document/NFeTestFixtures.cpp ${CMAKE_SOURCE_DIR}/tests/webservices/PKITeste.cpp)
-target_include_directories(benchmark_autorizacao PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  ${PROJECT_SOURCE_DIR}/tests/document/NFeTestFixtures.cpp ${PROJECT_SOURCE_DIR}/tests/webservices/PKITeste.cpp)
+target_include_directories(benchmark_autorizacao PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(benchmark_autorizacao PRIVATE autoridade webservices)
