@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "webservices/AutoridadeNFeTeste.h"
@@ -138,20 +137,8 @@ TEST_F(EventosNaAutoridade, RespostaComPrefixos) {
 }
 
 // A recipient's manifestation goes to the national environment, whatever
-// the key's state. (The official package carries no schema for its detail:
-// a copy of the schema folder gets a minimal one.)
+// the key's state.
 TEST_F(EventosNaAutoridade, ManifestacaoVaiAoAmbienteNacional) {
-  const std::string schemas = pasta + "/schemas";
-  std::filesystem::copy(teste::PastaSchemas(), schemas);
-  teste::GravarArquivo(schemas + "/e210210_v1.00.xsd",
-                       "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
-                       "targetNamespace=\"http://www.portalfiscal.inf.br/nfe\" elementFormDefault=\"qualified\">"
-                       "<xs:element name=\"detEvento\"><xs:complexType><xs:sequence>"
-                       "<xs:element name=\"descEvento\" type=\"xs:string\"/></xs:sequence>"
-                       "<xs:attribute name=\"versao\" type=\"xs:string\" use=\"required\"/></xs:complexType>"
-                       "</xs:element></xs:schema>");
-  nfe->Configuracoes().Arquivos().SetPathSchemas(schemas);
-
   TInfEvento& ciencia = NovoEvento(nfe->EventoNFe(), teManifDestCiencia);
   ciencia.SetcOrgao(91);
   ASSERT_TRUE(nfe->EnviarEvento(6));
