@@ -16,6 +16,7 @@
 #include "app/shell/UMenu.h"
 #include "app/data/UPrimeiroUso.h"
 #include "app/shell/UVerificaVersao.h"
+#include "foundation/base/VIZuInicializacao.h"
 #include "invoice/URegistroTelasVenda.h"
 
 namespace {
@@ -27,6 +28,7 @@ const char* const kUso =
     "     vizu --criar-emitente CNPJ NOME UF [--ie IE] [--fantasia F] [--municipio CODIGO]\n"
     "                           [--certificado SERIE] [--simples]\n"
     "          (o emitente é criado em homologação)\n"
+    "     vizu --diagnostico       (o formato regional e os eventos de NF-e reconhecidos)\n"
     "Os arquivos ficam na pasta raiz: $VIZU_ROOT_DIR, senão $XDG_DATA_HOME/vizu, senão ~/.local/share/vizu.\n";
 
 bool SemTela() {
@@ -68,9 +70,15 @@ class TDialogosSemTela : public vizu::TDialogosQt {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else reads a date, a number or an event code.
+  const vizu::TFundacaoIniciada fundacao;
   {
     QStringList argumentos;
     for (int i = 1; i < argc; ++i) argumentos << QString::fromLocal8Bit(argv[i]);
+    if (argumentos.size() == 1 && argumentos[0] == QLatin1String("--diagnostico")) {
+      std::cout << vizu::DiagnosticoDaFundacao();
+      return 0;
+    }
     if (!argumentos.isEmpty()) {
       QCoreApplication aplicacao(argc, argv);
       int codigo = 0;

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "autoridade/VIZuAutoridadeLocal.h"
+#include "foundation/base/VIZuInicializacao.h"
 
 namespace {
 
@@ -30,7 +31,9 @@ const char* const kUso =
     "A primeira linha da saída é a porta escolhida (--porta 0, o padrão, escolhe uma livre).\n"
     "--registros: a pasta dos registros e do estado da autoridade (lotes, notas, protocolos,\n"
     "contadores); outra execução na mesma pasta continua de onde esta parou.\n"
-    "--relogio: o relógio parado nesse instante (segundos UTC desde 1970), para testes.\n";
+    "--relogio: o relógio parado nesse instante (segundos UTC desde 1970), para testes.\n"
+    "       vizu-autoridade-local --diagnostico\n"
+    "mostra o formato regional e os eventos de NF-e reconhecidos, e termina.\n";
 
 int Uso(const std::string& erro) {
   if (!erro.empty()) std::cerr << "vizu-autoridade-local: " << erro << "\n";
@@ -42,12 +45,18 @@ int Uso(const std::string& erro) {
 
 int main(int argc, char** argv) {
   using namespace vizu::autoridade;
+  // Before anything else reads a date, a number or an event code.
+  const vizu::TFundacaoIniciada fundacao;
   TConfiguracao c;
   std::string arquivoSenha;
   for (int i = 1; i < argc; ++i) {
     const std::string opcao = argv[i];
     if (opcao == "--ajuda" || opcao == "--help") {
       std::cout << kUso;
+      return 0;
+    }
+    if (opcao == "--diagnostico") {
+      std::cout << vizu::DiagnosticoDaFundacao();
       return 0;
     }
     if (i + 1 >= argc) return Uso("falta o valor de " + opcao);

@@ -661,6 +661,19 @@ TEST(AutoridadeLocalPrograma, MortaEReiniciadaNaMesmaPastaContinuaDeOndeParou) {
   fs::remove_all(pasta);
 }
 
+// The program starts the foundation: the regional format is the one of its
+// environment (the C locale here, not the Brazilian defaults) and the codes
+// of the NF-e events in real replies are recognised.
+TEST(AutoridadeLocalPrograma, DiagnosticoMostraAFundacaoIniciada) {
+  std::string saida;
+  ASSERT_EQ(Executar("LC_ALL=C " + std::string(VIZU_AUTORIDADE_PROGRAMA) + " --diagnostico", &saida), 0) << saida;
+  EXPECT_NE(saida.find("Formato regional: decimal \".\", milhares \",\""), std::string::npos) << saida;
+  for (const char* evento : {" 110110 (CCe),", " 110111 (Cancelamento),", " 210200 (ManifDestConfirmacao),",
+                             " 110140 (EPECNFe),"})
+    EXPECT_NE(saida.find(evento), std::string::npos) << evento << "\n" << saida;
+  EXPECT_EQ(saida.find("nenhum"), std::string::npos) << saida;
+}
+
 TEST(AutoridadeLocalPrograma, OpcoesInvalidasTerminamComUso) {
   std::string saida;
   EXPECT_EQ(Executar(std::string(VIZU_AUTORIDADE_PROGRAMA) + " --porta 70000", &saida), 2);

@@ -823,6 +823,23 @@ TEST(Senhas, HashSalgadoEFormaAntiga) {
 
 // ---- The program ------------------------------------------------------------------------------
 
+// The program starts the foundation before anything else: the regional
+// format is the one of its environment (the C locale here, not the Brazilian
+// defaults) and the codes of the NF-e events in real replies are recognised.
+TEST(Programa, DiagnosticoMostraAFundacaoIniciada) {
+  const std::string arquivo = PastaTemporaria("vizu-diagnostico") + "/saida.txt";
+  const int r = std::system(("env LC_ALL=C '" + std::string(VIZU_PROGRAMA) + "' --diagnostico >'" + arquivo +
+                             "' 2>&1").c_str());
+  std::ifstream f(arquivo);
+  std::stringstream saida;
+  saida << f.rdbuf();
+  ASSERT_TRUE(WIFEXITED(r) && WEXITSTATUS(r) == 0) << saida.str();
+  EXPECT_NE(saida.str().find("Formato regional: decimal \".\", milhares \",\""), std::string::npos) << saida.str();
+  for (const char* evento : {" 110110 (CCe),", " 110111 (Cancelamento),", " 210240 (ManifDestOperNaoRealizada),"})
+    EXPECT_NE(saida.str().find(evento), std::string::npos) << evento << "\n" << saida.str();
+  fs::remove_all(fs::path(arquivo).parent_path());
+}
+
 // The program run as a child process on a fresh root folder: the two
 // first-run commands create the settings file, the SQLite database, a user
 // and an issuer; an unknown argument prints the usage and fails.
