@@ -204,6 +204,9 @@ bool TNFeR::LerXml() {
   // written one way; the caller's text is put back on every way out.
   nfer::TGuardaArquivo guarda(Leitor);
   Leitor.Arquivo = nfer::TextoParaLeitura(guarda.Original());
+  ListaDeAlertas.clear();
+  for (std::string& caminho : nfer::ElementosNaoLidos(Leitor.Arquivo))
+    ListaDeAlertas.push_back(std::string(MsgElementoNaoLido) + caminho);
 
   FAspas = nfer::Buscar(Leitor.Arquivo, "versao=\"") != std::string::npos ? '"' : '\'';
   LerAtributosInfNFe();

@@ -17,9 +17,15 @@
 #include "foundation/base/Currency.h"
 #include "foundation/util/VIZuUtilDateTime.h"
 #include "foundation/fiscal/fscConversao.h"
+#include "foundation/util/VIZuUtilStrings.h"
 #include "foundation/xml/fscLeitor.h"
 
 namespace vizu {
+
+// Alert of an element the reader does not take into the document; its path
+// follows ("/NFe/infNFe/det[1]/imposto/IBSCBS").
+inline constexpr std::string_view MsgElementoNaoLido =
+    "Elemento não lido, perdido se o XML for gerado de novo: ";
 
 class TNFe;
 class TDetCollectionItem;
@@ -35,6 +41,10 @@ class TNFeR {
   // Holds the text to read in Arquivo.
   TLeitor Leitor;
   TNFe& NFe;
+  // The alerts of the last reading, one per element of the text that the
+  // document does not hold (MsgElementoNaoLido and the element's path):
+  // writing the document again would leave those out.
+  ListaDeTextos ListaDeAlertas;
 
   // Reads Leitor.Arquivo into NFe. Groups found overwrite every field they
   // hold (a missing element stores empty, 0 or the zero date); groups not
@@ -46,6 +56,7 @@ class TNFeR {
   //   non-numeric cMunFG of retTransp or dia of forDia (the document stays
   //   filled up to that element).
   // Leitor.Arquivo holds the same text afterwards, whatever happened.
+  // ListaDeAlertas is filled before anything else is read.
   //
   // Texts of other issuers are accepted as they come: namespace prefixes on
   // the elements (nfe:infNFe, ds:Signature), blanks and line breaks between

@@ -6,9 +6,17 @@
 #include <string_view>
 #include <utility>
 
+#include "foundation/util/VIZuUtilStrings.h"
 #include "foundation/xml/fscLeitor.h"
 
 namespace vizu::nfer {
+
+// The path of every element of the text (in the form TextoParaLeitura
+// gives) that the reader does not take into the document, such as
+// "/NFe/infNFe/det[1]/imposto/IBSCBS", in the order of the text; what lies
+// inside such an element is not listed apart. A repeating element's path
+// names its occurrence among its siblings, from 1. One pass over the text.
+ListaDeTextos ElementosNaoLidos(std::string_view texto);
 
 // The whole text as a 32-bit decimal integer with an optional sign; throws
 // EConversaoInvalida otherwise (an empty text included).

@@ -285,6 +285,16 @@ void TNFeR::LerProtNFe() {
   p.xMotivo = Str("xMotivo");
   p.cMsg = Int("cMsg");
   p.xMsg = Str("xMsg");
+  // The Id of infProt, from its start tag only: searched further, it could
+  // be taken from a later element. The protocol stays the current group.
+  p.Id.clear();
+  const std::string grupo = Leitor.Grupo;
+  const std::size_t abre = nfer::BuscarAbertura(grupo, "infProt");
+  const std::size_t fecha = abre == std::string::npos ? std::string::npos : grupo.find('>', abre);
+  if (fecha == std::string::npos) return;
+  Leitor.AtribuirGrupo(std::string_view(grupo).substr(abre, fecha + 1 - abre));
+  p.Id = Leitor.rAtributo("Id=", "infProt").Texto();
+  Leitor.AtribuirGrupo(grupo);
 }
 
 }  // namespace vizu

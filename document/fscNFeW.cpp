@@ -20,6 +20,13 @@ TNFeW::TNFeW(TNFe& AOwner) : NFe(AOwner) {
 
 std::string TNFeW::EscaparXml(std::string_view texto) { return vizu::EscaparXml(texto); }
 
+std::string TNFeW::DataHoraComFuso(TDateTime dataHora, std::string_view fusoLido) const {
+  // The component's own setting is a copy made for this run: no other
+  // thread writes it meanwhile.
+  if (FusoHorario) return DataHoraComFusoLido(*FusoHorario, NFe.Ide.cUF, dataHora, fusoLido);
+  return DataHoraComFusoLido(NFe.Ide.cUF, dataHora, fusoLido);
+}
+
 std::string TNFeW::ObterNomeArquivo() const {
   return SomenteDigitos(NFe.infNFe.ID) + "-nfe.xml";
 }
@@ -149,12 +156,13 @@ void TNFeW::GerarProtocolo() {
   // with, else the state's.
   const std::string dhRecbto =
       static_cast<double>(NFe.infNFe.Versao) >= 3.10
-          ? DataHoraComFusoLido(NFe.Ide.cUF, proc.dhRecbto, proc.dhRecbtoFuso)
+          ? DataHoraComFuso(proc.dhRecbto, proc.dhRecbtoFuso)
           : DataHoraISO(proc.dhRecbto);
   // The values come from a reply of the tax authority: they are escaped so
   // that none of them can break the envelope.
   std::string t = "<protNFe " + NFe.infNFe.VersaoStr() + ">";
-  t += "<infProt>";
+  // The protocol's own Id, when it had one, goes back as it came.
+  t += proc.Id.empty() ? "<infProt>" : "<infProt Id=\"" + EscaparXml(proc.Id) + "\">";
   t += "<tpAmb>" + TipoAmbienteParaTexto(proc.tpAmb) + "</tpAmb>";
   t += "<verAplic>" + EscaparXml(proc.verAplic) + "</verAplic>";
   t += "<chNFe>" + EscaparXml(proc.chNFe) + "</chNFe>";

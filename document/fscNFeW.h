@@ -12,10 +12,12 @@
 // every group family can be read and changed on its own.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "foundation/fiscal/fscConversao.h"
+#include "foundation/fiscal/fscTimeZone.h"
 #include "foundation/xml/fscGerador.h"
 
 namespace vizu {
@@ -57,6 +59,11 @@ class TNFeW {
   TGeradorOpcoes Opcoes;
   int IdCSRT = 0;    // technical-responsible token id
   std::string CSRT;  // technical-responsible token
+  // The time-zone setting of the component the note belongs to, which its
+  // date-times are written with; without one, the process's shared setting.
+  // Notes of components with different settings may then be written on
+  // parallel threads, each with its own offset.
+  std::optional<TTimeZoneConf> FusoHorario;
 
   // Writes the whole document. True when the generator's alert list is empty
   // afterwards. The XML is then in Gerador.ArquivoFormatoXML, the TXT (when
@@ -81,6 +88,9 @@ class TNFeW {
 
   // & < > " and ' as entities: attribute values and ready-made text.
   static std::string EscaparXml(std::string_view texto);
+  // A date-time of the note with the offset it was read with, else the one
+  // of the note's state by the writer's time-zone setting.
+  std::string DataHoraComFuso(TDateTime dataHora, std::string_view fusoLido) const;
 
   // ---- frame, identification and parties (fscNFeW.cpp, fscNFeWIde.cpp,
   // fscNFeWEmit.cpp, fscNFeWDest.cpp) ----

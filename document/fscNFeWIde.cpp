@@ -51,10 +51,10 @@ void TNFeW::GerarIde() {
                      "Hora de saída ou entrada da mercadoria/produto");
   } else {
     Gerador.wCampo(tcStr, "B09", "dhEmi", 25, 25, 1,
-                   DataHoraComFusoLido(ide.cUF, ide.dEmi, ide.dEmiFuso), "Data de emissão");
+                   DataHoraComFuso(ide.dEmi, ide.dEmiFuso), "Data de emissão");
     if (ide.modelo == 55 && ide.dSaiEnt != 0)
       Gerador.wCampo(tcStr, "B10", "dhSaiEnt", 25, 25, 0,
-                     DataHoraComFusoLido(ide.cUF, ide.dSaiEnt, ide.dSaiEntFuso),
+                     DataHoraComFuso(ide.dSaiEnt, ide.dSaiEntFuso),
                      "Data de saída ou entrada da mercadoria/produto");
   }
   Gerador.wCampo(tcStr, "B11", "tpNF", 1, 1, 1, TipoNFeParaTexto(ide.tpNF),
@@ -96,7 +96,7 @@ void TNFeW::GerarIde() {
                      "Data e Hora de entrada em contingencia");
     else
       Gerador.wCampo(tcStr, "B28", "dhCont", 25, 25, 1,
-                     DataHoraComFusoLido(ide.cUF, ide.dhCont, ide.dhContFuso),
+                     DataHoraComFuso(ide.dhCont, ide.dhContFuso),
                      "Data e Hora de entrada em contingencia");
     Gerador.wCampo(tcStr, "B29", "xJust", 1, 256, 1, ide.xJust,
                    "Justificativa de entrada em contingencia");

@@ -126,7 +126,9 @@ std::string TProcNFe::ComporProtocolo() const {
   else
     dataHora = DataHoraISOComFuso(FusoHorarioDaUF(uf, dhRecbto), dhRecbto);
 
-  const std::string id = Posicao("ID", nProt) > 0 ? nProt : "ID" + nProt;
+  // The Id the protocol was read with is kept; otherwise it is made from
+  // the protocol number.
+  const std::string id = !Id.empty() ? Id : Posicao("ID", nProt) > 0 ? nProt : "ID" + nProt;
   std::string r = "<protNFe versao=\"" + EscaparXml(Versao) + "\">";
   r += "<infProt Id=\"" + EscaparXml(id) + "\">";
   r += Elemento("tpAmb", TipoAmbienteParaTexto(tpAmb));

@@ -24,6 +24,9 @@ class TProcNFe : public TObjetoNFe<TProcNFe> {
   std::string PathNFe;             // signed NF-e (read only when composing)
   std::string PathRetConsReciNFe;  // reply of the receipt query
   std::string PathRetConsSitNFe;   // reply of the situation query
+  // The Id attribute of the protocol's infProt ("ID" and the protocol
+  // number), as read; empty when the protocol had none or was set in code.
+  std::string Id;
   TfscTipoAmbiente tpAmb{};
   std::string verAplic;
   std::string chNFe;
@@ -53,6 +56,7 @@ class TProcNFe : public TObjetoNFe<TProcNFe> {
     VIZU_CAMPO(PathNFe);
     VIZU_CAMPO(PathRetConsReciNFe);
     VIZU_CAMPO(PathRetConsSitNFe);
+    VIZU_CAMPO(Id);
     VIZU_CAMPO(tpAmb);
     VIZU_CAMPO(verAplic);
     VIZU_CAMPO(chNFe);

@@ -5,7 +5,6 @@
 #include <sys/random.h>
 
 #include <cerrno>
-#include <mutex>
 #include <stdexcept>
 #include <system_error>
 
@@ -228,16 +227,9 @@ TDateTime DataHoraAtualNaUF(const IVIZuDFeConfiguracaoLeitura& componente) {
   TDateTime agora = Now();
   const TTimeZoneConf& conf = componente.TimeZoneConf();
   if (conf.ModoDeteccao() == tzSistema) return agora;
-  {
-    // The shared setting is read by every note being written, on any
-    // thread: it is written only when it really changes, never to store
-    // the value it already holds.
-    static std::mutex trava;
-    std::lock_guard<std::mutex> guarda(trava);
-    TTimeZoneConf& global = FusoHorarioGlobal();
-    if (global.ModoDeteccao() != conf.ModoDeteccao() || global.TimeZoneStr() != conf.TimeZoneStr())
-      global.Assign(conf);
-  }
+  // The shared setting is read by documents being written on any thread:
+  // it is written under its lock, and only when it really changes.
+  DefinirFusoHorarioGlobal(conf);
   // The offset by the component's own setting, which is what was copied,
   // whatever another thread copies meanwhile.
   const std::string fusoUF = conf.ModoDeteccao() == tzManual ? conf.TimeZoneStr()

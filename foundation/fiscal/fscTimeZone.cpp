@@ -1,5 +1,7 @@
 #include "foundation/fiscal/fscTimeZone.h"
 
+#include <mutex>
+
 #include "foundation/base/VIZuDFeException.h"
 #include "foundation/fiscal/fscAuxiliar.h"
 
@@ -79,9 +81,32 @@ void TTimeZoneConf::SetTimeZoneStr(std::string_view valor) {
   fTimeZoneStr = std::string(valor);
 }
 
+namespace {
+
+std::mutex& TravaFusoGlobal() {
+  static std::mutex trava;
+  return trava;
+}
+
+}  // namespace
+
 TTimeZoneConf& FusoHorarioGlobal() {
   static TTimeZoneConf instancia;
   return instancia;
+}
+
+void DefinirFusoHorarioGlobal(const TTimeZoneConf& conf) {
+  std::lock_guard<std::mutex> guarda(TravaFusoGlobal());
+  TTimeZoneConf& global = FusoHorarioGlobal();
+  if (global.ModoDeteccao() != conf.ModoDeteccao() || global.TimeZoneStr() != conf.TimeZoneStr())
+    global.Assign(conf);
+}
+
+TTimeZoneConf CopiaFusoHorarioGlobal() {
+  std::lock_guard<std::mutex> guarda(TravaFusoGlobal());
+  TTimeZoneConf copia;
+  copia.Assign(FusoHorarioGlobal());
+  return copia;
 }
 
 // ---- Offsets ----------------------------------------------------------------------
@@ -104,7 +129,10 @@ std::string FusoHorarioTabelaUF(std::string_view uf, TDateTime dataHora) {
 }
 
 std::string FusoHorarioDaUF(std::string_view uf, TDateTime dataHora) {
-  const TTimeZoneConf& conf = FusoHorarioGlobal();
+  return FusoHorarioDaUF(CopiaFusoHorarioGlobal(), uf, dataHora);
+}
+
+std::string FusoHorarioDaUF(const TTimeZoneConf& conf, std::string_view uf, TDateTime dataHora) {
   switch (conf.ModoDeteccao()) {
     case tzFSC: return FusoHorarioTabelaUF(uf, dataHora);
     case tzManual: return conf.TimeZoneStr();
@@ -201,6 +229,12 @@ std::string DataHoraComFusoDaUF(int codigoUF, TDateTime dataHora) {
 std::string DataHoraComFusoLido(int codigoUF, TDateTime dataHora, std::string_view fusoLido) {
   if (fusoLido.empty()) return DataHoraComFusoDaUF(codigoUF, dataHora);
   return DataHoraISOComFuso(fusoLido, dataHora);
+}
+
+std::string DataHoraComFusoLido(const TTimeZoneConf& conf, int codigoUF, TDateTime dataHora,
+                                std::string_view fusoLido) {
+  if (!fusoLido.empty()) return DataHoraISOComFuso(fusoLido, dataHora);
+  return DataHoraISOComFuso(FusoHorarioDaUF(conf, CodigoIBGEParaSiglaUF(codigoUF), dataHora), dataHora);
 }
 
 std::string FusoDoTexto(std::string_view texto) {

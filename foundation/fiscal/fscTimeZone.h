@@ -51,7 +51,15 @@ class TTimeZoneConf {
 };
 
 // The process's shared configuration, created with the defaults on first use.
+// The reference is for a program's single-threaded set-up; code that may run
+// beside other threads goes through the two operations below, which hold the
+// shared configuration's lock.
 TTimeZoneConf& FusoHorarioGlobal();
+// Copies the setting into the shared configuration (nothing is written when
+// it already holds the same).
+void DefinirFusoHorarioGlobal(const TTimeZoneConf& conf);
+// A copy of the shared configuration as it stands.
+TTimeZoneConf CopiaFusoHorarioGlobal();
 
 // The computer's current offset, "-03:00" ("+00:00" for UTC), daylight time
 // included (current time from the clock of VIZuUtilDateTime.h).
@@ -60,6 +68,9 @@ std::string FusoHorarioSistema();
 std::string FusoHorarioTabelaUF(std::string_view uf, TDateTime dataHora);
 // The offset by the shared configuration's mode.
 std::string FusoHorarioDaUF(std::string_view uf, TDateTime dataHora);
+// The offset by the mode of the given setting: a document written for one
+// component takes that component's setting, whatever other threads set.
+std::string FusoHorarioDaUF(const TTimeZoneConf& conf, std::string_view uf, TDateTime dataHora);
 // True inside a daylight-saving season (the last one ended in February 2019)
 // for a UF that observed it.
 bool EmHorarioDeVerao(std::string_view uf, TDateTime dataHora);
@@ -83,6 +94,9 @@ std::string DataHoraComFusoDaUF(int codigoUF, TDateTime dataHora);
 // DataHoraComFusoDaUF. A document read from a file is written again naming
 // the same instants, whatever zone or season it came from.
 std::string DataHoraComFusoLido(int codigoUF, TDateTime dataHora, std::string_view fusoLido);
+// The same by the given setting instead of the shared one.
+std::string DataHoraComFusoLido(const TTimeZoneConf& conf, int codigoUF, TDateTime dataHora,
+                                std::string_view fusoLido);
 // The UTC offset at the end of a date-time text as "+hh:mm" / "-hh:mm"
 // ("Z" gives "+00:00"); "" when the text names none.
 std::string FusoDoTexto(std::string_view texto);

@@ -149,8 +149,11 @@ void NotaFiscal::PrepararGerador(bool txt) {
   o.ForcarGerarTagRejeicao938 = c.Geral().ForcarGerarTagRejeicao938;
   o.ForcarGerarTagRejeicao906 = c.Geral().ForcarGerarTagRejeicao906;
   o.GerarTXTSimultaneamente = txt;
+  // The note is written with its component's time-zone setting, whatever
+  // notes of other components on other threads are written with.
+  FNFeW->FusoHorario = c.WebServices().TimeZoneConf;
   if (!txt) {
-    FusoHorarioGlobal().Assign(c.WebServices().TimeZoneConf);
+    DefinirFusoHorarioGlobal(c.WebServices().TimeZoneConf);
     FNFeW->IdCSRT = c.RespTec().IdCSRT;
     FNFeW->CSRT = c.RespTec().CSRT;
   }
@@ -291,7 +294,9 @@ bool NotaFiscal::LerXML(std::string_view AXML) {
   std::string texto = ConverterEntidadesXml(AXML, TDirecaoEntidades::Decodificar, TCodificacaoOrigem::UTF8);
   texto = SubstituirTodas(texto, " xmlns=\"" + Componente().GetNameSpaceURI() + "\"", "");
   FNFeR->Leitor.Arquivo = std::move(texto);
+  FAlertasLeitura.clear();
   FNFeR->LerXml();
+  FAlertasLeitura = AlertasComoTexto(FNFeR->ListaDeAlertas);
   return true;
 }
 

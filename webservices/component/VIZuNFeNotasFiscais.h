@@ -63,6 +63,9 @@ class NotaFiscal {
   // The digits of infNFe.ID: the access key once the XML was generated.
   std::string NumID() const;
   const std::string& Alertas() const { return FAlertas; }
+  // The reader's alerts of the last LerXML, one per line: the elements of
+  // the text the document does not hold, which a new generation leaves out.
+  const std::string& AlertasLeitura() const { return FAlertasLeitura; }
   const std::string& ErroValidacao() const { return FErroValidacao; }
   const std::string& ErroValidacaoCompleto() const { return FErroValidacaoCompleto; }
   const std::string& ErroRegrasdeNegocios() const { return FErroRegrasdeNegocios; }
@@ -135,6 +138,7 @@ class NotaFiscal {
   std::string FXMLAssinado;
   std::string FXMLOriginal;
   std::string FAlertas;
+  std::string FAlertasLeitura;
   std::string FErroValidacao;
   std::string FErroValidacaoCompleto;
   std::string FErroRegrasdeNegocios;

@@ -13,14 +13,18 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "document/NFeTestFixtures.h"
 #include "document/fscNFe.h"
+#include "document/fscNFeR.h"
 #include "foundation/base/VIZuDFeException.h"
 #include "foundation/util/VIZuUtilBase.h"
 #include "foundation/util/VIZuUtilDateTime.h"
 #include "foundation/util/VIZuUtilStrings.h"
 #include "foundation/util/VIZuUtilXMLHTML.h"
+#include "foundation/fiscal/fscTimeZone.h"
 #include "webservices/ConfiguracaoTeste.h"
 #include "webservices/MensagensTeste.h"
 #include "webservices/PKITeste.h"
@@ -479,6 +483,63 @@ TEST_F(NotasFiscaisTeste, EmailComOXMLEODANFEDaNota) {
   EXPECT_EQ(partes[4]["arquivo"], "nota.pdf");
   EXPECT_EQ(teste::EstruturaMime(msgs[1])["partes"].size(), 3u);
   EXPECT_EQ(componente->Status(), stIdle);
+}
+
+// Two components with different manual offsets, each writing its notes on
+// its own thread: every note carries its own component's offset, whatever
+// the other thread sets meanwhile.
+TEST_F(NotasFiscaisTeste, ComponentesEmThreadsEscrevemCadaUmSeuFuso) {
+  struct Escritor {
+    std::string fuso;
+    std::unique_ptr<TVIZuNFe> componente = std::make_unique<TVIZuNFe>();
+    std::vector<std::string> dhEmi;
+  };
+  Escritor escritores[2];
+  escritores[0].fuso = "-03:00";
+  escritores[1].fuso = "-05:00";
+  for (Escritor& e : escritores) {
+    Configurar(*e.componente);
+    TTimeZoneConf& conf = e.componente->Configuracoes().WebServices().TimeZoneConf;
+    conf.SetModoDeteccao(tzManual);
+    conf.SetTimeZoneStr(e.fuso);
+  }
+  constexpr int kNotas = 200;
+  auto escrever = [this](Escritor* e) {
+    for (int n = 1; n <= kNotas; ++n) {
+      NotaFiscal& nota = NovaNota(*e->componente, n);
+      e->dhEmi.push_back(teste::Elemento(nota.GerarXML(), "dhEmi"));
+      e->componente->NotasFiscais().Clear();
+    }
+  };
+  std::thread a(escrever, &escritores[0]);
+  std::thread b(escrever, &escritores[1]);
+  a.join();
+  b.join();
+  for (const Escritor& e : escritores) {
+    SCOPED_TRACE(e.fuso);
+    ASSERT_EQ(e.dhEmi.size(), static_cast<std::size_t>(kNotas));
+    int outros = 0;
+    for (const std::string& dh : e.dhEmi)
+      if (dh != "<dhEmi>2023-09-16T14:05:09" + e.fuso + "</dhEmi>") ++outros;
+    EXPECT_EQ(outros, 0) << e.dhEmi.front();
+  }
+}
+
+// A note of a newer layout is read without the groups the document does not
+// hold, and the note says which.
+TEST_F(NotasFiscaisTeste, LeituraDizOQueANotaNaoGuarda) {
+  NotaFiscal& nota = NovaNota(*componente);
+  std::string xml = nota.GerarXML();
+  const std::size_t k = xml.find("</imposto>");
+  ASSERT_NE(k, std::string::npos);
+  xml.insert(k, "<IBSCBS><CST>000</CST><cClassTrib>000001</cClassTrib></IBSCBS>");
+
+  ASSERT_TRUE(componente->NotasFiscais().LoadFromString(xml, true));
+  NotaFiscal& lida = *componente->NotasFiscais().Items(1);
+  EXPECT_EQ(lida.AlertasLeitura(),
+            std::string(MsgElementoNaoLido) + "/NFe/infNFe/det[1]/imposto/IBSCBS\r\n");
+  EXPECT_EQ(lida.XMLOriginal().find("IBSCBS"), std::string::npos);
+  EXPECT_EQ(nota.AlertasLeitura(), "");
 }
 
 }  // namespace
