@@ -211,7 +211,7 @@ void TfrmCadClientes::SpeedButton1Click() {
   for (const TPasso& p : passos) {
     const QJsonValue v = j.value(QString::fromLatin1(p.membro));
     if (!v.isString()) {
-      AvisoVenda("Verifique se sitação cadastral do cliente está ativa junto à Receita Federal");
+      AvisoVenda("Verifique se situação cadastral do cliente está ativa junto à Receita Federal");
       return;
     }
     p.guarda(v.toString());

@@ -96,7 +96,7 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
   ValidarDigitacao(venda, FDados);
   if (!MsgConfirma(QStringLiteral("CONFIRMA EMISSÃO"))) return false;
 
-  MostraAguarde(QStringLiteral("Gerando e Enviado a NF-e"));
+  MostraAguarde(QStringLiteral("Gerando e Enviando a NF-e"));
   habilitar(false);
   const QString ambiente = FAmbiente().trimmed();
   try {
@@ -104,7 +104,7 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
     FDados.QConfAmbiente.Abrir();
     if (FDados.QConfAmbiente.Vazia()) {
       FechaAguarde();
-      Avisar(QStringLiteral("Arquivo de configuração da Nota fiscal vazio\rClique em Menu / Sistema /Parâmaetros da NF-e"));
+      Avisar(QStringLiteral("Arquivo de configuração da Nota fiscal vazio\rClique em Menu / Sistema /Parâmetros da NF-e"));
       return false;
     }
     if (FPreparar) FPreparar();

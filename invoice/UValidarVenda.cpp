@@ -41,7 +41,7 @@ void ValidarDigitacao(TDadosVendaProduto& v, TDados& dados) {
     Falhar("Para o CFOP " + cfop + " Necessário informar os dados do transportador");
   }
   if (EhCFOPDevolucao(cfop) && v.chaveReferenciada.isEmpty() && v.ref1ANumero.isEmpty() && v.numeroCupom.isEmpty())
-    Falhar(QStringLiteral("Para este CFOP, Necesário Referenciar a nota."));
+    Falhar(QStringLiteral("Para este CFOP, Necessário Referenciar a nota."));
   if (dados.QEmitente.Campo("Campo_1").isNull()) {
     FalharAtencao(QStringLiteral("NECESSÁRIO INFORMAR O TIPO DE REGIME DE TRIBUTAÇÃO\r MENU CADASTROS / EMITENTE / ALTERA"));
   }

@@ -896,7 +896,7 @@ void TFVendaAtivo::BitBtn8Click() {
     return;
   }
   if (edtCfopItem->text().isEmpty()) {
-    AvisoAtivo(QStringLiteral("Ops :) Favor definor CFOP"));
+    AvisoAtivo(QStringLiteral("Ops :) Favor definir CFOP"));
     return;
   }
   TConsulta& p = Dados().QProdutoAtivo;
@@ -1022,7 +1022,7 @@ void TFVendaAtivo::cbPagExit() {
 
 void TFVendaAtivo::SpeedButton6Click() {
   if (cb1->isChecked() && edChaveAcesso->text().isEmpty()) {
-    AvisoAtivo(QStringLiteral("Atenção:\rNecessário informar chave de acesso ou desmarcar opção de de refenciar"));
+    AvisoAtivo(QStringLiteral("Atenção:\rNecessário informar chave de acesso ou desmarcar opção de referenciar"));
     return;
   }
   if (edChaveAcesso->text().size() == 44) {
@@ -1041,7 +1041,7 @@ void TFVendaAtivo::SpeedButton8Click() {
   }
   Memo3->appendPlainText("CUPOM REFERENCIADO :" + EdNumeroCupom->text().trimmed());
   PageControl2->setCurrentWidget(TabSheet4);
-  AvisoAtivo(QStringLiteral("Documento referenciado com sucesso"));
+  InformacaoAtivo(QStringLiteral("Documento referenciado com sucesso"));
 }
 
 // ---- Emission --------------------------------------------------------------------------------

@@ -76,6 +76,7 @@ QString FormatarNumeroTela(double valor, int casas, bool milhares) {
 }
 
 void AvisoVenda(const QString& texto) { MensagemDialogo(texto, mbOk, "Atenção", TTipoDialogo::Aviso); }
+void InformacaoVenda(const QString& texto) { MensagemDialogo(texto, mbOk, "Informação", TTipoDialogo::Informacao); }
 
 bool PerguntaVenda(const QString& texto) {
   return MensagemDialogo(texto, mbSim | mbNao, "CONFIRMAÇÃO", TTipoDialogo::Confirmacao) == TResultadoModal::Sim;
@@ -192,7 +193,7 @@ void TFVendaProduto::MontarTela() {
     ComboBox5 = Lista(p, {"Retrato", "Paisagem"}, 0);
     cbIndPres = Lista(p,
                       {"0 - Não se aplica", "1 - Operação Presencial", "2 - Operação Não presencial, pela internet",
-                       "3 - Operação Não presencial, pelo teleatendimeno",
+                       "3 - Operação Não presencial, pelo teleatendimento",
                        "4 - NFC-e em operação com entrega a domicílio",
                        "5 - Operação presencial, fora do estabelecimento", "9 - Operação não presencial, OUTROS"},
                       1);
@@ -263,7 +264,7 @@ void TFVendaProduto::MontarTela() {
     DBLookupComboBox1 = new QComboBox(p);
     DBLookupComboBox1->hide();
     sbAdicionaCliente = new QPushButton("+", p);
-    sbAdicionaCliente->setToolTip("Adiacionar | Cliente");
+    sbAdicionaCliente->setToolTip("Adicionar | Cliente");
     sbAdicionaCliente->setEnabled(false);
     BtAltera = new QPushButton("Altera | Dados", p);
     BtCancela = new QPushButton("Cancela | Alteração", p);
@@ -553,7 +554,7 @@ void TFVendaProduto::MontarTela() {
     v->addWidget(new QLabel(
         "PROCEDIMENTOS\nEmissão própria\n1) Clique em Referenciar,\n2) Selecione o mes e ano da emissão,\n"
         "3) Clique na lupa,\n4) Localize a nota e clique em confirma\nRecebido de Terceiros\n"
-        "1) Marque opção recebido de terceiros\n2) Cliqueno botão confirma",
+        "1) Marque opção recebido de terceiros\n2) Clique no botão confirma",
         p));
   }
 
@@ -1196,7 +1197,7 @@ void TFVendaProduto::BtGravaClick() {
   for (int i = 0; i < v.size(); ++i) d.QProcessa.SetParametro(i, v[i]);
   d.QProcessa.Executar();
   ClienteEmEdicao = false;
-  AvisoVenda("REGISTRO GRAVADO COM SUCESSO");
+  InformacaoVenda("REGISTRO GRAVADO COM SUCESSO");
   Edit14->clear();
   BitBtn1Click();
   BitBtn1Click();

@@ -319,6 +319,8 @@ TFVendaProduto* CriarVendaProduto(TAmbienteVendaProduto ambiente, QWidget* pai =
 
 // The screen's message boxes.
 void AvisoVenda(const QString& texto);
+// Outcomes that went well carry the information icon, not the warning one.
+void InformacaoVenda(const QString& texto);
 // The platform's Yes/No question captioned "CONFIRMAÇÃO".
 bool PerguntaVenda(const QString& texto);
 

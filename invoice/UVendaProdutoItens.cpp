@@ -468,7 +468,7 @@ void TFVendaProduto::SpeedButton8Click() {
   }
   Acrescentar(Memo3, "  CUPOM REFERENCIADO :" + EdNumeroCupom->text().trimmed() + ". ");
   MostrarPagina(TabSheet4);
-  AvisoVenda("Documento referenciado com sucesso");
+  InformacaoVenda("Documento referenciado com sucesso");
 }
 
 void TFVendaProduto::SpeedButton7Click() {
@@ -495,7 +495,7 @@ void TFVendaProduto::SpeedButton7Click() {
   }
   Acrescentar(Memo3, "  NF REFERENCIADA :" + edNumeroNota1a->text().trimmed() + " Emitente:" + Edit82->text() + ". ");
   MostrarPagina(TabSheet4);
-  AvisoVenda("Documento referenciado com sucesso");
+  InformacaoVenda("Documento referenciado com sucesso");
 }
 
 // ---- Next number -----------------------------------------------------------------------------
@@ -517,7 +517,7 @@ void TFVendaProduto::SpeedButton5Click() {
     Edit7->setText(QString("%1").arg(d.QEmitente.Inteiro(producao ? "NumeroNFProd" : "NumeroNFHomolg"), 9, 10,
                                      QChar('0')));
   }
-  AvisoVenda("Processo realizado com sucesso");
+  InformacaoVenda("Processo realizado com sucesso");
 }
 
 }  // namespace vizu

@@ -72,7 +72,7 @@ TfrmAvisoNotaPendente::TfrmAvisoNotaPendente(TDados& dados, QWidget* dono)
   ola->addWidget(lbNome);
   ola->addStretch();
   l->addLayout(ola);
-  l->addWidget(new QLabel(QStringLiteral("Você está iniciando o precesso de emissão de nota com um número já utilizado.  "),
+  l->addWidget(new QLabel(QStringLiteral("Você está iniciando o processo de emissão de nota com um número já utilizado.  "),
                           this));
   l->addWidget(new QLabel(QStringLiteral("Não será possível continuar a menos que corrija a situação."), this));
   auto* grupo = new QGroupBox(QStringLiteral("Dados no Controle de Emissão  "), this);

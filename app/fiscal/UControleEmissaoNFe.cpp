@@ -242,7 +242,7 @@ void TFControleEmissaoNFe::Montar() {
   SpeedButton4 = Botao(this, "SpeedButton4", QStringLiteral("Reenvia | Encaminha novamente à SEFAZ"),
                        QStringLiteral("Reenvia"));
   SpeedButton2 = Botao(this, "SpeedButton2", QStringLiteral("Cancelar | NFe"), QStringLiteral("Cancelar"));
-  SpeedButton5 = Botao(this, "SpeedButton5", QStringLiteral("Reeimpressão | DANFE"), QStringLiteral("Reeimpressão"));
+  SpeedButton5 = Botao(this, "SpeedButton5", QStringLiteral("Reimpressão | DANFE"), QStringLiteral("Reimpressão"));
   SpeedButton8 = Botao(this, "SpeedButton8", QStringLiteral("Inutilizar | Número ou sequencia"),
                        QStringLiteral("Inutilizar"));
   SpeedButton7 = Botao(this, "SpeedButton7", QStringLiteral("Carta de Correção | Eletrônica"),
@@ -538,7 +538,7 @@ void TFControleEmissaoNFe::SpeedButton4Click() {
       if (mes.isValid()) arquivo = AcharSemCaixa(RetornaPastaXml(Dados(), Ambiente9().trimmed(), mes) + chave + "-nfe.xml");
     }
     if (!QFileInfo(arquivo).isFile()) {
-      Aviso(QStringLiteral("Aquivo não localizado"));
+      Aviso(QStringLiteral("Arquivo não localizado"));
       return;
     }
     mendereco = arquivo;
@@ -593,7 +593,7 @@ void TFControleEmissaoNFe::ReenviarNaoRecebida(const QString& chave, const QStri
   }
   TNotasFiscais& notas = FAmbiente.nfe->NotasFiscais();
   if (notas.Count() == 0) {
-    Aviso(QStringLiteral("Aquivo não localizado"));
+    Aviso(QStringLiteral("Arquivo não localizado"));
     return;
   }
   {

@@ -202,7 +202,7 @@ bool TPainelCartaCorrecao::Confirmar() {
     return false;
   }
   if (texto.size() < 15) {
-    Aviso(QStringLiteral("Justificativa menor que 15 caracteres. Favor completar."));
+    Aviso(QStringLiteral("Correção menor que 15 caracteres. Favor completar."));
     return false;
   }
   if (!MsgConfirma(QStringLiteral("confirma correção"))) return false;

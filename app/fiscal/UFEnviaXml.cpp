@@ -48,7 +48,7 @@ TFEnviaXml::TFEnviaXml(TDados& dados, const QString& codigoEmitente, const QStri
       FOpcoes(std::move(opcoes)) {
   setAttribute(Qt::WA_DeleteOnClose);
   FEnviaXml = this;
-  setWindowTitle(QStringLiteral("Envia XML por e-amil"));
+  setWindowTitle(QStringLiteral("Envia XML por e-mail"));
   resize(910, 535);
   auto* raiz = new QVBoxLayout(this);
   PageControl1 = new QTabWidget(this);
@@ -216,7 +216,7 @@ void TFEnviaXml::StringGrid1Escolher(int linha) {
 void TFEnviaXml::BitBtn1Click() {
   const std::string arquivoConf = ArquivoConfEmail(FOpcoes.raiz);
   if (!QFile::exists(QString::fromStdString(arquivoConf))) {
-    Aviso(QStringLiteral("Arquivo de configuração ausente. Clique em Cadastro opção parâmertros de email"));
+    Aviso(QStringLiteral("Arquivo de configuração ausente. Clique em Cadastro opção parâmetros de email"));
     return;
   }
   if (FCliente.codigo == 0) {

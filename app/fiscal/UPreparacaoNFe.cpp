@@ -117,7 +117,7 @@ QString TPreparacaoNFe::SelecionarCertificado(bool emitenteSelecionado) {
 bool TPreparacaoNFe::GravarCertificado(const QString& serie) {
   FDados.ConsultaConfgNota();
   if (FDados.QConfAmbiente.Vazia()) {
-    MensagemDialogo(QStringLiteral("Necessário Validar arquivo de configuração de Shema\n"
+    MensagemDialogo(QStringLiteral("Necessário Validar arquivo de configuração de Schema\n"
                                    "Clique em Sistema / Parâmetros da Nota"),
                     mbOk, QStringLiteral("Atenção"), TTipoDialogo::Aviso);
     return false;

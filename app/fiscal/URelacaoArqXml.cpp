@@ -259,7 +259,7 @@ void TfrmCopiarXml::ConfirmarCopia() {
   edtDestino->setText(destinoLimpo + '/');
   const QString origem = LocalizarSemCaixa(edtOrigem->text() + chave + QStringLiteral(".xml"));
   const QString destino = edtDestino->text() + chave + QStringLiteral("-nfe.xml");
-  if (MsgConfirma(QStringLiteral("Confirma cópia do XML para pasta de Orígem"))) {
+  if (MsgConfirma(QStringLiteral("Confirma cópia do XML para pasta de Origem"))) {
     const bool copiou = ExecutarComando([&] {
       QFile entrada(origem);
       if (!entrada.open(QIODevice::ReadOnly))

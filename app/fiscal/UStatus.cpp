@@ -41,7 +41,7 @@ TFStatus::TFStatus(TContextoFiscal contexto, QWidget* pai) : QWidget(pai), FCont
                                                      {&lbVersao, "VERSÃO DO APLICATIVO"},
                                                      {&lbUF, "CÓDIGO UF PESQUISA"},
                                                      {&lbEnvio, "DATA E HORA ENVIO "},
-                                                     {&lbRetorno, "DATA E HORA DE ROETORNO"},
+                                                     {&lbRetorno, "DATA E HORA DE RETORNO"},
                                                      {&lbTempo, "TEMPO DE RETORNO "}};
   int linha = 0;
   for (const auto& [rotulo, legenda] : linhas) {

@@ -231,7 +231,7 @@ void TFAlteraProd::Montar() {
   auto* ld = new QVBoxLayout(dadosPag);
   auto* bd = new QHBoxLayout;
   DatasetEdit1 = new QPushButton("Alterar", dadosPag);
-  DatasetEdit1->setToolTip("Alterar | dados Produo");
+  DatasetEdit1->setToolTip("Alterar | dados Produto");
   DatasetPost1 = new QPushButton("Gravar", dadosPag);
   DatasetPost1->setToolTip("Gravar | Alterações");
   DatasetCancel1 = new QPushButton("Cancelar", dadosPag);
@@ -255,7 +255,7 @@ void TFAlteraProd::Montar() {
   auto* basicos = new QWidget;
   auto* fb = new QFormLayout(basicos);
   campo(fb, "N.C.M. ", "NCM");
-  Digitos(campo(fb, "Orígem", "OrigemP"), "0-9")->setMaxLength(1);
+  Digitos(campo(fb, "Origem", "OrigemP"), "0-9")->setMaxLength(1);
   cbOrigem = new QComboBox(basicos);
   cbOrigem->setObjectName("cbOrigem");
   cbOrigem->addItems(kOrigem);
@@ -407,7 +407,7 @@ void TFAlteraProd::Montar() {
   fi->addRow("Cod. Receita", Edit12);
   fi->addRow("% FCP *", edpFCP);
   fi->addRow("**  Alíquota Total", edpST);
-  fi->addRow(new QLabel("* Fundo de Compate à Pobreza"));
+  fi->addRow(new QLabel("* Fundo de Combate à Pobreza"));
   fi->addRow(new QLabel("* * Soma da alíquota interna mais alíquota do Fundo de Combate à Pobreza para CST 60"));
   auto* st = new QGroupBox(" ICMS Por Substituição tributária  ");
   auto* fst = new QFormLayout(st);
@@ -778,7 +778,7 @@ void TFAlteraProd::ConfirmaLinha() {
     return;
   }
   if (Edit1->text() == "60" && edpFCP->text().trimmed().isEmpty()) {
-    Aviso("Necessério informar o %FCP e Alíquota Total");
+    Aviso("Necessário informar o %FCP e Alíquota Total");
     return;
   }
   const QString regime = Regime();

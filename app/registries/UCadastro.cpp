@@ -608,7 +608,7 @@ TDefinicaoCadastro DefCFOP() {
     }
     f.SetTextoCampo("CFOP", FormataCFOP(t));
   };
-  TCampoCadastro obs{"OBSERVAÇÃO DE INTERSSE DO FISCO", "OBS_FIXA", 1500, TCampoCadastro::Tipo::Multilinha};
+  TCampoCadastro obs{"OBSERVAÇÃO DE INTERESSE DO FISCO", "OBS_FIXA", 1500, TCampoCadastro::Tipo::Multilinha};
   d.campos = {{"DESCRIÇÃO", "Descricao"}, cfop, obs};
   d.dicas = {"Nova | CFOP", "Cancel | Lançamento", "Confirma | CFOP", "Altera | CFOP", "Exclui | CFOP"};
   d.rotuloPesquisa = "Descrição ";

@@ -529,7 +529,7 @@ void TFEmitente::SpeedButton1Click() {
     DBEdit2->setText(d.fantasia);
     DBEdit10->setText(d.telefone);
   } catch (const std::exception&) {
-    Atencao(QStringLiteral("Verifique se sitação cadastral do cliente está ativa junto à Receita Federal"));
+    Atencao(QStringLiteral("Verifique se situação cadastral do cliente está ativa junto à Receita Federal"));
   }
   try {
     DBEdit8->setText(QString::number(ConsultarCodigoMunicipio(servicos, FDados, Valor("UF"), Valor("Municipio"))));

@@ -98,7 +98,7 @@ bool ValidarItem(TFCadastro& f) {
     return Rejeita(f, "CST DO COFINS INVÁLIDO", "CST_COFINS"), false;
   }
   if (vazio("OrigemP")) {
-    MensagemDialogo("Necessário informar a orígem do produto", mbOk, "Atenção", TTipoDialogo::Aviso);
+    MensagemDialogo("Necessário informar a origem do produto", mbOk, "Atenção", TTipoDialogo::Aviso);
     return false;
   }
   const QString mod = f.Valor("ModBC_ICMS").toString();
@@ -120,7 +120,7 @@ TDefinicaoCadastro DefMaterialConsumo() {
   cstIcms.somenteLeitura = true;
   TCampoCadastro modBC{"Modalidade B.Cálculo ICMS", "ModBC_ICMS"};
   modBC.somenteLeitura = true;
-  TCampoCadastro origem{"Orígem do produto", "OrigemP"};
+  TCampoCadastro origem{"Origem do produto", "OrigemP"};
   origem.somenteLeitura = true;
   d.campos = {
       {"Código", "CodInterno"},
@@ -198,7 +198,7 @@ TFMaterialConsumo::TFMaterialConsumo(TDados& dados, QWidget* pai)
   forma->addRow("CST", cbCSTIcms);
   forma->addRow("CSOSN", cbCSOSNIcms);
   forma->addRow("Modalidade", cbModBC);
-  forma->addRow("Orígem", cbOrigem);
+  forma->addRow("Origem", cbOrigem);
   const QString regime = Regime(dados);
   cbCSTIcms->setVisible(regime == "0");
   cbCSOSNIcms->setVisible(regime == "1");

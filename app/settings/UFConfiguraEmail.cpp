@@ -180,7 +180,7 @@ TFConfiguraEmail::TFConfiguraEmail(TOpcoesEmail opcoes, QWidget* dono)
   botao(BitBtn1, "Novo", "Novo lançamento ||0", &TFConfiguraEmail::BitBtn1Click);
   botao(BitBtn2, "Cancela", QStringLiteral("Cancela |digitação|0"), &TFConfiguraEmail::BitBtn2Click);
   botao(BitBtn3, "Confirma", QStringLiteral("Confirma | Lançamento | 0"), &TFConfiguraEmail::BitBtn3Click);
-  botao(BitBtn5, "Exclui", "Excui | Registro |0", &TFConfiguraEmail::BitBtn5Click);
+  botao(BitBtn5, "Exclui", "Exclui | Registro |0", &TFConfiguraEmail::BitBtn5Click);
   botao(BitBtn6, "Sair", "Sair ||0", nullptr);
   connect(BitBtn6, &QPushButton::clicked, this, &QWidget::close);
   new FiltroTeclado(this, {true, false});

@@ -252,7 +252,7 @@ void TFParametros::SpeedButton2Click() {
         FOpcoes.aoMudarAmbiente(ambiente, TextoPainelAmbiente(ambiente));
       }
       RelerEmitenteCompartilhado(FDados);
-      MensagemDialogo(QStringLiteral("REGISTRO ALTERADO COM SUCESSO"), mbOk, kInformacao, TTipoDialogo::Aviso);
+      MensagemDialogo(QStringLiteral("REGISTRO ALTERADO COM SUCESSO"), mbOk, kInformacao, TTipoDialogo::Informacao);
       try {
         GravaIniConexao("DANFE", "IMPRIMEFANTASIA", cbFantasia->isChecked() ? "S" : "N",
                         Raiz() + "Connection.ini");

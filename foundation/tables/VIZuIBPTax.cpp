@@ -223,7 +223,7 @@ bool TVIZuIBPTax::AbrirTabela(std::string_view AArquivo) {
   if (!nome.empty()) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(nome, ec))
-      throw EVIZuIBPTax(Formatar("Arquivo informado \"%s\" não encontrando!", {std::string(AArquivo)}));
+      throw EVIZuIBPTax(Formatar("Arquivo informado \"%s\" não encontrado!", {std::string(AArquivo)}));
     std::ifstream f(nome, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     Arquivo = LinhasDoTexto(BytesParaTexto(bytes, true));

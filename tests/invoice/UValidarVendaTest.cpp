@@ -50,7 +50,7 @@ TEST(ValidarDigitacaoVenda, PrimeiraChecagemQueFalha) {
          v.transpNome = v.transpEndereco = v.transpMunicipio = v.transpUF = v.transpCnpj = "X";
        },
        ""},
-      {"Para este CFOP, Necesário Referenciar a nota.", [](auto& v) { v.cfop = "5.202"; }, ""},
+      {"Para este CFOP, Necessário Referenciar a nota.", [](auto& v) { v.cfop = "5.202"; }, ""},
       {"Tipo de documento não compatível com CFOP", [](auto& v) { v.tipoDocumento = "0 - Entrada"; }, ""},
       {"TIPO DE DOCUMENTO NÃO COMPATÍVEL COM CFOP", [](auto& v) { v.cfop = "1.102"; }, ""},
       {"CEP INVÁLIDO. NÃO PODE CONTER \"-\" OU \".\" E DEVE SER EXATAMENTE 8 NÚMEROS ",

@@ -315,6 +315,7 @@ TEST_F(VendaProdutoTela, NotaPreenchidaPelaTela) {
   t().EdNumeroCupom->setText("123");
   roteiro_->respostas.push_back(kOk);
   t().SpeedButton8Click();
+  EXPECT_EQ(roteiro_->pedidos.back().mensagem.tipo, TTipoDialogo::Informacao);  // a success, not a warning
   EXPECT_EQ(Mensagens().last(), "Documento referenciado com sucesso");
   EXPECT_EQ(t().Memo3->toPlainText(), "NF-E REFERENCIADA :" + chave + "  CUPOM REFERENCIADO :123. ");
   EXPECT_EQ(t().PageControl2->currentWidget(), t().TabSheet4);
@@ -356,6 +357,7 @@ TEST_F(VendaProdutoTela, TransportadorEProximoNumero) {
   Adicionar("CAMISETA", "1", "10,00", "0,00");
   roteiro_->respostas = {kSim, kOk};
   t().SpeedButton5Click();
+  EXPECT_EQ(roteiro_->pedidos.back().mensagem.tipo, TTipoDialogo::Informacao);
   EXPECT_EQ(Mensagens(), (QStringList{"CONFIRMA PRODUTO", "CONFIRMA ALTERAÇÃO", "Processo realizado com sucesso"}));
   EXPECT_EQ(t().Edit7->text(), "000000002");
 }
@@ -596,7 +598,7 @@ TEST_F(VendaProdutoTela, CadastroRapidoGuardaOCnpjConsultado) {
     roteiro_->respostas.push_back(kOk);
     c.SpeedButton1Click();
     EXPECT_EQ(Mensagens(), (QStringList{"CNPJ Inválido", "Falha na consulta do CNPJ: Timeout was reached",
-                                        "Verifique se sitação cadastral do cliente está ativa junto à Receita Federal"}));
+                                        "Verifique se situação cadastral do cliente está ativa junto à Receita Federal"}));
     // Saving without a lookup of this CNPJ is refused.
     roteiro_->respostas.push_back(kOk);
     c.SpeedButton2Click();

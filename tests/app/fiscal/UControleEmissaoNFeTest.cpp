@@ -273,7 +273,7 @@ TEST_F(ControleEmissaoNFeTela, ReenvioRecusadoParaNotaEncerrada) {
   Semear({3, Em(2024, 3, 1), 1, "Em digitação", QString::fromLatin1(teste::kChaveTeste)});
   Responder();
   Abrir().SpeedButton4Click();
-  EXPECT_EQ(Mensagens(), (QStringList{"Confirma opção", "Aquivo não localizado"}));
+  EXPECT_EQ(Mensagens(), (QStringList{"Confirma opção", "Arquivo não localizado"}));
   EXPECT_EQ(Status(3), 1);
 }
 

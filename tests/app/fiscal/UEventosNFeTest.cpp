@@ -107,7 +107,7 @@ TEST_F(PainelEventosNFe, CartasDeCorrecaoSeguemASequenciaEGravamOsRegistros) {
     roteiro->respostas = {kOk};
     painel.edTextoCorrecao->setText(QStringLiteral("ENDERECO CORRE"));  // 14
     EXPECT_FALSE(painel.Confirmar());
-    EXPECT_EQ(Mensagens(*roteiro).last(), QStringLiteral("Justificativa menor que 15 caracteres. Favor completar."));
+    EXPECT_EQ(Mensagens(*roteiro).last(), QStringLiteral("Correção menor que 15 caracteres. Favor completar."));
     painel.edTextoCorrecao->setText(QStringLiteral("ENDERECO CORRET"));  // 15
     roteiro->respostas = {kSim, kOk};
     ASSERT_TRUE(painel.Confirmar()) << Mensagens(*roteiro).join("|").toStdString();

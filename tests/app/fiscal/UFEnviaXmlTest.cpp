@@ -164,7 +164,7 @@ TEST_F(EnviaXmlTela, SemConfiguracaoOuSemClienteNaoEnvia) {
   roteiro_->respostas = {RespostaEmail(TResultadoModal::Ok)};
   tela->BitBtn1Click();
   EXPECT_EQ(roteiro_->pedidos.back().mensagem.texto,
-            "Arquivo de configuração ausente. Clique em Cadastro opção parâmertros de email");
+            "Arquivo de configuração ausente. Clique em Cadastro opção parâmetros de email");
   EXPECT_TRUE(smtp_.Mensagens().empty());
   delete tela;
 }

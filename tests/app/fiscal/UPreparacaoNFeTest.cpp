@@ -170,7 +170,7 @@ TEST_F(Preparacao, SemLinhaDeConfiguracaoNadaEGravado) {
   EXPECT_FALSE(preparacao_.GravarCertificado("NOVA"));
   ASSERT_EQ(roteiro->pedidos.size(), 1u);
   EXPECT_EQ(roteiro->pedidos[0].mensagem.texto,
-            QString::fromUtf8("Necessário Validar arquivo de configuração de Shema\n"
+            QString::fromUtf8("Necessário Validar arquivo de configuração de Schema\n"
                               "Clique em Sistema / Parâmetros da Nota"));
   EXPECT_EQ(roteiro->pedidos[0].mensagem.titulo, QString::fromUtf8("Atenção"));
   EXPECT_EQ(banco_.dados().QEmitente.Texto("SerirCert"), "ANTIGA");

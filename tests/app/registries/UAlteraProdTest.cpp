@@ -93,7 +93,7 @@ TEST_F(AlteraProd, ChecagensDaLinhaFiscal) {
   const std::vector<Caso> casos = {
       {"0", "4.102", "00", "", "CFOP Inválido"},
       {"0", "8.102", "00", "", "CFOP Inválido"},
-      {"0", "5.102", "60", "", "Necessério informar o %FCP e Alíquota Total"},
+      {"0", "5.102", "60", "", "Necessário informar o %FCP e Alíquota Total"},
       {"0", "5.102", "101", "", "CST do Icms diverge do tipo de enquadramento do emitente\rconfirme se "
                                 "\"normal\" ou \"simples Nacional\""},
       {"1", "5.102", "00", "", "CST do Icms diverge do tipo de enquadramento do emitente\rconfirme se "

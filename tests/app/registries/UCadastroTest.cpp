@@ -352,7 +352,7 @@ TEST(MaterialConsumo, ChecagensDaConfirmacao) {
       {"CST_IPI", "123", "REJEIÇÃO - MOTIVO:\rCST DO IPI INVÁLIDO", "CST_IPI"},
       {"Aliq_IPI", "", "REJEIÇÃO - MOTIVO:\rPERCENTUAL DO IPI INVÁLIDO", "Aliq_IPI"},
       {"CST_PIS", "123", "REJEIÇÃO - MOTIVO:\rCST DO PIS INVÁLIDO", "CST_PIS"},
-      {"OrigemP", "", "Necessário informar a orígem do produto", ""},
+      {"OrigemP", "", "Necessário informar a origem do produto", ""},
       {"ModBC_ICMS", "", "REJEIÇÃO - MOTIVO:\rMODALIDADE B. CÁLCULO ICMS INVÁLIDA", "ModBC_ICMS"},
       {"ModBC_ICMS", "4", "REJEIÇÃO - MOTIVO:\rMODALIDADE B. CÁLCULO ICMS INVÁLIDA", "ModBC_ICMS"},
       {"Preco", "0", "", ""},  // a price of 0 is accepted

@@ -161,7 +161,7 @@ TEST_F(EmitenteTela, ConsultaQueFalhaMantemOQueFoiDigitado) {
     std::vector<QString> mensagens;
     QString codMunicipio;
   };
-  const QString registro = "Verifique se sitação cadastral do cliente está ativa junto à Receita Federal";
+  const QString registro = "Verifique se situação cadastral do cliente está ativa junto à Receita Federal";
   const QString municipio = "Código Município não localizado";
   const Caso casos[] = {
       {"sem bairro", R"({"nome":"X","logradouro":"R","numero":"1","municipio":"CAUCAIA"})", 200,

@@ -72,6 +72,7 @@ TEST_F(ParametrosTela, GuardaOCodigoDeCadaEscolha) {
   tela_->SpeedButton2Click();
 
   EXPECT_EQ(Mensagens(), (std::vector<QString>{"CONFIRMA EMISSÃO", "REGISTRO ALTERADO COM SUCESSO"}));
+  EXPECT_EQ(roteiro_->pedidos.back().mensagem.tipo, TTipoDialogo::Informacao);  // a success, not a warning
   EXPECT_EQ(Coluna("UF_WEB").toString(), "SP");
   EXPECT_EQ(Coluna("Ambiente").toString(), "2");
   EXPECT_EQ(Coluna("VisualizaDANFE").toString(), "I");

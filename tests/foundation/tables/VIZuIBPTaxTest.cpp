@@ -273,7 +273,7 @@ TEST_F(IBPTaxTest, OpensFilesStreamsAndDownloads) {
   EXPECT_EQ(MensagemDe([&] { ibpt.DownloadTabela(); }),
             "URL do arquivo .csv não foi informado em \"URLDownload!\"");
   EXPECT_EQ(MensagemDe([&] { ibpt.AbrirTabela(pasta_ + "/falta.csv"); }),
-            "Arquivo informado \"" + pasta_ + "/falta.csv\" não encontrando!");
+            "Arquivo informado \"" + pasta_ + "/falta.csv\" não encontrado!");
 
   // A file in Windows-1252, and a stream with a UTF-8 byte-order mark.
   std::string ansi = kCabecalho + "\r\n" + Linha("01012100;;0;Cavalos de ra\xE7" "a;1;2;3;4") + "\r\n";
