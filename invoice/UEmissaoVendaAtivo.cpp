@@ -10,6 +10,7 @@
 #include "app/shell/UMenu.h"
 #include "app/shell/UFuncoes.h"
 #include "app/fiscal/UFuncoesNFe.h"
+#include "app/registries/UDocumentoCadastro.h"
 #include "danfe/VIZuNFeDANFEClass.h"
 #include "foundation/util/VIZuUtilStrings.h"
 #include "invoice/UVendaAtivo.h"
@@ -92,6 +93,12 @@ bool TEmissaoVendaAtivo::Verificar(const TDadosVendaAtivo& v) {
     return falha(QStringLiteral("MUNICÍPIO OU UF DO EMITENTE INVÁLIDO"), "Edit9");
   if (v.destNome.isEmpty()) return falha(QStringLiteral("RAZÃO SOCIAL INDEVIDA"), "Edit14");
   if (v.destCnpjCpf.isEmpty()) return falha(QStringLiteral("VERIFIQUE CNPJ / CPF "), "Edit15");
+  // A document with wrong check digits is refused by the tax authority.
+  if (const QString m = MensagemCNPJouCPF(v.destCnpjCpf); !m.isEmpty()) return falha(m, "Edit15");
+  if (!v.transpCnpj.trimmed().isEmpty()) {
+    if (const QString m = MensagemCNPJouCPF(v.transpCnpj.trimmed()); !m.isEmpty())
+      return falha("Transportador: " + m, "Edit29");
+  }
   if (v.destEndereco.isEmpty()) return falha(QStringLiteral("VERIFIQUE ENDEREÇO "), "Edit17");
   if (v.destUF.isEmpty()) return falha(QStringLiteral("VERIFIQUE UF "), "Edit23");
   if (v.destMunicipio.isEmpty()) return falha(QStringLiteral("VERIFIQUE ENDEREÇO "), "Edit24");
