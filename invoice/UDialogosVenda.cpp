@@ -2,6 +2,8 @@
 // and the payment-99 description of the product-sale screen.
 #include "invoice/UDialogosVenda.h"
 
+#include "app/registries/UDocumentoCadastro.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
@@ -224,6 +226,11 @@ void TfrmCadClientes::SpeedButton2Click() {
   // shown came from the lookup of that same CNPJ.
   if (cnpj.isEmpty() || EditRazaoSocial->text().isEmpty() || CnpjConsultado != cnpj) {
     AvisoVenda("Os campos são de preenchimento obrigatório");
+    return;
+  }
+  if (const QString m = MensagemCNPJouCPF(cnpj); !m.isEmpty()) {
+    AvisoVenda(m);
+    EditCnpj->setFocus();
     return;
   }
   FDados.QPesqCliente.SetSQL("Select Codigo,cnpj from clientes with (noLock) where cnpj=:P0");

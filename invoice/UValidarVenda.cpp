@@ -7,6 +7,7 @@
 #include "app/shell/UFuncoes.h"
 #include "app/fiscal/UFuncoesNFe.h"
 #include "invoice/UMontarNFeVenda.h"
+#include "app/registries/UDocumentoCadastro.h"
 
 namespace vizu {
 
@@ -27,6 +28,9 @@ namespace {
 void ValidarDigitacao(TDadosVendaProduto& v, TDados& dados) {
   const QString& cfop = v.cfop;
   if (v.destNome.isEmpty() || v.destCnpjCpf.isEmpty()) Falhar(QStringLiteral("Necessário Informar destinatário."));
+  // A document with wrong check digits is refused by the tax authority.
+  if (const QString m = MensagemCNPJouCPF(v.destCnpjCpf); !m.isEmpty())
+    Falhar(m, QStringLiteral("Edit15"), QStringLiteral("Destinatário"));
   if (v.tipoDocumento.isEmpty()) Falhar(QStringLiteral("Tipo de Documento inválido"), QStringLiteral("ComboBox1"));
   if (EhCFOPVenda(cfop) && v.indicadorPresenca == 0) {
     Falhar(QStringLiteral("Indicador de presença incompatível com natureza da operação.\r"
@@ -39,6 +43,10 @@ void ValidarDigitacao(TDadosVendaProduto& v, TDados& dados) {
       (v.transpNome.isEmpty() || v.transpEndereco.isEmpty() || v.transpMunicipio.isEmpty() ||
        v.transpUF.isEmpty() || v.transpCnpj.isEmpty() || v.transpIE.isEmpty())) {
     Falhar("Para o CFOP " + cfop + " Necessário informar os dados do transportador");
+  }
+  if (!v.transpCnpj.trimmed().isEmpty()) {
+    if (const QString m = MensagemCNPJouCPF(v.transpCnpj.trimmed()); !m.isEmpty())
+      Falhar("Transportador: " + m, QStringLiteral("Edit29"), QStringLiteral("Transporte"));
   }
   if (EhCFOPDevolucao(cfop) && v.chaveReferenciada.isEmpty() && v.ref1ANumero.isEmpty() && v.numeroCupom.isEmpty())
     Falhar(QStringLiteral("Para este CFOP, Necessário Referenciar a nota."));

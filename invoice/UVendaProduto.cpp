@@ -2,6 +2,8 @@
 // pages, and its keyboard rules.
 #include "invoice/UVendaProduto.h"
 
+#include "app/registries/UDocumentoCadastro.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -1166,6 +1168,15 @@ void TFVendaProduto::BtCancelaClick() {
 }
 
 void TFVendaProduto::BtGravaClick() {
+  // The customer's document is stored only with agreeing check digits; the
+  // change stays open for the correction.
+  if (ClienteEmEdicao && ClienteAtual != 0) {
+    if (const QString m = MensagemCNPJouCPF(Edit15->text().trimmed()); !m.isEmpty()) {
+      AvisoVenda(m);
+      Edit15->setFocus();
+      return;
+    }
+  }
   BtCancela->setEnabled(false);
   BtGrava->setEnabled(false);
   BtAltera->setEnabled(true);

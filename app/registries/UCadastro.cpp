@@ -1,5 +1,7 @@
 #include "app/registries/UCadastro.h"
 
+#include "app/registries/UDocumentoCadastro.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -567,6 +569,20 @@ const TAvisoCadastro kInfo(const QString& texto) { return {texto, " INFORMAÇÃO
 const TAvisoCadastro kAtencaoBox(const QString& texto) { return {texto, "ATENÇÃO", TTipoDialogo::Informacao}; }
 const TAvisoCadastro kAtencao(const QString& texto) { return {texto, "Atenção", TTipoDialogo::Aviso}; }
 
+// A CNPJ / CPF field is stored only with agreeing check digits (empty stays
+// allowed where the row may lack one); the typed text stays for correction.
+std::function<bool(TFCadastro&)> ValidarDocumento(const QString& coluna, bool vazioPermitido) {
+  return [coluna, vazioPermitido](TFCadastro& f) {
+    const QString documento = f.TextoCampo(coluna).trimmed();
+    if (documento.isEmpty() && vazioPermitido) return true;
+    const QString m = MensagemCNPJouCPF(documento);
+    if (m.isEmpty()) return true;
+    MensagemDialogo(m, mbOk, "Atenção", TTipoDialogo::Aviso);
+    if (QWidget* campo = f.Campo(coluna)) campo->setFocus();
+    return false;
+  };
+}
+
 TDefinicaoCadastro DefTransportador() {
   TDefinicaoCadastro d;
   d.nome = "FTransportador";
@@ -588,6 +604,7 @@ TDefinicaoCadastro DefTransportador() {
   d.perguntaExcluir = "CONFIRMA EXCLUSÃO";
   d.falhaExcluir = kInfo("EXCLUSÃO CANCELADA");
   d.recusaFechar = kInfo("ANTES DE SAIR, SALVE OU CANCELE O LANÇAMENTO");
+  d.validar = ValidarDocumento("CNPJ_T", true);
   return d;
 }
 
@@ -673,6 +690,7 @@ TDefinicaoCadastro DefAutorizado() {
   d.rotuloPesquisa = "Informe o nome";
   d.sqlPesquisa = "select * from autorizaxml with (noLock) where nome like :P0";
   d.grade = {{"CFP/CNPJ", "Cnpj"}, {"NOME", "Nome"}, {"CARGO", "Cargo"}};
+  d.validar = ValidarDocumento("Cnpj", true);
   return d;
 }
 

@@ -3,6 +3,8 @@
 // is told to re-read the selected issuer instead of being ended.
 #include "app/registries/UEmitente.h"
 
+#include "app/registries/UDocumentoCadastro.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -409,13 +411,16 @@ void TFEmitente::DataSetPost1Execute() {
   if (FEstado == TEstadoRegistro::Navegando) return;
   struct TChecagem {
     bool falhou;
-    const char* mensagem;
+    QString mensagem;
     QWidget* foco;
   };
   const int cnpj = static_cast<int>(Valor("Cnpj").size());
+  // With the right length, the check digits must agree too.
+  const QString digitos = cnpj == 14 || cnpj == 11 ? MensagemCNPJouCPF(Valor("Cnpj")).toUpper() : QString();
   const TChecagem checagens[] = {
       {Valor("Nome").isEmpty(), "NOME / RAZÃO SOCIAL INVÁLIDO", DBEdit1},
       {cnpj != 14 && cnpj != 11, "CNPJ INVÁLIDO", DBEdit11},
+      {!digitos.isEmpty(), digitos, DBEdit11},
       {Valor("IE").isEmpty(), "INSCRIÇÃO ESTADUAL INVÁLIDA", DBEdit12},
       {Valor("Cep").size() != 8, "CEP INVÁLIDO", DBEdit9},
       {Valor("Fone").size() != 10, "FONE INVÁLIDO", DBEdit10},
@@ -425,7 +430,7 @@ void TFEmitente::DataSetPost1Execute() {
   };
   for (const TChecagem& c : checagens) {
     if (c.falhou) {
-      Informa(QString::fromUtf8(c.mensagem));
+      Informa(c.mensagem);
       c.foco->setFocus();
       return;
     }

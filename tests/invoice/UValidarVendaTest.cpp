@@ -81,6 +81,50 @@ TEST(ValidarDigitacaoVenda, PrimeiraChecagemQueFalha) {
   }
 }
 
+// The recipient's and the carrier's documents, masked or not, with their
+// check digits; an empty carrier document is left alone.
+TEST(ValidarDigitacaoVenda, DigitosVerificadoresDoDestinatarioEDoTransportador) {
+  teste::BancoDeTeste banco;
+  const struct {
+    const char* destinatario;
+    const char* transportador;
+    const char* mensagem;  // "" when the entry passes
+    const char* campo;
+  } casos[] = {
+      {"11444777000161", "", "", ""},
+      {"11.444.777/0001-61", "11222333000181", "", ""},
+      {"123.456.789-09", "12345678909", "", ""},
+      {"11444777000160", "", "CNPJ inválido: dígitos verificadores não conferem.", "Edit15"},
+      {"12345678990", "", "CPF inválido: dígitos verificadores não conferem.", "Edit15"},
+      {"1144477700016", "", "CNPJ / CPF inválido: use 14 números (CNPJ) ou 11 (CPF).", "Edit15"},
+      {"11444777000161", "11222333000191", "Transportador: CNPJ inválido: dígitos verificadores não conferem.",
+       "Edit29"},
+      {"11444777000161", "12345678901", "Transportador: CPF inválido: dígitos verificadores não conferem.",
+       "Edit29"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.destinatario) + " / " + c.transportador);
+    TDadosVendaProduto v = VendaValidaParaChecar();
+    v.destCnpjCpf = c.destinatario;
+    v.transpCnpj = c.transportador;
+    teste::RoteiroInstalado roteiro;
+    if (*c.mensagem == '\0') {
+      EXPECT_NO_THROW(ValidarDigitacao(v, banco.dados()));
+      EXPECT_TRUE(roteiro->pedidos.empty());
+      continue;
+    }
+    roteiro->respostas = {QVariant::fromValue(TResultadoModal::Ok)};
+    try {
+      ValidarDigitacao(v, banco.dados());
+      ADD_FAILURE() << "passou";
+    } catch (const EAbortSilencioso& e) {
+      EXPECT_EQ(e.campo, QString::fromUtf8(c.campo));
+    }
+    ASSERT_EQ(roteiro->pedidos.size(), 1u);
+    EXPECT_EQ(roteiro->pedidos[0].mensagem.texto, QString::fromUtf8(c.mensagem));
+  }
+}
+
 TEST(ValidarDigitacaoVenda, EntradaValidaPassaComOCepLimpo) {
   teste::BancoDeTeste banco;
   teste::RoteiroInstalado roteiro;

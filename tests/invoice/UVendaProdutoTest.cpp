@@ -77,7 +77,7 @@ class VendaProdutoTela : public ::testing::Test {
            "(:P0, :P1, :P2, 'RUA A', '10', :P3, 'CE', '60000000', :P4)",
         {"MERCADO CENTRAL LTDA", "11444777000161", "123456789", "FORTALEZA", QVariant()});
     Sql(d, "Insert into Clientes (Nome, cnpj, IE, Cidade, Estado) values (:P0, :P1, :P2, 'SAO PAULO', 'SP')",
-        {"ASSOCIACAO ISENTA", "22333444000155", "ISENTO"});
+        {"ASSOCIACAO ISENTA", "22333444000181", "ISENTO"});
     Sql(d, "Insert into Clientes (Nome, cnpj, IE, Cidade, Estado) values (:P0, :P1, :P2, 'SAO PAULO', 'SP')",
         {"JOSE DA SILVA", "12345678909", ""});
     Sql(d, "Insert into produtos (Descricao, Preco, Unidade, CodigoBarras, Cod_Anp) values (:P0, :P1, 'UN', "
@@ -178,7 +178,7 @@ TEST_F(VendaProdutoTela, DestinatarioPorCnpjComIndicador) {
   };
   const Caso casos[] = {
       {"11444777000161", "MERCADO CENTRAL LTDA", "1", "2304400"},  // IE filled; FORTALEZA without code
-      {"22333444000155", "ASSOCIACAO ISENTA", "2", ""},
+      {"22333444000181", "ASSOCIACAO ISENTA", "2", ""},
       {"12345678909", "JOSE DA SILVA", "9", ""},
   };
   for (const Caso& c : casos) {
@@ -622,6 +622,67 @@ TEST_F(VendaProdutoTela, CadastroRapidoGuardaOCnpjConsultado) {
   t().BitBtn1Click();
   EXPECT_EQ(t().Edit36->text(), "2304400");
   EXPECT_EQ(t().Edit52->text(), "2");
+}
+
+// Where a customer's document is stored from the sale screen (the quick
+// registration and the change of the customer shown), wrong check digits
+// are refused and the typed document stays.
+TEST_F(VendaProdutoTela, DocumentoDoClienteComDigitosErradosNaoEGravado) {
+  consulta_ = [](const QString& cnpj) -> std::string {
+    return R"({"cnpj":")" + cnpj.toStdString() + R"(","nome":"LOJA NOVA LTDA","logradouro":"RUA C","numero":"5",
+      "complemento":"","bairro":"CENTRO","municipio":"FORTALEZA","cep":"60.000-100","uf":"CE",
+      "fantasia":"LOJA","telefone":"(85) 3333-4444","email":"a@b.c","situacao":"ATIVA",
+      "abertura":"01/01/2000","tipo":"MATRIZ"})";
+  };
+  TDados& d = banco_.dados();
+  const auto clientes = [&](const QString& cnpj) {
+    return Contar(d, "select count(*) as n from Clientes where cnpj=:P0", {cnpj});
+  };
+  modal_ = [&](QDialog& dlg) {
+    auto& c = dynamic_cast<TfrmCadClientes&>(dlg);
+    c.EditCnpj->setText("11444777000243");
+    c.SpeedButton1Click();
+    roteiro_->respostas.push_back(kOk);
+    c.SpeedButton2Click();
+    EXPECT_EQ(Mensagens(), QStringList{"CNPJ inválido: dígitos verificadores não conferem."});
+    EXPECT_EQ(c.EditCnpj->text(), "11444777000243");
+    c.EditCnpj->setText("11444777000242");
+    c.SpeedButton1Click();
+    roteiro_->respostas.push_back(kSim);
+    c.SpeedButton2Click();
+  };
+  t().sbAdicionaCliente->setEnabled(true);
+  t().sbAdicionaClienteClick();
+  EXPECT_EQ(Mensagens(), QStringList{"Confirma Inclusão na base de dados? "});
+  EXPECT_EQ(clientes("11444777000243"), 0);
+  EXPECT_EQ(clientes("11444777000242"), 1);
+
+  const struct {
+    const char* documento;
+    const char* mensagem;
+  } casos[] = {
+      {"11444777000162", "CNPJ inválido: dígitos verificadores não conferem."},
+      {"12345678908", "CPF inválido: dígitos verificadores não conferem."},
+      {"114447770001", "CNPJ / CPF inválido: use 14 números (CNPJ) ou 11 (CPF)."},
+  };
+  t().Edit15->setText("11444777000161");
+  t().BitBtn1Click();
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.documento);
+    t().BtAlteraClick();
+    t().Edit15->setText(c.documento);
+    roteiro_->respostas.push_back(kOk);
+    t().BtGravaClick();
+    EXPECT_EQ(Mensagens(), QStringList{QString::fromUtf8(c.mensagem)});
+    EXPECT_EQ(clientes(c.documento), 0);
+    EXPECT_EQ(t().Edit15->text(), c.documento);
+    EXPECT_TRUE(t().BtGrava->isEnabled()) << "the change stays open";
+  }
+  t().Edit15->setText("11444777000161");
+  t().Edit36->setText("2304400");
+  roteiro_->respostas = {kSim, kOk};
+  t().BtGravaClick();
+  EXPECT_EQ(Mensagens(), (QStringList{"CONFIRMA ALTERAÇÃO", "REGISTRO GRAVADO COM SUCESSO"}));
 }
 
 TEST_F(VendaProdutoTela, CartaoFechadoSemConfirmarEPagamento99) {

@@ -275,6 +275,56 @@ TEST(CadastroProprio, NovoDuranteEdicaoSoRecusadoNosRegistrosDePainel) {
   EXPECT_EQ(transportadores.Estado(), TEstadoRegistro::Inserindo);
 }
 
+TEST(CadastroProprio, DocumentoComDigitosErradosNaoEGravado) {
+  BancoDeTeste banco;
+  TDados& d = banco.dados();
+  RoteiroInstalado roteiro;
+  const struct {
+    const char* documento;
+    const char* mensagem;  // "" when the row is stored
+  } casos[] = {
+      {"11222333000181", ""},
+      {"12345678909", ""},
+      {"", ""},  // a row may still lack the document
+      {"11222333000182", "CNPJ inválido: dígitos verificadores não conferem."},
+      {"11444777000100", "CNPJ inválido: dígitos verificadores não conferem."},
+      {"12345678900", "CPF inválido: dígitos verificadores não conferem."},
+      {"1122233300018", "CNPJ / CPF inválido: use 14 números (CNPJ) ou 11 (CPF)."},
+      {"11222333000A81", "CNPJ / CPF inválido: use 14 números (CNPJ) ou 11 (CPF)."},
+  };
+  const struct {
+    const char* nome;
+    std::function<std::unique_ptr<TFCadastro>(TDados&)> criar;
+    QString tabela, coluna;
+    QString sucesso;
+  } registros[] = {
+      {"Transportador", Criar<TFTransportador>(), "Transp", "CNPJ_T", "Processo finalizado com sucesso"},
+      {"Autorizado", Criar<TFAutorizado>(), "autorizaxml", "Cnpj", "Operação Efetuada com sucesso"},
+  };
+  int n = 0;
+  for (const auto& r : registros) {
+    for (const auto& c : casos) {
+      SCOPED_TRACE(std::string(r.nome) + " [" + c.documento + "]");
+      const QString nome = QString("REGISTRO %1").arg(++n);
+      auto f = r.criar(d);
+      f->BtnNovo->click();
+      f->SetTextoCampo("Nome", nome);
+      f->SetTextoCampo(r.coluna, c.documento);
+      roteiro->respostas = {Ok()};
+      f->BtnConfirma->click();
+      const bool aceito = *c.mensagem == '\0';
+      EXPECT_EQ(TextosPedidos(*roteiro), QStringList{aceito ? r.sucesso : QString::fromUtf8(c.mensagem)});
+      EXPECT_EQ(ContarCadastro(d, r.tabela, "Nome", nome), aceito ? 1 : 0);
+      if (!aceito) {
+        // still being added, with the document as typed
+        EXPECT_EQ(f->Estado(), TEstadoRegistro::Inserindo);
+        EXPECT_EQ(f->TextoCampo(r.coluna), QString::fromUtf8(c.documento));
+        f->BtnCancela->click();
+      }
+    }
+  }
+}
+
 TEST(CadastroProprio, NCMNaoLocalizadoDeixaAGradeVazia) {
   BancoDeTeste banco;
   RoteiroInstalado roteiro;

@@ -240,6 +240,32 @@ TEST_F(EmitenteTela, SeteChecagensRecusamAGravacao) {
   EXPECT_EQ(roteiro_->saidasPedidas, 0);
 }
 
+TEST_F(EmitenteTela, DigitosVerificadoresErradosRecusamAGravacao) {
+  const struct {
+    const char* documento;
+    const char* mensagem;
+  } casos[] = {
+      {"07526557000101", "CNPJ INVÁLIDO: DÍGITOS VERIFICADORES NÃO CONFEREM."},
+      {"11222333000118", "CNPJ INVÁLIDO: DÍGITOS VERIFICADORES NÃO CONFEREM."},
+      {"12345678900", "CPF INVÁLIDO: DÍGITOS VERIFICADORES NÃO CONFEREM."},
+  };
+  const int antes = Emitentes();
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.documento);
+    roteiro_->pedidos.clear();
+    NovoValido();
+    tela_->DBEdit11->setText(c.documento);
+    roteiro_->respostas = {QVariant::fromValue(TResultadoModal::Ok)};
+    tela_->DataSetPost1->trigger();
+    EXPECT_EQ(Mensagens(), std::vector<QString>{QString::fromUtf8(c.mensagem)});
+    EXPECT_EQ(tela_->Estado(), TEstadoRegistro::Inserindo);
+    EXPECT_EQ(tela_->DBEdit11->text(), c.documento);  // kept for the correction
+    tela_->DataSetCancel1->trigger();
+  }
+  EXPECT_EQ(Emitentes(), antes);
+  EXPECT_EQ(roteiro_->saidasPedidas, 0);
+}
+
 TEST_F(EmitenteTela, AlteracaoGuardaORegimeEAFonteEscolhida) {
   TConsulta u(banco_.dados(), "update Emitente set Campo_1='1', FonteInforma='EMPRESA' where Codigo=:P0");
   u.SetParametro(0, banco_.emitente);
