@@ -14,6 +14,7 @@
 #include "app/shell/UDialogos.h"
 #include "app/shell/UFuncoes.h"
 #include "app/shell/UMenu.h"
+#include "app/shell/UTraducaoQt.h"
 #include "app/data/UPrimeiroUso.h"
 #include "app/shell/UVerificaVersao.h"
 #include "foundation/base/VIZuInicializacao.h"
@@ -98,6 +99,8 @@ int main(int argc, char** argv) {
   const bool offscreen = QString::fromLocal8Bit(std::getenv("QT_QPA_PLATFORM")).startsWith("offscreen");
 
   QApplication aplicacao(argc, argv);
+  // Qt's own print, preview and file dialogs speak Portuguese too.
+  vizu::CarregarTraducoesQt();
   if (offscreen) vizu::InstalarDialogos(std::make_unique<TDialogosSemTela>());
   QCoreApplication::setApplicationVersion(QString::fromLatin1(vizu::MarcaVersao()).section(' ', 1));
   // The update check; a newer checked copy on the server starts the updater

@@ -16,7 +16,7 @@ PACKAGES=(
   xmlsec1 libxml2-utils openssl poppler-utils python3
   locales tzdata
   clang libclang-rt-14-dev
-  qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev
+  qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev
   postgresql postgresql-client
   fonts-liberation2 fontconfig zbar-tools desktop-file-utils
 )

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
@@ -315,6 +316,20 @@ TVisualizadorRelatorio& VisualizadorInstalado() {
   return v;
 }
 
+// The folder the export chooser opens in: that of the last export, or the
+// user's folder before the first one.
+QString& PastaDaUltimaExportacao() {
+  static QString pasta;
+  return pasta;
+}
+
+QString EscolherArquivoExportacao(const QString& titulo, const QString& filtro) {
+  const QString inicial = PastaDaUltimaExportacao().isEmpty() ? PastaDoUsuario() : PastaDaUltimaExportacao();
+  const QString arquivo = Dialogos().EscolherArquivoSalvar(titulo, inicial, filtro);
+  if (!arquivo.isEmpty()) PastaDaUltimaExportacao() = QFileInfo(arquivo).absolutePath();
+  return arquivo;
+}
+
 // The preview window: the pages, and the commands to print and export.
 void JanelaDeVisualizacao(TRelatorioParaVisualizar& r) {
   relatorio::GarantirAplicacaoQt();
@@ -347,13 +362,14 @@ void JanelaDeVisualizacao(TRelatorioParaVisualizar& r) {
   });
   QObject::connect(pdf, &QPushButton::clicked, [&] {
     tentar([&] {
-      const QString a = Dialogos().EscolherArquivoSalvar(QStringLiteral("Exportar PDF"), {}, "PDF (*.pdf)");
+      const QString a = EscolherArquivoExportacao(QStringLiteral("Exportar PDF"), QStringLiteral("PDF (*.pdf)"));
       if (!a.isEmpty()) r.trabalho.GravarPDF(a.toStdString());
     });
   });
   QObject::connect(html, &QPushButton::clicked, [&] {
     tentar([&] {
-      const QString a = Dialogos().EscolherArquivoSalvar(QStringLiteral("Exportar HTML"), {}, "HTML (*.html *.htm)");
+      const QString a = EscolherArquivoExportacao(QStringLiteral("Exportar HTML"),
+                                                QStringLiteral("HTML (*.html *.htm)"));
       if (!a.isEmpty()) GravarHtmlRelatorio(r.html, a.toStdString());
     });
   });

@@ -7,12 +7,15 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -68,6 +71,24 @@ TFrenteDialogos& Frente() {
 
 QWidget* JanelaAtiva() { return QApplication::activeWindow(); }
 
+// The folder of the last file or folder chosen through the Qt dialogs.
+QString& UltimaPastaEscolhida() {
+  static QString pasta;
+  return pasta;
+}
+
+QString PastaInicial(const QString& pasta) {
+  if (!pasta.isEmpty()) return pasta;
+  return UltimaPastaEscolhida().isEmpty() ? PastaDoUsuario() : UltimaPastaEscolhida();
+}
+
+QString Lembrar(const QString& escolhido, bool ehPasta) {
+  if (!escolhido.isEmpty()) {
+    UltimaPastaEscolhida() = ehPasta ? QDir(escolhido).absolutePath() : QFileInfo(escolhido).absolutePath();
+  }
+  return escolhido;
+}
+
 }  // namespace
 
 IVIZuDialogos& Dialogos() { return Frente(); }
@@ -76,6 +97,12 @@ std::unique_ptr<IVIZuDialogos> InstalarDialogos(std::unique_ptr<IVIZuDialogos> s
   if (!servico) servico = std::make_unique<TDialogosQt>();
   std::swap(Frente().servico, servico);
   return servico;
+}
+
+QString PastaDoUsuario() {
+  const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documentos.isEmpty() && QFileInfo(documentos).isDir()) return documentos;
+  return QDir::homePath();
 }
 
 // ---- Qt --------------------------------------------------------------------------------
@@ -119,15 +146,15 @@ TResultadoModal TDialogosQt::Mensagem(const TPedidoMensagem& p) {
 }
 
 QString TDialogosQt::EscolherArquivoAbrir(const QString& titulo, const QString& pasta, const QString& filtro) {
-  return QFileDialog::getOpenFileName(JanelaAtiva(), titulo, pasta, filtro);
+  return Lembrar(QFileDialog::getOpenFileName(JanelaAtiva(), titulo, PastaInicial(pasta), filtro), false);
 }
 
 QString TDialogosQt::EscolherArquivoSalvar(const QString& titulo, const QString& pasta, const QString& filtro) {
-  return QFileDialog::getSaveFileName(JanelaAtiva(), titulo, pasta, filtro);
+  return Lembrar(QFileDialog::getSaveFileName(JanelaAtiva(), titulo, PastaInicial(pasta), filtro), false);
 }
 
 QString TDialogosQt::EscolherPasta(const QString& titulo, const QString& pasta) {
-  return QFileDialog::getExistingDirectory(JanelaAtiva(), titulo, pasta);
+  return Lembrar(QFileDialog::getExistingDirectory(JanelaAtiva(), titulo, PastaInicial(pasta)), true);
 }
 
 bool TDialogosQt::EscolherImpressora(QPrinter& impressora) {

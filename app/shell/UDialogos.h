@@ -74,7 +74,13 @@ IVIZuDialogos& Dialogos();
 // Installs a service; null restores the Qt dialogs. Returns the previous one.
 std::unique_ptr<IVIZuDialogos> InstalarDialogos(std::unique_ptr<IVIZuDialogos> servico);
 
-// The Qt dialogs.
+// Where a file or folder chooser opens when the screen names no folder and
+// none was chosen before: the user's documents folder, or the home folder
+// when there is none.
+QString PastaDoUsuario();
+
+// The Qt dialogs. A chooser given no folder opens in the folder of the last
+// choice, or in the user's folder; never in the program's own folder.
 class TDialogosQt : public IVIZuDialogos {
  public:
   TResultadoModal Mensagem(const TPedidoMensagem& pedido) override;

@@ -46,39 +46,39 @@ QVariant TDialogosRoteiro::Proxima(const QString& tipo) {
 }
 
 TResultadoModal TDialogosRoteiro::Mensagem(const TPedidoMensagem& pedido) {
-  pedidos.push_back({"Mensagem", pedido, {}, pedido.titulo});
+  pedidos.push_back({"Mensagem", pedido, {}, pedido.titulo, {}});
   const QVariant r = Proxima("Mensagem");
   return r.isValid() ? r.value<TResultadoModal>() : TResultadoModal::Nenhum;
 }
 
-QString TDialogosRoteiro::EscolherArquivoAbrir(const QString& titulo, const QString&, const QString&) {
-  pedidos.push_back({"EscolherArquivoAbrir", {}, {}, titulo});
+QString TDialogosRoteiro::EscolherArquivoAbrir(const QString& titulo, const QString& pasta, const QString&) {
+  pedidos.push_back({"EscolherArquivoAbrir", {}, {}, titulo, pasta});
   return Proxima("EscolherArquivoAbrir").toString();
 }
 
-QString TDialogosRoteiro::EscolherArquivoSalvar(const QString& titulo, const QString&, const QString&) {
-  pedidos.push_back({"EscolherArquivoSalvar", {}, {}, titulo});
+QString TDialogosRoteiro::EscolherArquivoSalvar(const QString& titulo, const QString& pasta, const QString&) {
+  pedidos.push_back({"EscolherArquivoSalvar", {}, {}, titulo, pasta});
   return Proxima("EscolherArquivoSalvar").toString();
 }
 
-QString TDialogosRoteiro::EscolherPasta(const QString& titulo, const QString&) {
-  pedidos.push_back({"EscolherPasta", {}, {}, titulo});
+QString TDialogosRoteiro::EscolherPasta(const QString& titulo, const QString& pasta) {
+  pedidos.push_back({"EscolherPasta", {}, {}, titulo, pasta});
   return Proxima("EscolherPasta").toString();
 }
 
 bool TDialogosRoteiro::EscolherImpressora(QPrinter&) {
-  pedidos.push_back({"EscolherImpressora", {}, {}, {}});
+  pedidos.push_back({"EscolherImpressora", {}, {}, {}, {}});
   return Proxima("EscolherImpressora").toBool();
 }
 
 int TDialogosRoteiro::EscolherItem(const TPedidoEscolha& pedido) {
-  pedidos.push_back({"EscolherItem", {}, pedido, pedido.titulo});
+  pedidos.push_back({"EscolherItem", {}, pedido, pedido.titulo, {}});
   const QVariant r = Proxima("EscolherItem");
   return r.isValid() ? r.toInt() : -1;
 }
 
 QString TDialogosRoteiro::PedirTexto(const QString& titulo, const QString& rotulo) {
-  TPedidoFeito p{"PedirTexto", {}, {}, titulo};
+  TPedidoFeito p{"PedirTexto", {}, {}, titulo, {}};
   p.mensagem.texto = rotulo;
   pedidos.push_back(p);
   return Proxima("PedirTexto").toString();

@@ -23,6 +23,7 @@ struct TPedidoFeito {
   TPedidoMensagem mensagem;
   TPedidoEscolha escolha;
   QString titulo;
+  QString pasta;  // the folder a file or folder chooser was asked to open in
 };
 
 // Answers from `respostas` in order (TResultadoModal for messages, int for

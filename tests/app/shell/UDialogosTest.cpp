@@ -8,9 +8,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "app/AplicacaoTeste.h"
@@ -80,6 +83,65 @@ TEST(Dialogos, PedidoModalFechaOAguardeOsOutrosNao) {
   EXPECT_EQ(FormAguarde(), nullptr);
   EXPECT_EQ(roteiro->areaDeTransferencia, "chave");
   ASSERT_EQ(roteiro->urls.size(), 1u);
+}
+
+// An environment variable set for the scope of the object.
+class VariavelTrocada {
+ public:
+  VariavelTrocada(const char* nome, const QByteArray& valor)
+      : FNome(nome), FAnterior(qgetenv(nome)), FHavia(qEnvironmentVariableIsSet(nome)) {
+    qputenv(nome, valor);
+  }
+  ~VariavelTrocada() {
+    if (FHavia) {
+      qputenv(FNome, FAnterior);
+    } else {
+      qunsetenv(FNome);
+    }
+  }
+
+ private:
+  const char* FNome;
+  QByteArray FAnterior;
+  bool FHavia;
+};
+
+// The user's folder is the documents folder, or the home folder while there
+// is none. The real file chooser given no folder opens there, not in the
+// program's folder, and the next one opens where the last choice was made;
+// a folder given is kept.
+TEST(DialogosQt, EscolhaSemPastaAbreNaPastaDoUsuario) {
+  QTemporaryDir casa;
+  ASSERT_TRUE(casa.isValid());
+  const VariavelTrocada home("HOME", casa.path().toLocal8Bit());
+  const VariavelTrocada config("XDG_CONFIG_HOME", (casa.path() + "/.config").toLocal8Bit());
+  EXPECT_EQ(PastaDoUsuario(), casa.path());
+  ASSERT_TRUE(QDir(casa.path()).mkpath("Documents/notas"));
+  const QString documentos = casa.path() + "/Documents";
+  EXPECT_EQ(PastaDoUsuario(), documentos);
+
+  TDialogosQt qt;
+  QStringList abertas;
+  auto escolher = [&](const QString& pasta, const QString& arquivo) {
+    QTimer::singleShot(0, [&] {
+      auto* dialogo = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialogo, nullptr);
+      abertas << dialogo->directory().absolutePath();
+      if (arquivo.isEmpty()) {
+        dialogo->reject();
+      } else {
+        dialogo->selectFile(arquivo);
+        static_cast<QDialog*>(dialogo)->accept();  // as its Save button does
+      }
+    });
+    return qt.EscolherArquivoSalvar("Salvar", pasta, "PDF (*.pdf)");
+  };
+  EXPECT_EQ(escolher({}, {}), "");
+  EXPECT_EQ(escolher({}, documentos + "/notas/lista.pdf"), documentos + "/notas/lista.pdf");
+  EXPECT_EQ(escolher({}, {}), "");
+  EXPECT_EQ(escolher(casa.path(), {}), "");
+  EXPECT_EQ(abertas, QStringList({documentos, documentos, documentos + "/notas", casa.path()}));
+  EXPECT_FALSE(abertas.contains(QCoreApplication::applicationDirPath()));
 }
 
 TEST(DialogosQt, SaidaPedidaAntesDoLacoEncerraOLaco) {
