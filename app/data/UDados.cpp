@@ -439,7 +439,11 @@ int TDados::PreencherMunicipios(TVIZuIBGE& ibge) {
   TConsulta conta(*this, "select count(*) as n from CodMunicipio");
   conta.Abrir();
   if (conta.Inteiro("n") > 0) return 0;
+  // The table is never left empty for want of the network.
+  ibge.UsarListaEmbutida = true;
   ibge.ObterCidades();
+  if (!ibge.FalhaAtualizacao().empty())
+    FAvisosDeStatus << QString::fromUtf8(kAvisoMunicipiosNaoAtualizados) + QString::fromUtf8(ibge.FalhaAtualizacao());
   const TComandoTraduzido cmd = TraduzirComando("insert into CodMunicipio (UF, Codigo, NOME) values (:P0, :P1, :P2)");
   IniciarTransacao();
   int n = 0;

@@ -146,6 +146,11 @@ class TDados {
   const TParametrosConexao& Parametros() const { return FParametros; }
   // Warnings of the creation that did not stop it (municipality table).
   const QStringList& Avisos() const { return FAvisos; }
+  // Notices of the creation that need no answer (a failed refresh of the
+  // municipality list), for the main window's status bar.
+  const QStringList& AvisosDeStatus() const { return FAvisosDeStatus; }
+  static constexpr const char* kAvisoMunicipiosNaoAtualizados =
+      "Não foi possível atualizar a tabela de municípios pelo IBGE; usada a lista que acompanha o sistema. Motivo: ";
 
   void IniciarTransacao();
   void Confirmar();
@@ -166,7 +171,10 @@ class TDados {
 
   // Closes QConfAmbiente, sets "Select * from ConfigNfe with (noLock)" and opens it.
   void ConsultaConfgNota();
-  // Fills CodMunicipio from the IBGE list when it is empty; returns the rows written.
+  // Fills CodMunicipio from the IBGE list when it is empty; returns the rows
+  // written. The list the program carries stands in when there is no cache
+  // and no download (none configured, or a failed one, which becomes a
+  // status notice).
   int PreencherMunicipios(TVIZuIBGE& ibge);
 
   TConsulta QEmitente{*this, "Select * from Emitente"};
@@ -223,6 +231,7 @@ class TDados {
   TParametrosConexao FParametros;
   std::string FRaiz;
   QStringList FAvisos;
+  QStringList FAvisosDeStatus;
   bool FEmTransacao = false;
 };
 

@@ -482,6 +482,8 @@ void TFMenu::Criacao() {
 
 void TFMenu::DefinirDados(TDados& dados) {
   FDados = &dados;
+  // Notices that need no answer are told once, here, not in a box.
+  if (!dados.AvisosDeStatus().isEmpty()) statusBar()->showMessage(dados.AvisosDeStatus().join(' '), 60000);
   FPreparacao = std::make_unique<TPreparacaoNFe>(*FNFe, dados, [this] { return Label9->text(); });
   PreencherEmitentes();
   DBGrid2->setFocus();

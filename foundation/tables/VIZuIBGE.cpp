@@ -25,6 +25,64 @@ namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
 constexpr int kTotalUFs = 27;
+
+// The federative units, for the carried municipality list (which names only
+// their abbreviations).
+struct UnidadeFederativa {
+  std::int32_t cod;
+  const char* sigla;
+  const char* nome;
+  const char* siglaRegiao;
+  const char* regiao;
+};
+
+constexpr UnidadeFederativa kUnidades[] = {
+    {11, "RO", "Rondônia", "N", "Norte"},
+    {12, "AC", "Acre", "N", "Norte"},
+    {13, "AM", "Amazonas", "N", "Norte"},
+    {14, "RR", "Roraima", "N", "Norte"},
+    {15, "PA", "Pará", "N", "Norte"},
+    {16, "AP", "Amapá", "N", "Norte"},
+    {17, "TO", "Tocantins", "N", "Norte"},
+    {21, "MA", "Maranhão", "NE", "Nordeste"},
+    {22, "PI", "Piauí", "NE", "Nordeste"},
+    {23, "CE", "Ceará", "NE", "Nordeste"},
+    {24, "RN", "Rio Grande do Norte", "NE", "Nordeste"},
+    {25, "PB", "Paraíba", "NE", "Nordeste"},
+    {26, "PE", "Pernambuco", "NE", "Nordeste"},
+    {27, "AL", "Alagoas", "NE", "Nordeste"},
+    {28, "SE", "Sergipe", "NE", "Nordeste"},
+    {29, "BA", "Bahia", "NE", "Nordeste"},
+    {31, "MG", "Minas Gerais", "SE", "Sudeste"},
+    {32, "ES", "Espírito Santo", "SE", "Sudeste"},
+    {33, "RJ", "Rio de Janeiro", "SE", "Sudeste"},
+    {35, "SP", "São Paulo", "SE", "Sudeste"},
+    {41, "PR", "Paraná", "S", "Sul"},
+    {42, "SC", "Santa Catarina", "S", "Sul"},
+    {43, "RS", "Rio Grande do Sul", "S", "Sul"},
+    {50, "MS", "Mato Grosso do Sul", "CO", "Centro-Oeste"},
+    {51, "MT", "Mato Grosso", "CO", "Centro-Oeste"},
+    {52, "GO", "Goiás", "CO", "Centro-Oeste"},
+    {53, "DF", "Distrito Federal", "CO", "Centro-Oeste"},
+};
+
+// Fields of a tab-separated line.
+std::vector<std::string_view> CamposTab(std::string_view linha) {
+  std::vector<std::string_view> r;
+  std::size_t inicio = 0;
+  for (;;) {
+    auto p = linha.find('\t', inicio);
+    r.push_back(linha.substr(inicio, p == std::string_view::npos ? std::string_view::npos : p - inicio));
+    if (p == std::string_view::npos) break;
+    inicio = p + 1;
+  }
+  return r;
+}
+
+bool InteiroDe(std::string_view t, std::int32_t& valor) {
+  auto [fim, ec] = std::from_chars(t.data(), t.data() + t.size(), valor);
+  return !t.empty() && ec == std::errc() && fim == t.data() + t.size();
+}
 constexpr int kLoteEstatisticas = 25;
 
 template <typename T>
@@ -513,6 +571,70 @@ std::string TVIZuIBGE::LerConteudoResposta() {
   return utf8 ? Utf8ParaTexto(bytes) : AnsiParaTexto(bytes);
 }
 
+void TVIZuIBGE::CarregarListaEmbutida() {
+  for (const auto& u : kUnidades) {
+    if (fListaUFs->Find(u.cod) >= 0) continue;
+    auto uf = std::make_unique<TVIZuIBGEUF>();
+    uf->CodUF = u.cod;
+    uf->UF = u.sigla;
+    uf->Nome = u.nome;
+    uf->CodRegiao = u.siglaRegiao;
+    uf->Regiao = u.regiao;
+    fListaUFs->Add(std::move(uf));
+  }
+  std::vector<TVIZuIBGEUF*> faltam;
+  for (TVIZuIBGEUF* uf : *fListaUFs)
+    if (!uf->CidadesCarregadas) faltam.push_back(uf);
+  if (faltam.empty()) return;
+  auto falta = [&](std::int32_t cod) {
+    return std::any_of(faltam.begin(), faltam.end(), [cod](const TVIZuIBGEUF* uf) { return uf->CodUF == cod; });
+  };
+
+  std::string_view texto = TextoMunicipiosIBGEEmbutido();
+  while (!texto.empty()) {
+    auto fim = texto.find('\n');
+    std::string_view linha = texto.substr(0, fim);
+    texto = fim == std::string_view::npos ? std::string_view() : texto.substr(fim + 1);
+    if (!linha.empty() && linha.back() == '\r') linha.remove_suffix(1);
+    auto campos = CamposTab(linha);
+    std::int32_t codUF = 0, codMun = 0;
+    // The header and anything malformed are not municipalities.
+    if (campos.size() != 4 || !InteiroDe(campos[0], codUF) || !InteiroDe(campos[2], codMun)) continue;
+    if (!falta(codUF)) continue;
+    auto c = std::make_unique<TVIZuIBGECidade>();
+    c->CodMunicipio = codMun;
+    c->Municipio = campos[3];
+    c->MunicipioIdx = fListaCidades->ChaveDeBusca(c->Municipio);
+    c->CodUF = codUF;
+    c->UF = campos[1];
+    fListaCidades->Add(std::move(c));
+  }
+  for (TVIZuIBGEUF* uf : faltam) uf->CidadesCarregadas = true;
+}
+
+template <typename F>
+bool TVIZuIBGE::Baixar(F baixar) {
+  if (!UsarListaEmbutida) {
+    baixar();
+    return true;
+  }
+  if (Aparar(URLServico).empty()) {
+    CarregarListaEmbutida();
+    return false;
+  }
+  fFalhaAtualizacao.clear();
+  try {
+    baixar();
+    return true;
+  } catch (const std::exception& e) {
+    // Only a refresh failed: the carried list stands in, and the caller
+    // tells the user once.
+    fFalhaAtualizacao = e.what();
+    CarregarListaEmbutida();
+    return false;
+  }
+}
+
 void TVIZuIBGE::CarregarCache() {
   fCacheLido = true;
   std::string nome = CacheArquivo();
@@ -616,8 +738,11 @@ void TVIZuIBGE::ObterUFs() {
   for (const TVIZuIBGEUF* uf : *fListaUFs)
     if (uf->CidadesCarregadas) carregadas.push_back(uf->UF);
 
-  HTTPGetCompactado(URLDe("/api/v1/localidades/estados/"));
-  fListaUFs->AddFromJSonStr(LerConteudoResposta());
+  if (!Baixar([this] {
+        HTTPGetCompactado(URLDe("/api/v1/localidades/estados/"));
+        fListaUFs->AddFromJSonStr(LerConteudoResposta());
+      }))
+    return;
 
   for (TVIZuIBGEUF* uf : *fListaUFs)
     uf->CidadesCarregadas = std::find(carregadas.begin(), carregadas.end(), uf->UF) != carregadas.end();
@@ -629,11 +754,14 @@ void TVIZuIBGE::ObterCidades() {
   for (const TVIZuIBGEUF* uf : *fListaUFs) todas = todas && uf->CidadesCarregadas;
   if (todas) return;
 
-  HTTPGet(URLDe("/api/v1/localidades/municipios"));
-  // Read the whole reply first: a failure leaves the loaded cities alone.
-  auto novas = CidadesDoJson(LerConteudoResposta(), *fListaCidades);
-  fListaCidades->Clear();
-  for (auto& c : novas) fListaCidades->Add(std::move(c));
+  if (!Baixar([this] {
+        HTTPGet(URLDe("/api/v1/localidades/municipios"));
+        // Read the whole reply first: a failure leaves the loaded cities alone.
+        auto novas = CidadesDoJson(LerConteudoResposta(), *fListaCidades);
+        fListaCidades->Clear();
+        for (auto& c : novas) fListaCidades->Add(std::move(c));
+      }))
+    return;
   for (TVIZuIBGEUF* uf : *fListaUFs) uf->CidadesCarregadas = true;
   SalvarCache();
 }
@@ -645,8 +773,11 @@ void TVIZuIBGE::ObterCidades(std::int32_t AcUF) {
   TVIZuIBGEUF* uf = fListaUFs->Items(i);
   if (uf->CidadesCarregadas) return;
 
-  HTTPGet(URLDe("/api/v1/localidades/estados/" + ZerosAEsquerdaInt(AcUF, 2) + "/municipios"));
-  fListaCidades->AddFromJSonStr(LerConteudoResposta());
+  if (!Baixar([this, AcUF] {
+        HTTPGet(URLDe("/api/v1/localidades/estados/" + ZerosAEsquerdaInt(AcUF, 2) + "/municipios"));
+        fListaCidades->AddFromJSonStr(LerConteudoResposta());
+      }))
+    return;
   uf->CidadesCarregadas = true;
   SalvarCache();
 }

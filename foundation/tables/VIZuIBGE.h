@@ -17,6 +17,10 @@
 
 namespace vizu {
 
+// The municipality list the program carries (tab-separated: unit code, unit,
+// municipality code, name; a header line first), in UTF-8.
+std::string_view TextoMunicipiosIBGEEmbutido();
+
 class TVIZuIBGE;
 
 class EVIZuIBGEException : public std::runtime_error {
@@ -167,8 +171,18 @@ class TVIZuIBGE : public TVIZuHTTP {
   // A change reloads the lists from the cache on the next lookup (so that
   // the search keys are rebuilt).
   void SetIgnorarCaixaEAcentos(bool valor);
-  // The IBGE data service: scheme and host (no final "/").
+  // The IBGE data service: scheme and host (no final "/"). Empty: no
+  // download is tried.
   std::string URLServico = "https://servicodados.ibge.gov.br";
+  // When set, a list that is neither in memory nor in the cache and cannot
+  // be downloaded (no URLServico, or the download fails) comes from the
+  // municipality list the program carries; the download then only
+  // refreshes it, and its failure is kept in FalhaAtualizacao instead of
+  // being raised.
+  bool UsarListaEmbutida = false;
+  // Why the last download tried failed, when the carried list stood in for
+  // it; empty otherwise.
+  const std::string& FalhaAtualizacao() const { return fFalhaAtualizacao; }
 
   TNotifyEvent OnBuscaEfetuada;
   TCacheEvent OnGravarCache;
@@ -196,6 +210,9 @@ class TVIZuIBGE : public TVIZuHTTP {
 
   void CarregarCache();
   void SalvarCache();
+  // Completes the lists from the carried municipality list: the units
+  // missing are added and every unit without municipalities gets them.
+  void CarregarListaEmbutida();
 
   void ObterEstatisticasUF();
   void ObterEstatisticasCidades(std::string_view ACodigos);
@@ -212,12 +229,17 @@ class TVIZuIBGE : public TVIZuHTTP {
 
  private:
   std::string URLDe(std::string_view caminho) const;
+  // Runs a download; with the carried list allowed, a failure (or no
+  // service configured) completes the lists from it and returns false.
+  template <typename F>
+  bool Baixar(F baixar);
   void CopiarParaResultado(const TVIZuIBGECidade& c);
   void FinalizarBusca();
 
   std::string fCacheArquivo = "VIZuIBGE.txt";
   bool fIgnorarCaixaEAcentos = false;
   bool fCacheLido = false;
+  std::string fFalhaAtualizacao;
   std::unique_ptr<TVIZuIBGEUFs> fListaUFs;
   std::unique_ptr<TVIZuIBGECidades> fListaCidades;
   std::unique_ptr<TVIZuIBGECidades> fCidades;

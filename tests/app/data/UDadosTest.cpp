@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <tuple>
 #include <utility>
 
 #include <sys/wait.h>
@@ -749,6 +750,31 @@ TEST(Conexao, FalhasDaCriacaoComAMensagemAoUsuario) {
   fs::remove_all(raiz);
 }
 
+// A new database without a cache and with the service unreachable: the
+// list the program carries fills the table, the failed refresh is a status
+// notice (no warning box) and a later start says nothing more.
+TEST_P(Banco, MunicipiosDaListaQueAcompanhaOSistemaSemRede) {
+  fs::remove(raiz_ + "VIZuIBGE.txt");
+  auto d = Abrir();
+  EXPECT_TRUE(d->Avisos().isEmpty()) << d->Avisos().join("|").toStdString();
+  ASSERT_EQ(d->AvisosDeStatus().size(), 1);
+  EXPECT_TRUE(d->AvisosDeStatus()[0].startsWith(QString::fromUtf8(TDados::kAvisoMunicipiosNaoAtualizados)));
+  EXPECT_EQ(d->QCodMunicipio.Quantidade(), 5570);
+  TConsulta q(*d, "select * from CodMunicipio with (noLock) where Codigo=:P0");
+  for (const auto& [codigo, nome, uf] : {std::tuple{3550308, "São Paulo", "SP"}, std::tuple{5300108, "Brasília", "DF"},
+                                         std::tuple{1302603, "Manaus", "AM"}}) {
+    q.SetParametro(0, codigo);
+    q.Abrir();
+    ASSERT_EQ(q.Quantidade(), 1) << codigo;
+    EXPECT_EQ(q.Texto("NOME"), QString::fromUtf8(nome));
+    EXPECT_EQ(q.Texto("UF"), uf);
+  }
+  d.reset();
+  d = Abrir();
+  EXPECT_TRUE(d->Avisos().isEmpty());
+  EXPECT_TRUE(d->AvisosDeStatus().isEmpty());
+}
+
 // The password of a server connection comes from the user's secrets file.
 TEST(Conexao, SenhaDoServidorVemDoArquivoDeSegredos) {
   const std::string raiz = PastaTemporaria("vizu-conexao") + "/";
@@ -756,7 +782,7 @@ TEST(Conexao, SenhaDoServidorVemDoArquivoDeSegredos) {
   std::ofstream(raiz + "Connection.ini") << "[INFO]\nDB=" << banco.banco.toStdString()
                                          << "\nSRV=" << banco.servidor.toStdString()
                                          << "\nLOCAL=\n[BANCO]\nUSUARIO_LOCAL=vizu\n";
-  TVIZuIBGE ibge;  // no list at hand and no download: the start goes on with a warning
+  TVIZuIBGE ibge;  // no cache and no download: the carried list, and a status notice
   ibge.SetCacheArquivo("");
   ibge.URLServico = "http://127.0.0.1:1";
   TOpcoesDados o;
@@ -772,8 +798,9 @@ TEST(Conexao, SenhaDoServidorVemDoArquivoDeSegredos) {
   EXPECT_EQ(d.Motor(), TMotorBanco::PostgreSQL);
   EXPECT_EQ(d.Conexao().password(), "qualquer");
   EXPECT_EQ(d.Conexao().userName(), "vizu");
-  ASSERT_EQ(d.Avisos().size(), 1);
-  EXPECT_TRUE(d.Avisos()[0].startsWith(QString::fromUtf8("Ocorreu o seguinte erro na tabela de municípios")));
+  EXPECT_TRUE(d.Avisos().isEmpty()) << d.Avisos().join('\n').toStdString();
+  ASSERT_EQ(d.AvisosDeStatus().size(), 1);
+  EXPECT_TRUE(d.AvisosDeStatus()[0].startsWith(QString::fromUtf8(TDados::kAvisoMunicipiosNaoAtualizados)));
   fs::remove_all(raiz);
 }
 

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 
 #include <map>
@@ -183,6 +184,17 @@ TEST_F(MenuPrincipal, SelecionarEmitentePublicaStatusEPastasDoAmbiente) {
     EXPECT_FALSE(menu->Panel1->isVisibleTo(menu.get()));
     EXPECT_TRUE(menu->sv->isVisibleTo(menu.get())) << "a successful login opens the side bar";
   }
+}
+
+// The test database starts with the service unreachable: its municipality
+// table came from the carried list, and the failed refresh is told in the
+// status bar, not in a box.
+TEST_F(MenuPrincipal, AtualizacaoDosMunicipiosQueFalhouNaBarraDeStatus) {
+  EXPECT_EQ(banco.dados().QCodMunicipio.Quantidade(), 5570);
+  auto menu = NovoMenu();
+  EXPECT_TRUE(menu->statusBar()->currentMessage().startsWith(QString::fromUtf8(TDados::kAvisoMunicipiosNaoAtualizados)))
+      << menu->statusBar()->currentMessage().toStdString();
+  EXPECT_TRUE(modais.isEmpty()) << modais.join(' ').toStdString();
 }
 
 TEST_F(MenuPrincipal, PortoesDasTelas) {

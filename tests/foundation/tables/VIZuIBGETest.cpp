@@ -386,6 +386,40 @@ TEST_F(IBGETest, FailedFetchKeepsWhatWasLoaded) {
   EXPECT_EQ(outro->ListaCidades().Count(), 5);
 }
 
+// With the carried list allowed, a failed download only fails a refresh:
+// units and municipalities the cache holds stay, everything else comes from
+// the carried list, nothing is raised and the failure is kept for the caller.
+TEST_F(IBGETest, FailedFetchFallsBackToTheCarriedList) {
+  ASSERT_EQ(Novo()->BuscarPorUF("SP"), 5);  // the cache holds SP with the service's 5 municipalities
+  servico_.status = 503;
+  servico_.Servidor().ZerarContagem();
+  auto ibge = Novo();
+  ibge->UsarListaEmbutida = true;
+  ASSERT_EQ(ibge->BuscarPorCodigo(5300108), 1);
+  EXPECT_EQ(ibge->Cidades().Items(0)->Municipio, "Brasília");
+  EXPECT_FALSE(ibge->FalhaAtualizacao().empty());
+  EXPECT_EQ(servico_.Servidor().TotalRequisicoes(), 1u);  // one try, not one per unit
+  EXPECT_EQ(ibge->ListaUFs().Count(), 27);
+  EXPECT_EQ(ibge->BuscarPorcUF(35), 5);    // the cached unit is kept
+  EXPECT_EQ(ibge->BuscarPorcUF(31), 853);  // the others from the carried list
+  EXPECT_EQ(servico_.Servidor().TotalRequisicoes(), 1u);
+
+  // The carried list is not written over the cache: a later start that
+  // reaches the service refreshes it.
+  servico_.status = 200;
+  auto depois = Novo();
+  depois->UsarListaEmbutida = true;
+  EXPECT_EQ(depois->BuscarPorCodigo(3304557), 1);
+  EXPECT_TRUE(depois->FalhaAtualizacao().empty());
+  EXPECT_EQ(servico_.Pedidos("/api/v1/localidades/estados/33/municipios"), 1u);
+
+  // Without the carried list the failure is raised as before.
+  servico_.status = 503;
+  auto semLista = Novo();
+  semLista->SetCacheArquivo("");
+  EXPECT_THROW(semLista->BuscarPorCodigo(5300108), EVIZuHTTPError);
+}
+
 TEST_F(IBGETest, ExpiredCacheIsDeletedAndFetchedAgain) {
   Novo()->BuscarPorUF("SP");
   for (int dias : {9, 11}) {
@@ -560,6 +594,50 @@ TEST_F(IBGETest, Errors) {
   std::ostringstream fluxo;
   ibge->SalvarCidades(fluxo);
   EXPECT_EQ(fluxo.str(), LerBytes(Cache()));
+}
+
+// The list the program carries, with no service configured: every
+// municipality of the country, names decoded with their accents.
+TEST(IBGEListaEmbutida, TodosOsMunicipiosSemRede) {
+  TVIZuIBGE ibge;
+  ibge.SetCacheArquivo("");
+  ibge.URLServico.clear();
+  ibge.UsarListaEmbutida = true;
+  ibge.ObterCidades();
+  EXPECT_TRUE(ibge.FalhaAtualizacao().empty());
+  EXPECT_EQ(ibge.ListaCidades().Count(), 5570);
+  ASSERT_EQ(ibge.ListaUFs().Count(), 27);
+  const TVIZuIBGEUF* sp = ibge.ListaUFs().Items(ibge.ListaUFs().Find(35));
+  EXPECT_EQ(sp->Nome, "São Paulo");
+  EXPECT_EQ(sp->Regiao, "Sudeste");
+
+  struct Caso {
+    std::int32_t codigo;
+    const char* nome;
+    const char* uf;
+    std::int32_t codUF;
+  };
+  for (const Caso& c : {Caso{3550308, "São Paulo", "SP", 35}, Caso{5300108, "Brasília", "DF", 53},
+                        Caso{1302603, "Manaus", "AM", 13}, Caso{1100015, "Alta Floresta D'Oeste", "RO", 11},
+                        Caso{2201919, "Bom Princípio do Piauí", "PI", 22},
+                        Caso{5222302, "Vila Propício", "GO", 52}}) {
+    ASSERT_EQ(ibge.BuscarPorCodigo(c.codigo), 1) << c.codigo;
+    const TVIZuIBGECidade* m = ibge.Cidades().Items(0);
+    EXPECT_EQ(m->Municipio, c.nome);
+    EXPECT_EQ(m->UF, c.uf);
+    EXPECT_EQ(m->CodUF, c.codUF);
+  }
+  EXPECT_EQ(ibge.BuscarPorUF("SP"), 645);
+  EXPECT_EQ(ibge.BuscarPorUF("DF"), 1);
+
+  // Search keys are built from the decoded names.
+  TVIZuIBGE semAcentos;
+  semAcentos.SetCacheArquivo("");
+  semAcentos.URLServico.clear();
+  semAcentos.UsarListaEmbutida = true;
+  semAcentos.SetIgnorarCaixaEAcentos(true);
+  ASSERT_EQ(semAcentos.BuscarPorNome("sao paulo", "SP", true), 1);
+  EXPECT_EQ(semAcentos.Cidades().Items(0)->CodMunicipio, 3550308);
 }
 
 TEST(IBGELista, FindAndSortState) {
