@@ -99,12 +99,16 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
   MostraAguarde(QStringLiteral("Gerando e Enviando a NF-e"));
   habilitar(false);
   const QString ambiente = FAmbiente().trimmed();
+  // Once the authority has settled the note, nothing that fails afterwards
+  // (the DANFE's print) may offer "Emitir" for it again.
+  bool resolvida = false;
   try {
     FDados.QConfAmbiente.SetSQL("Select * from ConfigNfe with (noLock)");
     FDados.QConfAmbiente.Abrir();
     if (FDados.QConfAmbiente.Vazia()) {
       FechaAguarde();
       Avisar(QStringLiteral("Arquivo de configuração da Nota fiscal vazio\rClique em Menu / Sistema /Parâmetros da NF-e"));
+      habilitar(true);
       return false;
     }
     if (FPreparar) FPreparar();
@@ -147,6 +151,7 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
       if (usada.Inteiro("Status") == 100) {
         FechaAguarde();
         Avisar(QStringLiteral("A chave para esta Nota já foi utilizada. Tente outra"));
+        habilitar(true);
         return false;
       }
     }
@@ -156,6 +161,8 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
     } catch (const std::exception& e) {
       FechaAguarde();
       Avisar("Erro ao tentar validar. \r" + QString::fromUtf8(e.what()));
+      // What was typed stays on the screen: once mended, the note goes again.
+      habilitar(true);
       return false;
     }
 
@@ -219,12 +226,14 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
     const int s = FResultado.cStat;
     if (Entre(s, {100, 103, 104, 105, 150})) {
       FReserva = {};
+      resolvida = true;
       RegistrarStatus();
       AtualizarNumeroNota();
       ImprimirDanfe();
       finalizaForm();
     } else if (Entre(s, {110, 205, 301, 302, 303})) {
       FReserva = {};
+      resolvida = true;
       RegistrarStatus();
       AtualizarNumeroNota();
       finalizaForm();
@@ -257,7 +266,10 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
     }
     return true;
   } catch (...) {
+    // A build stopped by a typing mistake: the screen keeps what was typed
+    // and "Emitir" serves the mended note.
     FechaAguarde();
+    if (!resolvida) habilitar(true);
     throw;
   }
 }

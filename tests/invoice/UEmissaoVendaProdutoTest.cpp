@@ -413,6 +413,30 @@ TEST_F(EmissaoVendaProdutoE2E, RejeicaoGuardaONumeroParaANotaCorrigida) {
   EXPECT_EQ(ProximoNumero(), 2);
 }
 
+// A typing mistake that stops the build (an item whose CFOP has no tax
+// row): nothing is sent, "Emitir" is available again, and the mended note
+// goes with the number already taken.
+TEST_F(EmissaoVendaProdutoE2E, MontagemInterrompidaDeixaEmitirParaANotaCorrigida) {
+  teste::RoteiroInstalado roteiro;
+  for (int i = 0; i < 4; ++i) roteiro->respostas.push_back(QVariant::fromValue(TResultadoModal::Sim));
+  std::vector<bool> habilitacoes;
+  emissao_.Tela.HabilitarEmitir = [&](bool b) { habilitacoes.push_back(b); };
+  TDadosVendaProduto venda = VendaDeQuatroUnidades();
+  venda.itens[0].CFOP = "5.405";
+  EXPECT_THROW(emissao_.Emitir(venda), EAbortSilencioso);
+  ASSERT_FALSE(habilitacoes.empty());
+  EXPECT_TRUE(habilitacoes.back());
+  EXPECT_EQ(sefaz_->TotalRegistros(), 0u);
+
+  habilitacoes.clear();
+  venda = VendaDeQuatroUnidades();
+  ASSERT_TRUE(emissao_.Emitir(venda));
+  EXPECT_EQ(emissao_.Resultado().cStat, 100);
+  const auto linhas = LinhasVenda();
+  ASSERT_EQ(linhas.size(), 1u);
+  EXPECT_EQ(linhas[0].second.mid(25, 9), "000000001");
+}
+
 // The preview: the unsigned note in the preview folder, printed through the
 // preview DANFE; nothing stored or sent.
 TEST_F(EmissaoVendaProdutoE2E, PreviaSemAssinarNemGravar) {
