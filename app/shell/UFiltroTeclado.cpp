@@ -3,6 +3,8 @@
 #include "app/shell/UFiltroTeclado.h"
 
 #include <QAbstractItemView>
+#include <QPushButton>
+#include <QToolButton>
 #include <QApplication>
 #include <QEvent>
 #include <QInputMethodEvent>
@@ -102,7 +104,15 @@ bool FiltroTeclado::eventFilter(QObject* objeto, QEvent* evento) {
     FForm->close();
     return true;
   }
-  if (FOpcoes.enterAvanca && (tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter)) {
+  const bool enter = tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter;
+  // A focused button is pressed by Enter, as by Space, on every form: moving
+  // on past it would leave the keyboard user no way to reach its action.
+  if (enter && (qobject_cast<QPushButton*>(w) != nullptr || qobject_cast<QToolButton*>(w) != nullptr)) {
+    auto* botao = static_cast<QAbstractButton*>(w);
+    if (botao->isEnabled()) botao->click();
+    return true;  // the click may have closed the form: touch nothing after it
+  }
+  if (FOpcoes.enterAvanca && enter) {
     if (QAbstractItemView* grade = GradeDe(w)) {
       ProximaColuna(grade);
     } else {

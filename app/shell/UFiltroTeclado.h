@@ -1,6 +1,6 @@
 // The key handling the screens share: typed letters upper case without
-// accents, Esc closing the form, Enter moving on (to the next column inside
-// a grid, to the next control elsewhere); and the placement rule that keeps
+// accents, Esc closing the form, Enter pressing a focused button or moving on
+// (to the next column inside a grid, to the next control elsewhere); and the placement rule that keeps
 // secondary screens inside the screen.
 #pragma once
 

@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -83,6 +85,32 @@ TEST_F(Teclado, EnterPassaAoProximoControleEAProximaColunaNaGrade) {
   QTest::keyClick(grade_, Qt::Key_Return);
   EXPECT_EQ(grade_->currentColumn(), 0);  // wraps on the same row
   EXPECT_EQ(grade_->currentRow(), 1);
+}
+
+TEST_F(Teclado, EnterPressionaOBotaoEmFocoEmTodasAsVariantes) {
+  const TOpcoesFiltroTeclado variantes[] = {{}, {.escFecha = false, .enterAvanca = false}};
+  for (const auto& opcoes : variantes) {
+    auto* filtro = new FiltroTeclado(&form_, opcoes);
+    QPushButton botao(&form_);
+    QToolButton ferramenta(&form_);
+    botao.show();
+    ferramenta.show();
+    int cliques = 0;
+    QObject::connect(&botao, &QPushButton::clicked, [&] { ++cliques; });
+    QObject::connect(&ferramenta, &QToolButton::clicked, [&] { cliques += 10; });
+    for (Qt::Key tecla : {Qt::Key_Return, Qt::Key_Enter}) {
+      botao.setFocus();
+      QTest::keyClick(&botao, tecla);
+      EXPECT_TRUE(botao.hasFocus());  // pressed, not passed over
+      ferramenta.setFocus();
+      QTest::keyClick(&ferramenta, tecla);
+    }
+    EXPECT_EQ(cliques, 22);
+    botao.setEnabled(false);
+    QTest::keyClick(&botao, Qt::Key_Return);
+    EXPECT_EQ(cliques, 22);
+    delete filtro;
+  }
 }
 
 TEST_F(Teclado, EscFechaOFormSalvoNaVarianteDoLogin) {
