@@ -53,6 +53,9 @@ TFAcesso::TFAcesso(TDados& dados, QWidget* pai) : QDialog(pai), FDados(dados) {
   Image2 = new QToolButton(this);
   Image2->setObjectName(QStringLiteral("Image2"));
   Image2->setText(QStringLiteral("Sair"));
+  // Leaving from here ends the program unasked, so it is for the mouse only:
+  // no Enter, Tab or Space run through the form may land on it.
+  Image2->setFocusPolicy(Qt::NoFocus);
   layout->addWidget(Image2, 0, Qt::AlignRight);
 
   // Upper case, no accents, Enter to the next control; Esc does not close it.

@@ -18,11 +18,15 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QApplication>
 #include <QStatusBar>
 #include <QTemporaryDir>
 
 #include <map>
 #include <set>
+#include <vector>
 
 #include "app/AplicacaoTeste.h"
 #include "app/shell/UAcesso.h"
@@ -453,6 +457,35 @@ TEST_F(MenuPrincipal, LoginConfereSenhaELimitaTentativas) {
   outro.Edit2->setText("123");
   outro.Confirmar();
   EXPECT_EQ(outro.UsuarioLogado(), 0);
+}
+
+TEST_F(MenuPrincipal, LoginNaoTerminaPorNenhumaSequenciaDeTeclas) {
+  const std::vector<std::vector<Qt::Key>> sequencias = {
+      {Qt::Key_Return, Qt::Key_Return, Qt::Key_Space},
+      {Qt::Key_Enter, Qt::Key_Enter, Qt::Key_Enter, Qt::Key_Enter, Qt::Key_Space},
+      {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space},
+      {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return},
+      {Qt::Key_Escape},
+      {Qt::Key_Tab, Qt::Key_Escape, Qt::Key_Tab, Qt::Key_Escape},
+      {Qt::Key_Backtab, Qt::Key_Space, Qt::Key_Backtab, Qt::Key_Return, Qt::Key_Escape, Qt::Key_F4},
+  };
+  for (const auto& teclas : sequencias) {
+    TFAcesso acesso(banco.dados());
+    acesso.show();
+    QApplication::setActiveWindow(&acesso);
+    acesso.DBL1->setFocus();
+    roteiro->respostas.assign(teclas.size(), MenuResp(TResultadoModal::Ok));
+    for (Qt::Key tecla : teclas) {
+      QWidget* foco = QApplication::focusWidget();
+      ASSERT_NE(foco, nullptr);
+      EXPECT_NE(foco, acesso.Image2);
+      QTest::keyClick(foco, tecla);
+    }
+    EXPECT_EQ(roteiro->saidasPedidas, 0);
+    EXPECT_TRUE(acesso.isVisible());
+    roteiro->respostas.clear();
+    roteiro->pedidos.clear();
+  }
 }
 
 // ---- The README's run command ----------------------------------------------------------------
