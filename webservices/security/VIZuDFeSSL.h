@@ -340,7 +340,8 @@ using TDFeSSLDialogoCertificado = std::function<int(const TListaCertificados& li
 // one "SERIAL=password" line per certificate). Empty values take the
 // defaults: $VIZU_CERT_DIR, else "certificados" below the program's root
 // folder (PastaRaiz; the StoreName is a subfolder; slLocalMachine adds
-// "maquina/" before it), and $VIZU_CERT_SECRETS, else
+// "maquina/" before it; the current user's "My" store also reads the
+// folder itself), and $VIZU_CERT_SECRETS, else
 // ~/.config/vizu/certificados.senhas. The configuration tree's certificate
 // branch sets them.
 struct TDFeSSLRepositorio {

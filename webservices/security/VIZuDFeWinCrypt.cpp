@@ -74,6 +74,33 @@ std::string TDFeWinCrypt::PastaStore() const {
   return pasta.string();
 }
 
+std::vector<std::string> TDFeWinCrypt::PastasStore() const {
+  std::vector<std::string> pastas{PastaStore()};
+  // The user's personal store is also the certificate folder itself: a
+  // PKCS#12 file copied straight into it is found as well as one in its
+  // "My" subfolder.
+  if (FpDFeSSL.StoreLocation != slLocalMachine && FpDFeSSL.StoreName == "My") {
+    pastas.push_back(fs::path(pastas.front()).parent_path().string());
+  }
+  return pastas;
+}
+
+std::vector<std::filesystem::path> TDFeWinCrypt::AbrirStore() const {
+  std::vector<fs::path> arquivos;
+  bool aberto = false;
+  for (const auto& pasta : PastasStore()) {
+    std::error_code ec;
+    if (!fs::is_directory(pasta, ec)) continue;
+    aberto = true;
+    for (auto& arquivo : ArquivosDoStore(pasta)) arquivos.push_back(std::move(arquivo));
+  }
+  if (!aberto) {
+    throw EVIZuDFeException("TDFeWinCrypt. Erro ao abrir StoreName: " + FpDFeSSL.StoreName +
+                            " Location: " + std::to_string(static_cast<int>(FpDFeSSL.StoreLocation)));
+  }
+  return arquivos;
+}
+
 std::string TDFeWinCrypt::ArquivoSenhas() const {
   std::string arquivo = FpDFeSSL.Repositorio.ArquivoSenhas;
   if (arquivo.empty()) arquivo = Ambiente("VIZU_CERT_SECRETS");
@@ -120,12 +147,7 @@ void TDFeWinCrypt::CarregarCertificadoDeDadosPFX() {
 }
 
 void TDFeWinCrypt::CarregarCertificadoDeNumeroSerie() {
-  const fs::path pasta = PastaStore();
-  std::error_code ec;
-  if (!fs::is_directory(pasta, ec)) {
-    throw EVIZuDFeException("TDFeWinCrypt. Erro ao abrir StoreName: " + FpDFeSSL.StoreName +
-                            " Location: " + std::to_string(static_cast<int>(FpDFeSSL.StoreLocation)));
-  }
+  std::vector<fs::path> arquivos = AbrirStore();
   const std::string serie = FpDFeSSL.NumeroSerie();
   const auto senhas = LerSenhas();
   auto achada = senhas.find(serie);
@@ -133,7 +155,6 @@ void TDFeWinCrypt::CarregarCertificadoDeNumeroSerie() {
 
   // A file named after the serial is tried first; the others follow in
   // store order.
-  std::vector<fs::path> arquivos = ArquivosDoStore(pasta);
   std::stable_partition(arquivos.begin(), arquivos.end(),
                         [&](const fs::path& p) { return MaiusculasASCII(p.stem().string()) == serie; });
   const char* kSenhaErrada = "PFXDataToCertContextWinApi: Senha informada está errada";
@@ -243,15 +264,10 @@ void TDFeWinCrypt::DescarregarCertificado() {
 
 void TDFeWinCrypt::LerCertificadosStore() {
   FpListaCertificados.Clear();
-  const fs::path pasta = PastaStore();
-  std::error_code ec;
-  if (!fs::is_directory(pasta, ec)) {
-    throw EVIZuDFeException("TDFeWinCrypt. Erro ao abrir StoreName: " + FpDFeSSL.StoreName +
-                            " Location: " + std::to_string(static_cast<int>(FpDFeSSL.StoreLocation)));
-  }
+  const std::vector<fs::path> arquivos = AbrirStore();
   std::vector<std::string> senhas{""};
   for (const auto& [serie, senha] : LerSenhas()) senhas.push_back(senha);
-  for (const auto& arquivo : ArquivosDoStore(pasta)) {
+  for (const auto& arquivo : arquivos) {
     const std::string dados = LerArquivo(arquivo);
     for (const auto& senha : senhas) {
       dfeopenssl::X509Ptr cert;

@@ -7,9 +7,11 @@
 // tokens (A3) are not supported.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "webservices/security/VIZuDFeOpenSSL.h"
 #include "webservices/security/VIZuDFeSSL.h"
@@ -44,12 +46,18 @@ class TDFeWinCrypt : public TDFeSSLCryptClass {
   // The store folder and the secrets file in force for the facade's
   // settings.
   std::string PastaStore() const;
+  // Every folder the store reads, in search order: the store's folder and,
+  // for the current user's "My" store, the certificate folder above it.
+  std::vector<std::string> PastasStore() const;
   std::string ArquivoSenhas() const;
   // Passwords by serial number. A secrets file readable or writable by
   // anyone but its owner is refused.
   std::map<std::string, std::string> LerSenhas() const;
 
  private:
+  // The PKCS#12 files of the store's folders, in store order; none of the
+  // folders existing raises the store's opening failure.
+  std::vector<std::filesystem::path> AbrirStore() const;
   const EVP_MD* DigestCryptoAPI(TSSLDgst digest) const;
 
   dfeopenssl::ChavePtr FChave;

@@ -244,15 +244,46 @@ TEST_F(StoreDeCertificados, HashesPeloStore) {
   EXPECT_EQ(outra.CertNumeroSerie(), Pki().cnpj.serie);
 }
 
+// A file copied straight into the certificate folder belongs to the user's
+// personal store, beside the files of its "My" subfolder; other stores and
+// the machine's stores keep to their own folder.
+TEST_F(StoreDeCertificados, PastaDosCertificadosEhDoStorePessoal) {
+  namespace fs = std::filesystem;
+  fs::rename(pasta + "/store/My/" + Pki().cnpj.serie + ".pfx", pasta + "/store/" + Pki().cnpj.serie + ".pfx");
+  ssl.SetNumeroSerie(Pki().cnpj.serie);
+  ssl.CarregarCertificado();
+  EXPECT_EQ(ssl.CertCNPJ(), "11222333000181");
+  ssl.LerCertificadosStore();
+  EXPECT_EQ(ssl.ListaCertificados().Count(), 4);
+  ssl.DescarregarCertificado();
+
+  // Without the subfolder the folder alone is the store.
+  fs::remove_all(pasta + "/store/My");
+  ssl.SetNumeroSerie(Pki().cnpj.serie);
+  ssl.CarregarCertificado();
+  EXPECT_EQ(ssl.CertNumeroSerie(), Pki().cnpj.serie);
+  ssl.DescarregarCertificado();
+
+  ssl.StoreLocation = slLocalMachine;
+  EXPECT_EQ(MensagemDe([&] { ssl.CarregarCertificado(); }), "TDFeWinCrypt. Erro ao abrir StoreName: My Location: 1");
+  ssl.StoreLocation = slCurrentUser;
+  fs::create_directories(pasta + "/store/Outro");
+  ssl.StoreName = "Outro";
+  EXPECT_EQ(MensagemDe([&] { ssl.CarregarCertificado(); }),
+            "Certificado Série: \"" + Pki().cnpj.serie + "\", não encontrado!");
+}
+
 TEST_F(StoreDeCertificados, ArquivoSenhasPadraoVemDoAmbiente) {
   TDFeWinCrypt crypt(ssl);
   ssl.Repositorio = {};
   ::setenv("VIZU_CERT_DIR", "/raiz/certs", 1);
   ::setenv("VIZU_CERT_SECRETS", "/raiz/senhas", 1);
   EXPECT_EQ(crypt.PastaStore(), "/raiz/certs/My");
+  EXPECT_EQ(crypt.PastasStore(), (std::vector<std::string>{"/raiz/certs/My", "/raiz/certs"}));
   EXPECT_EQ(crypt.ArquivoSenhas(), "/raiz/senhas");
   ssl.StoreLocation = slLocalMachine;
   EXPECT_EQ(crypt.PastaStore(), "/raiz/certs/maquina/My");
+  EXPECT_EQ(crypt.PastasStore(), (std::vector<std::string>{"/raiz/certs/maquina/My"}));
   ::unsetenv("VIZU_CERT_DIR");
   ::unsetenv("VIZU_CERT_SECRETS");
 }
