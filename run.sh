@@ -67,6 +67,21 @@ if [ ! -f "$VIZU_ROOT_DIR/Connection.ini" ]; then
     --municipio 3550308 --certificado "$serie"
 fi
 
+# The program trusts the demonstration's authority for HTTPS to the tax
+# authority: Connection.ini [SEFAZ] CAFILE names its CA (any other key kept).
+conexao=$VIZU_ROOT_DIR/Connection.ini
+awk -v ca="$pki/ca.pem" '
+  { linha = $0; sub(/\r$/, "", linha) }
+  linha ~ /^\[/ {
+    if (secao && !feito) { print "CAFILE=" ca; feito = 1 }
+    secao = toupper(linha) == "[SEFAZ]"
+  }
+  secao && toupper(linha) ~ /^CAFILE *=/ { next }
+  { print }
+  END { if (!feito) { if (!secao) print "[SEFAZ]"; print "CAFILE=" ca } }
+' "$conexao" > "$conexao.novo"
+mv "$conexao.novo" "$conexao"
+
 # The local tax authority; its port is the first line it prints.
 tabela=$VIZU_ROOT_DIR/VIZuNFeServicos.ini
 saida=$demo/autoridade.saida

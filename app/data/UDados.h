@@ -144,6 +144,8 @@ class TDados {
   QSqlDatabase& Conexao() { return FDb; }
   TMotorBanco Motor() const { return FMotor; }
   const TParametrosConexao& Parametros() const { return FParametros; }
+  // The root folder of the options, ending in "/".
+  const std::string& Raiz() const { return FRaiz; }
   // Warnings of the creation that did not stop it (municipality table).
   const QStringList& Avisos() const { return FAvisos; }
   // Notices of the creation that need no answer (a failed refresh of the

@@ -87,6 +87,12 @@ void TPreparacaoNFe::getPrepararAmbiente() {
   c.Geral().SetSSLHttpLib(emitente.Texto("tipoCertificado") == QLatin1String("A1") ? httpOpenSSL : httpWinHttp);
   c.Geral().SetSSLXmlSignLib(xsLibXml2);
   c.WebServices().SetSSLType(LT_TLSv1_2);
+  // The authorities' servers are signed by roots the system store may lack
+  // (ICP-Brasil); the connection settings name the bundle that holds them.
+  // Without the key the component keeps the bundle it has (none: the
+  // system store).
+  const QString ca = LeIniConexao("SEFAZ", "CAFILE", FDados.Raiz() + "Connection.ini").trimmed();
+  if (!ca.isEmpty()) FNFe.SSL().CAFile = ca.toStdString();
 }
 
 void TPreparacaoNFe::setTempoEspera() {

@@ -22,6 +22,8 @@ class TPreparacaoNFe {
 
   // Rewrites every setting of the component (idempotent). An issuer whose
   // certificate type is "A1" signs with the libxml2 signer like every other.
+  // The CA bundle that verifies the authority's servers comes from
+  // Connection.ini [SEFAZ] CAFILE when the key is there.
   void getPrepararAmbiente();
   // The web-service time-out, the first receipt query and its retries.
   void setTempoEspera();

@@ -12,6 +12,7 @@
 
 #include "app/AplicacaoTeste.h"
 #include "app/data/UDados.h"
+#include "app/shell/UFuncoes.h"
 #include "foundation/base/VIZuRecursos.h"
 #include "foundation/util/VIZuUtilFilesIO.h"
 #include "webservices/PKITeste.h"
@@ -102,6 +103,25 @@ TEST_F(Preparacao, ConfiguracaoDeProducaoEHomologacao) {
     EXPECT_EQ(conf.Geral().SSLXmlSignLib(), xsLibXml2);
     EXPECT_EQ(conf.WebServices().SSLType(), LT_TLSv1_2);
   }
+}
+
+// The bundle that verifies the authority's servers comes from the
+// connection settings; without the key the component keeps its own.
+TEST_F(Preparacao, BundleDeAutoridadesDaConexao) {
+  Emitente("", "A1");
+  const std::string conexao = banco_.raiz() + "Connection.ini";
+  nfe_.SSL().CAFile = "/anterior/ca.pem";
+  preparacao_.getPrepararAmbiente();
+  EXPECT_EQ(nfe_.SSL().CAFile, "/anterior/ca.pem");
+
+  GravaIniConexao("SEFAZ", "CAFILE", " /etc/vizu/icp-brasil.pem ", conexao);
+  preparacao_.getPrepararAmbiente();
+  EXPECT_EQ(nfe_.SSL().CAFile, "/etc/vizu/icp-brasil.pem");
+
+  GravaIniConexao("SEFAZ", "CAFILE", QString::fromStdString(Pki().caPem), conexao);
+  nfe_.Configuracoes().Geral().SetSSLHttpLib(httpWinHttp);
+  preparacao_.getPrepararAmbiente();
+  EXPECT_EQ(nfe_.SSL().CAFile, Pki().caPem);
 }
 
 TEST_F(Preparacao, TipoDeCertificadoEscolheOTransporte) {
