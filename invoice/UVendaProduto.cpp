@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QFormLayout>
@@ -965,6 +966,9 @@ bool TFVendaProduto::eventFilter(QObject* objeto, QEvent* evento) {
     return false;
   }
   if (evento->type() == QEvent::FocusIn) {
+    // The focus coming back from a list's own drop-down is not an entry:
+    // rebuilding the list then would drop the row just picked with the mouse.
+    if (static_cast<QFocusEvent*>(evento)->reason() == Qt::PopupFocusReason) return false;
     if (objeto == Dbl1) Dbl1Enter();
     if (objeto == dblCFOP) dblCFOPEnter();
     return false;

@@ -3,6 +3,8 @@
 // dialogs and the import of a supplier's XML, on a real SQLite database.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -413,6 +415,30 @@ TEST_F(VendaProdutoTela, ReinicioAposNotaFinalizada) {
   EXPECT_TRUE(tela_.isNull());
   EXPECT_EQ(controleMostrado_, 1);
   EXPECT_TRUE(Mensagens().isEmpty());
+}
+
+TEST_F(VendaProdutoTela, CfopEscolhidoComOMouseFica) {
+  QApplication::setActiveWindow(tela_);
+  const struct {
+    const char* descricao;
+    const char* cfop;
+  } casos[] = {{"VENDA DE MERCADORIA", "5.102"}, {"VENDA DE COMBUSTIVEL", "5.656"}, {"VENDA DE MERCADORIA", "5.102"}};
+  for (const auto& c : casos) {
+    QTest::mouseClick(t().Dbl1, Qt::LeftButton);
+    if (!t().Dbl1->view()->isVisible()) t().Dbl1->showPopup();
+    ASSERT_TRUE(t().Dbl1->view()->isVisible());
+    // A release right after the list opens belongs to the click that opened it.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    const int linha = t().Dbl1->findText(c.descricao);
+    ASSERT_GE(linha, 0);
+    QAbstractItemView* lista = t().Dbl1->view();
+    const QPoint ponto = lista->visualRect(lista->model()->index(linha, 0)).center();
+    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, ponto);
+    QTest::qWait(50);
+    EXPECT_EQ(t().Dbl1->currentText(), c.descricao);
+    EXPECT_EQ(t().Edit1->text(), c.cfop);
+    EXPECT_EQ(t().edNaturezaOpera->text(), c.descricao);
+  }
 }
 
 TEST_F(VendaProdutoTela, TeclasMaiusculasEFiltrosDosCampos) {
