@@ -387,6 +387,15 @@ void TFMenu::CriarInterface() {
   DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
   DBGrid2->horizontalHeader()->setStretchLastSection(true);
   connect(DBGrid2, &QTableWidget::cellClicked, this, [this](int linha, int) { ClicarEmitente(linha); });
+  // Enter or a double click on a row chooses that issuer at once (the style
+  // may report a double click as an activation too: one choice is enough).
+  const auto escolher = [this](const QModelIndex& i) {
+    if (!Panel1->isVisible() || !i.isValid()) return;
+    ClicarEmitente(i.row());
+    SelecionarEmitente();
+  };
+  connect(DBGrid2, &QAbstractItemView::activated, this, escolher);
+  connect(DBGrid2, &QAbstractItemView::doubleClicked, this, escolher);
   p->addWidget(DBGrid2);
   auto* botoes = new QHBoxLayout;
   bitbtn1 = new QPushButton(QStringLiteral("Selecionar"), Panel1);

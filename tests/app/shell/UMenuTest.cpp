@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QApplication>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <map>
@@ -155,6 +156,33 @@ class MenuPrincipal : public ::testing::Test {
   QString senha = "123";
   QDate periodoInicio{2024, 1, 1}, periodoFim{2024, 1, 31};
 };
+
+TEST_F(MenuPrincipal, EnterOuDuploCliqueNaGradeEscolheOEmitente) {
+  enum Gesto { DuploClique, Enter, Return };
+  for (Gesto gesto : {DuploClique, Enter, Return}) {
+    auto menu = NovoMenu();
+    menu->show();
+    QApplication::setActiveWindow(menu.get());
+    ASSERT_EQ(menu->DBGrid2->rowCount(), 1);
+    menu->DBGrid2->setFocus();
+    if (gesto == DuploClique) {
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+      ASSERT_TRUE(menu->DBGrid2->isVisible());
+      const QPoint ponto = menu->DBGrid2->visualItemRect(menu->DBGrid2->item(0, 0)).center();
+      // The first click of a double click arrives on its own, as from a real mouse.
+      QTest::mouseClick(menu->DBGrid2->viewport(), Qt::LeftButton, {}, ponto);
+      QTest::mouseDClick(menu->DBGrid2->viewport(), Qt::LeftButton, {}, ponto);
+    } else {
+      menu->DBGrid2->setCurrentCell(0, 1);
+      QTest::keyClick(menu->DBGrid2, gesto == Enter ? Qt::Key_Enter : Qt::Key_Return);
+    }
+    EXPECT_EQ(modais, QStringList{"TFAcesso"}) << gesto;
+    EXPECT_EQ(menu->Label6->text(), QString::number(banco.emitente)) << gesto;
+    EXPECT_EQ(menu->mCnpj, BancoDeTeste::kCnpj);
+    EXPECT_FALSE(menu->Panel1->isVisible());
+    modais.clear();
+  }
+}
 
 TEST_F(MenuPrincipal, SelecionarEmitentePublicaStatusEPastasDoAmbiente) {
   struct Caso {
