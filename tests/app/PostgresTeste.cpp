@@ -126,6 +126,26 @@ ServidorPostgres& Servidor() {
 }  // namespace
 
 TParametrosConexao NovoBancoPostgres() { return Servidor().NovoBanco(); }
+
+std::string TextoDaConexao(const TParametrosConexao& p) {
+  if (p.tipo == TTipoConexao::Embutida) return "sqlite:" + p.arquivo.toStdString();
+  return "pg:" + p.servidor.toStdString() + ":" + p.banco.toStdString();
+}
+
+TParametrosConexao ConexaoDoTexto(const std::string& texto) {
+  TParametrosConexao p;
+  if (texto.rfind("sqlite:", 0) == 0) {
+    p.tipo = TTipoConexao::Embutida;
+    p.arquivo = QString::fromStdString(texto.substr(7));
+  } else {
+    const std::size_t dois = texto.find(':', 3);
+    p.tipo = TTipoConexao::ServidorLocal;
+    p.servidor = QString::fromStdString(texto.substr(3, dois - 3));
+    p.banco = QString::fromStdString(texto.substr(dois + 1));
+    p.usuario = "vizu";
+  }
+  return p;
+}
 const std::string& PastaSocketPostgres() { return Servidor().Pasta(); }
 void ReiniciarServidorPostgres(const std::string& modo) { Servidor().Reiniciar(modo); }
 void PararServidorPostgres() { Servidor().Parar(); }

@@ -23,6 +23,11 @@ void ReiniciarServidorPostgres(const std::string& modo = "fast");
 void PararServidorPostgres();
 void IniciarServidorPostgres();
 
+// A connection as one line for a child process ("sqlite:<file>" or
+// "pg:<socket folder>:<database>", user "vizu"), and back.
+std::string TextoDaConexao(const TParametrosConexao& parametros);
+TParametrosConexao ConexaoDoTexto(const std::string& texto);
+
 // A new temporary folder (removed by the caller).
 std::string PastaTemporaria(const char* prefixo);
 

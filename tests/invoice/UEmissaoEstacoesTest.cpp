@@ -51,22 +51,6 @@ using teste::Pki;
 
 // ---- The workstation (child process) -----------------------------------------------------
 
-TParametrosConexao BancoDoTexto(const std::string& texto) {
-  TParametrosConexao p;
-  if (texto.rfind("sqlite:", 0) == 0) {
-    p.tipo = TTipoConexao::Embutida;
-    p.arquivo = QString::fromStdString(texto.substr(7));
-  } else {
-    // pg:<socket folder>:<database>
-    const std::size_t dois = texto.find(':', 3);
-    p.tipo = TTipoConexao::ServidorLocal;
-    p.servidor = QString::fromStdString(texto.substr(3, dois - 3));
-    p.banco = QString::fromStdString(texto.substr(dois + 1));
-    p.usuario = "vizu";
-  }
-  return p;
-}
-
 std::string Variavel(const char* nome, const char* padrao = "") {
   const char* v = std::getenv(nome);
   return v != nullptr ? v : padrao;
@@ -84,7 +68,7 @@ TEST(EstacaoFilha, Emitir) {
   opcoes.raiz = raiz;
   opcoes.ibge = &ibge;
   opcoes.arquivoSegredos = raiz + "segredos";
-  TDados dados(BancoDoTexto(Variavel("VIZU_ESTACAO_BANCO")), opcoes);
+  TDados dados(teste::ConexaoDoTexto(Variavel("VIZU_ESTACAO_BANCO")), opcoes);
   dados.QUsuarios.Abrir();
   const std::string tabela = teste::LerArquivo(Variavel("VIZU_ESTACAO_TABELA"));
 
@@ -175,12 +159,11 @@ class EstacoesNoMesmoBanco : public ::testing::Test {
     TParametrosConexao p;
     if (postgres) {
       p = teste::NovoBancoPostgres();
-      banco_ = "pg:" + p.servidor.toStdString() + ":" + p.banco.toStdString();
     } else {
       p.tipo = TTipoConexao::Embutida;
       p.arquivo = QString::fromStdString(pasta_ + "escritorio.sqlite3");
-      banco_ = "sqlite:" + p.arquivo.toStdString();
     }
+    banco_ = teste::TextoDaConexao(p);
     dados_ = std::make_unique<TDados>(p, opcoes);
     TNovoEmitente e;
     e.cnpj = teste::BancoDeTeste::kCnpj;

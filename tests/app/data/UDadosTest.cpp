@@ -189,9 +189,7 @@ TEST_P(Banco, NumerosDeNotaUnicosSemPerderLinhasAntigas) {
 // Programs started at once on an empty database (each its own process): one
 // migrates, the others wait for it, and all of them open.
 TEST_P(Banco, PrimeirasPartidasSimultaneasTodasAbrem) {
-  const std::string banco = GetParam() == TMotorBanco::SQLite
-                                ? "sqlite:" + parametros_.arquivo.toStdString()
-                                : "pg:" + parametros_.servidor.toStdString() + ":" + parametros_.banco.toStdString();
+  const std::string banco = teste::TextoDaConexao(parametros_);
   std::vector<FILE*> filhos;
   for (int i = 0; i < 4; ++i) {
     const std::string comando = "env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS VIZU_BANCO_FILHO='" + banco +
@@ -221,17 +219,7 @@ TEST(BancoFilho, Abrir) {
   const char* banco = std::getenv("VIZU_BANCO_FILHO");
   if (banco == nullptr) GTEST_SKIP() << "só roda como processo de outro teste";
   const std::string texto = banco, raiz = std::getenv("VIZU_RAIZ_FILHO");
-  TParametrosConexao p;
-  if (texto.rfind("sqlite:", 0) == 0) {
-    p.tipo = TTipoConexao::Embutida;
-    p.arquivo = QString::fromStdString(texto.substr(7));
-  } else {
-    const std::size_t dois = texto.find(':', 3);
-    p.tipo = TTipoConexao::ServidorLocal;
-    p.servidor = QString::fromStdString(texto.substr(3, dois - 3));
-    p.banco = QString::fromStdString(texto.substr(dois + 1));
-    p.usuario = "vizu";
-  }
+  const TParametrosConexao p = teste::ConexaoDoTexto(texto);
   TVIZuIBGE ibge;
   ibge.PastaCache = raiz;
   ibge.SetCacheArquivo("VIZuIBGE.txt");
