@@ -138,25 +138,35 @@ void TVIZuNFeFRClass::SetDataSetsToFrxReport() {
   for (std::string_view nome : relatorio::NomesConjuntosDANFE()) habilitados_.emplace_back(nome);
 }
 
-void TVIZuNFeFRClass::CarregarLayout(const std::string& layout, const char* relatorioNome, const char* artigo) {
+relatorio::TLayoutFR3 TVIZuNFeFRClass::CarregarLayout(const std::string& layout, const char* relatorioNome,
+                                                     const char* artigo) {
   SetDataSetsToFrxReport();
   const std::string prefixo = std::string("Caminho do arquivo de impressão ") + artigo + " " + relatorioNome;
   if (Aparar(layout).empty()) throw EVIZuNFeDANFEFR(prefixo + " não assinalado.");
-  std::string texto;
   const bool arquivo = layout.size() >= 4 && MaiusculasASCII(layout.substr(layout.size() - 4)) == ".FR3";
-  if (arquivo) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(layout, ec))
-      throw EVIZuNFeDANFEFR(prefixo + " \"" + layout + "\" inválido.");
-    texto = LerArquivo(layout);
-  } else {
-    texto = layout;
-  }
-  // The layout is not interpreted, but it must be a report layout.
-  if (texto.find("<TfrxReport") == std::string::npos)
-    throw EVIZuNFeDANFEFR("Layout de relatório inválido: o conteúdo não é um layout de relatório (" +
-                          std::string(arquivo ? layout : "texto informado") + ")");
+  if (!arquivo) return relatorio::TLayoutFR3::Ler(layout);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(layout, ec)) throw EVIZuNFeDANFEFR(prefixo + " \"" + layout + "\" inválido.");
+  return relatorio::TLayoutFR3::Ler(LerArquivo(layout));
 }
+
+std::vector<relatorio::TDocumentoRelatorio> TVIZuNFeFRClass::RenderizarLayout(relatorio::TLayoutFR3& layout) {
+  layout.AntesDeImprimir = [this](relatorio::TObjetoAntesImprimir& o) { AntesDeImprimir(o); };
+  const TVIZuDFeDANFeReport& d = *FDANFEClassOwner;
+  relatorio::TMargens margens;
+  margens.Superior = d.MargemSuperior();
+  margens.Inferior = d.MargemInferior();
+  margens.Esquerda = d.MargemEsquerda();
+  margens.Direita = d.MargemDireita();
+  std::vector<relatorio::TDocumentoRelatorio> docs = layout.Preparar(conjuntos_, &margens);
+  for (const std::string& aviso : layout.Avisos())
+    if (std::find(avisos_.begin(), avisos_.end(), aviso) == avisos_.end()) avisos_.push_back(aviso);
+  return docs;
+}
+
+void TVIZuNFeFRClass::AntesDeImprimir(relatorio::TObjetoAntesImprimir&) const {}
+
+std::string TVIZuNFeFRClass::ArquivoLayoutDANFE() const { return FastFile; }
 
 void TVIZuNFeFRClass::AplicarOpcoes() {
   relatorio_.copias = std::max(1, FDANFEClassOwner->NumCopias());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "danfe/VIZuConjuntoDados.h"
+#include "danfe/VIZuLayoutFR3.h"
 #include "danfe/VIZuRelatorio.h"
 #include "foundation/base/VIZuDFeException.h"
 
@@ -88,6 +89,9 @@ class TVIZuNFeFRClass {
 
   // The prepared report (the last preparation's pages).
   const relatorio::TTrabalhoRelatorio& Relatorio() const { return relatorio_; }
+  // What the layouts prepared so far hold that is not interpreted, or name
+  // without a dataset or field; each once.
+  const std::vector<std::string>& AvisosLayout() const { return avisos_; }
 
  private:
   // The fills, one per dataset (CarregaDadosNFe runs them in its order).
@@ -108,7 +112,18 @@ class TVIZuNFeFRClass {
   void CarregaPagamento();
   void CarregaInformacoesAdicionais();
 
-  void CarregarLayout(const std::string& layout, const char* relatorio, const char* artigo);
+  // Reads a layout (a ".fr3" file name or the layout text): the report's
+  // "não assinalado" / "inválido" messages, and the reader's error for a
+  // text that is not a layout.
+  relatorio::TLayoutFR3 CarregarLayout(const std::string& layout, const char* relatorio, const char* artigo);
+  // The layout over the datasets as they are now, with the before-print
+  // handler and the component's margins; its warnings are kept (AvisosLayout).
+  std::vector<relatorio::TDocumentoRelatorio> RenderizarLayout(relatorio::TLayoutFR3& layout);
+  // The before-print handler of the DANFE layouts.
+  void AntesDeImprimir(relatorio::TObjetoAntesImprimir& objeto) const;
+  // The DANFE layout to load: FastFile, or the sibling shipped layout of the
+  // DANFE type asked for.
+  std::string ArquivoLayoutDANFE() const;
   void AplicarOpcoes();
   void AdicionarPaginas();
   void AplicarMargens();
@@ -120,6 +135,7 @@ class TVIZuNFeFRClass {
   relatorio::TConjuntosRelatorio conjuntos_;
   std::vector<std::string> habilitados_;
   relatorio::TTrabalhoRelatorio relatorio_;
+  std::vector<std::string> avisos_;
 };
 
 // Municipality names as the layouts print them: letters folded to
