@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/data/UDados.h"
+#include "app/registries/UDocumentoCadastro.h"
 #include "app/shell/UFiltroTeclado.h"
 #include "app/shell/UFuncoes.h"
 
@@ -99,6 +100,13 @@ void TfrmCadOpCartao::Confirmar() {
     return;
   }
   if (!FEscolhido.isValid()) return;  // nothing picked: nothing is stored
+  // Stored only with agreeing check digits, as in the other registries; the
+  // typed text stays for correction.
+  if (const QString m = MensagemCNPJouCPF(edtCnpj->text().trimmed()); !m.isEmpty()) {
+    MensagemDialogo(m, mbOk, "Atenção", TTipoDialogo::Aviso);
+    edtCnpj->setFocus();
+    return;
+  }
   try {
     TConsulta& p = FDados.QProcessa;
     p.SetSQL("Update Credenciadora set nome=:p0, cnpj=:p1 where codigo=:p2");

@@ -482,5 +482,47 @@ TEST(CadOpCartao, AlteraAOperadoraEscolhidaENadaSemEscolha) {
   EXPECT_FALSE(f.Escolhido().isValid());
 }
 
+// The operator's CNPJ is checked as the other registries check theirs: with
+// wrong digits nothing changes and the typed text stays for correction.
+TEST(CadOpCartao, CnpjComDigitosErradosNaoEGravado) {
+  BancoDeTeste banco;
+  TDados& d = banco.dados();
+  TConsulta(d, "insert into Credenciadora (nome, cnpj) values ('ALFA PAGAMENTOS', '11222333000181')").Executar();
+  RoteiroInstalado roteiro;
+  const struct {
+    const char* cnpj;
+    const char* mensagem;  // "" when the change is stored
+  } casos[] = {
+      {"11222333000182", "CNPJ inválido: dígitos verificadores não conferem."},
+      {"11444777000100", "CNPJ inválido: dígitos verificadores não conferem."},
+      {"1122233300018", "CNPJ / CPF inválido: use 14 números (CNPJ) ou 11 (CPF)."},
+      {"11444777000161", ""},
+  };
+  TfrmCadOpCartao f(d);
+  f.show();
+  QApplication::setActiveWindow(&f);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.cnpj);
+    f.Pesquisar();
+    ASSERT_EQ(f.Grade->rowCount(), 1);
+    f.Grade->setCurrentCell(0, 0);
+    f.Escolher();
+    f.edtCnpj->setText(c.cnpj);
+    f.BtnConfirma->setFocus();
+    roteiro->respostas = {Ok()};
+    f.BtnConfirma->click();
+    const bool aceito = *c.mensagem == '\0';
+    EXPECT_EQ(TextosPedidos(*roteiro),
+              QStringList{aceito ? QString("Processo finalizado com sucesso") : QString::fromUtf8(c.mensagem)});
+    EXPECT_EQ(ContarCadastro(d, "Credenciadora", "cnpj", c.cnpj), aceito ? 1 : 0);
+    EXPECT_EQ(ContarCadastro(d, "Credenciadora", "cnpj", "11222333000181"), aceito ? 0 : 1);
+    if (!aceito) {
+      EXPECT_EQ(f.edtCnpj->text(), c.cnpj);
+      EXPECT_EQ(QApplication::focusWidget(), f.edtCnpj);
+      EXPECT_TRUE(f.Escolhido().isValid());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vizu
