@@ -592,7 +592,8 @@ void TFVendaAtivo::closeEvent(QCloseEvent* e) {
 }
 
 bool TFVendaAtivo::eventFilter(QObject* objeto, QEvent* evento) {
-  if (!objeto->isWidgetType() || static_cast<QWidget*>(objeto)->window() != window()) return false;
+  // This screen's own controls, also when it sits inside the main window's area.
+  if (!objeto->isWidgetType() || !isAncestorOf(static_cast<QWidget*>(objeto))) return false;
   if (evento->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(evento);
     if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&

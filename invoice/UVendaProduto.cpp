@@ -934,7 +934,7 @@ void TFVendaProduto::closeEvent(QCloseEvent* e) {
 
 bool TFVendaProduto::eventFilter(QObject* objeto, QEvent* evento) {
   if (evento->type() == QEvent::KeyPress && objeto->isWidgetType() &&
-      static_cast<QWidget*>(objeto)->window() == this) {
+      isAncestorOf(static_cast<QWidget*>(objeto))) {
     auto* k = static_cast<QKeyEvent*>(evento);
     if (k->key() == Qt::Key_Escape) {
       try {

@@ -18,9 +18,9 @@ namespace {
 
 constexpr const char* kIsento = "vizuSemFiltroTeclado";
 
-// The grid a widget belongs to (itself, or the grid of the editor it is).
-QAbstractItemView* GradeDe(QWidget* w) {
-  for (QWidget* p = w; p != nullptr && !p->isWindow(); p = p->parentWidget()) {
+// The grid of `form` a widget belongs to (itself, or the grid of the editor it is).
+QAbstractItemView* GradeDe(QWidget* w, QWidget* form) {
+  for (QWidget* p = w; p != nullptr && p != form && !p->isWindow(); p = p->parentWidget()) {
     if (auto* g = qobject_cast<QAbstractItemView*>(p)) return g;
   }
   return nullptr;
@@ -37,11 +37,13 @@ void ProximaColuna(QAbstractItemView* grade) {
   grade->setCurrentIndex(modelo->index(atual.row(), proxima, atual.parent()));
 }
 
-// The next control in tab order that can take the focus.
-void ProximoControle(QWidget* w) {
-  QWidget* janela = w->window();
+// The next control of `form` in tab order that can take the focus. The form
+// may be a window of its own or a screen inside the main window's area, whose
+// focus chain runs on through the main window and the other screens.
+void ProximoControle(QWidget* w, QWidget* form) {
   for (QWidget* p = w->nextInFocusChain(); p != nullptr && p != w; p = p->nextInFocusChain()) {
-    if (p->window() == janela && p->isEnabled() && p->isVisibleTo(janela) && (p->focusPolicy() & Qt::TabFocus)) {
+    if (p != form && form->isAncestorOf(p) && p->isEnabled() && p->isVisibleTo(form) &&
+        (p->focusPolicy() & Qt::TabFocus)) {
       p->setFocus(Qt::TabFocusReason);
       return;
     }
@@ -87,7 +89,9 @@ bool FiltroTeclado::eventFilter(QObject* objeto, QEvent* evento) {
   const QEvent::Type tipo = evento->type();
   if ((tipo != QEvent::KeyPress && tipo != QEvent::InputMethod) || !objeto->isWidgetType()) return false;
   auto* w = static_cast<QWidget*>(objeto);
-  if (w->window() != FForm) return false;
+  // The form's own controls, whether the form is a window or a screen inside
+  // the main window's area (then its window is the main window).
+  if (!FForm->isAncestorOf(w)) return false;
   if (tipo == QEvent::InputMethod) {
     // Accents composed by the input method (dead keys) arrive as committed text.
     auto* im = static_cast<QInputMethodEvent*>(evento);
@@ -113,10 +117,10 @@ bool FiltroTeclado::eventFilter(QObject* objeto, QEvent* evento) {
     return true;  // the click may have closed the form: touch nothing after it
   }
   if (FOpcoes.enterAvanca && enter) {
-    if (QAbstractItemView* grade = GradeDe(w)) {
+    if (QAbstractItemView* grade = GradeDe(w, FForm)) {
       ProximaColuna(grade);
     } else {
-      ProximoControle(w);
+      ProximoControle(w, FForm);
     }
     return true;
   }

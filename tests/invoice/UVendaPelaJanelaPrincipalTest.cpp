@@ -4,6 +4,7 @@
 // and random source pinned, against the local tax authority.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -14,6 +15,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include <filesystem>
@@ -321,6 +325,33 @@ TEST_F(VendaPelaJanelaPrincipal, VendaAutorizadaGravadaArquivadaEImpressa) {
   std::string texto;
   ASSERT_EQ(teste::Executar("pdftotext '" + pasta_ + "danfe1.pdf' -", &texto), 0) << texto;
   EXPECT_NE(texto.find("DANFE"), std::string::npos) << texto;
+}
+
+// The keys of the sale screen opened inside the main window, as when it is
+// a window of its own: Enter in the recipient's name searches by name, Enter
+// on a focused button presses it, Enter elsewhere moves to the next field.
+TEST_F(VendaPelaJanelaPrincipal, EnterNaTelaDeVendaDentroDaJanelaPrincipal) {
+  TFVendaProduto& t = AbrirVenda();
+  ASSERT_NE(t.window(), static_cast<QWidget*>(&t));  // inside the main window's area
+  QApplication::setActiveWindow(menu_.get());
+  t.PageControl2->setCurrentWidget(t.TabSheet4);
+  t.Edit15->clear();
+  t.Edit14->setText("CLIENTE");
+  t.Edit14->setFocus();
+  QTest::keyClick(t.Edit14, Qt::Key_Return);
+  ASSERT_FALSE(t.Panel19->isHidden());
+  EXPECT_EQ(t.DBGrid3->rowCount(), 1);
+  EXPECT_TRUE(t.DBGrid3->hasFocus());
+
+  t.BitBtn10->setFocus();
+  QTest::keyClick(t.BitBtn10, Qt::Key_Return);
+  EXPECT_EQ(t.Edit15->text(), "11444777000161");
+  EXPECT_TRUE(t.Panel19->isHidden());
+
+  t.Edit21->setFocus();
+  QTest::keyClick(t.Edit21, Qt::Key_Return);
+  EXPECT_TRUE(t.MaskEdit3->hasFocus());
+  EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
 }
 
 // Each answer of the authority as the screens leave it: the note's rows,

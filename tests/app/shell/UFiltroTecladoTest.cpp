@@ -9,6 +9,9 @@
 #include <QDialog>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTableWidget>
@@ -132,6 +135,67 @@ TEST_F(Teclado, OutroFormNaoEAfetado) {
   outro.show();
   Digitar(c, QString::fromUtf8("ção"));
   EXPECT_EQ(c->text(), QString::fromUtf8("ção"));
+}
+
+// A form shown inside a main window's MDI area is not a window of its own:
+// the filter still acts on its controls, Enter moves on among them only (never
+// to the main window's other controls or to another screen), presses a
+// focused button, and Esc closes the form.
+TEST(TecladoNaJanelaPrincipal, FormDentroDaAreaDaJanelaPrincipal) {
+  QMainWindow principal;
+  auto* central = new QWidget(&principal);
+  auto* lc = new QVBoxLayout(central);
+  auto* fora = new QLineEdit(central);
+  auto* area = new QMdiArea(central);
+  lc->addWidget(fora);
+  lc->addWidget(area);
+  principal.setCentralWidget(central);
+  auto* outra = new QWidget;
+  new QVBoxLayout(outra);
+  auto* deOutra = new QLineEdit(outra);
+  outra->layout()->addWidget(deOutra);
+  area->addSubWindow(outra)->show();
+  auto* form = new QWidget;
+  auto* l = new QVBoxLayout(form);
+  auto* a = new QLineEdit(form);
+  auto* b = new QLineEdit(form);
+  auto* botao = new QPushButton("OK", form);
+  l->addWidget(a);
+  l->addWidget(b);
+  l->addWidget(botao);
+  QMdiSubWindow* sub = area->addSubWindow(form);
+  sub->show();
+  principal.resize(800, 600);
+  principal.show();
+  QApplication::setActiveWindow(&principal);
+  new FiltroTeclado(form);
+  int cliques = 0;
+  QObject::connect(botao, &QPushButton::clicked, [&] { ++cliques; });
+
+  a->setFocus();
+  Digitar(a, QString::fromUtf8("ção"));
+  EXPECT_EQ(a->text(), "CAO");
+  QTest::keyClick(a, Qt::Key_Return);
+  EXPECT_TRUE(b->hasFocus());
+  QTest::keyClick(b, Qt::Key_Enter);
+  EXPECT_TRUE(botao->hasFocus());
+  QTest::keyClick(botao, Qt::Key_Return);
+  EXPECT_EQ(cliques, 1);
+  EXPECT_TRUE(botao->hasFocus());
+  // From the form's last control back to its first one.
+  b->setFocus();
+  botao->setEnabled(false);
+  QTest::keyClick(b, Qt::Key_Return);
+  EXPECT_TRUE(a->hasFocus());
+  EXPECT_FALSE(fora->hasFocus());
+  EXPECT_FALSE(deOutra->hasFocus());
+  // The other controls of the main window are not this form's.
+  Digitar(fora, QString::fromUtf8("ção"));
+  EXPECT_EQ(fora->text(), QString::fromUtf8("ção"));
+  QTest::keyClick(deOutra, Qt::Key_Escape);
+  EXPECT_TRUE(form->isVisible());
+  QTest::keyClick(a, Qt::Key_Escape);
+  EXPECT_FALSE(form->isVisible());
 }
 
 TEST(Tela, JanelaMantidaDentroDaTela) {
