@@ -29,6 +29,8 @@ const char* const kUso =
     "     vizu --criar-emitente CNPJ NOME UF [--ie IE] [--fantasia F] [--municipio CODIGO]\n"
     "                           [--certificado SERIE] [--simples]\n"
     "          (o emitente é criado em homologação)\n"
+    "     vizu --criar-demonstracao [--certificado SERIE]\n"
+    "          (o que falta da demonstração: usuário DEMO, emitente, produtos, clientes, tabela IBPT)\n"
     "     vizu --diagnostico       (o formato regional e os eventos de NF-e reconhecidos)\n"
     "Os arquivos ficam na pasta raiz: $VIZU_ROOT_DIR, senão $XDG_DATA_HOME/vizu, senão ~/.local/share/vizu.\n";
 

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Opens the program on a demonstration setup: builds it, creates (once) a
 # SQLite database with a demonstration issuer in homologation and its test
-# certificate, starts the local tax authority for it and opens the program.
+# certificate, products, customers and a small IBPT table of fictitious
+# rates (vizu --criar-demonstracao, which adds only what is missing), starts
+# the local tax authority for it (with the demonstration's CNPJ registry,
+# which the customer registration then asks) and opens the program.
 # Without a display the program runs offscreen, says so and ends.
 #
 #   VIZU_DEMO_DIR   the demonstration's folder (default: demo/ here)
@@ -60,27 +63,10 @@ cp "$pki/emitente.pfx" "$VIZU_CERT_DIR/$serie.pfx"
 ( umask 077; printf '%s=%s\n' "$serie" "$(cat "$pki/senha.txt")" > "$VIZU_CERT_SECRETS" )
 chmod 600 "$VIZU_CERT_SECRETS"
 
-if [ ! -f "$VIZU_ROOT_DIR/Connection.ini" ]; then
-  echo "run: criando o banco de demonstração em $VIZU_ROOT_DIR"
-  echo DEMO | "$bin/vizu" --criar-usuario DEMO
-  "$bin/vizu" --criar-emitente "$cnpj" "EMPRESA DEMONSTRACAO LTDA" SP --fantasia DEMONSTRACAO \
-    --municipio 3550308 --certificado "$serie"
-fi
-
-# The program trusts the demonstration's authority for HTTPS to the tax
-# authority: Connection.ini [SEFAZ] CAFILE names its CA (any other key kept).
-conexao=$VIZU_ROOT_DIR/Connection.ini
-awk -v ca="$pki/ca.pem" '
-  { linha = $0; sub(/\r$/, "", linha) }
-  linha ~ /^\[/ {
-    if (secao && !feito) { print "CAFILE=" ca; feito = 1 }
-    secao = toupper(linha) == "[SEFAZ]"
-  }
-  secao && toupper(linha) ~ /^CAFILE *=/ { next }
-  { print }
-  END { if (!feito) { if (!secao) print "[SEFAZ]"; print "CAFILE=" ca } }
-' "$conexao" > "$conexao.novo"
-mv "$conexao.novo" "$conexao"
+# The database (user DEMO, issuer, products, customers) and the IBPT table:
+# only what is missing is created, so the user's own changes stay.
+[ -f "$VIZU_ROOT_DIR/Connection.ini" ] || echo "run: criando o banco de demonstração em $VIZU_ROOT_DIR"
+"$bin/vizu" --criar-demonstracao --certificado "$serie"
 
 # The local tax authority; its port is the first line it prints.
 tabela=$VIZU_ROOT_DIR/VIZuNFeServicos.ini
@@ -89,17 +75,19 @@ saida=$demo/autoridade.saida
 VIZU_AUTORIDADE_SENHA=$(cat "$pki/senha.txt") "$bin/vizu-autoridade-local" \
   --certificado "$pki/servidor.pem" --chave "$pki/servidor.key" --ca-clientes "$pki/ca.pem" \
   --assinatura "$pki/autoridade.pfx" --tabela "$tabela" --registros "$demo/registros" \
-  --schemas "$projeto/resources/schemas/NFe" > "$saida" 2>"$demo/autoridade.erros" &
+  --schemas "$projeto/resources/schemas/NFe" --porta-consulta-cnpj 0 > "$saida" 2>"$demo/autoridade.erros" &
 autoridade=$!
 trap 'kill "$autoridade" 2>/dev/null || true; wait "$autoridade" 2>/dev/null || true' EXIT
 porta=
+portacnpj=
 for _ in $(seq 1 100); do
-  porta=$(head -n 1 "$saida" | tr -dc 0-9)
-  [ -n "$porta" ] && break
+  porta=$(sed -n 1p "$saida" | tr -dc 0-9)
+  portacnpj=$(sed -n 2p "$saida" | tr -dc 0-9)
+  [ -n "$portacnpj" ] && break
   kill -0 "$autoridade" 2>/dev/null || break
   sleep 0.1
 done
-if [ -z "$porta" ]; then
+if [ -z "$portacnpj" ]; then
   echo "run: a autoridade local não iniciou:" >&2
   cat "$demo/autoridade.erros" >&2
   exit 1
@@ -116,6 +104,26 @@ RecepcaoEvento_1.00=$url/ws/evento
 [NFe_AN_H]
 RecepcaoEvento_1.00=$url/ws/eventoAN
 TABELA
-echo "run: autoridade local em $url; usuário DEMO, senha DEMO"
+# Connection.ini, any other key kept: the program trusts the demonstration's
+# CA for HTTPS to the tax authority ([SEFAZ] CAFILE) and asks the local
+# authority's CNPJ registry ([CONSULTAS] URL_CNPJ and CAFILE).
+conexao=$VIZU_ROOT_DIR/Connection.ini
+definir() {  # section, key, value
+  awk -v s="[$1]" -v k="$2" -v v="$3" '
+    { linha = $0; sub(/\r$/, "", linha) }
+    linha ~ /^\[/ {
+      if (secao && !feito) { print k "=" v; feito = 1 }
+      secao = toupper(linha) == toupper(s)
+    }
+    secao && toupper(linha) ~ "^" toupper(k) " *=" { next }
+    { print }
+    END { if (!feito) { if (!secao) print s; print k "=" v } }
+  ' "$conexao" > "$conexao.novo"
+  mv "$conexao.novo" "$conexao"
+}
+definir SEFAZ CAFILE "$pki/ca.pem"
+definir CONSULTAS URL_CNPJ "https://127.0.0.1:$portacnpj"
+definir CONSULTAS CAFILE "$pki/ca.pem"
+echo "run: autoridade local em $url (consulta de CNPJ em https://127.0.0.1:$portacnpj); usuário DEMO, senha DEMO"
 
 "$bin/vizu"

@@ -1,4 +1,5 @@
-// The local authority's server: TLS with a required client certificate,
+// The local authority's server: TLS with a required client certificate
+// (and, for the demonstration's CNPJ registry, a port without one),
 // HTTP/1.1 request reading (Content-Length and chunked bodies), routing by the
 // service-address table, the faults that act on the connection, and the
 // records of every request. What each service answers is in
@@ -31,6 +32,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "autoridade/VIZuAutoridadeCadastroCNPJ.h"
 #include "autoridade/VIZuAutoridadeServicos.h"
 #include "foundation/util/VIZuUtilStrings.h"
 
@@ -230,6 +232,27 @@ int UltimoRegistro(const std::string& pasta) {
   return maior;
 }
 
+// A listening socket on 127.0.0.1 and the port it took.
+int Escutar(int portaPedida, int& porta) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
+  int sim = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof sim);
+  sockaddr_in end{};
+  end.sin_family = AF_INET;
+  end.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  end.sin_port = htons(static_cast<std::uint16_t>(portaPedida));
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&end), sizeof end) != 0 || ::listen(fd, 64) != 0) {
+    const std::string erro = std::strerror(errno);
+    ::close(fd);
+    throw std::runtime_error("porta " + std::to_string(portaPedida) + ": " + erro);
+  }
+  socklen_t tam = sizeof end;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&end), &tam);
+  porta = ntohs(end.sin_port);
+  return fd;
+}
+
 void Gravar(const fs::path& caminho, const std::string& dados) {
   std::ofstream f(caminho, std::ios::binary | std::ios::trunc);
   f << dados;
@@ -283,23 +306,26 @@ class TAutoridadeLocal::Impl {
       }
     } fecharSeFalhar{this};
 
-    escuta = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (escuta < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
-    int sim = 1;
-    ::setsockopt(escuta, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof sim);
-    sockaddr_in end{};
-    end.sin_family = AF_INET;
-    end.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    end.sin_port = htons(static_cast<std::uint16_t>(config.Porta));
-    if (::bind(escuta, reinterpret_cast<sockaddr*>(&end), sizeof end) != 0 || ::listen(escuta, 64) != 0) {
-      const std::string erro = std::strerror(errno);
-      ::close(escuta);
-      escuta = -1;
-      throw std::runtime_error("porta " + std::to_string(config.Porta) + ": " + erro);
+    escuta = Escutar(config.Porta, porta);
+    if (config.PortaConsultaCNPJ >= 0) {
+      // The registry is public: the same server certificate, no client one.
+      std::unique_ptr<SSL_CTX, LiberarCtx> cc(SSL_CTX_new(TLS_server_method()));
+      if (!cc || SSL_CTX_use_certificate_chain_file(cc.get(), config.CertificadoServidor.c_str()) != 1 ||
+          SSL_CTX_use_PrivateKey_file(cc.get(), config.ChaveServidor.c_str(), SSL_FILETYPE_PEM) != 1) {
+        ::close(escuta);
+        escuta = -1;
+        throw std::runtime_error("contexto TLS da consulta de CNPJ: " + ErroOpenSSL());
+      }
+      SSL_CTX_set_min_proto_version(cc.get(), TLS1_2_VERSION);
+      try {
+        escutaCadastro = Escutar(config.PortaConsultaCNPJ, portaCadastro);
+      } catch (...) {
+        ::close(escuta);
+        escuta = -1;
+        throw;
+      }
+      ctxCadastro = std::move(cc);
     }
-    socklen_t tam = sizeof end;
-    ::getsockname(escuta, reinterpret_cast<sockaddr*>(&end), &tam);
-    porta = ntohs(end.sin_port);
     if (::pipe2(paraParar, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     ctx = std::move(c);
     parando = false;
@@ -322,10 +348,14 @@ class TAutoridadeLocal::Impl {
       if (t.thread.joinable()) t.thread.join();
     trabalhadores.clear();
     ::close(escuta);
+    if (escutaCadastro >= 0) ::close(escutaCadastro);
     ::close(paraParar[0]);
     ::close(paraParar[1]);
     escuta = -1;
+    escutaCadastro = -1;
+    portaCadastro = 0;
     ctx.reset();
+    ctxCadastro.reset();
     servicos.FecharEstado();
     ativo = false;
   }
@@ -369,14 +399,16 @@ class TAutoridadeLocal::Impl {
 
   void Aceitar() {
     for (;;) {
-      pollfd pf[2] = {{escuta, POLLIN, 0}, {paraParar[0], POLLIN, 0}};
-      if (::poll(pf, 2, -1) < 0) {
+      // A negative descriptor (no registry) is ignored by poll.
+      pollfd pf[3] = {{escuta, POLLIN, 0}, {paraParar[0], POLLIN, 0}, {escutaCadastro, POLLIN, 0}};
+      if (::poll(pf, 3, -1) < 0) {
         if (errno == EINTR) continue;
         return;
       }
       if (parando || (pf[1].revents & POLLIN)) return;
-      if (!(pf[0].revents & POLLIN)) continue;
-      const int fd = ::accept4(escuta, nullptr, nullptr, SOCK_CLOEXEC);
+      const bool cadastro = !(pf[0].revents & POLLIN) && (pf[2].revents & POLLIN);
+      if (!(pf[0].revents & POLLIN) && !cadastro) continue;
+      const int fd = ::accept4(cadastro ? escutaCadastro : escuta, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) continue;
       // Threads already done are joined as new ones come.
       trabalhadores.remove_if([](Trabalhador& t) {
@@ -389,8 +421,8 @@ class TAutoridadeLocal::Impl {
         conexoesAbertas.insert(fd);
       }
       auto terminado = std::make_shared<std::atomic<bool>>(false);
-      trabalhadores.push_back(Trabalhador{std::thread([this, fd, terminado] {
-                                            Atender(fd);
+      trabalhadores.push_back(Trabalhador{std::thread([this, fd, terminado, cadastro] {
+                                            Atender(fd, cadastro);
                                             terminado->store(true);
                                           }),
                                           terminado});
@@ -408,7 +440,7 @@ class TAutoridadeLocal::Impl {
     }
   }
 
-  void Atender(int fd) {
+  void Atender(int fd, bool cadastro) {
     // A client that leaves while the reply is written must not end the
     // process: SIGPIPE stays blocked in this thread and the write just fails.
     sigset_t sinais;
@@ -420,9 +452,9 @@ class TAutoridadeLocal::Impl {
 
     bool encerrarTls = true;
     {
-      std::unique_ptr<SSL, LiberarSSL> ssl(SSL_new(ctx.get()));
+      std::unique_ptr<SSL, LiberarSSL> ssl(SSL_new(cadastro ? ctxCadastro.get() : ctx.get()));
       if (ssl && SSL_set_fd(ssl.get(), fd) == 1 && SSL_accept(ssl.get()) == 1) {
-        encerrarTls = Conversar(ssl.get(), fd);
+        encerrarTls = cadastro ? ConversarCadastro(ssl.get()) : Conversar(ssl.get(), fd);
         if (encerrarTls) SSL_shutdown(ssl.get());
       }
       ERR_clear_error();
@@ -497,6 +529,27 @@ class TAutoridadeLocal::Impl {
     return false;
   }
 
+  // One request to the CNPJ registry and its reply. It is no NF-e service:
+  // nothing is recorded.
+  bool ConversarCadastro(SSL* ssl) {
+    Conexao c(ssl);
+    TRegistro r;
+    const TLeitura leitura = LerRequisicao(c, r);
+    if (leitura == TLeitura::Fechada) return false;
+    TResposta resposta;
+    if (leitura != TLeitura::Ok) {
+      resposta.StatusHttp = 400;
+      resposta.ContentType = "text/plain; charset=utf-8";
+      resposta.Corpo = "Requisição HTTP inválida";
+    } else {
+      resposta = RespostaConsultaCNPJ(r.Metodo, r.Caminho);
+    }
+    return c.Escrever("HTTP/1.1 " + std::to_string(resposta.StatusHttp) + " " + Motivo(resposta.StatusHttp) +
+                      "\r\nContent-Type: " + resposta.ContentType +
+                      "\r\nContent-Length: " + std::to_string(resposta.Corpo.size()) +
+                      "\r\nConnection: close\r\n\r\n" + resposta.Corpo);
+  }
+
   void NaoEntregue(int numero) {
     TRegistro copia;
     {
@@ -537,7 +590,10 @@ class TAutoridadeLocal::Impl {
   TConfiguracao config;
   TServicos servicos;
   std::unique_ptr<SSL_CTX, LiberarCtx> ctx;
+  std::unique_ptr<SSL_CTX, LiberarCtx> ctxCadastro;
   int escuta = -1;
+  int escutaCadastro = -1;
+  int portaCadastro = 0;
   int paraParar[2] = {-1, -1};
   int porta = 0;
   bool ativo = false;
@@ -562,6 +618,7 @@ TAutoridadeLocal::~TAutoridadeLocal() = default;
 void TAutoridadeLocal::Iniciar() { FImpl->Iniciar(); }
 void TAutoridadeLocal::Parar() { FImpl->Parar(); }
 int TAutoridadeLocal::Porta() const { return FImpl->porta; }
+int TAutoridadeLocal::PortaConsultaCNPJ() const { return FImpl->portaCadastro; }
 
 std::string TAutoridadeLocal::URL(std::string_view caminho) const {
   return "https://127.0.0.1:" + std::to_string(FImpl->porta) + std::string(caminho);

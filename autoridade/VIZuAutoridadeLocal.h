@@ -236,6 +236,10 @@ struct TConfiguracao {
   std::string PastaRoteiros;   // *.roteiro files, loaded in name order, then removed
   std::string PastaRegistros;  // records and state (see above); empty: both in memory only
   int Porta = 0;               // 0: a free port
+  // The demonstration's public CNPJ registry (VIZuAutoridadeCadastroCNPJ.h)
+  // on a port of its own, HTTPS with the server certificate and no client
+  // certificate, as the public service: -1 none, 0 a free port.
+  int PortaConsultaCNPJ = -1;
   std::function<std::time_t()> Relogio;  // UTC seconds; default: the system clock
 };
 
@@ -255,6 +259,8 @@ class TAutoridadeLocal {
   void Parar();
 
   int Porta() const;
+  // The CNPJ registry's port; 0 when it is not served.
+  int PortaConsultaCNPJ() const;
   // "https://127.0.0.1:PORT" followed by the path.
   std::string URL(std::string_view caminho) const;
 

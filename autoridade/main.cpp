@@ -1,6 +1,7 @@
 // vizu-autoridade-local: the local tax authority as a program, for tests that
 // run it as a child process and for manual runs. It prints the port it
-// listens on as the first line of its output and serves until SIGTERM or
+// listens on as the first line of its output (with --porta-consulta-cnpj,
+// the CNPJ registry's port as the second) and serves until SIGTERM or
 // SIGINT. With --registros its folder holds the records and what the
 // authority knows (lots, notes, protocols, counters), so a program started
 // again on the same folder, even after being killed, goes on where the last
@@ -27,11 +28,14 @@ const char* const kUso =
     "                           --assinatura AUTORIDADE.pfx [--senha-arquivo ARQUIVO]\n"
     "                           [--tabela TABELA.ini] [--roteiros PASTA] [--registros PASTA]\n"
     "                           [--schemas PASTA] [--porta N] [--relogio SEGUNDOS]\n"
+    "                           [--porta-consulta-cnpj N]\n"
     "A senha do PFX de assinatura vem do arquivo indicado ou da variável VIZU_AUTORIDADE_SENHA.\n"
     "A primeira linha da saída é a porta escolhida (--porta 0, o padrão, escolhe uma livre).\n"
     "--registros: a pasta dos registros e do estado da autoridade (lotes, notas, protocolos,\n"
     "contadores); outra execução na mesma pasta continua de onde esta parou.\n"
     "--relogio: o relógio parado nesse instante (segundos UTC desde 1970), para testes.\n"
+    "--porta-consulta-cnpj: serve também a consulta pública de CNPJ da demonstração (GET /v1/cnpj/N,\n"
+    "HTTPS sem certificado do cliente) nessa porta (0: uma livre), escrita na segunda linha da saída.\n"
     "       vizu-autoridade-local --diagnostico\n"
     "mostra o formato regional e os eventos de NF-e reconhecidos, e termina.\n";
 
@@ -75,11 +79,11 @@ int main(int argc, char** argv) {
       const long long t = std::strtoll(valor.c_str(), &fim, 10);
       if (valor.empty() || *fim != '\0' || t < 0) return Uso("relógio inválido: " + valor);
       c.Relogio = [t] { return static_cast<std::time_t>(t); };
-    } else if (opcao == "--porta") {
+    } else if (opcao == "--porta" || opcao == "--porta-consulta-cnpj") {
       char* fim = nullptr;
       const long p = std::strtol(valor.c_str(), &fim, 10);
-      if (*fim != '\0' || p < 0 || p > 65535) return Uso("porta inválida: " + valor);
-      c.Porta = static_cast<int>(p);
+      if (valor.empty() || *fim != '\0' || p < 0 || p > 65535) return Uso("porta inválida: " + valor);
+      (opcao == "--porta" ? c.Porta : c.PortaConsultaCNPJ) = static_cast<int>(p);
     } else {
       return Uso("opção desconhecida: " + opcao);
     }
@@ -115,6 +119,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%d\n", autoridade.Porta());
+  if (autoridade.PortaConsultaCNPJ() > 0) std::printf("%d\n", autoridade.PortaConsultaCNPJ());
   std::fflush(stdout);
   int sinal = 0;
   sigwait(&sinais, &sinal);

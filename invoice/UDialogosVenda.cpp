@@ -100,8 +100,11 @@ size_t Receber(char* dados, size_t tamanho, size_t n, void* destino) {
 }  // namespace
 
 std::string ConsultaCnpjPublica(const QString& cnpj) {
-  // The same registry address the issuer screen uses ([CONSULTAS] URL_CNPJ).
-  std::string url = LerServicosConsulta().urlCNPJ.toStdString();
+  // The same registry address and CAs the issuer screen uses ([CONSULTAS]
+  // URL_CNPJ and CAFILE).
+  const TServicosConsulta servicos = LerServicosConsulta();
+  std::string url = servicos.urlCNPJ.toStdString();
+  const std::string ca = servicos.arquivoCA.toStdString();
   while (!url.empty() && url.back() == '/') url.pop_back();
   url += "/v1/cnpj/" + cnpj.toStdString();
   curl::GarantirGlobal();
@@ -119,6 +122,7 @@ std::string ConsultaCnpjPublica(const QString& cnpj) {
   curl_easy_setopt(c.get(), CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(c.get(), CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c.get(), CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!ca.empty()) curl_easy_setopt(c.get(), CURLOPT_CAINFO, ca.c_str());
   const CURLcode r = curl_easy_perform(c.get());
   if (r != CURLE_OK) throw std::runtime_error(std::string("Falha na consulta do CNPJ: ") + curl_easy_strerror(r));
   return resposta;

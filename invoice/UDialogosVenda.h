@@ -42,7 +42,8 @@ class TFPesquisaProduto : public QDialog {
 
 // The public CNPJ registry lookup through libcurl: GET <base>/v1/cnpj/<digits>
 // asking for JSON; the base is the settings' [CONSULTAS] URL_CNPJ (default a
-// public service), as for the issuer screen. Throws std::runtime_error with the reason on any failure.
+// public service) and the server is verified with [CONSULTAS] CAFILE (empty:
+// the system's store), as for the issuer screen. Throws std::runtime_error with the reason on any failure.
 std::string ConsultaCnpjPublica(const QString& cnpj);
 
 class TfrmCadClientes : public QDialog {

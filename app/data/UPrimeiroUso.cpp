@@ -6,6 +6,7 @@
 #include <istream>
 #include <ostream>
 
+#include "app/data/UDemonstracao.h"
 #include "app/data/VIZuSenhas.h"
 #include "foundation/fiscal/VIZuValidador.h"
 
@@ -92,9 +93,22 @@ bool ExecutarPrimeiroUso(const QStringList& args, std::istream& entrada, std::os
                          const TOpcoesDados& opcoes) {
   const bool usuario = !args.isEmpty() && args[0] == "--criar-usuario";
   const bool emitente = !args.isEmpty() && args[0] == "--criar-emitente";
-  if (!usuario && !emitente) return false;
+  const bool demonstracao = !args.isEmpty() && args[0] == "--criar-demonstracao";
+  if (!usuario && !emitente && !demonstracao) return false;
   codigo = 2;
   try {
+    if (demonstracao) {
+      QString serie;
+      if (args.size() == 3 && args[1] == "--certificado") serie = args[2];
+      else if (args.size() != 1) throw EVIZuDados("Uso: --criar-demonstracao [--certificado SERIE]");
+      CriarConfiguracaoPadrao(RaizDasOpcoes(opcoes));
+      TDados dados(opcoes);
+      const QStringList criados = CriarDemonstracao(dados, serie);
+      if (criados.isEmpty()) saida << "Demonstração: nada a criar.\n";
+      for (const QString& c : criados) saida << "Demonstração: " << c.toStdString() << ".\n";
+      codigo = 0;
+      return true;
+    }
     if (usuario && args.size() != 2) throw EVIZuDados("Uso: --criar-usuario NOME (a senha na entrada padrão)");
     TNovoEmitente novo;
     if (emitente) {

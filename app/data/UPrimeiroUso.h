@@ -37,6 +37,7 @@ void CriarConfiguracaoPadrao(const std::string& raiz);
 //   --criar-usuario NOME            (the password is the first line of `entrada`)
 //   --criar-emitente CNPJ NOME UF [--ie IE] [--fantasia F] [--municipio CODIGO]
 //                                 [--certificado SERIE] [--simples]
+//   --criar-demonstracao [--certificado SERIE]   (see UDemonstracao.h)
 // Messages go to `saida`. Returns false, touching nothing, otherwise.
 bool ExecutarPrimeiroUso(const QStringList& argumentos, std::istream& entrada, std::ostream& saida, int& codigo,
                          const TOpcoesDados& opcoes = {});

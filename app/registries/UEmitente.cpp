@@ -50,8 +50,9 @@ QString SemBarraFinal(QString url) {
 }
 
 // One GET; the reply body parsed as one JSON object.
-nlohmann::json ObterObjetoJSON(const std::string& url, int tempoLimite) {
+nlohmann::json ObterObjetoJSON(const std::string& url, int tempoLimite, const QString& arquivoCA) {
   TVIZuHTTPSend http;
+  http.CAFile = arquivoCA.toStdString();
   http.Timeout = tempoLimite;
   http.ConnectTimeout = tempoLimite;
   http.TamanhoMaximoResposta = std::size_t{4} << 20;
@@ -79,6 +80,7 @@ TServicosConsulta LerServicosConsulta(const std::string& arquivo) {
   s.urlCNPJ = LeIniConexao("CONSULTAS", "URL_CNPJ", arquivo).trimmed();
   if (s.urlCNPJ.isEmpty()) s.urlCNPJ = QString::fromLatin1(kURLConsultaCNPJPadrao);
   s.urlMunicipio = LeIniConexao("CONSULTAS", "URL_MUNICIPIO", arquivo).trimmed();
+  s.arquivoCA = LeIniConexao("CONSULTAS", "CAFILE", arquivo).trimmed();
   return s;
 }
 
@@ -87,7 +89,8 @@ TDadosCNPJ ConsultarCNPJ(const TServicosConsulta& servicos, const QString& cnpj)
     throw std::runtime_error("CNPJ inválido");
   }
   const nlohmann::json j =
-      ObterObjetoJSON((SemBarraFinal(servicos.urlCNPJ) + "/v1/cnpj/" + cnpj).toStdString(), servicos.tempoLimite);
+      ObterObjetoJSON((SemBarraFinal(servicos.urlCNPJ) + "/v1/cnpj/" + cnpj).toStdString(), servicos.tempoLimite,
+                      servicos.arquivoCA);
   TDadosCNPJ d;
   d.nome = Membro(j, "nome");
   d.logradouro = Membro(j, "logradouro");
@@ -121,7 +124,7 @@ int ConsultarCodigoMunicipio(const TServicosConsulta& servicos, TDados& dados, c
   } else {
     const QString url = SemBarraFinal(servicos.urlMunicipio) + "/municipio/?val=" +
                         QString::fromLatin1(QUrl::toPercentEncoding(uf.toUpper()));
-    const nlohmann::json j = ObterObjetoJSON(url.toStdString(), servicos.tempoLimite);
+    const nlohmann::json j = ObterObjetoJSON(url.toStdString(), servicos.tempoLimite, servicos.arquivoCA);
     codigo = Membro(j, municipio.toStdString().c_str()).trimmed().toInt(&ok);
   }
   if (!ok) throw std::runtime_error("município não localizado");

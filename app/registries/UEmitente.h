@@ -35,10 +35,13 @@ class FiltroTeclado;
 
 // The base addresses of the two services: [CONSULTAS] URL_CNPJ (default the
 // public registry) and URL_MUNICIPIO (empty: the codes come from the
-// municipality table of the database instead).
+// municipality table of the database instead); [CONSULTAS] CAFILE, the
+// certificate authorities that verify their HTTPS servers (empty: the
+// system's store).
 struct TServicosConsulta {
   QString urlCNPJ;
   QString urlMunicipio;
+  QString arquivoCA;
   int tempoLimite = 15000;  // milliseconds per request
 };
 inline constexpr const char* kURLConsultaCNPJPadrao = "https://receitaws.com.br";
