@@ -21,4 +21,26 @@ void TVIZuNFeDANFEFR::ImprimirDANFEPDF(std::ostream& AStream, const TNFe* ANFe) 
   FdmDanfe->ImprimirDANFEPDF(ANFe, &AStream);
 }
 
+void TVIZuNFeDANFEFR::ImprimirEVENTO(const TNFe* NFE) { FdmDanfe->ImprimirEVENTO(NFE); }
+
+void TVIZuNFeDANFEFR::ImprimirEVENTOPDF(const TNFe* NFE) {
+  SetArquivoPDF("");
+  SetArquivoPDF(FdmDanfe->ImprimirEVENTOPDF(NFE, nullptr));
+}
+
+void TVIZuNFeDANFEFR::ImprimirEVENTOPDF(std::ostream& AStream, const TNFe* ANFe) {
+  FdmDanfe->ImprimirEVENTOPDF(ANFe, &AStream);
+}
+
+void TVIZuNFeDANFEFR::ImprimirINUTILIZACAO(const TNFe* NFE) { FdmDanfe->ImprimirINUTILIZACAO(NFE); }
+
+void TVIZuNFeDANFEFR::ImprimirINUTILIZACAOPDF(const TNFe* NFE) {
+  SetArquivoPDF("");
+  SetArquivoPDF(FdmDanfe->ImprimirINUTILIZACAOPDF(NFE, nullptr));
+}
+
+void TVIZuNFeDANFEFR::ImprimirINUTILIZACAOPDF(std::ostream& AStream, const TNFe* ANFe) {
+  FdmDanfe->ImprimirINUTILIZACAOPDF(ANFe, &AStream);
+}
+
 }  // namespace vizu

@@ -34,11 +34,21 @@ class TVIZuNFeDANFEFR : public TVIZuNFeDANFEClass {
   // The report after preparing every loaded note (null for a blank layout
   // or when nothing was prepared).
   const relatorio::TTrabalhoRelatorio* PreparedReport() const { return FdmDanfe->GetPreparedReport(); }
+  const relatorio::TTrabalhoRelatorio* PreparedReportEvento() const { return FdmDanfe->GetPreparedReportEvento(); }
+  const relatorio::TTrabalhoRelatorio* PreparedReportInutilizacao() const {
+    return FdmDanfe->GetPreparedReportInutilizacao();
+  }
 
   void ImprimirDANFE(const TNFe* NFE = nullptr) override;
   void ImprimirDANFEResumido(const TNFe* NFE = nullptr) override;
   void ImprimirDANFEPDF(const TNFe* NFE = nullptr) override;
   void ImprimirDANFEPDF(std::ostream& AStream, const TNFe* ANFe = nullptr) override;
+  void ImprimirEVENTO(const TNFe* NFE = nullptr) override;
+  void ImprimirEVENTOPDF(const TNFe* NFE = nullptr) override;
+  void ImprimirEVENTOPDF(std::ostream& AStream, const TNFe* ANFe = nullptr) override;
+  void ImprimirINUTILIZACAO(const TNFe* NFE = nullptr) override;
+  void ImprimirINUTILIZACAOPDF(const TNFe* NFE = nullptr) override;
+  void ImprimirINUTILIZACAOPDF(std::ostream& AStream, const TNFe* ANFe = nullptr) override;
 
  private:
   std::unique_ptr<TVIZuNFeFRClass> FdmDanfe;

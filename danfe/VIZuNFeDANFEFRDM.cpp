@@ -114,7 +114,7 @@ TVIZuNFeFRClass::TVIZuNFeFRClass(TVIZuDFeDANFeReport* AOwner) : FDANFEClassOwner
   }
   Visualizar = [](const relatorio::TTrabalhoRelatorio& r) { r.Visualizar(); };
   Imprimir = [this](const relatorio::TTrabalhoRelatorio& r) {
-    r.Imprimir(FDANFEClassOwner->Impressora, FDANFEClassOwner->MostraSetup);
+    r.Imprimir(FDANFEClassOwner->Impressora, FDANFEClassOwner->MostraSetup && !ThreadSafe);
   };
 }
 
@@ -172,6 +172,22 @@ void TVIZuNFeFRClass::AplicarOpcoes() {
   relatorio_.copias = std::max(1, FDANFEClassOwner->NumCopias());
   // The name a print job shows in the printer's queue.
   if (!FDANFEClassOwner->NomeDocumento().empty()) relatorio_.metadados.titulo = FDANFEClassOwner->NomeDocumento();
+  // Printing on another sheet: Qt can only scale a page onto it, so the
+  // split and join modes scale too; the default mode ignores the sheet.
+  relatorio_.folhaImpressao = PrintMode == pmDefault ? 0 : std::max(0, PrintOnSheet);
+  relatorio::TJanelaVisualizacao& j = relatorio_.janela;
+  j.zoom = ZoomModePadrao == zmWholePage    ? relatorio::TZoomVisualizacao::PaginaInteira
+           : ZoomModePadrao == zmPageWidth  ? relatorio::TZoomVisualizacao::LarguraPagina
+           : ZoomModePadrao == zmManyPages  ? relatorio::TZoomVisualizacao::VariasPaginas
+                                            : relatorio::TZoomVisualizacao::Padrao;
+  j.legendasBotoes = ExibeCaptionButton;
+  auto tem = [this](TBorderIcon b) { return std::find(BorderIcon.begin(), BorderIcon.end(), b) != BorderIcon.end(); };
+  j.menuSistema = tem(biSystemMenu);
+  j.minimizar = tem(biMinimize);
+  j.maximizar = tem(biMaximize);
+  j.ajuda = tem(biHelp);
+  // A thread-safe engine shows no window at all.
+  relatorio_.mostrarProgresso = FDANFEClassOwner->MostraStatus && !ThreadSafe;
 }
 
 void TVIZuNFeFRClass::AdicionarPaginas() {
@@ -227,8 +243,12 @@ const relatorio::TTrabalhoRelatorio* TVIZuNFeFRClass::GetPreparedReport() {
 }
 
 void TVIZuNFeFRClass::ImprimirDANFE(const TNFe* ANFE) {
-  if (!PrepareReport(ANFE)) return;
-  if (FDANFEClassOwner->MostraPreview)
+  if (PrepareReport(ANFE)) Enviar();
+}
+
+void TVIZuNFeFRClass::Enviar() {
+  // A thread-safe engine opens no window: what would be previewed is printed.
+  if (FDANFEClassOwner->MostraPreview && !ThreadSafe)
     Visualizar(relatorio_);
   else
     Imprimir(relatorio_);
@@ -245,14 +265,23 @@ std::string TVIZuNFeFRClass::ImprimirDANFEPDF(const TNFe* ANFE, std::ostream* AS
     return ok;
   }();
   if (!preparado) return "";
+  return ExportarPDF("Nota Fiscal Eletrônica", digitos + "-nfe.pdf", AStream);
+}
+
+std::string TVIZuNFeFRClass::ExportarPDF(const std::string& titulo, const std::string& nomePadrao,
+                                         std::ostream* AStream) {
   const TVIZuDFeDANFeReport& d = *FDANFEClassOwner;
   relatorio_.metadados.autor = d.Sistema;
   relatorio_.metadados.criador = d.Sistema;
-  relatorio_.metadados.titulo = "Nota Fiscal Eletrônica";
-  relatorio_.metadados.assunto = "Nota Fiscal Eletrônica";
-  relatorio_.metadados.palavrasChave = "Nota Fiscal Eletrônica";
+  relatorio_.metadados.titulo = titulo;
+  relatorio_.metadados.assunto = titulo;
+  relatorio_.metadados.palavrasChave = titulo;
+  // Fonts are always embedded (IncorporarFontesPdf has nothing to turn
+  // off): a PDF without them would print differently elsewhere.
+  relatorio_.pdfFundo = IncorporarBackgroundPdf;
+  relatorio_.pdfImagensResolucaoTotal = OtimizaImpressaoPdf;
   std::string nome = Aparar(d.NomeDocumento());
-  if (nome.empty()) nome = digitos + "-nfe.pdf";
+  if (nome.empty()) nome = nomePadrao;
   std::string pasta = FDANFEClassOwner->PathPDF();
   if (!pasta.empty() && pasta.back() != '/') pasta += '/';
   const std::string arquivo = pasta + nome;

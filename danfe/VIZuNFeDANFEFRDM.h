@@ -87,6 +87,23 @@ class TVIZuNFeFRClass {
   // the file name ("" when nothing was prepared).
   std::string ImprimirDANFEPDF(const TNFe* ANFE, std::ostream* AStream);
 
+  // The event report: the events of the NF-e component's event list, with
+  // the note given, else the first loaded one, else none (PossuiNFe 'S'
+  // tells the layout that a note goes with them).
+  void CarregaDadosEventos();
+  bool PrepareReportEvento(const TNFe* ANFE);
+  const relatorio::TTrabalhoRelatorio* GetPreparedReportEvento();
+  // The note argument is not used: the first loaded note goes with the events.
+  void ImprimirEVENTO(const TNFe* ANFE);
+  std::string ImprimirEVENTOPDF(const TNFe* ANFE, std::ostream* AStream);
+
+  // The voiding report: the reply of the NF-e component's voiding.
+  void CarregaDadosInutilizacao();
+  bool PrepareReportInutilizacao();
+  const relatorio::TTrabalhoRelatorio* GetPreparedReportInutilizacao();
+  void ImprimirINUTILIZACAO(const TNFe* ANFE);
+  std::string ImprimirINUTILIZACAOPDF(const TNFe* ANFE, std::ostream* AStream);
+
   // The prepared report (the last preparation's pages).
   const relatorio::TTrabalhoRelatorio& Relatorio() const { return relatorio_; }
   // What the layouts prepared so far hold that is not interpreted, or name
@@ -125,12 +142,21 @@ class TVIZuNFeFRClass {
   // DANFE type asked for.
   std::string ArquivoLayoutDANFE() const;
   void AplicarOpcoes();
+  // Previews the prepared report when MostraPreview asks (never when
+  // ThreadSafe), else prints it.
+  void Enviar();
+  // Writes the prepared report as a PDF with the given title: to the
+  // stream when given, else to the file PathPDF + NomeDocumento (or
+  // `nomePadrao` when NomeDocumento is blank); returns that file name.
+  std::string ExportarPDF(const std::string& titulo, const std::string& nomePadrao, std::ostream* AStream);
   void AdicionarPaginas();
   void AplicarMargens();
   TVIZuNFeDANFEClass& DANFE() const;
 
   TVIZuDFeDANFeReport* FDANFEClassOwner;
   const TNFe* FNFe = nullptr;
+  const TEventoNFe* FEvento = nullptr;
+  const TRetInutNFe* FInutilizacao = nullptr;
   bool FNFeDaColecao = false;
   relatorio::TConjuntosRelatorio conjuntos_;
   std::vector<std::string> habilitados_;

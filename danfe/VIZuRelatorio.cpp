@@ -14,12 +14,17 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPrintPreviewWidget>
+#include <QProgressDialog>
+#include <QThread>
+#include <QToolBar>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 
 #include "danfe/VIZuCodigoBarras.h"
@@ -155,6 +160,13 @@ void TPintor::Imagem(const QRectF& r, const QImage& imagem, bool manterProporcao
     const QSizeF tamanho(imagem.width() * escala, imagem.height() * escala);
     alvo = QRectF(r.center().x() - tamanho.width() / 2, r.center().y() - tamanho.height() / 2,
                   tamanho.width(), tamanho.height());
+  }
+  const double limite = resolucaoImagens / kPixelsPorPolegada;
+  if (limite > 0 && (imagem.width() > alvo.width() * limite || imagem.height() > alvo.height() * limite)) {
+    const QSize reduzida(std::max(1, static_cast<int>(alvo.width() * limite + 0.5)),
+                         std::max(1, static_cast<int>(alvo.height() * limite + 0.5)));
+    p_.drawImage(alvo, imagem.scaled(reduzida, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    return;
   }
   p_.drawImage(alvo, imagem);
 }
@@ -293,27 +305,70 @@ std::vector<TPaginaRelatorio> TTrabalhoRelatorio::Paginar() const {
 
 // ---- outputs
 
-void TTrabalhoRelatorio::Desenhar(QPagedPaintDevice& dispositivo) const {
+void TTrabalhoRelatorio::Desenhar(QPagedPaintDevice& dispositivo) const { Desenhar(dispositivo, 0, false); }
+
+void TTrabalhoRelatorio::Desenhar(QPagedPaintDevice& dispositivo, int folha, bool pdf) const {
   GarantirAplicacaoQt();
   const std::vector<TPaginaRelatorio> paginas = Paginar();
   if (paginas.empty()) throw ERelatorio("Nenhuma página para imprimir");
-  dispositivo.setPageLayout(LayoutPagina(paginas.front()));
+  // The paper of a page: its own, or the sheet it is scaled onto (turned
+  // like the page).
+  const QPageSize::PageSizeId idFolha = folha > 0 ? QPageSize::id(folha) : QPageSize::Custom;
+  auto papel = [idFolha](const TPaginaRelatorio& p) {
+    const QPageLayout proprio = LayoutPagina(p);
+    if (idFolha == QPageSize::Custom) return proprio;
+    const QSizeF tamanho = proprio.fullRectPoints().size();
+    return QPageLayout(QPageSize(idFolha),
+                       tamanho.width() > tamanho.height() ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+  };
+  // A progress window only where widgets may be made: the thread of a
+  // widget application.
+  std::unique_ptr<QProgressDialog> progresso;
+  if (mostrarProgresso && qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+      QThread::currentThread() == QCoreApplication::instance()->thread()) {
+    progresso = std::make_unique<QProgressDialog>(QStringLiteral("Gerando as páginas do relatório..."), QString(),
+                                                  0, static_cast<int>(paginas.size()));
+    progresso->setWindowModality(Qt::ApplicationModal);
+    progresso->setMinimumDuration(500);
+  }
+  dispositivo.setPageLayout(papel(paginas.front()));
   QPainter painter;
   if (!painter.begin(&dispositivo)) throw ERelatorio("Não foi possível iniciar a impressão");
   // Devices of another resolution draw the same logical pixels.
   const double escala = dispositivo.logicalDpiX() / kPixelsPorPolegada;
+  constexpr double kPxPorPonto = kPixelsPorPolegada / 72.0;
   for (std::size_t k = 0; k < paginas.size(); ++k) {
+    if (progresso) progresso->setValue(static_cast<int>(k));
+    const QPageLayout layout = papel(paginas[k]);
     if (k > 0) {
-      dispositivo.setPageLayout(LayoutPagina(paginas[k]));
+      dispositivo.setPageLayout(layout);
       dispositivo.newPage();
+    }
+    // A page on another sheet: scaled to fit it, proportions kept, centred.
+    double fator = 1.0;
+    QPointF deslocamento;
+    if (idFolha != QPageSize::Custom) {
+      const QSizeF pagina = LayoutPagina(paginas[k]).fullRectPoints().size() * kPxPorPonto;
+      const QSizeF destino = layout.fullRectPoints().size() * kPxPorPonto;
+      fator = std::min(destino.width() / pagina.width(), destino.height() / pagina.height());
+      deslocamento = QPointF((destino.width() - pagina.width() * fator) / 2,
+                             (destino.height() - pagina.height() * fator) / 2);
     }
     for (const TBandaPosicionada& b : paginas[k].bandas) {
       if (!b.banda->desenhar || b.retangulo.height() <= 0) continue;
       painter.save();
       painter.scale(escala, escala);
+      painter.translate(deslocamento);
+      painter.scale(fator, fator);
       painter.setClipRect(b.retangulo);
       TPintor pintor(painter);
-      b.banda->desenhar(pintor, b.retangulo, b.contexto);
+      TContextoBanda contexto = b.contexto;
+      if (pdf) {
+        contexto.fundo = pdfFundo;
+        if (!pdfImagensResolucaoTotal) pintor.resolucaoImagens = kPixelsPorPolegada;
+      }
+      b.banda->desenhar(pintor, b.retangulo, contexto);
       painter.restore();
     }
   }
@@ -329,7 +384,7 @@ std::string TTrabalhoRelatorio::GerarPDF() const {
     escritor.setResolution(static_cast<int>(kPixelsPorPolegada));
     escritor.setTitle(DeUtf8(metadados.titulo));
     escritor.setCreator(DeUtf8(metadados.criador));
-    Desenhar(escritor);
+    Desenhar(escritor, 0, true);
   }
   const QByteArray& bytes = buffer.data();
   return AplicarMetadadosPDF(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())),
@@ -374,7 +429,7 @@ void TTrabalhoRelatorio::Imprimir(QPrinter& impressora) const {
   impressora.setCopyCount(std::max(1, copias));
   impressora.setDocName(DeUtf8(metadados.titulo));
   impressora.setCreator(DeUtf8(metadados.criador));
-  Desenhar(impressora);
+  Desenhar(impressora, folhaImpressao, false);
 }
 
 void TTrabalhoRelatorio::Imprimir(const std::string& impressora, bool mostrarDialogo) const {
@@ -402,9 +457,37 @@ void TTrabalhoRelatorio::Visualizar() const {
   GarantirAplicacaoQt();
   QPrinter printer(QPrinter::HighResolution);
   QPrintPreviewDialog dialogo(&printer);
+  ConfigurarVisualizacao(dialogo);
   QObject::connect(&dialogo, &QPrintPreviewDialog::paintRequested,
                    [this](QPrinter* p) { Imprimir(*p); });
   dialogo.exec();
+}
+
+void TTrabalhoRelatorio::ConfigurarVisualizacao(QPrintPreviewDialog& dialogo) const {
+  Qt::WindowFlags botoes = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (janela.menuSistema) botoes |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (janela.minimizar) botoes |= Qt::WindowMinimizeButtonHint;
+  if (janela.maximizar) botoes |= Qt::WindowMaximizeButtonHint;
+  if (janela.ajuda) botoes |= Qt::WindowContextHelpButtonHint;
+  dialogo.setWindowFlags(botoes);
+  for (QToolBar* barra : dialogo.findChildren<QToolBar*>())
+    barra->setToolButtonStyle(janela.legendasBotoes ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+  QPrintPreviewWidget* previa = dialogo.findChild<QPrintPreviewWidget*>();
+  if (!previa) return;
+  switch (janela.zoom) {
+    case TZoomVisualizacao::Padrao:
+      previa->setZoomFactor(1.0);
+      break;
+    case TZoomVisualizacao::PaginaInteira:
+      previa->fitInView();
+      break;
+    case TZoomVisualizacao::LarguraPagina:
+      previa->fitToWidth();
+      break;
+    case TZoomVisualizacao::VariasPaginas:
+      previa->setAllPagesViewMode();
+      break;
+  }
 }
 
 // ---- PDF document information

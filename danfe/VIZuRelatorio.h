@@ -23,6 +23,7 @@
 class QPainter;
 class QPrinter;
 class QPagedPaintDevice;
+class QPrintPreviewDialog;
 
 namespace vizu::relatorio {
 
@@ -97,6 +98,10 @@ class TPintor {
 
   QPainter& Painter() { return p_; }
 
+  // Dots per inch pictures are reduced to before they are drawn (0 draws
+  // them whole): a PDF not optimised for printing keeps them at 96.
+  double resolucaoImagens = 0;
+
  private:
   QPainter& p_;
 };
@@ -114,6 +119,9 @@ struct TContextoBanda {
   int paginaTrabalho = 1;  // page within the whole job, from 1
   int documento = 0;       // index of the document in the job
   int linha = -1;          // index of the detail band, -1 for the others
+  // False while exporting a PDF without its page background: bands that
+  // draw only a background (watermark overlays) draw nothing then.
+  bool fundo = true;
 };
 
 using TDesenhoBanda = std::function<void(TPintor&, const QRectF&, const TContextoBanda&)>;
@@ -170,10 +178,37 @@ struct TPaginaRelatorio {
 // A job: documents printed one after the other, each with its own page
 // numbering. Pages are laid out on demand; documents must stay unchanged
 // while the job draws them.
+// The initial zoom of the preview window.
+enum class TZoomVisualizacao { Padrao, PaginaInteira, LarguraPagina, VariasPaginas };
+
+// The preview window as the report engines' options ask: the initial zoom
+// (Padrao: 100%), the toolbar's button captions and the title-bar buttons
+// (the window manager decides whether it honours them).
+struct TJanelaVisualizacao {
+  TZoomVisualizacao zoom = TZoomVisualizacao::Padrao;
+  bool legendasBotoes = false;
+  bool menuSistema = true;
+  bool minimizar = true;
+  bool maximizar = true;
+  bool ajuda = false;
+};
+
 class TTrabalhoRelatorio {
  public:
   TMetadadosPDF metadados;
   int copias = 1;
+  // Printing only: a paper (Windows paper code, such as 9 for A4 or 11 for
+  // A5) every page is scaled onto, proportions kept; 0 prints each page on
+  // its own paper.
+  int folhaImpressao = 0;
+  TJanelaVisualizacao janela;
+  // A progress window while pages are drawn (only from the thread of a
+  // widget application).
+  bool mostrarProgresso = false;
+  // PDF export: the page background (watermark overlays) drawn; pictures at
+  // their own resolution (false: reduced to 96 dpi, a smaller file).
+  bool pdfFundo = true;
+  bool pdfImagensResolucaoTotal = true;
 
   // Shows the preview of the job; the default opens QPrintPreviewDialog.
   // Tests replace it so that no window opens.
@@ -205,8 +240,14 @@ class TTrabalhoRelatorio {
   void Imprimir(QPrinter& impressora) const;
   // Preview through `visualizador`.
   void Visualizar() const;
+  // Sets a preview dialog up as `janela` asks (the default preview uses it).
+  void ConfigurarVisualizacao(QPrintPreviewDialog& dialogo) const;
 
  private:
+  // Draws every page; `folha` (a Windows paper code, 0 for none) scales each
+  // page onto that paper; `pdf` applies the PDF options.
+  void Desenhar(QPagedPaintDevice& dispositivo, int folha, bool pdf) const;
+
   std::vector<TDocumentoRelatorio> documentos_;
 };
 

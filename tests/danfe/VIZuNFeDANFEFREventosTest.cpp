@@ -1,0 +1,313 @@
+// The event and voiding reports of the layout-file DANFE component: the
+// Eventos and Inutilizacao datasets as JSON against the values the reports
+// must carry, the failure messages, the PDF names and titles, and the
+// component's print options reaching the preview, the printer and the PDF.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QToolBar>
+
+#include <filesystem>
+#include <sstream>
+
+#include "FixturasDanfe.h"
+#include "PDFTeste.h"
+#include "danfe/VIZuNFeDANFEFR.h"
+#include "document/fscNFe.h"
+#include "foundation/util/VIZuUtilDateTime.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "webservices/component/VIZuNFe.h"
+
+namespace vizu {
+namespace {
+
+using nlohmann::ordered_json;
+using teste::TPastaTemporaria;
+
+const char* const kLayoutVazio = "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"6\"/>";
+const char* const kChave = "35230911222333000181550010000099991123456789";
+
+// A component linked to an NF-e component; previews and prints are
+// recorded, never shown.
+struct Componente {
+  TVIZuNFe nfe;
+  TVIZuNFeDANFEFR danfe;
+  int visualizacoes = 0;
+  int impressoes = 0;
+  std::function<void(const relatorio::TTrabalhoRelatorio&)> aoVisualizar;
+  std::function<void(const relatorio::TTrabalhoRelatorio&)> aoImprimir;
+  Componente() {
+    danfe.SetVIZuNFe(&nfe);
+    danfe.SetFastFile(kLayoutVazio);
+    danfe.SetFastFileEvento(kLayoutVazio);
+    danfe.SetFastFileInutilizacao(kLayoutVazio);
+    danfe.Engine().Visualizar = [this](const relatorio::TTrabalhoRelatorio& r) {
+      ++visualizacoes;
+      if (aoVisualizar) aoVisualizar(r);
+    };
+    danfe.Engine().Imprimir = [this](const relatorio::TTrabalhoRelatorio& r) {
+      ++impressoes;
+      if (aoImprimir) aoImprimir(r);
+    };
+  }
+  TNFe& Carregar(const std::string& fixtura) {
+    EXPECT_TRUE(nfe.NotasFiscais().LoadFromFile(teste::CaminhoFixturaDanfe(fixtura)));
+    return nfe.NotasFiscais().Items(nfe.NotasFiscais().Count() - 1)->NFe();
+  }
+  TInfEventoCollectionItem& Evento(TfscTpEvento tipo, const std::string& chave = kChave) {
+    TInfEventoCollectionItem& ev = *nfe.EventoNFe().Evento.New();
+    ev.InfEvento.chNFe = chave;
+    ev.InfEvento.tpEvento = tipo;
+    ev.InfEvento.id = "ID" + ev.InfEvento.TipoEvento() + chave + "01";
+    ev.InfEvento.nSeqEvento = 1;
+    ev.InfEvento.versaoEvento = "1.00";
+    ev.InfEvento.dhEvento = EncodeDateTime(2023, 9, 17, 10, 0, 0);
+    ev.RetInfEvento.cStat = 135;
+    ev.RetInfEvento.xMotivo = "Evento registrado e vinculado a NF-e";
+    ev.RetInfEvento.nProt = "135230000099999";
+    ev.RetInfEvento.dhRegEvento = EncodeDateTime(2023, 9, 17, 10, 0, 5);
+    return ev;
+  }
+  TRetInutNFe& Inutilizacao() {
+    TRetInutNFe& ret = nfe.InutNFe().RetInutNFe;
+    ret.Id = "ID35231122233300018155001000000010000000015";
+    ret.versao = "4.00";
+    ret.verAplic = "SP_NFE_PL009_V4";
+    ret.CNPJ = "1222333000181";
+    ret.tpAmb = taHomologacao;
+    ret.cUF = 35;
+    ret.ano = 23;
+    ret.Modelo = 55;
+    ret.Serie = 1;
+    ret.nNFIni = 10;
+    ret.nNFFin = 15;
+    ret.cStat = 102;
+    ret.xMotivo = "Inutilizacao de numero homologado";
+    ret.nProt = "135230000077777";
+    ret.dhRecbto = EncodeDateTime(2023, 9, 18, 9, 30, 0);
+    ret.xJust = "NUMERACAO PULADA POR FALHA NO SISTEMA DE EMISSAO DA EMPRESA EMITENTE";
+    return ret;
+  }
+  ordered_json Json(const char* conjunto) { return danfe.Engine().Conjuntos().ParaJson()[conjunto]; }
+  std::string Blob(const char* conjunto, int linha, const char* campo) {
+    const auto& v = danfe.Engine().Conjuntos()[conjunto].Valor(linha, campo);
+    const auto* b = std::get_if<relatorio::TBytesCampo>(&v);
+    return b ? b->bytes : std::string();
+  }
+};
+
+// ---- datasets
+
+TEST(DANFEFREventos, EventosHoldsOneRowPerEventAsTheReportPrintsIt) {
+  Componente c;
+  TInfEventoCollectionItem& cce = c.Evento(teCCe);
+  cce.InfEvento.detEvento.SetxCondUso("regulada pelo art. 7, com: I - as variaveis; II - a correcao");
+  // The correction breaks at the configured line-break text ("|"), not at ";".
+  cce.InfEvento.detEvento.xCorrecao = "ONDE SE LE CAIXA|LEIA-SE PACOTE; VIDE ITEM 2";
+  cce.InfEvento.detEvento.xJust = "ignorada na carta de correção";
+  TInfEventoCollectionItem& canc = c.Evento(teCancelamento);
+  canc.InfEvento.tpAmb = taHomologacao;
+  // A justification longer than any text field is kept whole; a character
+  // the ANSI code page lacks is dropped.
+  const std::string longa = std::string(300, 'X') + " ERRO NA EMISSÃO \xE2\x86\x92 FIM";
+  canc.InfEvento.detEvento.xJust = longa;
+  TInfEventoCollectionItem& manif = c.Evento(teManifDestOperNaoRealizada);
+  manif.InfEvento.SetcOrgao(91);
+  manif.InfEvento.nSeqEvento = 2;
+  manif.InfEvento.detEvento.xJust = "MERCADORIA NAO ENTREGUE";
+  manif.RetInfEvento.cStat = 573;
+  manif.RetInfEvento.xMotivo = "Rejeicao: Duplicidade de Evento";
+  manif.RetInfEvento.nProt = "";
+
+  c.danfe.Engine().PrepareReportEvento(nullptr);
+
+  const ordered_json esperado = ordered_json::parse(R"({
+    "campos": [["DescricaoTipoEvento","text",150],["Modelo","text",2],["Serie","text",3],["Numero","text",9],
+               ["MesAno","text",5],["Barras","text",44],["ChaveAcesso","text",60],["cOrgao","integer"],
+               ["tpAmb","text",100],["dhEvento","datetime"],["TipoEvento","text",6],["DescEvento","text",100],
+               ["nSeqEvento","integer"],["versaoEvento","text",10],["cStat","integer"],["xMotivo","text",100],
+               ["nProt","text",20],["dhRegEvento","datetime"],["xJust","blob"],["xCondUso","blob"],
+               ["xCorrecao","blob"]],
+    "linhas": [
+      {"DescricaoTipoEvento":"CARTA DE CORREÇÃO ELETRÔNICA","Modelo":"55","Serie":"001","Numero":"000009999",
+       "MesAno":"09/23","Barras":"35230911222333000181550010000099991123456789",
+       "ChaveAcesso":"3523 0911 2223 3300 0181 5500 1000 0099 9911 2345 6789","cOrgao":35,"tpAmb":"PRODUÇÃO",
+       "dhEvento":"2023-09-17 10:00:00","TipoEvento":"110110","DescEvento":"Carta de Correcao","nSeqEvento":1,
+       "versaoEvento":"1.00","cStat":135,"xMotivo":"Evento registrado e vinculado a NF-e",
+       "nProt":"135230000099999","dhRegEvento":"2023-09-17 10:00:05","xCondUso":"bytes:62",
+       "xCorrecao":"bytes:44"},
+      {"DescricaoTipoEvento":"CANCELAMENTO DE NF-e","Modelo":"55","Serie":"001","Numero":"000009999",
+       "MesAno":"09/23","Barras":"35230911222333000181550010000099991123456789",
+       "ChaveAcesso":"3523 0911 2223 3300 0181 5500 1000 0099 9911 2345 6789","cOrgao":35,
+       "tpAmb":"HOMOLOGAÇÃO - SEM VALOR FISCAL","dhEvento":"2023-09-17 10:00:00","TipoEvento":"110111",
+       "DescEvento":"Cancelamento","nSeqEvento":1,"versaoEvento":"1.00","cStat":135,
+       "xMotivo":"Evento registrado e vinculado a NF-e","nProt":"135230000099999",
+       "dhRegEvento":"2023-09-17 10:00:05","xJust":"bytes:322"},
+      {"DescricaoTipoEvento":"OPERAÇÃO NÃO REALIZADA","Modelo":"55","Serie":"001","Numero":"000009999",
+       "MesAno":"09/23","Barras":"35230911222333000181550010000099991123456789",
+       "ChaveAcesso":"3523 0911 2223 3300 0181 5500 1000 0099 9911 2345 6789","cOrgao":91,"tpAmb":"PRODUÇÃO",
+       "dhEvento":"2023-09-17 10:00:00","TipoEvento":"210240","DescEvento":"Operacao nao Realizada",
+       "nSeqEvento":2,"versaoEvento":"1.00","cStat":573,"xMotivo":"Rejeicao: Duplicidade de Evento","nProt":"",
+       "dhRegEvento":"2023-09-17 10:00:05","xJust":"bytes:23"}]})");
+  EXPECT_EQ(c.Json("Eventos").dump(1), esperado.dump(1));
+
+  EXPECT_EQ(c.Blob("Eventos", 0, "xCondUso"), "regulada pelo art. 7, com:\r I - as variaveis;\r II - a correcao");
+  EXPECT_EQ(c.Blob("Eventos", 0, "xCorrecao"), "ONDE SE LE CAIXA\rLEIA-SE PACOTE; VIDE ITEM 2");
+  EXPECT_EQ(c.Blob("Eventos", 1, "xJust"), std::string(300, 'X') + " ERRO NA EMISSÃO  FIM");
+  EXPECT_EQ(c.Blob("Eventos", 2, "xJust"), "MERCADORIA NAO ENTREGUE");
+}
+
+TEST(DANFEFREventos, CorrectionBreaksAtTheConfiguredLineBreakText) {
+  Componente c;
+  c.nfe.Configuracoes().WebServices().QuebradeLinha = "##";
+  TInfEventoCollectionItem& cce = c.Evento(teCCe);
+  cce.InfEvento.detEvento.xCorrecao = "A|B##C";
+  cce.InfEvento.detEvento.SetxCondUso("");  // the fixed condition of use
+  c.danfe.Engine().PrepareReportEvento(nullptr);
+  EXPECT_EQ(c.Blob("Eventos", 0, "xCorrecao"), "A|B\rC");
+  const std::string cond = c.Blob("Eventos", 0, "xCondUso");
+  EXPECT_NE(cond.find("com:\r I - as variaveis"), std::string::npos) << cond;
+  EXPECT_EQ(cond.find(";") == std::string::npos, false);
+  EXPECT_EQ(cond.find(";\r") != std::string::npos, true);
+}
+
+TEST(DANFEFREventos, EventsGoWithTheNoteGivenElseTheFirstLoadedOne) {
+  Componente c;
+  TNFe& primeira = c.Carregar("autorizada");
+  TNFe& segunda = c.Carregar("cancelada");
+  c.Evento(teCancelamento, SomenteDigitos(segunda.infNFe.ID));
+  auto emitida = [&c] { return c.danfe.Engine().Conjuntos()["Identificacao"].Linhas() == 1
+                                   ? c.danfe.Engine().Conjuntos()["Identificacao"].LerTexto("Id")
+                                   : std::string(); };
+  c.danfe.Engine().PrepareReportEvento(&segunda);
+  EXPECT_EQ(emitida(), SomenteDigitos(segunda.infNFe.ID));
+  c.danfe.Engine().PrepareReportEvento(nullptr);
+  EXPECT_EQ(emitida(), SomenteDigitos(primeira.infNFe.ID));
+  // No note loaded: the note's datasets are emptied, not left from before.
+  c.nfe.NotasFiscais().Clear();
+  c.danfe.Engine().PrepareReportEvento(nullptr);
+  EXPECT_EQ(emitida(), "");
+  EXPECT_EQ(c.danfe.Engine().Conjuntos()["Eventos"].Linhas(), 1);
+}
+
+TEST(DANFEFREventos, InutilizacaoHoldsTheReplyOfTheVoiding) {
+  struct Caso {
+    int cUF;
+    TfscTipoAmbiente tpAmb;
+    const char* sigla;
+    const char* ambiente;
+  };
+  for (const Caso& caso : {Caso{35, taHomologacao, "SP", "HOMOLOGAÇÃO - SEM VALOR FISCAL"},
+                           Caso{43, taProducao, "RS", "PRODUÇÃO"}, Caso{99, taProducao, "", "PRODUÇÃO"}}) {
+    SCOPED_TRACE(caso.cUF);
+    Componente c;
+    TRetInutNFe& ret = c.Inutilizacao();
+    ret.cUF = caso.cUF;
+    ret.tpAmb = caso.tpAmb;
+    ret.xMotivo = "Rejeicao: motivo com mais de cinquenta caracteres para ver o corte";
+    c.danfe.Engine().PrepareReportInutilizacao();
+    ordered_json esperado = ordered_json::parse(R"({
+      "campos": [["ID","text",44],["CNPJ","text",20],["nProt","text",20],["Modelo","integer"],
+                 ["Serie","integer"],["Ano","integer"],["nNFIni","integer"],["nNFFin","integer"],
+                 ["xJust","text",50],["versao","text",20],["TpAmb","text",32],["verAplic","text",20],
+                 ["cStat","integer"],["xMotivo","text",50],["cUF","text",2],["dhRecbto","datetime"]],
+      "linhas": [{"ID":"35231122233300018155001000000010000000015","CNPJ":"01.222.333/0001-81",
+                  "nProt":"135230000077777","Modelo":55,"Serie":1,"Ano":23,"nNFIni":10,"nNFFin":15,
+                  "xJust":"NUMERACAO PULADA POR FALHA NO SISTEMA DE EMISSAO D","versao":"4.00","TpAmb":"",
+                  "verAplic":"SP_NFE_PL009_V4","cStat":102,
+                  "xMotivo":"Rejeicao: motivo com mais de cinquenta caracteres ","cUF":"",
+                  "dhRecbto":"2023-09-18 09:30:00"}]})");
+    esperado["linhas"][0]["TpAmb"] = caso.ambiente;
+    esperado["linhas"][0]["cUF"] = caso.sigla;
+    EXPECT_EQ(c.Json("Inutilizacao").dump(1), esperado.dump(1));
+    // Parametros is filled with it, for the layout's common texts.
+    EXPECT_EQ(c.danfe.Engine().Conjuntos()["Parametros"].Linhas(), 1);
+  }
+}
+
+TEST(DANFEFREventos, AVoidingAfterADanfeCarriesThatNotesParametros) {
+  Componente c;
+  c.Carregar("cancelada");
+  c.Inutilizacao();
+  c.danfe.PreparedReport();  // the DANFE of the loaded note
+  const std::string mensagem = c.danfe.Engine().Conjuntos()["Parametros"].LerTexto("Mensagem0");
+  ASSERT_FALSE(mensagem.empty());
+  c.danfe.Engine().PrepareReportInutilizacao();
+  EXPECT_EQ(c.danfe.Engine().Conjuntos()["Parametros"].LerTexto("Mensagem0"), mensagem);
+}
+
+// ---- failures
+
+TEST(DANFEFREventos, EachFailureHasItsMessage) {
+  enum Operacao { Evento, EventoPDF, Inutil, InutilPDF };
+  struct Caso {
+    const char* nome;
+    Operacao op;
+    std::string layout;
+    bool semComponente;
+    bool semDados;
+    std::string mensagem;
+  };
+  const std::string faltando = "/nao/existe/evento.FR3";
+  const Caso casos[] = {
+      {"evento em branco", Evento, "  ", false, false,
+       "Caminho do arquivo de impressão do EVENTO não assinalado."},
+      {"evento em branco, sem componente", EventoPDF, "", true, true,
+       "Caminho do arquivo de impressão do EVENTO não assinalado."},
+      {"evento inexistente", EventoPDF, faltando, false, false,
+       "Caminho do arquivo de impressão do EVENTO \"" + faltando + "\" inválido."},
+      {"inutilização em branco", Inutil, "", false, false,
+       "Caminho do arquivo de impressão de INUTILIZAÇÃO não assinalado."},
+      {"inutilização inexistente", InutilPDF, faltando, false, false,
+       "Caminho do arquivo de impressão de INUTILIZAÇÃO \"" + faltando + "\" inválido."},
+      {"evento sem componente", Evento, kLayoutVazio, true, false, "Propriedade VIZuNFe não assinalada."},
+      {"inutilização sem componente", InutilPDF, kLayoutVazio, true, false, "Propriedade VIZuNFe não assinalada."},
+      {"sem eventos", EventoPDF, kLayoutVazio, false, true, "Evento não foi assinalado."},
+      {"sem eventos, impressão", Evento, kLayoutVazio, false, true, "Evento não foi assinalado."},
+      {"sem inutilização", InutilPDF, kLayoutVazio, false, true, "INUTILIZAÇÃO não foi assinalada."},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    TPastaTemporaria pasta;
+    Componente c;
+    c.danfe.SetPathPDF(pasta.Caminho());
+    if (!caso.semDados) {
+      c.Evento(teCancelamento);
+      c.Inutilizacao();
+    }
+    if (caso.semComponente) c.danfe.SetVIZuNFe(nullptr);
+    c.danfe.SetFastFileEvento(caso.layout);
+    c.danfe.SetFastFileInutilizacao(caso.layout);
+    try {
+      switch (caso.op) {
+        case Evento: c.danfe.ImprimirEVENTO(nullptr); break;
+        case EventoPDF: c.danfe.ImprimirEVENTOPDF(nullptr); break;
+        case Inutil: c.danfe.ImprimirINUTILIZACAO(nullptr); break;
+        case InutilPDF: c.danfe.ImprimirINUTILIZACAOPDF(nullptr); break;
+      }
+      ADD_FAILURE() << "nenhuma exceção";
+    } catch (const EVIZuNFeDANFEFR& e) {
+      EXPECT_EQ(std::string(e.what()), caso.mensagem);
+    }
+    // Nothing was shown, printed or written.
+    EXPECT_EQ(c.visualizacoes + c.impressoes, 0);
+    EXPECT_EQ(c.danfe.ArquivoPDF(), "");
+    EXPECT_TRUE(std::filesystem::is_empty(pasta.Caminho()));
+  }
+}
+
+TEST(DANFEFREventos, PreparedReportsOfABlankLayoutAreNullWithoutError) {
+  Componente c;
+  c.Evento(teCCe);
+  c.Inutilizacao();
+  c.danfe.SetFastFileEvento(" ");
+  c.danfe.SetFastFileInutilizacao("");
+  EXPECT_EQ(c.danfe.PreparedReportEvento(), nullptr);
+  EXPECT_EQ(c.danfe.PreparedReportInutilizacao(), nullptr);
+}
+
+}  // namespace
+}  // namespace vizu
