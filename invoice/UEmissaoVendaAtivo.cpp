@@ -245,12 +245,21 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
   }
   const int s = FResultado.cStat;
   const bool registra = Entre(s, {100, 150, 103, 104, 105, 110, 205, 301, 303, 302});
+  // The note is authorised whatever becomes of its print: the screen is
+  // finished as after a printed one, and the failed print is told afterwards.
+  QString erroImpressao;
   if (registra) {
     FReserva = {};
     AtualizaStatusNota(FDados, s, FResultado.xMotivo, FResultado.protocolo, Usuario(), FResultado.chave,
                        FResultado.digest);
     AtualizarNumeroNota();
-    if (s == 100 || s == 150) ImprimirDanfe();
+    if (s == 100 || s == 150) {
+      try {
+        ImprimirDanfe();
+      } catch (const std::exception& ex) {
+        erroImpressao = QString::fromUtf8(ex.what());
+      }
+    }
   } else if (s == 204 || s == 539) {
     // The number is held at the authority (this key or another): the row
     // waits for the resend's protocol query.
@@ -269,6 +278,10 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
   // screen.
   if (s != 0 && s != 100 && s != 150) Aviso(QString::number(s) + " - " + FResultado.xMotivo);
   if (registra) finalizaForm();
+  if (!erroImpressao.isEmpty()) {
+    Aviso(QStringLiteral("NF-e %1 autorizada, mas o DANFE não foi impresso:\r").arg(FResultado.chave) + erroImpressao +
+          QStringLiteral("\rCorrija a impressão do DANFE, localize a Nota na relação e clique no ícone Reimpressão."));
+  }
   return true;
 }
 

@@ -229,8 +229,22 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
       resolvida = true;
       RegistrarStatus();
       AtualizarNumeroNota();
-      ImprimirDanfe();
+      // The note is authorised whatever becomes of its print: the screen is
+      // finished as after a printed one (never left offering "Emitir" for
+      // it), and the failed print is told afterwards.
+      QString erroImpressao;
+      try {
+        ImprimirDanfe();
+      } catch (const std::exception& e) {
+        erroImpressao = QString::fromUtf8(e.what());
+      }
       finalizaForm();
+      if (!erroImpressao.isEmpty()) {
+        Aviso(QStringLiteral("NF-e %1 autorizada, mas o DANFE não foi impresso:\r").arg(FResultado.chave) +
+                  erroImpressao,
+              {QStringLiteral("Corrija a impressão do DANFE, localize a Nota na relação e clique no ícone "
+                              "Reimpressão.")});
+      }
     } else if (Entre(s, {110, 205, 301, 302, 303})) {
       FReserva = {};
       resolvida = true;

@@ -678,6 +678,53 @@ TEST_F(VendaAtivoTelaE2E, NotaDigitadaNaTelaAutorizada) {
   EXPECT_EQ(FVendaAtivo, nullptr);
 }
 
+// The DANFE's layout file missing after the authorisation: the note stays
+// authorised and the screen ends as after a printed note (handed over to the
+// control screen and closed, never offering "Emite" for it again); the print
+// error is told.
+TEST_F(VendaAtivoTelaE2E, ImpressaoFalhaDepoisDaAutorizacao) {
+  Semear("0");
+  ExecutarAtivo(banco_.dados(),
+                "insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, Fone, CodigoMun) "
+                "values ('CLIENTE TESTE LTDA', '11444777000161', '111222333444', 'AVENIDA PAULISTA', '1000', "
+                "'BELA VISTA', 'SAO PAULO', 'SP', '01310100', '1133334455', 3550308)");
+  ExecutarAtivo(banco_.dados(), "insert into CADCFOP (CFOP, Descricao, OBS_FIXA) values ('5.551', "
+                                "'VENDA DE ATIVO IMOBILIZADO', 'VENDA DE BEM DO ATIVO')");
+  const std::string faltante = pasta_ + "/sem/layout.fr3";
+  ExecutarAtivo(banco_.dados(), "update ConfigNfe set LocalRave='" + QString::fromStdString(faltante) + "'");
+  teste::RoteiroInstalado roteiro;
+  AbrirTela();
+  tela_->Edit15->setText("11444777000161");
+  tela_->BitBtn1Click();
+  tela_->Dbl1Enter();
+  tela_->Dbl1Click(0);
+  const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
+  roteiro->respostas = {sim};
+  Item("TORNO", "1", "20,00");
+  tela_->Edit33->setText("1");
+
+  roteiro->pedidos.clear();
+  roteiro->respostas = {sim, ok};
+  tela_->BitBtn2->click();
+  const auto linhas = Linhas();
+  ASSERT_EQ(linhas.size(), 1u);
+  EXPECT_EQ(linhas[0].first, 100);
+  EXPECT_EQ(Proximo(), 2);
+  EXPECT_EQ(danfe_.impressoes, 1);  // tried, and refused for the missing layout
+  ASSERT_EQ(roteiro->pedidos.size(), 2u);
+  const QString aviso = roteiro->pedidos[1].mensagem.texto;
+  EXPECT_TRUE(aviso.startsWith("NF-e " + linhas[0].second + " autorizada, mas o DANFE não foi impresso:\r"))
+      << aviso.toStdString();
+  EXPECT_TRUE(aviso.contains(QString::fromStdString("Caminho do arquivo de impressão do DANFE \"" + faltante +
+                                                    "\" inválido.")))
+      << aviso.toStdString();
+  // As after a printed note.
+  EXPECT_EQ(controle_, 1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(tela_.isNull());
+  EXPECT_EQ(FVendaAtivo, nullptr);
+}
+
 // Coming back to the screen keeps the reference lines; saving the customer
 // writes the address too, and the screen does not close mid-edit.
 TEST_F(VendaAtivoTelaE2E, ReferenciasFicamEClienteGravaEndereco) {

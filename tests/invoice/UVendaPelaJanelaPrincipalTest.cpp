@@ -354,6 +354,58 @@ TEST_F(VendaPelaJanelaPrincipal, EnterNaTelaDeVendaDentroDaJanelaPrincipal) {
   EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
 }
 
+// An authorised note whose DANFE cannot be printed (the layout file the
+// settings name is missing) leaves the sale screen as a printed one does:
+// finished, with the next number, its items gone; only the print error is
+// told on top.
+TEST_F(VendaPelaJanelaPrincipal, ImpressaoFalhaDepoisDaAutorizacaoDeixaATelaComoAposImprimir) {
+  struct TEstadoTela {
+    QString status, numero;
+    bool emitir;
+    std::size_t itens;
+    bool visivel;
+    bool operator==(const TEstadoTela&) const = default;
+  };
+  const auto estado = [](TFVendaProduto& t) {
+    return TEstadoTela{t.Edit2->text(), t.Edit7->text(), t.BitBtn2->isEnabled(), t.Itens.size(), t.isVisible()};
+  };
+  Entrar();
+  TConsulta c(banco_.dados(), "select LocalRave from ConfigNfe");
+  c.Abrir();
+  const QString layout = c.Texto("LocalRave");
+  const QString faltante = QString::fromStdString(banco_.raiz()) + "sem/layout.fr3";
+  std::vector<TEstadoTela> estados;
+  for (const QString& arquivo : {layout, faltante}) {
+    SCOPED_TRACE(arquivo.toStdString());
+    Exec("update ConfigNfe set LocalRave=:P0", {arquivo});
+    avisos_.clear();
+    TFVendaProduto& t = NovaVenda();
+    ASSERT_NO_FATAL_FAILURE(Digitar(t));
+    Emitir(t);
+    ASSERT_EQ(Status().back(), 100);
+    estados.push_back(estado(t));
+    EXPECT_EQ(estados.back().numero, QString::number(ProximoNumero()).rightJustified(9, '0'));
+    EXPECT_EQ(estados.back().itens, 0u);
+    EXPECT_NE(estados.back().status, QString::fromUtf8("Em Digitação...."));
+  }
+  EXPECT_EQ(impressoes_, 1);
+  ASSERT_EQ(avisos_.size(), 1);
+  TConsulta v(banco_.dados(), "select chaveNfe from VendaNfe where numNota=2");
+  v.Abrir();
+  const QString chave = v.Texto("chaveNfe").trimmed();
+  EXPECT_TRUE(avisos_[0].startsWith("NF-e " + chave + " autorizada, mas o DANFE não foi impresso:\n"))
+      << avisos_[0].toStdString();
+  EXPECT_TRUE(avisos_[0].contains(QString::fromUtf8("Caminho do arquivo de impressão do DANFE \"") + faltante +
+                                  QString::fromUtf8("\" inválido.")))
+      << avisos_[0].toStdString();
+  EXPECT_TRUE(avisos_[0].endsWith("clique no ícone Reimpressão.")) << avisos_[0].toStdString();
+  // Apart from the number, the screen is as after the printed note.
+  estados[1].numero = estados[0].numero;
+  EXPECT_TRUE(estados[0] == estados[1]) << estados[0].status.toStdString() << " / " << estados[1].status.toStdString()
+                                        << " emitir " << estados[0].emitir << "/" << estados[1].emitir << " visível "
+                                        << estados[0].visivel << "/" << estados[1].visivel;
+}
+
 // Each answer of the authority as the screens leave it: the note's rows,
 // the next number, the notice; no DANFE, and only the confirmation asked.
 TEST_F(VendaPelaJanelaPrincipal, RespostasDaAutoridade) {
