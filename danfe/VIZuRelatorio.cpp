@@ -464,11 +464,15 @@ void TTrabalhoRelatorio::Visualizar() const {
 }
 
 void TTrabalhoRelatorio::ConfigurarVisualizacao(QPrintPreviewDialog& dialogo) const {
+  // As on Windows, the title-bar buttons come with the system menu only
+  // (Qt itself adds the menu to any button).
   Qt::WindowFlags botoes = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-  if (janela.menuSistema) botoes |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-  if (janela.minimizar) botoes |= Qt::WindowMinimizeButtonHint;
-  if (janela.maximizar) botoes |= Qt::WindowMaximizeButtonHint;
-  if (janela.ajuda) botoes |= Qt::WindowContextHelpButtonHint;
+  if (janela.menuSistema) {
+    botoes |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (janela.minimizar) botoes |= Qt::WindowMinimizeButtonHint;
+    if (janela.maximizar) botoes |= Qt::WindowMaximizeButtonHint;
+    if (janela.ajuda) botoes |= Qt::WindowContextHelpButtonHint;
+  }
   dialogo.setWindowFlags(botoes);
   for (QToolBar* barra : dialogo.findChildren<QToolBar*>())
     barra->setToolButtonStyle(janela.legendasBotoes ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);

@@ -183,7 +183,8 @@ enum class TZoomVisualizacao { Padrao, PaginaInteira, LarguraPagina, VariasPagin
 
 // The preview window as the report engines' options ask: the initial zoom
 // (Padrao: 100%), the toolbar's button captions and the title-bar buttons
-// (the window manager decides whether it honours them).
+// (without the system menu there are none; the window manager decides
+// whether it honours them).
 struct TJanelaVisualizacao {
   TZoomVisualizacao zoom = TZoomVisualizacao::Padrao;
   bool legendasBotoes = false;

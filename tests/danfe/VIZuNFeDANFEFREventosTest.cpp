@@ -309,5 +309,216 @@ TEST(DANFEFREventos, PreparedReportsOfABlankLayoutAreNullWithoutError) {
   EXPECT_EQ(c.danfe.PreparedReportInutilizacao(), nullptr);
 }
 
+// ---- options
+
+// One page with one text: enough for the options to have a report to act on.
+const char* const kLayoutUmaPagina =
+    R"(<?xml version="1.0" encoding="utf-8"?><TfrxReport Version="6.0">)"
+    R"(<TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10")"
+    R"( TopMargin="10" BottomMargin="10" Orientation="poPortrait">)"
+    R"(<TfrxReportTitle Name="ReportTitle1" Left="0" Top="0" Width="718" Height="40">)"
+    R"(<TfrxMemoView Name="Memo1" Left="0" Top="0" Width="700" Height="20" Text="PAGINA DE TESTE"/>)"
+    R"(</TfrxReportTitle></TfrxReportPage></TfrxReport>)";
+
+// What the preview dialog of a job looks like once set up by it.
+struct TPrevia {
+  QPrintPreviewWidget::ZoomMode zoom = QPrintPreviewWidget::CustomZoom;
+  QPrintPreviewWidget::ViewMode modo = QPrintPreviewWidget::SinglePageView;
+  double fator = 0;
+  Qt::ToolButtonStyle botoes = Qt::ToolButtonIconOnly;
+  Qt::WindowFlags janela;
+};
+
+TPrevia Previa(const relatorio::TTrabalhoRelatorio& r) {
+  QPrinter impressora;
+  QPrintPreviewDialog dialogo(&impressora);
+  r.ConfigurarVisualizacao(dialogo);
+  // Read once shown: showing the dialog must not undo the set-up.
+  QObject::connect(&dialogo, &QPrintPreviewDialog::paintRequested, [&r](QPrinter* i) { r.Imprimir(*i); });
+  dialogo.show();
+  QCoreApplication::processEvents();
+  TPrevia p;
+  const QPrintPreviewWidget* w = dialogo.findChild<QPrintPreviewWidget*>();
+  if (w) {
+    p.zoom = w->zoomMode();
+    p.modo = w->viewMode();
+    p.fator = w->zoomFactor();
+  }
+  if (const QToolBar* barra = dialogo.findChild<QToolBar*>()) p.botoes = barra->toolButtonStyle();
+  p.janela = dialogo.windowFlags();
+  dialogo.hide();
+  return p;
+}
+
+TEST(DANFEFREventos, PreviewOpensWithTheZoomCaptionsAndTitleBarButtonsAsked) {
+  relatorio::GarantirAplicacaoQt();
+  struct Caso {
+    TfrxZoomMode zoom;
+    bool legendas;
+    std::vector<TBorderIcon> icones;
+    QPrintPreviewWidget::ZoomMode zoomEsperado;
+    QPrintPreviewWidget::ViewMode modoEsperado;
+  };
+  const Caso casos[] = {
+      {zmDefault, false, {biSystemMenu, biMinimize, biMaximize}, QPrintPreviewWidget::CustomZoom,
+       QPrintPreviewWidget::SinglePageView},
+      {zmWholePage, true, {biSystemMenu}, QPrintPreviewWidget::FitInView, QPrintPreviewWidget::SinglePageView},
+      {zmPageWidth, false, {biMinimize, biHelp}, QPrintPreviewWidget::FitToWidth,
+       QPrintPreviewWidget::SinglePageView},
+      {zmManyPages, true, {}, QPrintPreviewWidget::FitInView, QPrintPreviewWidget::AllPagesView},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(static_cast<int>(caso.zoom));
+    Componente c;
+    const TNFe& nfe = c.Carregar("autorizada");
+    c.danfe.SetFastFile(kLayoutUmaPagina);
+    c.danfe.MostraPreview = true;
+    c.danfe.Engine().ZoomModePadrao = caso.zoom;
+    c.danfe.Engine().ExibeCaptionButton = caso.legendas;
+    c.danfe.Engine().BorderIcon = caso.icones;
+    TPrevia p;
+    c.aoVisualizar = [&p](const relatorio::TTrabalhoRelatorio& r) { p = Previa(r); };
+    c.danfe.ImprimirDANFE(&nfe);
+    ASSERT_EQ(c.visualizacoes, 1);
+    EXPECT_EQ(p.modo, caso.modoEsperado);
+    if (caso.modoEsperado == QPrintPreviewWidget::SinglePageView) {
+      EXPECT_EQ(p.zoom, caso.zoomEsperado);
+    }
+    if (caso.zoom == zmDefault) {
+      EXPECT_DOUBLE_EQ(p.fator, 1.0);  // 100%
+    }
+    EXPECT_EQ(p.botoes, caso.legendas ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+    // As on Windows, no button without the system menu.
+    auto tem = [&caso](TBorderIcon b) {
+      auto em = [&caso](TBorderIcon x) { return std::find(caso.icones.begin(), caso.icones.end(), x) != caso.icones.end(); };
+      return em(biSystemMenu) && em(b);
+    };
+    EXPECT_EQ(p.janela.testFlag(Qt::WindowSystemMenuHint), tem(biSystemMenu));
+    EXPECT_EQ(p.janela.testFlag(Qt::WindowCloseButtonHint), tem(biSystemMenu));
+    EXPECT_EQ(p.janela.testFlag(Qt::WindowMinimizeButtonHint), tem(biMinimize));
+    EXPECT_EQ(p.janela.testFlag(Qt::WindowMaximizeButtonHint), tem(biMaximize));
+    EXPECT_EQ(p.janela.testFlag(Qt::WindowContextHelpButtonHint), tem(biHelp));
+  }
+}
+
+TEST(DANFEFREventos, ThreadSafeOpensNoWindowAndPrintsWhatWouldBePreviewed) {
+  for (const bool seguro : {false, true}) {
+    SCOPED_TRACE(seguro);
+    Componente c;
+    const TNFe& nfe = c.Carregar("autorizada");
+    c.danfe.SetFastFile(kLayoutUmaPagina);
+    c.danfe.MostraPreview = true;
+    c.danfe.MostraStatus = true;
+    c.danfe.Engine().ThreadSafe = seguro;
+    bool progresso = false;
+    auto registrar = [&progresso](const relatorio::TTrabalhoRelatorio& r) { progresso = r.mostrarProgresso; };
+    c.aoVisualizar = registrar;
+    c.aoImprimir = registrar;
+    c.danfe.ImprimirDANFE(&nfe);
+    EXPECT_EQ(c.visualizacoes, seguro ? 0 : 1);
+    EXPECT_EQ(c.impressoes, seguro ? 1 : 0);
+    EXPECT_EQ(progresso, !seguro);
+  }
+}
+
+TEST(DANFEFREventos, PrintModeScalesEachPageOntoTheSheetAsked) {
+  struct Caso {
+    TfrxPrintMode modo;
+    int folha;  // Windows paper code
+    const char* papel;
+  };
+  for (const Caso& caso : {Caso{pmDefault, 11, "(A4)"}, Caso{pmScale, 11, "(A5)"}, Caso{pmSplit, 8, "(A3)"},
+                           Caso{pmJoin, 11, "(A5)"}, Caso{pmScale, 0, "(A4)"}, Caso{pmScale, 9999, "(A4)"}}) {
+    SCOPED_TRACE(std::to_string(caso.modo) + " " + std::to_string(caso.folha));
+    TPastaTemporaria pasta;
+    Componente c;
+    const TNFe& nfe = c.Carregar("autorizada");
+    c.danfe.SetFastFile(kLayoutUmaPagina);
+    c.danfe.MostraPreview = false;
+    c.danfe.Engine().PrintMode = caso.modo;
+    c.danfe.Engine().PrintOnSheet = caso.folha;
+    const std::string arquivo = pasta / "impresso.pdf";
+    c.aoImprimir = [&arquivo](const relatorio::TTrabalhoRelatorio& r) {
+      QPrinter impressora(QPrinter::HighResolution);
+      impressora.setOutputFormat(QPrinter::PdfFormat);
+      impressora.setOutputFileName(QString::fromStdString(arquivo));
+      r.Imprimir(impressora);
+    };
+    c.danfe.ImprimirDANFE(&nfe);
+    ASSERT_EQ(c.impressoes, 1);
+    EXPECT_NE(teste::CampoPdfInfo(arquivo, "Page size").find(caso.papel), std::string::npos)
+        << teste::CampoPdfInfo(arquivo, "Page size");
+    EXPECT_FALSE(teste::TextoPDF(arquivo).empty());
+  }
+}
+
+TEST(DANFEFREventos, PdfOptionsReachTheExport) {
+  for (const bool ligadas : {true, false}) {
+    SCOPED_TRACE(ligadas);
+    TPastaTemporaria pasta;
+    Componente c;
+    const TNFe& nfe = c.Carregar("autorizada");
+    c.danfe.SetFastFile(kLayoutUmaPagina);
+    c.danfe.SetPathPDF(pasta.Caminho());
+    c.danfe.Engine().IncorporarBackgroundPdf = ligadas;
+    c.danfe.Engine().OtimizaImpressaoPdf = ligadas;
+    c.danfe.Engine().IncorporarFontesPdf = ligadas;
+    const std::string arquivo = c.danfe.Engine().ImprimirDANFEPDF(&nfe, nullptr);
+    ASSERT_TRUE(std::filesystem::exists(arquivo));
+    EXPECT_EQ(c.danfe.Engine().Relatorio().pdfFundo, ligadas);
+    EXPECT_EQ(c.danfe.Engine().Relatorio().pdfImagensResolucaoTotal, ligadas);
+    // Fonts are embedded whatever IncorporarFontesPdf says.
+    for (const auto& f : teste::FontesPDF(arquivo)) EXPECT_TRUE(f.embutida) << f.nome;
+  }
+}
+
+// The report layer: a band that draws a large picture and records whether
+// the page background is wanted, written as PDF with and without the options.
+TEST(DANFEFREventos, PdfBackgroundAndPictureResolutionInTheReportLayer) {
+  relatorio::GarantirAplicacaoQt();
+  const QImage grande = relatorio::ImagemDeBytes(teste::PngDeTeste(1200, 1200));
+  for (const bool ligadas : {true, false}) {
+    SCOPED_TRACE(ligadas);
+    TPastaTemporaria pasta;
+    bool fundoVisto = !ligadas;
+    relatorio::TTrabalhoRelatorio r;
+    relatorio::TDocumentoRelatorio doc;
+    doc.titulo = relatorio::TBanda{
+        120, [&](relatorio::TPintor& p, const QRectF& ret, const relatorio::TContextoBanda& ctx) {
+          fundoVisto = ctx.fundo;
+          p.Imagem(QRectF(ret.left(), ret.top(), 100, 100), grande);
+        }};
+    r.Adicionar(std::move(doc));
+    r.pdfFundo = ligadas;
+    r.pdfImagensResolucaoTotal = ligadas;
+    const std::string arquivo = pasta / "r.pdf";
+    r.GravarPDF(arquivo);
+    EXPECT_EQ(fundoVisto, ligadas);
+    // pdfimages -list: "page num type width height ..."; the picture's width.
+    std::istringstream lista(teste::Executar("pdfimages -list '" + arquivo + "' 2>/dev/null"));
+    std::string linha;
+    std::getline(lista, linha);
+    std::getline(lista, linha);
+    int largura = 0;
+    while (std::getline(lista, linha)) {
+      std::istringstream campos(linha);
+      std::string pagina, num, tipo;
+      campos >> pagina >> num >> tipo >> largura;
+      if (tipo == "image") break;
+    }
+    if (ligadas) {
+      EXPECT_EQ(largura, 1200);
+    } else {
+      EXPECT_LE(largura, 100);
+    }
+    // Printing is not an export: the background is always drawn there.
+    QPrinter impressora(QPrinter::HighResolution);
+    impressora.setOutputFormat(QPrinter::PdfFormat);
+    impressora.setOutputFileName(QString::fromStdString(pasta / "impresso.pdf"));
+    r.Imprimir(impressora);
+    EXPECT_TRUE(fundoVisto);
+  }
+}
+
 }  // namespace
 }  // namespace vizu
