@@ -1,6 +1,6 @@
 // The DANFE component the application prints with: a thin shell over the
 // layout-file engine, which it owns. A layout file (".fr3") or layout text
-// selects the built-in DANFE layout, drawn from the report datasets.
+// is laid out over the report datasets.
 #pragma once
 
 #include <memory>

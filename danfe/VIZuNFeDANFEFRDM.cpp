@@ -12,7 +12,7 @@
 #include "danfe/VIZuNFeDANFEClass.h"
 #include "danfe/VIZuNFeDANFEFR.h"
 #include "danfe/VIZuNFeDANFEFRCampos.h"
-#include "danfe/VIZuNFeDANFEFRLayout.h"
+#include "danfe/VIZuCodigoBarras.h"
 #include "document/fscNFe.h"
 #include "foundation/fiscal/VIZuDFeUtil.h"
 #include "foundation/util/VIZuUtilBase.h"
@@ -151,7 +151,7 @@ relatorio::TLayoutFR3 TVIZuNFeFRClass::CarregarLayout(const std::string& layout,
 }
 
 std::vector<relatorio::TDocumentoRelatorio> TVIZuNFeFRClass::RenderizarLayout(relatorio::TLayoutFR3& layout) {
-  layout.AntesDeImprimir = [this](relatorio::TObjetoAntesImprimir& o) { AntesDeImprimir(o); };
+  layout.AntesDeImprimir = [this, &layout](relatorio::TObjetoAntesImprimir& o) { AntesDeImprimir(o, layout); };
   const TVIZuDFeDANFeReport& d = *FDANFEClassOwner;
   relatorio::TMargens margens;
   margens.Superior = d.MargemSuperior();
@@ -164,9 +164,70 @@ std::vector<relatorio::TDocumentoRelatorio> TVIZuNFeFRClass::RenderizarLayout(re
   return docs;
 }
 
-void TVIZuNFeFRClass::AntesDeImprimir(relatorio::TObjetoAntesImprimir&) const {}
+void TVIZuNFeFRClass::AntesDeImprimir(relatorio::TObjetoAntesImprimir& o, const relatorio::TLayoutFR3& layout) const {
+  const TNFe* nfe = NFe();
+  if (!nfe) return;
+  auto campo = [this](const char* conjunto, const char* nome) -> relatorio::TValorCampo {
+    const TConjuntoDados* c = conjuntos_.Procurar(conjunto);
+    if (!c || c->Linhas() == 0) return {};
+    return c->Valor(0, nome);
+  };
+  const bool comImagem = !relatorio::TextoDoValor(campo("Parametros", "Imagem")).empty();
+  const TIde& ide = nfe->Ide;
+  if (ide.modelo == 55 && ide.tpImp == tiSimplificado) {
+    if (IgualSemCaixa(o.nome, "PageHeader1")) o.visivel = comImagem;
+    if (IgualSemCaixa(o.nome, "ImgLogo") && layout.Possui("PageHeader1")) o.visivel = comImagem;
+  } else if (ide.modelo == 65) {
+    if (IgualSemCaixa(o.nome, "ReportTitle1")) o.visivel = comImagem;
+    if (IgualSemCaixa(o.nome, "ImgLogo") && layout.Possui("ReportTitle1")) o.visivel = comImagem;
+    if (o.nome.rfind("ImgQrCode", 0) == 0) {
+      std::string texto = Aparar(nfe->infNFeSupl.qrCode);
+      if (texto.empty())
+        if (TVIZuNFe* comp = DANFE().NFeComponente())
+          texto = comp->GetURLQRCode(ide.cUF, ide.tpAmb, SomenteDigitos(nfe->infNFe.ID),
+                                     !nfe->Dest.idEstrangeiro.empty() ? nfe->Dest.idEstrangeiro : nfe->Dest.CNPJCPF,
+                                     ide.dEmi, nfe->Total.ICMSTot.vNF, nfe->Total.ICMSTot.vICMS,
+                                     nfe->signature.DigestValue, nfe->infNFe.Versao);
+      // One pixel per module, quiet zone of one module; the picture object
+      // scales it.
+      const relatorio::TMatrizQR m = relatorio::CodificarQR(texto, 1);
+      QImage img(m.lado, m.lado, QImage::Format_RGB32);
+      for (int y = 0; y < m.lado; ++y)
+        for (int x = 0; x < m.lado; ++x) img.setPixel(x, y, m.Escuro(x, y) ? 0xFF000000u : 0xFFFFFFFFu);
+      o.imagem = img;
+    }
+    if (IgualSemCaixa(o.nome, "Memo25"))
+      o.visivel = !relatorio::TextoDoValor(campo("Parametros", "Contingencia_Valor")).empty();
+    if (IgualSemCaixa(o.nome, "ValorTributos")) {
+      const relatorio::TValorCampo v = campo("CalculoImposto", "VTotTrib");
+      const double* d = std::get_if<double>(&v);
+      o.visivel = d && *d > 0;
+    }
+    if (IgualSemCaixa(o.nome, "ChildContingenciaCabecalho") || IgualSemCaixa(o.nome, "ChildContingenciaIdentificacao"))
+      o.visivel = ide.tpEmis != teNormal;
+  }
+}
 
-std::string TVIZuNFeFRClass::ArquivoLayoutDANFE() const { return FastFile; }
+std::string TVIZuNFeFRClass::ArquivoLayoutDANFE() const {
+  // A shipped DANFE layout stands for the three: the one of the DANFE type
+  // asked for is used when it lies beside it.
+  namespace fs = std::filesystem;
+  const char* irmao = nullptr;
+  switch (FDANFEClassOwner->TipoDANFE()) {
+    case tiRetrato: irmao = "DANFeRetrato.fr3"; break;
+    case tiPaisagem: irmao = "DANFePaisagem.fr3"; break;
+    case tiSimplificado: irmao = "DANFeSimplificado.fr3"; break;
+    default: return FastFile;
+  }
+  std::error_code ec;
+  if (!fs::is_regular_file(FastFile, ec)) return FastFile;
+  const fs::path caminho(FastFile);
+  const std::string nome = caminho.filename().string();
+  if (nome != "DANFeRetrato.fr3" && nome != "DANFePaisagem.fr3" && nome != "DANFeSimplificado.fr3") return FastFile;
+  if (nome == irmao) return FastFile;
+  const fs::path outro = caminho.parent_path() / irmao;
+  return fs::is_regular_file(outro, ec) ? outro.string() : FastFile;
+}
 
 void TVIZuNFeFRClass::AplicarOpcoes() {
   relatorio_.copias = std::max(1, FDANFEClassOwner->NumCopias());
@@ -190,9 +251,8 @@ void TVIZuNFeFRClass::AplicarOpcoes() {
   relatorio_.mostrarProgresso = FDANFEClassOwner->MostraStatus && !ThreadSafe;
 }
 
-void TVIZuNFeFRClass::AdicionarPaginas() {
-  relatorio::TMargens margens;  // the built-in layout's own margins
-  relatorio_.Adicionar(relatorio::LayoutDANFERetrato(conjuntos_, margens));
+void TVIZuNFeFRClass::AdicionarPaginas(relatorio::TLayoutFR3& layout) {
+  for (relatorio::TDocumentoRelatorio& doc : RenderizarLayout(layout)) relatorio_.Adicionar(std::move(doc));
 }
 
 void TVIZuNFeFRClass::AplicarMargens() {
@@ -208,7 +268,7 @@ void TVIZuNFeFRClass::AplicarMargens() {
 }
 
 bool TVIZuNFeFRClass::PrepareReport(const TNFe* ANFE) {
-  CarregarLayout(FastFile, "DANFE", "do");
+  relatorio::TLayoutFR3 layout = CarregarLayout(ArquivoLayoutDANFE(), "DANFE", "do");
   relatorio_ = relatorio::TTrabalhoRelatorio{};
   AplicarOpcoes();
   bool resultado = false;
@@ -216,7 +276,7 @@ bool TVIZuNFeFRClass::PrepareReport(const TNFe* ANFE) {
     FNFe = ANFE;
     FNFeDaColecao = false;
     CarregaDadosNFe();
-    AdicionarPaginas();
+    AdicionarPaginas(layout);
     resultado = true;
   } else {
     const TVIZuNFe* comp = FDANFEClassOwner->NFeComponente();
@@ -226,7 +286,7 @@ bool TVIZuNFeFRClass::PrepareReport(const TNFe* ANFE) {
       FNFe = &notas.Items(i)->NFe();
       FNFeDaColecao = true;
       CarregaDadosNFe();
-      AdicionarPaginas();
+      AdicionarPaginas(layout);
       resultado = true;
     }
   }

@@ -1,8 +1,8 @@
 // The engine of the layout-file DANFE: it owns the 18 report datasets a
-// DANFE layout binds by name, fills them from a document, checks the layout,
-// prepares the report (one document per note) and previews, prints or
-// exports it to PDF. A layout file selects the built-in DANFE layout; its
-// contents are checked to be a report layout but are not interpreted.
+// DANFE layout binds by name, fills them from a document, reads the layout
+// (a ".fr3" file or the layout text), lays it out over the datasets (one
+// document per note and layout page) and previews, prints or exports it to
+// PDF.
 #pragma once
 
 #include <functional>
@@ -137,7 +137,7 @@ class TVIZuNFeFRClass {
   // handler and the component's margins; its warnings are kept (AvisosLayout).
   std::vector<relatorio::TDocumentoRelatorio> RenderizarLayout(relatorio::TLayoutFR3& layout);
   // The before-print handler of the DANFE layouts.
-  void AntesDeImprimir(relatorio::TObjetoAntesImprimir& objeto) const;
+  void AntesDeImprimir(relatorio::TObjetoAntesImprimir& objeto, const relatorio::TLayoutFR3& layout) const;
   // The DANFE layout to load: FastFile, or the sibling shipped layout of the
   // DANFE type asked for.
   std::string ArquivoLayoutDANFE() const;
@@ -149,7 +149,7 @@ class TVIZuNFeFRClass {
   // stream when given, else to the file PathPDF + NomeDocumento (or
   // `nomePadrao` when NomeDocumento is blank); returns that file name.
   std::string ExportarPDF(const std::string& titulo, const std::string& nomePadrao, std::ostream* AStream);
-  void AdicionarPaginas();
+  void AdicionarPaginas(relatorio::TLayoutFR3& layout);
   void AplicarMargens();
   TVIZuNFeDANFEClass& DANFE() const;
 

@@ -11,6 +11,7 @@
 
 #include "FixturasDanfe.h"
 #include "PDFTeste.h"
+#include "danfe/VIZuLayoutsPadrao.h"
 #include "danfe/VIZuNFeDANFEFR.h"
 #include "document/NFeTestFixtures.h"
 #include "document/fscNFe.h"
@@ -23,7 +24,8 @@ namespace {
 using relatorio::TConjuntoDados;
 using teste::TPastaTemporaria;
 
-const char* const kLayoutTexto = "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"6\"/>";
+// The shipped portrait layout, handed over as layout text.
+std::string LayoutRetrato() { return std::string(relatorio::LayoutPadrao("DANFeRetrato.fr3")); }
 
 std::string Golden(const std::string& nome) {
   return std::string(VIZU_TEST_SOURCE_DIR) + "/tests/danfe/golden/" + nome + ".json";
@@ -37,7 +39,7 @@ struct Componente {
   int visualizacoes = 0;
   int impressoes = 0;
   int paginasVistas = 0;
-  explicit Componente(const std::string& layout = kLayoutTexto) {
+  explicit Componente(const std::string& layout = LayoutRetrato()) {
     danfe.SetVIZuNFe(&nfe);
     danfe.SetFastFile(layout);
     danfe.Engine().Visualizar = [this](const relatorio::TTrabalhoRelatorio& r) {
@@ -132,9 +134,7 @@ TEST(DANFEFR, LayoutChecksComeFirstWithTheirMessages) {
   for (const Caso& caso :
        {Caso{"", "Caminho do arquivo de impressão do DANFE não assinalado."},
         Caso{"   ", "Caminho do arquivo de impressão do DANFE não assinalado."},
-        Caso{falta, "Caminho do arquivo de impressão do DANFE \"" + falta + "\" inválido."},
-        Caso{pasta / "nota.xml", "Layout de relatório inválido: o conteúdo não é um layout de relatório "
-                                 "(texto informado)"}}) {
+        Caso{falta, "Caminho do arquivo de impressão do DANFE \"" + falta + "\" inválido."}}) {
     TVIZuNFeDANFEFR danfe;  // no NF-e component: the layout is looked at first
     danfe.SetFastFile(caso.layout);
     TNFe nfe;
@@ -146,11 +146,25 @@ TEST(DANFEFR, LayoutChecksComeFirstWithTheirMessages) {
       EXPECT_EQ(e.what(), caso.mensagem);
     }
   }
+  // A name of another extension is layout text: the reader's error reaches
+  // the caller.
+  for (const std::string& texto : {pasta / "nota.xml", std::string("<NFe/>")}) {
+    TVIZuNFeDANFEFR danfe;
+    danfe.SetFastFile(texto);
+    TNFe nfe;
+    teste::PreencherNFeMinima(nfe);
+    try {
+      danfe.ImprimirDANFE(&nfe);
+      ADD_FAILURE() << texto;
+    } catch (const relatorio::ERelatorio& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Layout de relatório inválido: ", 0), 0u) << e.what();
+    }
+  }
   TVIZuNFeDANFEFR danfe;
   danfe.SetFastFile("  ");
   EXPECT_EQ(danfe.PreparedReport(), nullptr);
   // A file whose extension is upper-case ".FR3" loads whatever the case.
-  teste::GravarArquivo(pasta / "danfe.FR3", kLayoutTexto);
+  teste::GravarArquivo(pasta / "danfe.FR3", LayoutRetrato());
   Componente c(pasta / "danfe.FR3");
   c.Carregar("autorizada");
   c.danfe.ImprimirDANFE();
@@ -159,7 +173,7 @@ TEST(DANFEFR, LayoutChecksComeFirstWithTheirMessages) {
 
 TEST(DANFEFR, JobsOverTheCollection) {
   TVIZuNFeDANFEFR solto;
-  solto.SetFastFile(kLayoutTexto);
+  solto.SetFastFile(LayoutRetrato());
   try {
     solto.ImprimirDANFE();
     FAIL();
@@ -225,22 +239,25 @@ TEST(DANFEFR, TheCurrentDocumentNeverOutlivesItsNote) {
 }
 
 TEST(DANFEFR, MarginsGreaterThanZeroReplaceTheLayoutsOnly) {
-  Componente c;
+  // A layout page of known margins (millimetres).
+  Componente c(
+      "<TfrxReport><TfrxReportPage PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"6\" "
+      "RightMargin=\"5.1\" TopMargin=\"8\" BottomMargin=\"9\"/></TfrxReport>");
   TNFe& nfe = c.Carregar("autorizada");
   c.danfe.SetMargemSuperior(0);
   c.danfe.SetMargemInferior(0);
   c.danfe.SetMargemEsquerda(0);
   c.danfe.SetMargemDireita(0);
   c.danfe.ImprimirDANFE(&nfe);
-  const relatorio::TMargens layout;  // the built-in layout's own
   relatorio::TMargens m = c.danfe.Engine().Relatorio().Documentos()[0].margens;
-  EXPECT_EQ(m.Superior, layout.Superior);
-  EXPECT_EQ(m.Direita, layout.Direita);
+  EXPECT_EQ(m.Superior, 8);
+  EXPECT_EQ(m.Inferior, 9);
+  EXPECT_EQ(m.Direita, 5.1);
   c.danfe.SetMargemDireita(12.5);
   c.danfe.ImprimirDANFE(&nfe);
   m = c.danfe.Engine().Relatorio().Documentos()[0].margens;
   EXPECT_EQ(m.Direita, 12.5);
-  EXPECT_EQ(m.Esquerda, layout.Esquerda);
+  EXPECT_EQ(m.Esquerda, 6);
 }
 
 TEST(DANFEFR, CancelledPrintingAndTheStatusLine) {
@@ -254,7 +271,7 @@ TEST(DANFEFR, CancelledPrintingAndTheStatusLine) {
   c.danfe.SetFastFile("");
   EXPECT_THROW(c.danfe.ImprimirDANFECancelado(&nfe), EVIZuNFeDANFEFR);
   EXPECT_FALSE(c.danfe.Cancelada);
-  c.danfe.SetFastFile(kLayoutTexto);
+  c.danfe.SetFastFile(LayoutRetrato());
 
   // Stored protocol 135 in production: cancelled, but an authorisation box.
   nfe.procNFe.cStat = 135;
