@@ -458,8 +458,12 @@ void TTrabalhoRelatorio::Visualizar() const {
   QPrinter printer(QPrinter::HighResolution);
   QPrintPreviewDialog dialogo(&printer);
   ConfigurarVisualizacao(dialogo);
+  // The preview draws inside its own events: a progress window there would
+  // process them again in the middle of its drawing.
+  TTrabalhoRelatorio semProgresso = *this;
+  semProgresso.mostrarProgresso = false;
   QObject::connect(&dialogo, &QPrintPreviewDialog::paintRequested,
-                   [this](QPrinter* p) { Imprimir(*p); });
+                   [&semProgresso](QPrinter* p) { semProgresso.Imprimir(*p); });
   dialogo.exec();
 }
 

@@ -17,6 +17,7 @@
 #include "PDFTeste.h"
 #include "danfe/VIZuNFeDANFEFR.h"
 #include "document/fscNFe.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
 #include "foundation/util/VIZuUtilDateTime.h"
 #include "foundation/util/VIZuUtilStrings.h"
 #include "webservices/component/VIZuNFe.h"
@@ -307,6 +308,117 @@ TEST(DANFEFREventos, PreparedReportsOfABlankLayoutAreNullWithoutError) {
   c.danfe.SetFastFileInutilizacao("");
   EXPECT_EQ(c.danfe.PreparedReportEvento(), nullptr);
   EXPECT_EQ(c.danfe.PreparedReportInutilizacao(), nullptr);
+}
+
+// ---- PDFs over the shipped layouts
+
+std::string LayoutPadrao(const char* nome) {
+  return std::string(VIZU_TEST_SOURCE_DIR) + "/resources/layouts/" + nome;
+}
+
+// pdftotext's text with its line breaks turned into blanks.
+std::string TextoCorrido(const std::string& pdf) {
+  std::string t = teste::TextoPDF(pdf);
+  for (char& ch : t)
+    if (ch == '\n' || ch == '\r' || ch == '\f') ch = ' ';
+  return t;
+}
+
+TEST(DANFEFREventos, EventPdfIsNamedAfterTheFirstEventAndCarriesEveryEvent) {
+  TPastaTemporaria pasta;
+  Componente c;
+  const TNFe& nfe = c.Carregar("autorizada");
+  const std::string chave = SomenteDigitos(nfe.infNFe.ID);
+  c.danfe.SetFastFileEvento(LayoutPadrao("DANFeEvento.fr3"));
+  c.danfe.SetPathPDF(pasta / "novas/pdf");
+  c.danfe.Sistema = "SISTEMA DE TESTE";
+  TInfEventoCollectionItem& cce = c.Evento(teCCe, chave);
+  cce.InfEvento.detEvento.SetxCondUso("");
+  cce.InfEvento.detEvento.xCorrecao = "ONDE SE LE CAIXA|LEIA-SE PACOTE";
+  TInfEventoCollectionItem& canc = c.Evento(teCancelamento, chave);
+  canc.InfEvento.detEvento.xJust = "ERRO NA EMISSAO DA NOTA FISCAL";
+  canc.RetInfEvento.nProt = "135230000088888";
+
+  c.danfe.ImprimirEVENTOPDF(nullptr);
+  const std::string arquivo = pasta / ("novas/pdf/" + SomenteDigitos(cce.InfEvento.id) + "-procEventoNFe.pdf");
+  EXPECT_EQ(c.danfe.ArquivoPDF(), arquivo);
+  ASSERT_TRUE(std::filesystem::exists(arquivo));
+  for (const char* campo : {"Title", "Subject", "Keywords"})
+    EXPECT_EQ(teste::CampoPdfInfo(arquivo, campo), "Eventos Nota Fiscal Eletrônica") << campo;
+  EXPECT_EQ(teste::CampoPdfInfo(arquivo, "Author"), "SISTEMA DE TESTE");
+  EXPECT_EQ(teste::CampoPdfInfo(arquivo, "Creator"), "SISTEMA DE TESTE");
+  const std::string texto = TextoCorrido(arquivo);
+  for (const std::string& t :
+       {ChaveAcessoFormatada(chave), std::string("CARTA DE CORREÇÃO ELETRÔNICA"), std::string("ONDE SE LE CAIXA"),
+        std::string("LEIA-SE PACOTE"), std::string("135230000099999"), std::string("CANCELAMENTO"),
+        std::string("ERRO NA EMISSAO DA NOTA FISCAL"), std::string("135230000088888"), nfe.Emit.xNome})
+    EXPECT_NE(texto.find(t), std::string::npos) << t << "\n" << texto;
+
+  // A stream gets the same report; the file name stays as it was.
+  std::ostringstream fluxo;
+  c.danfe.ImprimirEVENTOPDF(fluxo, &nfe);
+  EXPECT_EQ(fluxo.str().rfind("%PDF", 0), 0u);
+  EXPECT_EQ(c.danfe.ArquivoPDF(), arquivo);
+
+  // A document name replaces the event's.
+  c.danfe.SetNomeDocumento("eventos.pdf");
+  c.danfe.ImprimirEVENTOPDF(nullptr);
+  EXPECT_EQ(c.danfe.ArquivoPDF(), c.danfe.PathPDF() + "eventos.pdf");
+  EXPECT_TRUE(std::filesystem::exists(c.danfe.ArquivoPDF()));
+}
+
+TEST(DANFEFREventos, EventWithoutANoteLeavesTheNotesBandsOut) {
+  TPastaTemporaria pasta;
+  Componente c;
+  c.danfe.SetFastFileEvento(LayoutPadrao("DANFeEvento.fr3"));
+  c.danfe.SetPathPDF(pasta.Caminho());
+  c.Evento(teCancelamento).InfEvento.detEvento.xJust = "JUSTIFICATIVA SEM NOTA";
+  c.danfe.ImprimirEVENTOPDF(nullptr);
+  const std::string texto = TextoCorrido(c.danfe.ArquivoPDF());
+  EXPECT_NE(texto.find("JUSTIFICATIVA SEM NOTA"), std::string::npos) << texto;
+  EXPECT_NE(texto.find(ChaveAcessoFormatada(kChave)), std::string::npos) << texto;
+  EXPECT_EQ(texto.find("EMITENTE"), std::string::npos) << texto;
+}
+
+TEST(DANFEFREventos, VoidingPdfIsNamedAfterTheReplyAndCarriesIt) {
+  TPastaTemporaria pasta;
+  Componente c;
+  c.danfe.SetFastFileInutilizacao(LayoutPadrao("DANFeInutilizacao.fr3"));
+  c.danfe.SetPathPDF(pasta.Caminho());
+  const TRetInutNFe& ret = c.Inutilizacao();
+  c.danfe.ImprimirINUTILIZACAOPDF(nullptr);
+  const std::string arquivo = c.danfe.PathPDF() + SomenteDigitos(ret.Id) + "-procInutNFe.pdf";
+  EXPECT_EQ(c.danfe.ArquivoPDF(), arquivo);
+  ASSERT_TRUE(std::filesystem::exists(arquivo));
+  for (const char* campo : {"Title", "Subject", "Keywords"})
+    EXPECT_EQ(teste::CampoPdfInfo(arquivo, campo), "Inutilização de Numeração") << campo;
+  const std::string texto = TextoCorrido(arquivo);
+  // The justification as the dataset keeps it: its first 50 characters.
+  for (const std::string& t : {std::string("135230000077777"), std::string("01.222.333/0001-81"),
+                               std::string("NUMERACAO PULADA POR FALHA NO SISTEMA DE EMISSAO D"),
+                               std::string("HOMOLOGAÇÃO - SEM VALOR FISCAL")})
+    EXPECT_NE(texto.find(t), std::string::npos) << t << "\n" << texto;
+}
+
+TEST(DANFEFREventos, PrintingSendsOneJobOfAllEventsOrTheVoiding) {
+  Componente c;
+  c.Carregar("autorizada");
+  c.danfe.SetFastFileEvento(LayoutPadrao("DANFeEvento.fr3"));
+  c.danfe.SetFastFileInutilizacao(LayoutPadrao("DANFeInutilizacao.fr3"));
+  for (int i = 0; i < 3; ++i) c.Evento(teCancelamento).InfEvento.detEvento.xJust = "JUST " + std::to_string(i);
+  c.Inutilizacao();
+  int paginas = 0;
+  c.aoVisualizar = [&paginas](const relatorio::TTrabalhoRelatorio& r) { paginas = r.TotalPaginas(); };
+  c.danfe.MostraPreview = true;
+  c.danfe.ImprimirEVENTO(nullptr);
+  EXPECT_EQ(c.visualizacoes, 1);
+  EXPECT_GE(paginas, 1);
+  EXPECT_EQ(c.danfe.Engine().Conjuntos()["Eventos"].Linhas(), 3);
+  c.danfe.MostraPreview = false;
+  c.danfe.ImprimirINUTILIZACAO(nullptr);
+  EXPECT_EQ(c.impressoes, 1);
+  EXPECT_NE(c.danfe.PreparedReportEvento(), nullptr);
+  EXPECT_NE(c.danfe.PreparedReportInutilizacao(), nullptr);
 }
 
 // ---- options
