@@ -16,6 +16,7 @@
 
 #include "app/data/VIZuSQLiteUnicode.h"
 #include "app/data/VIZuSenhas.h"
+#include "danfe/VIZuLayoutsPadrao.h"
 #include "foundation/tables/VIZuDFeUtilMunicipios.h"
 #include "foundation/tables/VIZuIBGE.h"
 #include "foundation/base/VIZuRecursos.h"
@@ -378,6 +379,16 @@ void TDados::PadroesConfigNfe(const TOpcoesDados& opcoes) {
   // Defaults fill only what is missing: paths the user saved are kept,
   // wherever the program was started from.
   const QString relatorios = opcoes.pastaRelatorios.empty() ? Q(FRaiz) + "Report/" : Q(opcoes.pastaRelatorios);
+  // Every start puts the shipped layouts the root's folder lacks in place; a
+  // layout the user adapted there stays. The start goes on without them.
+  if (opcoes.pastaRelatorios.empty()) {
+    try {
+      relatorio::InstalarLayoutsPadrao(relatorios.toStdString());
+    } catch (const std::exception& e) {
+      FAvisos << QString("Os layouts de impressão não puderam ser gravados em %1: %2")
+                     .arg(relatorios, QString::fromUtf8(e.what()));
+    }
+  }
   const QString uf = QEmitente.Vazia() ? QString() : QEmitente.Texto("UF");
   const std::pair<const char*, QString> padroes[] = {
       {"LocalArqXML", Q(FRaiz) + "XML_NFeTavro"},

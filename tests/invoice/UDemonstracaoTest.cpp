@@ -1,0 +1,346 @@
+// A newcomer's first note on the demonstration: a fresh root set up by the
+// program's own demonstration creation (as run.sh does), the local authority
+// with its CNPJ registry, and the main road driven through the screens:
+// login DEMO/DEMO, the demonstration issuer, the product-sale screen, a
+// demonstration customer and product, "Emitir", the DANFE, the control
+// screen. Also the quick customer registration against the registry.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <functional>
+#include <optional>
+#include <typeinfo>
+
+#include "app/data/UDados.h"
+#include "app/data/UDemonstracao.h"
+#include "app/data/UPrimeiroUso.h"
+#include "app/fiscal/UAvisos.h"
+#include "app/fiscal/UControleEmissaoNFe.h"
+#include "app/shell/UAcesso.h"
+#include "app/shell/UFuncoes.h"
+#include "app/shell/UMenu.h"
+#include "autoridade/VIZuAutoridadeLocal.h"
+#include "danfe/VIZuNFeDANFEFR.h"
+#include "danfe/VIZuNFeDANFEFRDM.h"
+#include "danfe/VIZuRelatorio.h"
+#include "foundation/tables/VIZuIBGE.h"
+#include "foundation/util/VIZuUtilDateTime.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "invoice/UDialogosVenda.h"
+#include "invoice/URegistroTelasVenda.h"
+#include "invoice/UVendaProduto.h"
+#include "tests/app/AplicacaoTeste.h"
+#include "tests/app/PostgresTeste.h"
+#include "webservices/PKITeste.h"
+#include "webservices/TransporteTeste.h"
+#include "webservices/component/VIZuNFe.h"
+
+namespace vizu {
+namespace {
+
+namespace fs = std::filesystem;
+using teste::Pki;
+
+QVariant Resposta(TResultadoModal r) { return QVariant::fromValue(r); }
+
+// VIZU_ROOT_DIR for the scope of the object: what reads the root by itself
+// (the registry lookup's settings) finds the demonstration's.
+class RaizDoPrograma {
+ public:
+  explicit RaizDoPrograma(const std::string& raiz) {
+    if (const char* v = std::getenv("VIZU_ROOT_DIR")) anterior_ = v;
+    setenv("VIZU_ROOT_DIR", raiz.c_str(), 1);
+  }
+  ~RaizDoPrograma() {
+    if (anterior_) setenv("VIZU_ROOT_DIR", anterior_->c_str(), 1);
+    else unsetenv("VIZU_ROOT_DIR");
+  }
+
+ private:
+  std::optional<std::string> anterior_;
+};
+
+class Demonstracao : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The clocks of the test PKI's authority (2024-03-10).
+    DefinirRelogio([] { return EncodeDateTime(2024, 3, 10, 12, 0, 0, 0); });
+    avisoAnterior_ = InstalarExibicaoAvisos([this](QDialog& d) {
+      if (auto* erro = dynamic_cast<TfrmAvisoErro*>(&d))
+        avisos_ << erro->memoObs->toPlainText() + " / " + erro->memSolucao->toPlainText();
+      return static_cast<int>(QDialog::Accepted);
+    });
+
+    // The demonstration folder as run.sh leaves it: settings file, database
+    // and what --criar-demonstracao creates, the issuer's A1 in the
+    // certificate folder, the CA and the registry named in Connection.ini.
+    ibge_.PastaCache = raiz_;
+    ibge_.URLServico = "http://127.0.0.1:1";  // the embedded list only
+    CriarConfiguracaoPadrao(raiz_);
+    TOpcoesDados opcoes;
+    opcoes.raiz = raiz_;
+    opcoes.arquivoSegredos = raiz_ + "configuracoes.segredos";
+    opcoes.ibge = &ibge_;
+    dados_ = std::make_unique<TDados>(opcoes);
+    const QStringList criados = CriarDemonstracao(*dados_, QString::fromStdString(Pki().cnpj.serie));
+    EXPECT_EQ(criados.size(), 7) << criados.join('\n').toStdString();
+    fs::create_directories(raiz_ + "certificados");
+    fs::copy_file(Pki().cnpj.pfx, raiz_ + "certificados/" + Pki().cnpj.serie + ".pfx");
+    teste::GravarArquivo(raiz_ + "certificados.senhas", Pki().cnpj.serie + "=" + teste::PKITeste::kSenha + "\n");
+    fs::permissions(raiz_ + "certificados.senhas", fs::perms::owner_read | fs::perms::owner_write);
+
+    autoridade::TConfiguracao c = teste::ConfiguracaoAutoridade();
+    c.PortaConsultaCNPJ = 0;
+    sefaz_ = std::make_unique<autoridade::TAutoridadeLocal>(c);
+    sefaz_->Iniciar();
+    tabela_ = "[NFe_SP_H]\n"
+              "NfeStatusServico_4.00=" + sefaz_->URL("/ws/status") + "\n" +
+              "NfeAutorizacao_4.00=" + sefaz_->URL("/ws/autorizacao") + "\n" +
+              "NFeRetAutorizacao_4.00=" + sefaz_->URL("/ws/retautorizacao") + "\n" +
+              "NfeConsultaProtocolo_4.00=" + sefaz_->URL("/ws/consulta") + "\n";
+    sefaz_->CarregarTabela(tabela_);
+    const std::string conexao = raiz_ + "Connection.ini";
+    GravaIniConexao("SEFAZ", "CAFILE", QString::fromStdString(Pki().caPem), conexao);
+    GravaIniConexao("CONSULTAS", "URL_CNPJ",
+                    QString("https://127.0.0.1:%1").arg(sefaz_->PortaConsultaCNPJ()), conexao);
+    GravaIniConexao("CONSULTAS", "CAFILE", QString::fromStdString(Pki().caPem), conexao);
+
+    RegistrarTelasDeVenda();
+    TOpcoesMenu opcoes_menu;
+    opcoes_menu.raiz = raiz_;
+    opcoes_menu.hoje = [] { return QDate(2024, 3, 10); };
+    opcoes_menu.executarModal = [this](QDialog& d) { return Modal(d); };
+    menu_ = std::make_unique<TFMenu>(opcoes_menu);
+    menu_->DefinirDados(*dados_);
+    menu_->show();
+    TVIZuNFe& nfe = menu_->VIZuNFe();
+    nfe.Configuracoes().WebServices().SetParams(DividirTexto(U'\n', tabela_));
+    nfe.Configuracoes().Certificados().SetRepositorio({raiz_ + "certificados", raiz_ + "certificados.senhas"});
+    // Whatever the user does with the DANFE (preview or print) ends as a PDF.
+    auto pdf = [this](const relatorio::TTrabalhoRelatorio& r) {
+      r.GravarPDF(raiz_ + "danfe" + std::to_string(++impressoes_) + ".pdf");
+    };
+    menu_->VIZuNFeDANFEFR().Engine().Imprimir = pdf;
+    menu_->VIZuNFeDANFEFR().Engine().Visualizar = pdf;
+  }
+
+  void TearDown() override {
+    delete venda_.data();
+    menu_.reset();
+    TelasDoControle() = {};
+    sefaz_.reset();
+    dados_.reset();
+    InstalarExibicaoAvisos(std::move(avisoAnterior_));
+    DefinirRelogio({});
+    std::error_code ec;
+    fs::remove_all(raiz_, ec);
+  }
+
+  // The modal windows, answered as the user would.
+  int Modal(QDialog& d) {
+    modais_ << QString::fromLatin1(typeid(d).name());
+    if (auto* acesso = dynamic_cast<TFAcesso*>(&d)) {
+      acesso->EscolherUsuario(0);
+      acesso->Edit2->setText(kSenhaDemonstracao);
+      acesso->Confirmar();
+      return acesso->result();
+    }
+    if (auto* pesquisa = dynamic_cast<TFPesquisaProduto*>(&d)) {
+      for (int i = 0; i < pesquisa->DBGrid1->rowCount(); ++i)
+        if (pesquisa->DBGrid1->item(i, 0)->text() == produtoEscolhido_) pesquisa->DBGrid1->setCurrentCell(i, 0);
+      pesquisa->Button1->click();
+      return pesquisa->result();
+    }
+    if (auto* cadastro = dynamic_cast<TfrmCadClientes*>(&d)) {
+      if (cadastroRapido_) cadastroRapido_(*cadastro);
+      return cadastro->result();
+    }
+    return static_cast<int>(QDialog::Rejected);
+  }
+
+  // Logs in and opens the product-sale screen from the control screen.
+  TFVendaProduto& AbrirVenda() {
+    menu_->ClicarEmitente(0);
+    menu_->bitbtn1->click();
+    EXPECT_TRUE(menu_->Logado());
+    controle_ = dynamic_cast<TFControleEmissaoNFe*>(menu_->AbrirTela("TFControleEmissaoNFe"));
+    if (!controle_) throw std::runtime_error("control screen not opened");
+    controle_->SpeedButton1->click();
+    for (QWidget* w : menu_->findChildren<QWidget*>())
+      if (auto* v = dynamic_cast<TFVendaProduto*>(w)) venda_ = v;
+    if (!venda_) throw std::runtime_error("sale screen not opened");
+    return *venda_;
+  }
+
+  QStringList Perguntas() {
+    QStringList r;
+    for (const auto& p : roteiro_->pedidos) r << p.mensagem.texto;
+    return r;
+  }
+
+  teste::RoteiroInstalado roteiro_;
+  std::string raiz_ = teste::PastaTemporaria("vizu-demonstracao") + "/";
+  RaizDoPrograma raizDoPrograma_{raiz_};
+  TVIZuIBGE ibge_;
+  std::unique_ptr<TDados> dados_;
+  std::string tabela_;
+  std::unique_ptr<autoridade::TAutoridadeLocal> sefaz_;
+  std::unique_ptr<TFMenu> menu_;
+  QPointer<TFControleEmissaoNFe> controle_;
+  QPointer<TFVendaProduto> venda_;
+  TExibicaoAviso avisoAnterior_;
+  QString produtoEscolhido_;
+  std::function<void(TfrmCadClientes&)> cadastroRapido_;
+  QStringList modais_;
+  QStringList avisos_;
+  int impressoes_ = 0;
+};
+
+TEST_F(Demonstracao, PrimeiraNotaAutorizadaImpressaENoControle) {
+  TFVendaProduto& t = AbrirVenda();
+  // The sale inside the state.
+  t.Dbl1Enter();
+  for (int i = 0; i < t.Dbl1->count() && t.Edit1->text() != "5.102"; ++i) {
+    t.Dbl1->setCurrentIndex(i);
+    t.Dbl1Click(i);
+  }
+  ASSERT_EQ(t.Edit1->text(), "5.102");
+  // The customer by part of its name, chosen from the list.
+  t.Edit14->setText("COMERCIO");
+  t.BitBtn1->click();
+  ASSERT_FALSE(t.Panel19->isHidden());
+  ASSERT_EQ(t.DBGrid3->rowCount(), 1);
+  t.BitBtn10->click();
+  EXPECT_EQ(t.Edit15->text(), "11444777000161");
+  EXPECT_EQ(t.Edit52->text(), "1");  // a taxpayer: it has an IE
+  // The product by part of its description, chosen in the lookup.
+  produtoEscolhido_ = "CANETA ESFEROGRAFICA AZUL";
+  t.edDescricao->setText("CANETA");
+  t.BitBtn7->click();
+  ASSERT_EQ(t.edDescricao->text(), produtoEscolhido_);
+  EXPECT_EQ(t.Edit13->text(), "2,50");
+  t.Edit12->setText("10");
+  t.Edit12Exit();
+  ASSERT_TRUE(t.Edit13Exit());
+  roteiro_->respostas.push_back(Resposta(TResultadoModal::Sim));  // "CONFIRMA PRODUTO"
+  t.BitBtn8->click();
+  ASSERT_EQ(t.Itens.size(), 1u);
+  t.Edit33->setText("1");  // volumes
+  roteiro_->respostas.push_back(Resposta(TResultadoModal::Sim));  // "CONFIRMA EMISSÃO"
+  t.BitBtn2->click();
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(Perguntas().join('|').toStdString(), "CONFIRMA PRODUTO|CONFIRMA EMISSÃO");
+  EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
+  TConsulta v(*dados_, "select * from VendaNfe");
+  v.Abrir();
+  ASSERT_EQ(v.Quantidade(), 1);
+  EXPECT_EQ(v.Inteiro("Status"), 100);
+  EXPECT_EQ(v.Texto("Usuario"), kUsuarioDemonstracao);
+  EXPECT_DOUBLE_EQ(v.Real("Valor"), 25.0);
+  const QString chave = v.Texto("chaveNfe").trimmed();
+  ASSERT_EQ(chave.size(), 44);
+  EXPECT_EQ(chave.mid(6, 14), kCnpjEmitenteDemonstracao);
+
+  // The approximate taxes from the shipped table: 15% federal + 18% state
+  // of 25.00.
+  const QString xml = menu_->GetEnderecoXML() + chave + "-nfe.xml";
+  const std::string documento = teste::LerArquivo(xml.toStdString());
+  EXPECT_NE(documento.find("<vTotTrib>8.25</vTotTrib>"), std::string::npos);
+
+  // The DANFE, once, of this note: its key, as the DANFE prints it (groups
+  // of four digits).
+  ASSERT_EQ(impressoes_, 1);
+  std::string texto;
+  ASSERT_EQ(teste::Executar("pdftotext '" + raiz_ + "danfe1.pdf' -", &texto), 0) << texto;
+  std::string digitos;
+  for (char ch : texto)
+    if (ch >= '0' && ch <= '9') digitos += ch;
+  EXPECT_NE(digitos.find(chave.toStdString()), std::string::npos) << texto;
+
+  // The note in the control screen's list of the month.
+  if (!controle_) controle_ = dynamic_cast<TFControleEmissaoNFe*>(menu_->AbrirTela("TFControleEmissaoNFe"));
+  ASSERT_TRUE(controle_);
+  controle_->dtInicial->setDate(QDate(2024, 3, 1));
+  controle_->dtFinal->setDate(QDate(2024, 3, 31));
+  controle_->sbPesquisa->click();
+  const QAbstractItemModel* m = controle_->DBGrid1->model();
+  ASSERT_NE(m, nullptr);
+  bool achada = false;
+  for (int l = 0; l < m->rowCount(); ++l)
+    for (int c = 0; c < m->columnCount(); ++c)
+      achada = achada || m->index(l, c).data().toString().contains(chave);
+  EXPECT_TRUE(achada);
+}
+
+// The quick registration asks the demonstration's registry: a company it
+// knows becomes a customer with the registry's data; one it does not know
+// gives the registry's warning and stores nothing.
+TEST_F(Demonstracao, CadastroRapidoPelaConsultaDeCNPJ) {
+  TFVendaProduto& t = AbrirVenda();
+  const struct {
+    const char* cnpj;
+    bool conhecido;
+  } casos[] = {{"12345678000195", true}, {"11222333000262", false}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.cnpj);
+    roteiro_->pedidos.clear();
+    t.Edit14->clear();
+    t.Edit15->setText(c.cnpj);
+    roteiro_->respostas.push_back(Resposta(TResultadoModal::Ok));  // "CLIENTE NÃO LOCALIZADO"
+    t.BitBtn1->click();
+    ASSERT_TRUE(t.sbAdicionaCliente->isEnabled());
+    QString razao;
+    cadastroRapido_ = [&](TfrmCadClientes& d) {
+      d.EditCnpj->setText(c.cnpj);
+      if (!c.conhecido) roteiro_->respostas.push_back(Resposta(TResultadoModal::Ok));
+      d.SpeedButton1->click();
+      razao = d.EditRazaoSocial->text();
+      if (!c.conhecido) {
+        d.Image1->click();
+        return;
+      }
+      d.EditIE->setText("ISENTO");
+      roteiro_->respostas.push_back(Resposta(TResultadoModal::Sim));  // "Confirma Inclusão..."
+      d.SpeedButton2->click();
+    };
+    t.sbAdicionaCliente->click();
+    TConsulta q(*dados_, "select * from Clientes where cnpj=:P0");
+    q.SetParametro(0, QString::fromLatin1(c.cnpj));
+    q.Abrir();
+    if (c.conhecido) {
+      EXPECT_EQ(razao, "DISTRIBUIDORA MODELO DEMONSTRACAO LTDA");
+      ASSERT_EQ(q.Quantidade(), 1);
+      EXPECT_EQ(q.Texto("Cidade"), "SANTOS");
+      EXPECT_EQ(q.Texto("Estado"), "SP");
+      EXPECT_EQ(q.Texto("Cep"), "11060000");
+      EXPECT_EQ(q.Texto("Fone"), "1332221100");
+      EXPECT_EQ(q.Texto("IE"), "ISENTO");
+      EXPECT_EQ(Perguntas().join('|').toStdString(),
+                "CLIENTE NÃO LOCALIZADO|Confirma Inclusão na base de dados? ");
+    } else {
+      EXPECT_TRUE(razao.isEmpty());
+      EXPECT_EQ(q.Quantidade(), 0);
+      EXPECT_EQ(Perguntas().join('|').toStdString(),
+                "CLIENTE NÃO LOCALIZADO|Verifique se situação cadastral do cliente está ativa junto à Receita "
+                "Federal");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vizu
