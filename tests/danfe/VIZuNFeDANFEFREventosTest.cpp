@@ -380,6 +380,29 @@ TEST(DANFEFREventos, EventWithoutANoteLeavesTheNotesBandsOut) {
   EXPECT_EQ(texto.find("EMITENTE"), std::string::npos) << texto;
 }
 
+TEST(DANFEFREventos, PossuiNFeTellsTheLayoutWhetherANoteGoesWithTheEvents) {
+  const std::string layout =
+      R"(<?xml version="1.0" encoding="utf-8"?><TfrxReport Version="6.0">)"
+      R"(<TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10")"
+      R"( TopMargin="10" BottomMargin="10" Orientation="poPortrait">)"
+      R"(<TfrxReportTitle Name="ReportTitle1" Left="0" Top="0" Width="718" Height="40">)"
+      R"(<TfrxMemoView Name="Memo1" Left="0" Top="0" Width="700" Height="20")"
+      R"( Text="NOTA JUNTO: [IIF(&lt;PossuiNFe&gt; = 'S', 'SIM', 'NAO')]"/>)"
+      R"(</TfrxReportTitle></TfrxReportPage></TfrxReport>)";
+  for (const bool comNota : {true, false}) {
+    SCOPED_TRACE(comNota);
+    TPastaTemporaria pasta;
+    Componente c;
+    if (comNota) c.Carregar("autorizada");
+    c.Evento(teCancelamento);
+    c.danfe.SetFastFileEvento(layout);
+    c.danfe.SetPathPDF(pasta.Caminho());
+    c.danfe.ImprimirEVENTOPDF(nullptr);
+    const std::string texto = TextoCorrido(c.danfe.ArquivoPDF());
+    EXPECT_NE(texto.find(comNota ? "NOTA JUNTO: SIM" : "NOTA JUNTO: NAO"), std::string::npos) << texto;
+  }
+}
+
 TEST(DANFEFREventos, VoidingPdfIsNamedAfterTheReplyAndCarriesIt) {
   TPastaTemporaria pasta;
   Componente c;
