@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "danfe/VIZuDFeReportFortes.h"
 #include "danfe/VIZuNFeDANFeRLTela.h"
@@ -32,6 +33,26 @@ const QColor kCinza(221, 221, 221);
 const QColor kCinzaAviso(229, 229, 229);
 
 std::string Dinheiro(const Currency& c) { return DecimalFormatadoBr(c.ToDouble()); }
+
+// The longest start of the text (whole UTF-8 characters, at least one) that
+// fits, and the rest.
+TDivisaoInformacoes DividirNoCaractere(const std::string& texto,
+                                       const std::function<bool(const std::string&)>& cabe) {
+  std::vector<std::size_t> cortes;
+  for (std::size_t i = 1; i <= texto.size(); ++i) {
+    if (i == texto.size() || (static_cast<unsigned char>(texto[i]) & 0xC0) != 0x80)
+      cortes.push_back(i);
+  }
+  std::size_t baixo = 1, alto = cortes.size();  // how many characters fit, at least one
+  while (baixo < alto) {
+    const std::size_t meio = (baixo + alto + 1) / 2;
+    if (cabe(texto.substr(0, cortes[meio - 1]))) baixo = meio;
+    else alto = meio - 1;
+  }
+  if (cortes.empty()) return {};
+  const std::size_t corte = cortes[baixo - 1];
+  return {texto.substr(0, corte), texto.substr(corte)};
+}
 
 }  // namespace
 
@@ -281,17 +302,16 @@ TBlocoPagina TfrlDANFeRLRetrato::BlocoEmitente() {
       t.H(429, 740, 78);
       t.Texto(433, 50, 200, 10, "CHAVE DE ACESSO", legenda);
     }
-    if (fId.StatusVisivel && !fId.StatusTexto.empty()) {
-      // The bar code lies over the status text: a light text keeps the
-      // bars readable by a scanner and the status readable by a person.
-      QPainter& painter = p.Painter();
-      painter.save();
-      painter.setFont(TDFeReportFortes::FonteForm(d, PixelsParaPontos(19), true));
-      painter.setPen(QColor(170, 170, 170));
-      painter.drawText(t.R(429, 14, 311, 26), kCentroH | kCentroV, Q(fId.StatusTexto));
-      painter.restore();
+    // The status text takes a strip of its own under shorter bars: neither
+    // covers the other, so a scanner reads the bars and a person the status.
+    const bool status = fId.StatusVisivel && !fId.StatusTexto.empty();
+    if (status) {
+      t.Texto(429, 32, 311, 16, fId.StatusTexto,
+              TDFeReportFortes::FonteForm(d, PixelsParaPontos(13), true), kCentroH | kCentroV);
     }
-    if (fId.Chave.size() == 44) p.CodigoBarras128C(t.R(441, 5, 286, 40), fId.Chave);
+    if (fId.Chave.size() == 44) {
+      p.CodigoBarras128C(status ? t.R(441, 3, 286, 28) : t.R(441, 5, 286, 40), fId.Chave);
+    }
     QFont fonteChave = TDFeReportFortes::FonteForm(d, 8, true);
     t.Texto(432, 61, 305, 14, fId.ChaveFormatada, fonteChave, kCentroH | kTopo);
     const QFont portal = TDFeReportFortes::FonteForm(d, PixelsParaPontos(9));
@@ -527,7 +547,8 @@ TBlocoPagina TfrlDANFeRLRetrato::BlocoImposto() {
 TBlocoPagina TfrlDANFeRLRetrato::BlocoTransporte() {
   const TTransporteDANFe tr = MontarTransporteDANFe(*fpNFe);
   const int h = fH;
-  const double alturaVolume = 12;
+  // Volume rows are as far apart as the values' type needs.
+  const double alturaVolume = std::max(12.0, std::ceil(Metricas(FonteValor()).height()));
   const double extra = (static_cast<double>(tr.Volumes.size()) - 1) * alturaVolume;
   const double altura = TopoSecao() + 3 * h + 1 + extra + 2;
   return {altura, [=, this](TPintor& p, const QRectF& r, const TContextoBanda&) {
@@ -634,7 +655,9 @@ TBlocoPagina TfrlDANFeRLRetrato::BlocoCabecalhoItens() {
                     FonteTitulo());
             t.Caixa(0, 11, 740, 20, kCinza);
             const double codigoDiv = larguraCodigo + 2;
-            for (double x : DivisoresItens(fColunas, codigoDiv)) t.V(x, 11, 31);
+            // The rate columns share the "ALÍQUOTAS" caption: their divider
+            // starts under it.
+            for (double x : DivisoresItens(fColunas, codigoDiv)) t.V(x, x == 714 ? 21 : 11, 31);
             const int c = kCentroH | kTopo;
             t.Memo(1, 13, larguraCodigo, 18, LegendaCodigo(larguraCodigo), legenda, c);
             const double descX = codigoDiv + 2;
@@ -686,9 +709,44 @@ TBlocoPagina TfrlDANFeRLRetrato::LinhaItem(int i, std::vector<TCampoItem> campos
   const QFont fonte = FonteItem();
   // Texts are measured at page 1's width, the narrowest the line gets.
   const double fx = fFx * 742 / l;
+  // Right-aligned fields are amounts and quantities: they keep their lines
+  // and take a smaller type when wider than the column; the others wrap.
+  const auto numerico = [](const TCampoItem& c) { return (c.alinhamento & kDireita) != 0; };
+  const auto alturaCampo = [&](const TCampoItem& c, const std::string& texto) {
+    return Altura(texto, fonte, numerico(c) ? 1e6 : c.w * fx) + 2;
+  };
   double altura = alturaMinima;
-  for (const auto& campo : campos) {
-    altura = std::max(altura, Altura(campo.texto, fonte, campo.w * fx) + 2);
+  for (const auto& campo : campos) altura = std::max(altura, alturaCampo(campo, campo.texto));
+  if (fAlturaMaximaItem > 0 && altura > fAlturaMaximaItem && fAlturaMaximaItem >= alturaMinima) {
+    // Too tall for the room left on the page: the wrapping fields give
+    // their first lines here and the rest goes on as a line of its own.
+    std::vector<TCampoItem> primeira = campos, resto = campos;
+    bool sobrou = false, divisivel = true;
+    double alturaPrimeira = alturaMinima;
+    for (std::size_t k = 0; k < campos.size() && divisivel; ++k) {
+      resto[k].texto.clear();
+      const auto cabe = [&](const std::string& s) {
+        return alturaCampo(campos[k], s) <= fAlturaMaximaItem;
+      };
+      if (!cabe(campos[k].texto)) {
+        const TDivisaoInformacoes d =
+            numerico(campos[k]) ? TDivisaoInformacoes{}
+                                : DividirInformacoesComplementares(campos[k].texto, cabe);
+        if (d.Primeira.empty()) {
+          divisivel = false;
+          break;
+        }
+        primeira[k].texto = d.Primeira;
+        resto[k].texto = d.Continuacao;
+        sobrou = true;
+      }
+      alturaPrimeira = std::max(alturaPrimeira, alturaCampo(campos[k], primeira[k].texto));
+    }
+    if (divisivel && sobrou) {
+      fRestoItem = TRestoItem{std::move(resto), divisores};
+      campos = std::move(primeira);
+      altura = alturaPrimeira;
+    }
   }
   const bool destaque = fpDANFe->AlternaCoresProdutos && i % 2 == 1;
   return {altura, [=, this](TPintor& p, const QRectF& r, const TContextoBanda&) {
@@ -699,7 +757,11 @@ TBlocoPagina TfrlDANFeRLRetrato::LinhaItem(int i, std::vector<TCampoItem> campos
             t.V(l - 3, 0, altura);
             t.H(0, l - 3, altura);
             for (const auto& campo : campos) {
-              t.Memo(campo.x, 1, campo.w, altura - 1, campo.texto, fonte, campo.alinhamento);
+              if (numerico(campo)) {
+                t.Texto(campo.x, 1, campo.w, altura - 1, campo.texto, fonte, campo.alinhamento);
+              } else {
+                t.Memo(campo.x, 1, campo.w, altura - 1, campo.texto, fonte, campo.alinhamento);
+              }
             }
           }};
 }
@@ -778,7 +840,10 @@ TBlocoPagina TfrlDANFeRLRetrato::BlocoDadosAdicionais() {
     alturaMemo = std::max(alturaMemo, Altura(fInfCompl, fonte, 458 * fFx));
   }
   const double alturaCaixa = alturaMemo + 16;
-  const double altura = TopoSecao() + 9 + alturaCaixa + 13;
+  // The homologation or "not sent" mark has a strip of its own under the
+  // box, so that it never covers the additional data.
+  const double alturaMarca = fId.MarcaVisivel ? 24 : 0;
+  const double altura = TopoSecao() + 9 + alturaCaixa + alturaMarca + 13;
   const std::string fisco = fpNFe->procNFe.xMsg;
   const std::string usuario = LinhaUsuarioImpressao(d.Usuario);
   const std::string sistema = d.Sistema;
@@ -793,13 +858,14 @@ TBlocoPagina TfrlDANFeRLRetrato::BlocoDadosAdicionais() {
             t.Texto(472, 2, 200, 10, "RESERVADO AO FISCO", legenda);
             t.Memo(475, 14, 261, alturaMemo, fisco, fonte);
             const QFont rodape = TDFeReportFortes::FonteForm(*fpDANFe, PixelsParaPontos(7));
-            t.Texto(0, 1 + alturaCaixa, 470, 11, usuario, rodape);
-            t.Texto(300, 1 + alturaCaixa, 440, 11, sistema, rodape, kDireita | kTopo);
-            if (fId.MarcaVisivel) {
-              t.Memo(0, 0, 740, alturaCaixa, fId.MarcaTexto,
-                     TDFeReportFortes::FonteForm(*fpDANFe, PixelsParaPontos(19), true),
-                     kCentroH | kCentroV);
+            if (alturaMarca > 0) {
+              t.Texto(0, alturaCaixa + 1, 740, alturaMarca - 1, fId.MarcaTexto,
+                      TDFeReportFortes::FonteForm(*fpDANFe, PixelsParaPontos(19), true),
+                      kCentroH | kCentroV);
             }
+            t.Texto(0, 1 + alturaCaixa + alturaMarca, 470, 11, usuario, rodape);
+            t.Texto(300, 1 + alturaCaixa + alturaMarca, 440, 11, sistema, rodape,
+                    kDireita | kTopo);
           }};
 }
 
@@ -885,7 +951,6 @@ relatorio::TDocumentoRelatorio TfrlDANFeRLRetrato::Montar() {
     paginas.back().Colocar(0, BlocoCanhotoLateral(alturaPagina),
                            canhotoNoRodape ? larguraPagina - lateral : 0, lateral);
   }
-  empilhar(topo1);
   const double alturaRodape1 = soma(rodape1);
   {
     double yr = alturaPagina - alturaRodape1;
@@ -894,30 +959,76 @@ relatorio::TDocumentoRelatorio TfrlDANFeRLRetrato::Montar() {
       yr += b.altura;
     }
   }
-  const double inicioItens1 = y;
-  empilhar(colunas);
   limite = alturaPagina - alturaRodape1;
-  const double alturaColunas = soma(colunas);
-  const auto novaPagina = [&] {
+  const auto paginaSeguinte = [&] {
     paginas.emplace_back();
     y = 0;
     empilhar({emitente});
-    if (fpQuantItens > 0) empilhar(colunas);
     limite = alturaPagina;
+  };
+  // Page 1's blocks in order; one that does not fit above the footers goes
+  // on the next page (many instalments, payments and volumes), never over them.
+  for (const auto& b : topo1) {
+    if (y > 0 && y + b.altura > limite) paginaSeguinte();
+    empilhar({b});
+  }
+  const double inicioItens1 = y;
+  const double alturaColunas = soma(colunas);
+  const auto novaPagina = [&] {
+    paginaSeguinte();
+    if (fpQuantItens > 0) empilhar(colunas);
+  };
+  // The item header goes where at least one item line fits under it: a
+  // table without a line is not printed.
+  const double linhaMinima = fpQuantItens > 0 ? fAlturaLinhaItem + 2.0 : 0.0;
+  if (y + alturaColunas + linhaMinima <= limite) {
+    empilhar(colunas);
+  } else if (fpQuantItens > 0) {
+    novaPagina();
+  }
+  const auto paginaVazia = [&] {
+    return paginas.size() > 1 && y <= emitente.altura + alturaColunas + 0.5;
   };
   int itensNaPagina = 0;
   for (int i = 0; i < nfe.Det.Count(); ++i) {
+    fAlturaMaximaItem = 0;
+    fRestoItem.reset();
     TBlocoPagina linha = BlocoItem(i);
     TBlocoPagina adicional = BlocoInfAdItem(i);
     const double precisa = linha.altura + adicional.altura;
-    // An item that does not fit goes to the next page; on a page of its own
-    // (after page 1) it prints even when taller than the room left.
-    if (y + precisa > limite && (itensNaPagina > 0 || paginas.size() == 1)) {
+    // An item that does not fit goes whole to the next page when it fits
+    // there; a taller one starts here and goes on over the next pages.
+    const double alturaLivre = alturaPagina - emitente.altura - alturaColunas;
+    if (y + precisa > limite && itensNaPagina > 0 && linha.altura <= alturaLivre) {
+      novaPagina();
+      itensNaPagina = 0;
+    }
+    std::optional<TRestoItem> resto;
+    while (y + linha.altura > limite + 0.01) {
+      fAlturaMaximaItem = limite - y;
+      fRestoItem.reset();
+      TBlocoPagina parte = resto ? LinhaItem(i, resto->campos, resto->divisores, 0) : BlocoItem(i);
+      fAlturaMaximaItem = 0;
+      if (parte.altura <= limite - y + 0.01 && fRestoItem) {
+        empilhar({parte});
+        resto = std::move(fRestoItem);
+        fRestoItem.reset();
+        novaPagina();
+        itensNaPagina = 0;
+        linha = LinhaItem(i, resto->campos, resto->divisores, 0);
+        continue;
+      }
+      // Nothing of it fits the room left: a new page, unless this one is
+      // already empty (then it prints as it is).
+      if (paginaVazia()) break;
       novaPagina();
       itensNaPagina = 0;
     }
     empilhar({linha});
-    if (adicional.altura > 0) empilhar({adicional});
+    if (adicional.altura > 0) {
+      if (y + adicional.altura > limite && !paginaVazia()) novaPagina();
+      empilhar({adicional});
+    }
     ++itensNaPagina;
   }
   // The continuation box after the last item: on a new page when it would
@@ -943,9 +1054,9 @@ relatorio::TDocumentoRelatorio TfrlDANFeRLRetrato::Montar() {
         primeiraParte = false;
         continue;
       }
-      // Not a single word fits an empty page: print what fits and go on.
-      parte.Primeira = resto;
-      parte.Continuacao.clear();
+      // Not even the first word fits an empty page: it is cut between
+      // characters, as far as fits, and goes on on the next page.
+      parte = DividirNoCaractere(resto, cabe);
     }
     empilhar({BlocoContinuacao(parte.Primeira)});
     resto = parte.Continuacao;

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QImage>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,8 +94,16 @@ class TfrlDANFeRLRetrato : public TfrlDANFeRL {
   };
   TUnidadeItem TextosUnidade(const TProd& prod) const;
   // An item line of the given fields and dividers, as tall as its texts.
+  // With fAlturaMaximaItem set and a line taller than it, the line keeps the
+  // fields' first lines that fit and leaves the rest in fRestoItem.
   TBlocoPagina LinhaItem(int item, std::vector<TCampoItem> campos, std::vector<double> divisores,
                          double alturaMinima);
+  struct TRestoItem {
+    std::vector<TCampoItem> campos;
+    std::vector<double> divisores;
+  };
+  double fAlturaMaximaItem = 0;  // 0: an item line is as tall as its texts
+  std::optional<TRestoItem> fRestoItem;
   virtual TBlocoPagina BlocoCabecalhoItens();
   virtual TBlocoPagina BlocoItem(int item);
   virtual TBlocoPagina BlocoInfAdItem(int item);

@@ -116,12 +116,18 @@ relatorio::TDocumentoRelatorio TfrlDANFeRLSimplificado::Montar() {
     for (const auto& l : s->Destinatario) memo += (memo.empty() ? "" : "\n") + l;
     const QFont fonte = px(11);
     const double alturaMemo = Altura(memo, fonte, 255);
-    colocar(std::max(124.0, 48 + alturaMemo + 4), [=](TPintor& p, const QRectF& r,
-                                                      const TContextoBanda&) {
+    // A message longer than its two lines pushes the recipient down.
+    const double alturaMensagem =
+        s->MensagemVisivel ? std::max(28.0, Altura(s->Mensagem, px(13), kLargura)) : 28.0;
+    const double topoMemo = 19 + alturaMensagem + 1;
+    colocar(std::max(124.0, topoMemo + alturaMemo + 4), [=](TPintor& p, const QRectF& r,
+                                                            const TContextoBanda&) {
       TTela t(p, r);
       t.Texto(0, 2, kLargura, 16, "DESTINATÁRIO", px(13, true), kCentroH | kTopo);
-      if (s->MensagemVisivel) t.Memo(0, 19, kLargura, 28, s->Mensagem, px(13), kCentroH | kTopo);
-      t.Memo(3, 48, 255, alturaMemo + 2, memo, fonte);
+      if (s->MensagemVisivel) {
+        t.Memo(0, 19, kLargura, alturaMensagem, s->Mensagem, px(13), kCentroH | kTopo);
+      }
+      t.Memo(3, topoMemo, 255, alturaMemo + 2, memo, fonte);
     });
   }
   // Item header and entries.
@@ -157,11 +163,20 @@ relatorio::TDocumentoRelatorio TfrlDANFeRLSimplificado::Montar() {
     const std::string total = Dinheiro(prod.vProd);
     const std::string cfop = prod.CFOP;
     const std::string unidade = prod.uCom;
-    const double linha2 = 2 + alturaDescricao + 2;
+    // A code wider than its column takes a smaller type, down to a legible
+    // size, and then wraps between characters: it always prints whole.
+    QFont fonteCodigo = f;
+    const double larguraCodigoTexto = LarguraTexto(Q(codigo), f);
+    if (larguraCodigoTexto > larguraCodigo - 1) {
+      const double menor = std::max(8.0, 11.0 * (larguraCodigo - 1) / larguraCodigoTexto);
+      fonteCodigo = px(menor);
+    }
+    const double alturaCodigo = std::max(14.0, Altura(codigo, fonteCodigo, larguraCodigo));
+    const double linha2 = 2 + std::max(alturaDescricao, alturaCodigo) + 2;
     colocar(linha2 + 16, [=](TPintor& p, const QRectF& r, const TContextoBanda&) {
       TTela t(p, r);
       t.Texto(2, 2, 30, 14, numero, f);
-      t.Texto(34, 2, larguraCodigo, 14, codigo, f);
+      t.Memo(34, 2, larguraCodigo, alturaCodigo, codigo, fonteCodigo);
       t.Memo(xDescricao, 2, larguraDescricao, alturaDescricao, descricao, f);
       t.Texto(3, linha2, 25, 14, cfop, f);
       t.Texto(35, linha2, 25, 14, cst, f);

@@ -4,9 +4,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QRectF>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -25,9 +28,69 @@ inline QString Q(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
 }
 
+// Metrics of a font on a 96-dpi surface, the resolution the forms draw at.
+inline QFontMetricsF Metricas(const QFont& f) {
+  static const QImage superficie = [] {
+    QImage i(1, 1, QImage::Format_ARGB32);
+    const int pontosPorMetro = static_cast<int>(relatorio::kPixelsPorPolegada / 0.0254 + 0.5);
+    i.setDotsPerMeterX(pontosPorMetro);
+    i.setDotsPerMeterY(pontosPorMetro);
+    return i;
+  }();
+  return QFontMetricsF(f, &superficie);
+}
+
+// Width of the widest line of a text.
+inline double LarguraTexto(const QString& s, const QFont& f) {
+  const QFontMetricsF m = Metricas(f);
+  double w = 0;
+  for (const QString& linha : s.split(QLatin1Char('\n'))) w = std::max(w, m.horizontalAdvance(linha));
+  return w;
+}
+
+// Wrapping happens at blanks only, so a word wider than the width (a long
+// code, a run of characters without blanks) would be clipped: such a word is
+// broken with line breaks where it must, and nothing of it is lost.
+inline QString QuebrarPalavrasLongas(const QString& s, const QFont& f, double largura) {
+  if (largura <= 2 || s.isEmpty()) return s;
+  const QFontMetricsF m = Metricas(f);
+  const double limite = largura - 1;
+  const double maximo = std::max(1.0, m.maxWidth());
+  QString r;
+  r.reserve(s.size() + 8);
+  qsizetype i = 0;
+  while (i < s.size()) {
+    if (s[i].isSpace()) {
+      r += s[i++];
+      continue;
+    }
+    qsizetype fim = i;
+    while (fim < s.size() && !s[fim].isSpace()) ++fim;
+    const QString palavra = s.mid(i, fim - i);
+    if (palavra.size() * maximo <= limite || m.horizontalAdvance(palavra) <= limite) {
+      r += palavra;
+    } else {
+      QString pedaco;
+      for (qsizetype k = 0; k < palavra.size(); ++k) {
+        QString c(palavra[k]);
+        if (palavra[k].isHighSurrogate() && k + 1 < palavra.size()) c += palavra[++k];
+        if (!pedaco.isEmpty() && m.horizontalAdvance(pedaco + c) > limite) {
+          r += pedaco;
+          r += QLatin1Char('\n');
+          pedaco.clear();
+        }
+        pedaco += c;
+      }
+      r += pedaco;
+    }
+    i = fim;
+  }
+  return r;
+}
+
 // A text's height wrapped into a width, in layout pixels.
 inline double Altura(std::string_view s, const QFont& f, double largura) {
-  return relatorio::AlturaTexto(Q(s), f, largura);
+  return relatorio::AlturaTexto(QuebrarPalavrasLongas(Q(s), f, largura), f, largura);
 }
 
 // Drawing inside one block; `fx` stretches the layout's x positions and
@@ -51,10 +114,25 @@ class TTela {
   void V(double x, double y1, double y2) {
     p_.Linha(QPointF(o_.x() + x * fx_, o_.y() + y1), QPointF(o_.x() + x * fx_, o_.y() + y2));
   }
+  // A text on one line that is wider than its box takes a smaller type
+  // rather than losing its end; a wrapped one breaks its too-long words.
   void Texto(double x, double y, double w, double h, std::string_view s, const QFont& f,
              int alinhamento = kEsquerda | kTopo, bool quebrar = false) {
     if (s.empty()) return;
-    p_.Texto(R(x, y, w, h), Q(s), f, alinhamento, quebrar);
+    const QRectF r = R(x, y, w, h);
+    if (quebrar) {
+      p_.Texto(r, QuebrarPalavrasLongas(Q(s), f, r.width()), f, alinhamento, true);
+      return;
+    }
+    const QString texto = Q(s);
+    const double largura = LarguraTexto(texto, f);
+    if (largura > r.width() && largura > 0 && f.pointSizeF() > 0) {
+      QFont menor = f;
+      menor.setPointSizeF(std::max(1.0, f.pointSizeF() * r.width() / largura * 0.97));
+      p_.Texto(r, texto, menor, alinhamento, false);
+      return;
+    }
+    p_.Texto(r, texto, f, alinhamento, false);
   }
   void Memo(double x, double y, double w, double h, std::string_view s, const QFont& f,
             int alinhamento = kEsquerda | kTopo) {

@@ -1,0 +1,263 @@
+// Read-back checks of printed PDFs with poppler-utils and zbar-tools, run as
+// child processes on files.
+#include "VerificarPDF.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+
+#include "PDFTeste.h"
+
+namespace vizu::teste {
+
+namespace {
+
+std::string Aspas(const std::string& s) {
+  std::string r = "'";
+  for (char c : s) {
+    if (c == '\'') r += "'\\''";
+    else r += c;
+  }
+  return r + "'";
+}
+
+// The five entities pdftotext writes into its XHTML.
+std::string SemEntidades(const std::string& s) {
+  std::string r;
+  r.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '&') {
+      static const std::pair<const char*, char> entidades[] = {
+          {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''},
+          {"&apos;", '\''}};
+      bool achou = false;
+      for (const auto& [nome, c] : entidades) {
+        const std::string n(nome);
+        if (s.compare(i, n.size(), n) == 0) {
+          r += c;
+          i += n.size() - 1;
+          achou = true;
+          break;
+        }
+      }
+      if (achou) continue;
+    }
+    r += s[i];
+  }
+  return r;
+}
+
+double Atributo(const std::string& linha, const char* nome) {
+  const std::string chave = std::string(nome) + "=\"";
+  const auto p = linha.find(chave);
+  if (p == std::string::npos) return 0;
+  return std::stod(linha.substr(p + chave.size()));
+}
+
+}  // namespace
+
+std::vector<TPaginaPDF> PalavrasPDF(const std::string& pdf) {
+  int codigo = 0;
+  const std::string xhtml =
+      Executar("pdftotext -enc UTF-8 -bbox-layout " + Aspas(pdf) + " - 2>/dev/null", &codigo);
+  if (codigo != 0) throw std::runtime_error("pdftotext could not read " + pdf);
+  std::vector<TPaginaPDF> paginas;
+  std::istringstream in(xhtml);
+  std::string linha;
+  int linhas = 0;
+  while (std::getline(in, linha)) {
+    const auto inicio = linha.find_first_not_of(' ');
+    if (inicio == std::string::npos) continue;
+    if (linha.compare(inicio, 6, "<page ") == 0) {
+      TPaginaPDF p;
+      p.largura = Atributo(linha, "width");
+      p.altura = Atributo(linha, "height");
+      paginas.push_back(std::move(p));
+    } else if (linha.compare(inicio, 6, "<line ") == 0) {
+      ++linhas;
+    } else if (linha.compare(inicio, 6, "<word ") == 0 && !paginas.empty()) {
+      const auto abre = linha.find('>', inicio);
+      const auto fecha = linha.rfind("</word>");
+      if (abre == std::string::npos || fecha == std::string::npos || fecha < abre) continue;
+      TPalavraPDF w;
+      w.pagina = static_cast<int>(paginas.size());
+      w.linha = linhas;
+      w.xMin = Atributo(linha, "xMin");
+      w.yMin = Atributo(linha, "yMin");
+      w.xMax = Atributo(linha, "xMax");
+      w.yMax = Atributo(linha, "yMax");
+      w.texto = SemEntidades(linha.substr(abre + 1, fecha - abre - 1));
+      paginas.back().palavras.push_back(std::move(w));
+    }
+  }
+  return paginas;
+}
+
+std::vector<std::string> Palavras(std::string_view texto, std::string_view tambemEm) {
+  std::vector<std::string> r;
+  std::string atual;
+  for (char c : texto) {
+    const bool separa = c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' ||
+                        tambemEm.find(c) != std::string_view::npos;
+    if (separa) {
+      if (!atual.empty()) r.push_back(std::move(atual));
+      atual.clear();
+    } else {
+      atual += c;
+    }
+  }
+  if (!atual.empty()) r.push_back(std::move(atual));
+  return r;
+}
+
+std::vector<std::string> PalavrasEmOrdem(const std::string& pdf) {
+  int codigo = 0;
+  const std::string texto =
+      Executar("pdftotext -enc UTF-8 -raw " + Aspas(pdf) + " - 2>/dev/null", &codigo);
+  if (codigo != 0) throw std::runtime_error("pdftotext could not read " + pdf);
+  return Palavras(texto);
+}
+
+std::string FaltaNaSequencia(const std::vector<std::string>& pdf,
+                             const std::vector<std::string>& esperadas, bool palavrasInteiras) {
+  // The PDF's words as one stream of characters with the words' starts
+  // marked: an expected word matches from a word start (or right where the
+  // previous one ended, inside a word) across as many PDF words as it
+  // takes, skipping a hyphen left at a break.
+  std::string s;
+  std::vector<char> inicio;
+  std::vector<std::size_t> palavraDe;
+  for (std::size_t i = 0; i < pdf.size(); ++i) {
+    for (std::size_t k = 0; k < pdf[i].size(); ++k) {
+      s += pdf[i][k];
+      inicio.push_back(k == 0);
+      palavraDe.push_back(i);
+    }
+  }
+  inicio.push_back(1);
+  const auto casa = [&](const std::string& e, std::size_t p) -> std::size_t {
+    std::size_t q = p;
+    for (std::size_t k = 0; k < e.size(); ++k) {
+      if (q < s.size() && s[q] != e[k] && s[q] == '-' && inicio[q + 1] && k > 0) ++q;
+      if (q >= s.size() || s[q] != e[k]) return std::string::npos;
+      ++q;
+    }
+    if (palavrasInteiras && !inicio[q]) return std::string::npos;
+    return q;
+  };
+  std::size_t pos = 0;
+  for (std::size_t n = 0; n < esperadas.size(); ++n) {
+    const std::string& e = esperadas[n];
+    if (e.empty()) continue;
+    std::size_t fim = std::string::npos;
+    if (!palavrasInteiras && pos < s.size() && !inicio[pos]) {
+      fim = casa(e, pos);
+      if (fim == std::string::npos) {
+        while (pos < s.size() && !inicio[pos]) ++pos;
+      }
+    }
+    for (std::size_t p = pos; fim == std::string::npos && p < s.size(); ++p) {
+      if (inicio[p]) fim = casa(e, p);
+    }
+    if (fim == std::string::npos) {
+      std::ostringstream m;
+      m << "expected word " << n + 1 << " of " << esperadas.size() << " \"" << e
+        << "\" not found in order; PDF words after the last match:";
+      const std::size_t de = pos < s.size() ? palavraDe[pos] : pdf.size();
+      for (std::size_t i = de; i < pdf.size() && i < de + 15; ++i) m << " [" << pdf[i] << "]";
+      return m.str();
+    }
+    pos = fim;
+  }
+  return {};
+}
+
+std::vector<TSobreposicao> Sobreposicoes(const std::vector<TPaginaPDF>& paginas,
+                                         double tolerancia) {
+  std::vector<TSobreposicao> r;
+  for (const TPaginaPDF& pagina : paginas) {
+    std::vector<const TPalavraPDF*> ps;
+    for (const auto& w : pagina.palavras) ps.push_back(&w);
+    std::sort(ps.begin(), ps.end(),
+              [](const TPalavraPDF* a, const TPalavraPDF* b) { return a->yMin < b->yMin; });
+    // Sweep down the page: only words that start above the current one's
+    // bottom can overlap it.
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+      const TPalavraPDF& a = *ps[i];
+      for (std::size_t j = i + 1; j < ps.size() && ps[j]->yMin < a.yMax - tolerancia; ++j) {
+        const TPalavraPDF& b = *ps[j];
+        if (a.linha == b.linha) continue;
+        const double dx = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin);
+        const double dy = std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin);
+        if (dx > tolerancia && dy > tolerancia) r.push_back({a.pagina, a, b});
+      }
+    }
+  }
+  return r;
+}
+
+std::string DescreverSobreposicoes(const std::vector<TSobreposicao>& s, std::size_t maximo) {
+  std::ostringstream m;
+  for (std::size_t i = 0; i < s.size() && i < maximo; ++i) {
+    const auto caixa = [](const TPalavraPDF& w) {
+      std::ostringstream c;
+      c.precision(1);
+      c << std::fixed << "\"" << w.texto << "\" (" << w.xMin << "," << w.yMin << ")-(" << w.xMax
+        << "," << w.yMax << ")";
+      return c.str();
+    };
+    m << "page " << s[i].pagina << ": " << caixa(s[i].a) << " overlaps " << caixa(s[i].b) << "\n";
+  }
+  if (s.size() > maximo) m << "... and " << s.size() - maximo << " more\n";
+  return m.str();
+}
+
+std::string PalavrasForaDaPagina(const std::vector<TPaginaPDF>& paginas, double tolerancia) {
+  std::ostringstream m;
+  for (std::size_t k = 0; k < paginas.size(); ++k) {
+    const TPaginaPDF& p = paginas[k];
+    for (const auto& w : p.palavras) {
+      if (w.xMin < -tolerancia || w.yMin < -tolerancia || w.xMax > p.largura + tolerancia ||
+          w.yMax > p.altura + tolerancia)
+        m << "page " << k + 1 << ": \"" << w.texto << "\" leaves the page\n";
+    }
+  }
+  return m.str();
+}
+
+std::vector<std::string> CodigosDeBarras(const std::string& pdf, int primeira, int ultima,
+                                         int dpi) {
+  namespace fs = std::filesystem;
+  static int contador = 0;
+  const std::string prefixo =
+      (fs::path(pdf).parent_path() / ("codigos-" + std::to_string(++contador))).string();
+  std::string comando = "pdftoppm -r " + std::to_string(dpi) + " -gray -png -f " +
+                        std::to_string(std::max(1, primeira));
+  if (ultima > 0) comando += " -l " + std::to_string(ultima);
+  Executar(comando + " " + Aspas(pdf) + " " + Aspas(prefixo) + " 2>&1");
+  std::vector<std::string> imagens;
+  for (const auto& e : fs::directory_iterator(fs::path(pdf).parent_path())) {
+    const std::string nome = e.path().string();
+    if (nome.rfind(prefixo + "-", 0) == 0 && e.path().extension() == ".png") imagens.push_back(nome);
+  }
+  // pdftoppm pads the page numbers to one width, so the names sort by page.
+  std::sort(imagens.begin(), imagens.end());
+  std::vector<std::string> codigos;
+  for (const std::string& imagem : imagens) {
+    std::istringstream linhas(Executar("zbarimg --quiet " + Aspas(imagem) + " 2>/dev/null"));
+    std::string linha;
+    while (std::getline(linhas, linha))
+      if (!linha.empty()) codigos.push_back(linha);
+    std::error_code ec;
+    fs::remove(imagem, ec);
+  }
+  return codigos;
+}
+
+bool DecodificaChave(const std::string& pdf, const std::string& chave, int pagina, int dpi) {
+  const auto codigos = CodigosDeBarras(pdf, pagina, pagina, dpi);
+  return std::find(codigos.begin(), codigos.end(), "CODE-128:" + chave) != codigos.end();
+}
+
+}  // namespace vizu::teste
