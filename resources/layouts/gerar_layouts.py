@@ -22,6 +22,11 @@ F_VALOR = -10     # value of a box (about 7.5 pt)
 F_TITULO = -8     # section title (6 pt, bold)
 F_ITEM = -9       # item lines (7 pt)
 
+# Height of a row of captioned boxes; the landscape sheet is short, so its
+# rows (and its receipt stub and header) are lower.
+L = 26
+COMPACTO = False
+
 
 def esc(v):
     s = str(v)
@@ -52,8 +57,9 @@ class Objeto:
 
 
 class Banda:
-    def __init__(self, rel, tipo, nome, altura, **attrs):
+    def __init__(self, rel, tipo, nome, altura, topo=None, **attrs):
         self.rel, self.tipo, self.nome, self.altura, self.attrs = rel, tipo, nome, altura, attrs
+        self.topo = topo
         self.objetos = []
         self.largura = rel.largura
 
@@ -146,7 +152,8 @@ class Banda:
             self.caixa(xa, y, xb - xa, h, leg, val, **op)
 
     def xml(self):
-        a = [('Name', self.nome), ('Left', 0), ('Top', self.rel.topo_banda()), ('Width', self.largura),
+        topo = self.rel.topo_banda() if self.topo is None else self.topo
+        a = [('Name', self.nome), ('Left', 0), ('Top', topo), ('Width', self.largura),
              ('Height', self.altura)] + list(self.attrs.items())
         cab = '    <%s %s' % (self.tipo, ' '.join('%s="%s"' % (k, esc(v)) for k, v in a))
         if not self.objetos:
@@ -160,15 +167,15 @@ class Pagina:
         self.largura_mm, self.altura_mm, self.margens, self.orientacao = largura_mm, altura_mm, margens_mm, orientacao
         self.bandas = []
 
-    def banda(self, tipo, nome, altura, **attrs):
-        b = Banda(self.rel, tipo, nome, altura, **attrs)
+    def banda(self, tipo, nome, altura, topo=None, **attrs):
+        b = Banda(self.rel, tipo, nome, altura, topo, **attrs)
         self.bandas.append(b)
         return b
 
     def xml(self):
         e, d, t, b = self.margens
         a = [('Name', self.nome), ('PaperWidth', self.largura_mm), ('PaperHeight', self.altura_mm),
-             ('PaperSize', 256), ('LeftMargin', e), ('RightMargin', d), ('TopMargin', t),
+             ('LeftMargin', e), ('RightMargin', d), ('TopMargin', t),
              ('BottomMargin', b), ('Orientation', self.orientacao)]
         cab = '  <TfrxReportPage %s>' % ' '.join('%s="%s"' % (k, esc(v)) for k, v in a)
         return '\n'.join([cab] + [b.xml() for b in self.bandas] + ['  </TfrxReportPage>'])
@@ -247,125 +254,141 @@ def fmt_end(conj):
 def canhoto(b, W):
     """Receipt stub: sentence, summary, date and signature cells, number box."""
     k = W / 740.0
+    hc = 46 if COMPACTO else 57  # height of the stub box
     xn = W - round(138 * k)  # left edge of the number cell
-    b.retangulo(0, 0, W, 57)
-    b.memo(2, 1, xn - 4, 12, 'RECEBEMOS DE [Emitente."XNome"] OS PRODUTOS / SERVIÇOS CONSTANTES DA NOTA '
+    b.retangulo(0, 0, W, hc)
+    b.memo(2, 1, xn - 4, 10, 'RECEBEMOS DE [Emitente."XNome"] OS PRODUTOS / SERVIÇOS CONSTANTES DA NOTA '
            'FISCAL INDICADO AO LADO', fs=F_LEGENDA, quebra=True)
-    b.memo(2, 13, xn - 4, 11, f('Parametros', 'ResumoCanhoto'), fs=F_LEGENDA, ha='haCenter')
-    b.linha(0, 25, xn, 0)
+    b.memo(2, 11, xn - 4, 10, f('Parametros', 'ResumoCanhoto'), fs=F_LEGENDA, ha='haCenter')
+    b.linha(0, 22, xn, 0)
     xd = round(102 * k)
-    b.linha(xd, 25, 0, 32)
-    b.memo(2, 27, xd - 4, 9, 'DATA DE RECEBIMENTO', fs=F_LEGENDA)
-    b.memo(xd + 2, 27, xn - xd - 4, 9, 'IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR', fs=F_LEGENDA)
-    b.linha(xn, 0, 0, 57)
-    b.memo(xn + 2, 2, W - xn - 4, 15, 'NF-e', fs=-15, negrito=True, ha='haCenter')
-    b.memo(xn + 2, 19, W - xn - 4, 18, 'Nº ' + f('Identificacao', 'NNF'), fs=-13, negrito=True, ha='haCenter',
-           quebra=False)
-    b.memo(xn + 2, 38, W - xn - 4, 16, 'SÉRIE ' + f('Identificacao', 'Serie'), fs=-13, ha='haCenter', quebra=False)
+    b.linha(xd, 22, 0, hc - 22)
+    b.memo(2, 24, xd - 4, 9, 'DATA DE RECEBIMENTO', fs=F_LEGENDA)
+    b.memo(xd + 2, 24, xn - xd - 4, 9, 'IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR', fs=F_LEGENDA)
+    b.linha(xn, 0, 0, hc)
+    t = (hc - 6) // 3
+    b.memo(xn + 2, 2, W - xn - 4, t, 'NF-e', fs=-14, negrito=True, ha='haCenter', va='vaCenter')
+    b.memo(xn + 2, 2 + t, W - xn - 4, t, 'Nº ' + f('Identificacao', 'NNF'), fs=-12, negrito=True,
+           ha='haCenter', va='vaCenter', quebra=False)
+    b.memo(xn + 2, 2 + 2 * t, W - xn - 4, t, 'SÉRIE ' + f('Identificacao', 'Serie'), fs=-12, ha='haCenter',
+           va='vaCenter', quebra=False)
     # cut line
-    b.linha(0, 64, W, 0)
-    return 70
+    b.linha(0, hc + 5, W, 0)
+    return hc + 10
 
 
 def cabecalho(b, W, retrato=True):
     """Issuer, DANFE box, key box, operation and registration rows."""
     k = W / 740.0
     xa, xb = round(273 * k), round(429 * k)
-    H = 120
+    H = 100 if COMPACTO else 120
     b.retangulo(0, 0, xa, H)
     b.memo(4, 2, xa - 8, 9, 'IDENTIFICAÇAO DO EMITENTE', fs=F_LEGENDA)
-    b.memo(4, 12, xa - 8, 30, f('Emitente', 'XNome'), fs=-12, negrito=True, ha='haCenter', va='vaCenter')
-    b.figura(4, 44, 72, 72, conjunto='Parametros', campo_='LogoCarregado')
-    b.memo(80, 44, xa - 84, 72, f('Emitente', 'DADOS_ENDERECO'), fs=-9, ha='haCenter', va='vaCenter')
+    b.memo(4, 12, xa - 8, 28, f('Emitente', 'XNome'), fs=-12, negrito=True, ha='haCenter', va='vaCenter')
+    hl = H - 46
+    b.figura(4, 42, hl, hl, conjunto='Parametros', campo_='LogoCarregado')
+    b.memo(hl + 8, 42, xa - hl - 12, H - 44, f('Emitente', 'DADOS_ENDERECO'), fs=-9, ha='haCenter',
+           va='vaCenter')
     # DANFE box
     wd = xb - xa
     b.retangulo(xa, 0, wd, H)
-    b.memo(xa + 2, 2, wd - 4, 22, 'DANFE', fs=-19, negrito=True, ha='haCenter')
-    b.memo(xa + 2, 24, wd - 4, 10, 'DOCUMENTO AUXILIAR DA', fs=-9, ha='haCenter')
-    b.memo(xa + 2, 34, wd - 4, 11, 'NOTA FISCAL ELETRÔNICA', fs=-9, negrito=True, ha='haCenter')
+    b.memo(xa + 2, 2, wd - 4, 20, 'DANFE', fs=-19, negrito=True, ha='haCenter')
+    b.memo(xa + 2, 22, wd - 4, 10, 'DOCUMENTO AUXILIAR DA', fs=-9, ha='haCenter')
+    b.memo(xa + 2, 32, wd - 4, 11, 'NOTA FISCAL ELETRÔNICA', fs=-9, negrito=True, ha='haCenter')
     xe = xa + round(wd * 0.12)
-    b.memo(xe, 50, 70, 11, '0 - ENTRADA', fs=-9)
-    b.memo(xe, 62, 70, 11, '1 - SAÍDA', fs=-9)
-    b.memo(xe + 78, 49, 25, 25, f('Identificacao', 'TpNF'), fs=-16, negrito=True, ha='haCenter', va='vaCenter',
+    ye = 45 if COMPACTO else 49
+    b.memo(xe, ye + 1, 70, 11, '0 - ENTRADA', fs=-9)
+    b.memo(xe, ye + 13, 70, 11, '1 - SAÍDA', fs=-9)
+    b.memo(xe + 78, ye, 25, 25, f('Identificacao', 'TpNF'), fs=-16, negrito=True, ha='haCenter', va='vaCenter',
            moldura=15)
-    b.memo(xa + 2, 77, wd - 4, 16, 'Nº ' + f('Identificacao', 'NNF'), fs=-13, negrito=True, ha='haCenter',
-           quebra=False)
-    b.memo(xa + 2, 93, wd - 4, 12, 'SÉRIE ' + f('Identificacao', 'Serie'), fs=-11, ha='haCenter', quebra=False)
-    b.memo(xa + 2, 105, wd - 4, 12, 'fl. [Page#]/[TotalPages#]', fs=-10, ha='haCenter', quebra=False)
+    if COMPACTO:
+        b.memo(xa + 2, 71, wd - 4, 15, 'Nº ' + f('Identificacao', 'NNF'), fs=-12, negrito=True, ha='haCenter',
+               quebra=False)
+        b.memo(xa + 2, 86, wd - 4, 12, 'SÉRIE ' + f('Identificacao', 'Serie') + '   FL. [Page#]/[TotalPages#]',
+               fs=-10, ha='haCenter', quebra=False)
+    else:
+        b.memo(xa + 2, 77, wd - 4, 16, 'Nº ' + f('Identificacao', 'NNF'), fs=-13, negrito=True, ha='haCenter',
+               quebra=False)
+        b.memo(xa + 2, 93, wd - 4, 12, 'SÉRIE ' + f('Identificacao', 'Serie'), fs=-11, ha='haCenter',
+               quebra=False)
+        b.memo(xa + 2, 105, wd - 4, 12, 'fl. [Page#]/[TotalPages#]', fs=-10, ha='haCenter', quebra=False)
     # key box
     wc = W - xb
+    hb = 32 if COMPACTO else 40  # bar code height
     b.retangulo(xb, 0, wc, H)
-    b.barras(xb + 7, 4, wc - 14, 40, '<Identificacao."Id">')
-    b.linha(xb, 47, wc, 0)
-    b.memo(xb + 3, 49, wc - 6, 9, 'CHAVE DE ACESSO', fs=F_LEGENDA)
-    b.memo(xb + 3, 59, wc - 6, 17, f('Identificacao', 'Chave'), fs=-11, negrito=True, ha='haCenter',
+    b.barras(xb + 7, 4, wc - 14, hb, '<Identificacao."Id">')
+    yl = hb + 7
+    b.linha(xb, yl, wc, 0)
+    b.memo(xb + 3, yl + 2, wc - 6, 9, 'CHAVE DE ACESSO', fs=F_LEGENDA)
+    b.memo(xb + 3, yl + 11, wc - 6, 17, f('Identificacao', 'Chave'), fs=-11, negrito=True, ha='haCenter',
            va='vaCenter', quebra=False)
-    b.linha(xb, 78, wc, 0)
+    b.linha(xb, yl + 30, wc, 0)
     # Where the authenticity lines go, contingency (FS, FS-DA) prints the
     # bar code of its data instead: one of the two is always empty.
-    b.memo(xb + 3, 80, wc - 6, 38, f('Parametros', 'ConsultaAutenticidade'), fs=-9, ha='haCenter',
+    yc = yl + 32
+    b.memo(xb + 3, yc, wc - 6, H - yc - 2, f('Parametros', 'ConsultaAutenticidade'), fs=-9, ha='haCenter',
            va='vaCenter')
-    b.barras(xb + round(wc / 2) - 72, 82, 144, 34, '<Parametros."Contingencia_ID">')
+    b.barras(xb + round(wc / 2) - 72, yc + 2, 144, H - yc - 6, '<Parametros."Contingencia_ID">')
     # operation and registration rows
     y = H
-    b.fileira(y, 26, [
+    b.fileira(y, L, [
         (0, 429, 'NATUREZA DE OPERAÇÃO', f('Identificacao', 'NatOp')),
         (429, 740, f('Parametros', 'Contingencia_Descricao'), f('Parametros', 'Contingencia_Valor'),
          {'ha': 'haCenter', 'negrito': True}),
     ], escala=k, largura=W)
-    y += 26
-    b.fileira(y, 26, [
+    y += L
+    b.fileira(y, L, [
         (0, 247, 'INSCRIÇÃO ESTADUAL', f('Emitente', 'IE')),
         (247, 493, 'INSCRIÇÃO ESTADUAL DO SUBST. TRIB.', f('Emitente', 'IEST')),
         (493, 740, 'CNPJ / CPF' if retrato else 'CNPJ', f('Emitente', 'CNPJ'), {'ha': 'haCenter'}),
     ], escala=k, largura=W)
-    return y + 26 + 2
+    return y + L + 2
 
 
 def destinatario(b, W):
     k = W / 740.0
     b.titulo(0, 0, W, 'DESTINATÁRIO / REMETENTE')
     d = 'Destinatario'
-    b.fileira(11, 26, [
+    b.fileira(11, L, [
         (0, 522, 'NOME / RAZÃO SOCIAL', f(d, 'XNome')),
         (522, 647, 'CNPJ / CPF', f(d, 'CNPJCPF'), {'ha': 'haCenter'}),
         (647, 740, 'DATA DA EMISSÃO', f('Identificacao', 'DEmi'), {'ha': 'haCenter'}),
     ], escala=k, largura=W)
-    b.fileira(37, 26, [
+    b.fileira(11 + L, L, [
         (0, 410, 'ENDEREÇO', fmt_end(d)),
         (410, 574, 'BAIRRO / DISTRITO', f(d, 'XBairro')),
         (574, 647, 'CEP', f(d, 'CEP'), {'ha': 'haCenter'}),
         (647, 740, 'DATA SAÍDA / ENTRADA', f('Identificacao', 'DSaiEnt'), {'ha': 'haCenter'}),
     ], escala=k, largura=W)
-    b.fileira(63, 26, [
+    b.fileira(11 + 2 * L, L, [
         (0, 316, 'MUNICÍPIO', f(d, 'XMun')),
         (316, 473, 'FONE / FAX', f(d, 'Fone')),
         (473, 522, 'UF', f(d, 'UF'), {'ha': 'haCenter'}),
         (522, 647, 'INSCRIÇÃO ESTADUAL', f(d, 'IE')),
         (647, 740, 'HORA DA SAÍDA', f('Identificacao', 'HoraSaida'), {'ha': 'haCenter'}),
     ], escala=k, largura=W)
-    return 91
+    return 13 + 3 * L
 
 
 def local(b, W, conj, titulo):
     k = W / 740.0
     b.titulo(0, 0, W, titulo)
-    b.fileira(11, 26, [
+    b.fileira(11, L, [
         (0, 522, 'NOME / RAZÃO SOCIAL', f(conj, 'XNome')),
         (522, 647, 'CNPJ / CPF', f(conj, 'CNPJ'), {'ha': 'haCenter'}),
         (647, 740, 'INSCRIÇÃO ESTADUAL', f(conj, 'IE')),
     ], escala=k, largura=W)
-    b.fileira(37, 26, [
+    b.fileira(11 + L, L, [
         (0, 480, 'ENDEREÇO', fmt_end(conj)),
         (480, 647, 'BAIRRO / DISTRITO', f(conj, 'XBairro')),
         (647, 740, 'CEP', f(conj, 'CEP'), {'ha': 'haCenter'}),
     ], escala=k, largura=W)
-    b.fileira(63, 26, [
+    b.fileira(11 + 2 * L, L, [
         (0, 610, 'MUNICÍPIO', f(conj, 'XMun')),
         (610, 647, 'UF', f(conj, 'UF'), {'ha': 'haCenter'}),
         (647, 740, 'TELEFONE / FAX', f(conj, 'Fone')),
     ], escala=k, largura=W)
-    return 91
+    return 13 + 3 * L
 
 
 def grade_cabecalho(b, y, h, colunas, fundo=CINZA_CLARO, fs=F_LEGENDA):
@@ -399,13 +422,17 @@ def divide(W, pesos):
 
 
 def danfe(nome, W, papel, margens, orientacao, retrato):
+    global L, COMPACTO
+    COMPACTO = not retrato
+    L = 22 if COMPACTO else 26
     r = Relatorio(nome, W)
     p = r.pagina(papel[0], papel[1], margens, orientacao)
     k = W / 740.0
     util_h = (papel[1] - margens[2] - margens[3]) * MM
 
     # Homologation / cancelled / not authorised mark, under everything.
-    ov = p.banda('TfrxOverlay', 'MarcaDagua', 300)
+    # Its Top is where it lies on every page: the middle of the printable area.
+    ov = p.banda('TfrxOverlay', 'MarcaDagua', 300, topo=round((util_h - 300) / 2))
     ov.memo(0, 0, W, 300, f('Parametros', 'Mensagem0'), fs=-34, negrito=True, ha='haCenter', va='vaCenter',
             cor=PRATA, nome='MemoMarcaDagua')
 
@@ -427,9 +454,9 @@ def danfe(nome, W, papel, margens, orientacao, retrato):
         b.altura = local(b, W, conj, tit)
 
     # Invoice (0 or 1 row).
-    b = p.banda('TfrxMasterData', 'BandaFatura', 39, DataSetName='Fatura')
+    b = p.banda('TfrxMasterData', 'BandaFatura', 13 + L, DataSetName='Fatura')
     b.titulo(0, 0, W, 'FATURA')
-    b.fileira(11, 26, [
+    b.fileira(11, L, [
         (0, 185, 'PAGAMENTO', f('Fatura', 'Pagamento')),
         (185, 370, 'NÚMERO', f('Fatura', 'nFat')),
         (370, 490, 'VALOR ORIGINAL', '[Fatura."vOrig"]', {'dinheiro': True}),
@@ -471,7 +498,7 @@ def danfe(nome, W, papel, margens, orientacao, retrato):
                         (pc[4][0], pc[4][1], f('Pagamento', 'cAut'))])
 
     # Tax totals.
-    b = p.banda('TfrxMasterData', 'BandaImposto', 65, DataSetName='CalculoImposto')
+    b = p.banda('TfrxMasterData', 'BandaImposto', 13 + 2 * L, DataSetName='CalculoImposto')
     b.titulo(0, 0, W, 'CÁLCULO DO IMPOSTO')
     c = 'CalculoImposto'
     d6 = [0, 123, 246, 370, 493, 616, 740]
@@ -487,17 +514,17 @@ def danfe(nome, W, papel, margens, orientacao, retrato):
                 'VALOR TOTAL DA NOTA']
     v1 = ['VBC', 'VICMS', 'VBCST', 'VST', 'VTotTrib', 'VProd']
     v2 = ['VFrete', 'VSeg', 'VDesc', 'VOutro', 'VIPI', 'VNF']
-    b.fileira(11, 26, [(d6[i], d6[i + 1], leg1[i], '[%s."%s"]' % (c, v1[i]), m) for i in range(6)],
+    b.fileira(11, L, [(d6[i], d6[i + 1], leg1[i], '[%s."%s"]' % (c, v1[i]), m) for i in range(6)],
               escala=k, largura=W)
-    b.fileira(37, 26, [(d6[i], d6[i + 1], leg2[i], '[%s."%s"]' % (c, v2[i]),
+    b.fileira(11 + L, L, [(d6[i], d6[i + 1], leg2[i], '[%s."%s"]' % (c, v2[i]),
                         dict(m, negrito=True, fundo=CINZA_CLARO) if i == 5 else m) for i in range(6)],
               escala=k, largura=W)
 
     # Carrier (one row) and its volumes (one row each).
-    b = p.banda('TfrxMasterData', 'BandaTransportador', 65, DataSetName='Transportador')
+    b = p.banda('TfrxMasterData', 'BandaTransportador', 13 + 2 * L, DataSetName='Transportador')
     b.titulo(0, 0, W, 'TRANSPORTADOR / VOLUMES TRANSPORTADOS')
     t = 'Transportador'
-    b.fileira(11, 26, [
+    b.fileira(11, L, [
         (0, 316, 'RAZÃO SOCIAL', f(t, 'XNome')),
         (316, 424, 'FRETE POR CONTA', f(t, 'ModFrete')),
         (424, 501, 'CÓDIGO ANTT', f('Veiculo', 'RNTC')),
@@ -505,7 +532,7 @@ def danfe(nome, W, papel, margens, orientacao, retrato):
         (581, 614, 'UF', f('Veiculo', 'UF'), {'ha': 'haCenter'}),
         (614, 740, 'CNPJ / CPF', f(t, 'CNPJCPF'), {'ha': 'haCenter'}),
     ], escala=k, largura=W)
-    b.fileira(37, 26, [
+    b.fileira(11 + L, L, [
         (0, 380, 'ENDEREÇO', f(t, 'XEnder')),
         (380, 581, 'MUNICÍPIO', f(t, 'XMun')),
         (581, 614, 'UF', f(t, 'UF'), {'ha': 'haCenter'}),
@@ -538,23 +565,23 @@ def danfe(nome, W, papel, margens, orientacao, retrato):
         colunas = [  # caption, width, value, options
             ('CÓDIGO DO PROD. / SERV.', 56, f(dp, 'CProd'), {'estica': True}),
             ('DESCRIÇÃO DO PRODUTO / SERVIÇO', 0, f(dp, 'DescricaoProduto'), {'estica': True}),
-            ('NCM / SH', 40, f(dp, 'NCM'), {'ha': 'haCenter'}),
-            ('CST', 24, cst, {'ha': 'haCenter'}),
+            ('NCM / SH', 44, f(dp, 'NCM'), {'ha': 'haCenter'}),
+            ('CST', 26, cst, {'ha': 'haCenter'}),
             ('CFOP', 26, f(dp, 'CFOP'), {'ha': 'haCenter'}),
-            ('UNID.', 28, f(dp, 'Unidade'), {'estica': True, 'ha': 'haCenter'}),
-            ('QUANT.', 48, f(dp, 'Quantidade'), {'dinheiro': True, 'formato': None, 'estica': True}),
+            ('UNID.', 26, f(dp, 'Unidade'), {'estica': True, 'ha': 'haCenter'}),
+            ('QUANT.', 46, f(dp, 'Quantidade'), {'dinheiro': True, 'formato': None, 'estica': True}),
             ('VALOR UNITÁRIO', 52, f(dp, 'ValorUnitario'), {'dinheiro': True, 'formato': None, 'estica': True}),
             ('VALOR TOTAL', 54, f(dp, 'VProd'), {'dinheiro': True, 'formato': None}),
-            ('DESCONTO', 46, f(dp, 'vDesc'), {'dinheiro': True, 'formato': None}),
+            ('DESCONTO', 44, f(dp, 'vDesc'), {'dinheiro': True, 'formato': None}),
             ('BASE CÁLC. ICMS', 52, f(dp, 'vBC'), {'dinheiro': True, 'formato': None}),
             ('VALOR I.C.M.S.', 44, f(dp, 'vICMS'), {'dinheiro': True, 'formato': None}),
             ('VALOR I.P.I.', 40, f(dp, 'vIPI'), {'dinheiro': True, 'formato': None}),
-            ('ALÍQ. ICMS', 26, f(dp, 'pICMS'), {'dinheiro': True, 'formato': None}),
-            ('ALÍQ. IPI', 26, f(dp, 'pIPI'), {'dinheiro': True, 'formato': None}),
+            ('ALÍQ. ICMS', 28, f(dp, 'pICMS'), {'dinheiro': True, 'formato': None}),
+            ('ALÍQ. IPI', 28, f(dp, 'pIPI'), {'dinheiro': True, 'formato': None}),
         ]
     else:
         colunas = [
-            ('CÓDIGO DO PRODUTO / SERVIÇO', 70, f(dp, 'CProd'), {'estica': True}),
+            ('CÓDIGO DO PROD. / SERV.', 70, f(dp, 'CProd'), {'estica': True}),
             ('DESCRIÇÃO DO PRODUTO / SERVIÇO', 0, f(dp, 'DescricaoProduto'), {'estica': True}),
             ('NCM / SH', 44, f(dp, 'NCM'), {'ha': 'haCenter'}),
             ('CST', 26, cst, {'ha': 'haCenter'}),
@@ -586,9 +613,9 @@ def danfe(nome, W, papel, margens, orientacao, retrato):
     grade_linha(b, 14, [(x, w, val, op) for x, w, _, val, op in geo])
 
     # Service tax.
-    b = p.banda('TfrxMasterData', 'BandaISSQN', 39, DataSetName='ISSQN')
+    b = p.banda('TfrxMasterData', 'BandaISSQN', 13 + L, DataSetName='ISSQN')
     b.titulo(0, 0, W, 'CÁLCULO DO ISSQN')
-    b.fileira(11, 26, [
+    b.fileira(11, L, [
         (0, 185, 'INSCRIÇÃO MUNICIPAL', f('Emitente', 'IM')),
         (185, 370, 'VALOR TOTAL DOS SERVIÇOS', '[ISSQN."vSERV"]', {'dinheiro': True}),
         (370, 555, 'BASE DE CÁLCULO DO ISSQN', '[ISSQN."vBC"]', {'dinheiro': True}),
@@ -602,14 +629,15 @@ def danfe(nome, W, papel, margens, orientacao, retrato):
     h.titulo(0, 0, W, 'DADOS ADICIONAIS')
     grade_cabecalho(h, 12, 10, [(0, xf, 'INFORMAÇÕES COMPLEMENTARES', 'haLeft'),
                                 (xf, W - xf, 'RESERVADO AO FISCO', 'haLeft')], fundo=None)
-    b = p.banda('TfrxMasterData', 'BandaDadosAdicionais', 110, DataSetName='InformacoesAdicionais',
+    ha = 60 if COMPACTO else 110
+    b = p.banda('TfrxMasterData', 'BandaDadosAdicionais', ha, DataSetName='InformacoesAdicionais',
                 Stretched='True', AllowSplit='True')
-    b.linha(0, 0, 0, 110)
-    b.linha(xf, 0, 0, 110)
-    b.linha(W, 0, 0, 110)
-    b.linha(0, 110, W, 0)
-    b.memo(3, 2, xf - 6, 106, f('InformacoesAdicionais', 'OBS'), fs=-10, estica=True, nome='MemoOBS')
-    b.memo(xf + 3, 2, W - xf - 6, 106, f('InformacoesAdicionais', 'MensagemSEFAZ'), fs=-10, estica=True,
+    b.linha(0, 0, 0, ha)
+    b.linha(xf, 0, 0, ha)
+    b.linha(W, 0, 0, ha)
+    b.linha(0, ha, W, 0)
+    b.memo(3, 2, xf - 6, ha - 4, f('InformacoesAdicionais', 'OBS'), fs=-10, estica=True, nome='MemoOBS')
+    b.memo(xf + 3, 2, W - xf - 6, ha - 4, f('InformacoesAdicionais', 'MensagemSEFAZ'), fs=-10, estica=True,
            nome='MemoFisco')
 
     # Page footer: print time, user and the issuing system.
@@ -617,6 +645,7 @@ def danfe(nome, W, papel, margens, orientacao, retrato):
     meia = W // 2
     b.memo(0, 2, meia - 2, 11, 'DATA / HORA DA IMPRESSÃO: [Date] [Time][Parametros."Usuario"]', fs=-9)
     b.memo(meia + 2, 2, W - meia - 2, 11, f('Parametros', 'Sistema'), fs=-9, ha='haRight')
+    COMPACTO, L = False, 26
     return r
 
 
@@ -625,15 +654,16 @@ def danfe(nome, W, papel, margens, orientacao, retrato):
 # ---------------------------------------------------------------------------
 
 def simplificado():
-    papel = (80, 297)
-    margens = (3, 3, 3, 3)
-    W = int((papel[0] - margens[0] - margens[1]) * MM)  # 279
+    papel = (90, 280)  # a narrow strip, as the simplified form is designed
+    margens = (5, 5, 5, 5)
+    W = int((papel[0] - margens[0] - margens[1]) * MM)  # 302
     r = Relatorio('DANFE Simplificado', W)
     p = r.pagina(papel[0], papel[1], margens)
     ident, emi, dest = 'Identificacao', 'Emitente', 'Destinatario'
     mod65 = "%s = '65'" % campo(ident, 'Mod_')
 
-    ov = p.banda('TfrxOverlay', 'MarcaDagua', 400)
+    util_h = (papel[1] - margens[2] - margens[3]) * MM
+    ov = p.banda('TfrxOverlay', 'MarcaDagua', 400, topo=round((util_h - 400) / 2))
     ov.memo(0, 0, W, 400, f('Parametros', 'Mensagem0'), fs=-22, negrito=True, ha='haCenter', va='vaCenter',
             cor=PRATA, nome='MemoMarcaDagua')
 
@@ -759,10 +789,10 @@ def simplificado():
 
     # Consumer note: where to check it, and its QR code (the engine draws it
     # into ImgQrCode1); empty for model 55.
-    b = p.banda('TfrxMasterData', 'BandaConsulta', 170, DataSetName='Identificacao', Stretched='True')
+    b = p.banda('TfrxMasterData', 'BandaConsulta', 150, DataSetName='Identificacao', Stretched='True')
     b.memo(0, 2, W, 13, "[IIF(%s, 'Consulte pela Chave de Acesso em', '')]" % mod65, fs=-10, ha='haCenter')
     b.memo(0, 15, W, 13, f(ident, 'URL'), fs=-9, ha='haCenter', estica=True)
-    qr = 130
+    qr = 112
     b.figura(round((W - qr) / 2), 34, qr, qr, nome='ImgQrCode1')
 
     b = p.banda('TfrxMasterData', 'BandaDadosAdicionais', 30, DataSetName='InformacoesAdicionais',
@@ -790,7 +820,8 @@ def evento():
     b = p.banda('TfrxPageHeader', 'CabecalhoEvento', 98)
     b.retangulo(0, 0, W, 96)
     b.figura(4, 14, 100, 66, nome='ImgLogo', conjunto='Parametros', campo_='LogoCarregado')
-    b.memo(110, 8, W - 118, 26, f(ev, 'DescricaoTipoEvento'), fs=-17, negrito=True, ha='haCenter',
+    # Each event carries its own title below (a report may hold several).
+    b.memo(110, 8, W - 118, 26, 'EVENTO DA NOTA FISCAL ELETRÔNICA', fs=-17, negrito=True, ha='haCenter',
            va='vaCenter')
     b.memo(110, 40, W - 118, 18, 'Não possui valor fiscal. Simples representação do evento indicado abaixo.',
            fs=-12, ha='haCenter')
@@ -820,8 +851,8 @@ def evento():
         ])
 
     # One block per event: the note it refers to, the event, and its texts.
-    b = p.banda('TfrxMasterData', 'BandaEvento', 210, DataSetName=ev, Child='ChildJustificativa')
-    b.memo(0, 4, W, 18, f(ev, 'DescricaoTipoEvento'), fs=-14, negrito=True, ha='haCenter', estica=False)
+    b = p.banda('TfrxMasterData', 'BandaEvento', 190, DataSetName=ev, Child='ChildJustificativa')
+    b.memo(0, 2, W, 20, f(ev, 'DescricaoTipoEvento'), fs=-16, negrito=True, ha='haCenter', va='vaCenter')
     b.titulo(0, 24, W, 'NOTA FISCAL ELETRÔNICA', h=13)
     b.fileira(38, 26, [
         (0, 70, 'MODELO', f(ev, 'Modelo'), {'ha': 'haCenter'}),

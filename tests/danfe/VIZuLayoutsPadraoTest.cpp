@@ -111,7 +111,14 @@ TEST(LayoutsPadrao, EveryShippedLayoutIsEmbeddedWellFormedAndNamesOnlyKnownField
     ASSERT_TRUE(l.erro.empty()) << l.erro;
     EXPECT_EQ(l.raiz, "TfrxReport");
     EXPECT_EQ(l.paginas, 1);
-    EXPECT_NO_THROW(relatorio::TLayoutFR3::Ler(texto));
+    // The interpreter reads it whole: one page element, nothing it skips.
+    try {
+      const relatorio::TLayoutFR3 fr3 = relatorio::TLayoutFR3::Ler(texto);
+      EXPECT_EQ(fr3.Paginas(), 1);
+      for (const std::string& aviso : fr3.Avisos()) ADD_FAILURE() << aviso;
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
 
     // Every field a text, an expression or a picture names exists in its
     // dataset (a misspelt name would print nothing).
