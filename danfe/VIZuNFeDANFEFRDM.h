@@ -155,8 +155,12 @@ class TVIZuNFeFRClass {
 
   TVIZuDFeDANFeReport* FDANFEClassOwner;
   const TNFe* FNFe = nullptr;
+  // The event list and voiding reply last prepared; read through Evento()
+  // and Inutilizacao(), null once they are no longer the linked component's.
   const TEventoNFe* FEvento = nullptr;
   const TRetInutNFe* FInutilizacao = nullptr;
+  const TEventoNFe* Evento() const;
+  const TRetInutNFe* Inutilizacao() const;
   bool FNFeDaColecao = false;
   relatorio::TConjuntosRelatorio conjuntos_;
   std::vector<std::string> habilitados_;

@@ -54,6 +54,16 @@ std::vector<TDefinicaoCampo> CamposInutilizacao() {
 
 }  // namespace
 
+const TEventoNFe* TVIZuNFeFRClass::Evento() const {
+  const TVIZuNFe* comp = FDANFEClassOwner->NFeComponente();
+  return comp && FEvento == &comp->EventoNFe() ? FEvento : nullptr;
+}
+
+const TRetInutNFe* TVIZuNFeFRClass::Inutilizacao() const {
+  const TVIZuNFe* comp = FDANFEClassOwner->NFeComponente();
+  return comp && FInutilizacao == &comp->InutNFe().RetInutNFe ? FInutilizacao : nullptr;
+}
+
 // ---- fills
 
 void TVIZuNFeFRClass::CarregaDadosEventos() {
@@ -61,9 +71,10 @@ void TVIZuNFeFRClass::CarregaDadosEventos() {
   c.Fechar();
   c.DefinirCampos(CamposEventos());
   c.Recriar();
-  if (!FEvento) return;
+  const TEventoNFe* lista = Evento();
+  if (!lista) return;
   const std::string quebra = DANFE().QuebraDeLinhaUsuario();
-  const TInfEventoCollection& eventos = FEvento->Evento;
+  const TInfEventoCollection& eventos = lista->Evento;
   for (int i = 0; i < eventos.Count(); ++i) {
     const TInfEventoCollectionItem& item = *eventos.Items(i);
     const TInfEvento& ev = item.InfEvento;
@@ -108,8 +119,9 @@ void TVIZuNFeFRClass::CarregaDadosInutilizacao() {
   c.Fechar();
   c.DefinirCampos(CamposInutilizacao());
   c.Recriar();
-  if (!FInutilizacao) return;
-  const TRetInutNFe& ret = *FInutilizacao;
+  const TRetInutNFe* resposta = Inutilizacao();
+  if (!resposta) return;
+  const TRetInutNFe& ret = *resposta;
   c.Anexar();
   c.Texto("ID", SomenteDigitos(ret.Id));
   c.Texto("CNPJ", CNPJFormatado(ret.CNPJ));
@@ -153,16 +165,21 @@ bool TVIZuNFeFRClass::PrepareReportEvento(const TNFe* ANFE) {
     FNFe = nullptr;
     FNFeDaColecao = false;
   }
+  // A document handed in by the caller is not kept beyond the call, also
+  // when the preparation fails.
+  struct TEsquecer {
+    TVIZuNFeFRClass& e;
+    ~TEsquecer() {
+      if (!e.FNFeDaColecao) e.FNFe = nullptr;
+    }
+  } esquecer{*this};
   if (FNFe) layout.Variaveis["PossuiNFe"] = "'S'";
   // Without a note the note's datasets are emptied (Eventos too, hence
   // filled after): the layout must not print a note prepared earlier beside
   // these events.
   CarregaDadosNFe();
   CarregaDadosEventos();
-
   for (relatorio::TDocumentoRelatorio& doc : RenderizarLayout(layout)) relatorio_.Adicionar(std::move(doc));
-  // A document handed in by the caller is not kept beyond the call.
-  if (!FNFeDaColecao) FNFe = nullptr;
   return !relatorio_.Documentos().empty();
 }
 
@@ -204,13 +221,13 @@ void TVIZuNFeFRClass::ImprimirINUTILIZACAO(const TNFe*) {
 
 std::string TVIZuNFeFRClass::ImprimirEVENTOPDF(const TNFe* ANFE, std::ostream* AStream) {
   if (!PrepareReportEvento(ANFE)) return "";
-  const std::string id = SomenteDigitos(FEvento->Evento.Items(0)->InfEvento.id);
+  const std::string id = SomenteDigitos(Evento()->Evento.Items(0)->InfEvento.id);
   return ExportarPDF("Eventos Nota Fiscal Eletrônica", id + "-procEventoNFe.pdf", AStream);
 }
 
 std::string TVIZuNFeFRClass::ImprimirINUTILIZACAOPDF(const TNFe*, std::ostream* AStream) {
   if (!PrepareReportInutilizacao()) return "";
-  return ExportarPDF("Inutilização de Numeração", SomenteDigitos(FInutilizacao->Id) + "-procInutNFe.pdf", AStream);
+  return ExportarPDF("Inutilização de Numeração", SomenteDigitos(Inutilizacao()->Id) + "-procInutNFe.pdf", AStream);
 }
 
 }  // namespace vizu
