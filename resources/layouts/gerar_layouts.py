@@ -328,7 +328,8 @@ def cabecalho(b, W, retrato=True):
     yc = yl + 32
     b.memo(xb + 3, yc, wc - 6, H - yc - 2, f('Parametros', 'ConsultaAutenticidade'), fs=-9, ha='haCenter',
            va='vaCenter')
-    b.barras(xb + round(wc / 2) - 72, yc + 2, 144, H - yc - 6, '<Parametros."Contingencia_ID">')
+    # 36 digits: at least one pixel per bar module, so that it reads back.
+    b.barras(xb + round(wc / 2) - 130, yc + 2, 260, H - yc - 6, '<Parametros."Contingencia_ID">')
     # operation and registration rows
     y = H
     b.fileira(y, L, [
