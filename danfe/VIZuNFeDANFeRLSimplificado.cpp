@@ -48,10 +48,10 @@ relatorio::TDocumentoRelatorio TfrlDANFeRLSimplificado::Montar() {
   const auto arial = [](double pixels, bool negrito = false) {
     return relatorio::Fonte(PixelsParaPontos(pixels), negrito, relatorio::kFonteSans);
   };
-  TPaginaBlocos pagina;
+  std::vector<TBlocoPagina> blocos;
   double y = 0;
   const auto colocar = [&](double altura, relatorio::TDesenhoBanda desenho) {
-    pagina.Colocar(y, TBlocoPagina{altura, std::move(desenho)});
+    blocos.push_back(TBlocoPagina{altura, std::move(desenho)});
     y += altura;
   };
 
@@ -245,13 +245,28 @@ relatorio::TDocumentoRelatorio TfrlDANFeRLSimplificado::Montar() {
     t.H(0, kLargura, 0);
   });
 
+  // The page is as long as its content, up to the longest page a PDF
+  // reader shows (200 inches); a longer note goes on over further pages of
+  // that length, each band whole on one of them.
   const relatorio::TMargens margens = TDFeReportFortes::AjustarMargem(d);
-  const double alturaMm = y * 25.4 / relatorio::kPixelsPorPolegada + margens.Superior +
-                          margens.Inferior + 1;
-  std::vector<TPaginaBlocos> paginas;
-  paginas.push_back(std::move(pagina));
+  const double margensMm = margens.Superior + margens.Inferior + 1;
+  const double alturaMm = y * 25.4 / relatorio::kPixelsPorPolegada + margensMm;
+  constexpr double kAlturaMaximaPapelMm = 5000;
+  std::vector<TPaginaBlocos> paginas(1);
+  double yPagina = 0;
+  const double limite = relatorio::MmParaPx(kAlturaMaximaPapelMm - margensMm);
+  for (auto& b : blocos) {
+    if (yPagina > 0 && yPagina + b.altura > limite) {
+      paginas.emplace_back();
+      yPagina = 0;
+    }
+    const double altura = b.altura;
+    paginas.back().Colocar(yPagina, std::move(b));
+    yPagina += altura;
+  }
+  const double papelMm = std::clamp(alturaMm, kAlturaMinimaPapelMm, kAlturaMaximaPapelMm);
   return DocumentoDePaginas(std::move(paginas), relatorio::TOrientacao::Retrato, margens,
-                            QSizeF(kLarguraPapelMm, std::max(kAlturaMinimaPapelMm, alturaMm)));
+                            QSizeF(kLarguraPapelMm, papelMm));
 }
 
 }  // namespace vizu

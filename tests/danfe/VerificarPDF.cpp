@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -226,38 +227,95 @@ std::string PalavrasForaDaPagina(const std::vector<TPaginaPDF>& paginas, double 
   return m.str();
 }
 
-std::vector<std::string> CodigosDeBarras(const std::string& pdf, int primeira, int ultima,
-                                         int dpi) {
+namespace {
+
+// Page count and each page's size in points, from pdfinfo.
+std::vector<std::pair<double, double>> TamanhosDasPaginas(const std::string& pdf) {
+  std::vector<std::pair<double, double>> r;
+  std::istringstream linhas(Executar("pdfinfo -f 1 -l 100000 " + Aspas(pdf) + " 2>/dev/null"));
+  std::string linha;
+  while (std::getline(linhas, linha)) {
+    // "Page    1 size: 595 x 842 pts (A4)"
+    if (linha.rfind("Page ", 0) != 0) continue;
+    const auto p = linha.find("size:");
+    if (p == std::string::npos) continue;
+    std::istringstream campos(linha.substr(p + 5));
+    double w = 0, h = 0;
+    std::string x;
+    campos >> w >> x >> h;
+    r.push_back({w, h});
+  }
+  return r;
+}
+
+std::vector<std::string> Decodificar(const std::string& imagem) {
+  std::vector<std::string> codigos;
+  std::istringstream linhas(Executar("zbarimg --quiet " + Aspas(imagem) + " 2>/dev/null"));
+  std::string linha;
+  while (std::getline(linhas, linha))
+    if (!linha.empty()) codigos.push_back(linha);
+  std::error_code ec;
+  std::filesystem::remove(imagem, ec);
+  return codigos;
+}
+
+}  // namespace
+
+namespace {
+
+// Decodes pages `primeira`..`ultima` (0: to the last) one strip at a time,
+// handing each code to `achou` until it returns true.
+void PercorrerCodigos(const std::string& pdf, int primeira, int ultima, int dpi,
+                      const std::function<bool(const std::string&)>& achou) {
   namespace fs = std::filesystem;
   static int contador = 0;
-  const std::string prefixo =
-      (fs::path(pdf).parent_path() / ("codigos-" + std::to_string(++contador))).string();
-  std::string comando = "pdftoppm -r " + std::to_string(dpi) + " -gray -png -f " +
-                        std::to_string(std::max(1, primeira));
-  if (ultima > 0) comando += " -l " + std::to_string(ultima);
-  Executar(comando + " " + Aspas(pdf) + " " + Aspas(prefixo) + " 2>&1");
-  std::vector<std::string> imagens;
-  for (const auto& e : fs::directory_iterator(fs::path(pdf).parent_path())) {
-    const std::string nome = e.path().string();
-    if (nome.rfind(prefixo + "-", 0) == 0 && e.path().extension() == ".png") imagens.push_back(nome);
+  const auto tamanhos = TamanhosDasPaginas(pdf);
+  const int total = static_cast<int>(tamanhos.size());
+  const int de = std::max(1, primeira);
+  const int ate = ultima > 0 ? std::min(ultima, total) : total;
+  const double escala = dpi / 72.0;
+  for (int pagina = de; pagina <= ate; ++pagina) {
+    const int largura = static_cast<int>(tamanhos[pagina - 1].first * escala + 1);
+    const int altura = static_cast<int>(tamanhos[pagina - 1].second * escala + 1);
+    // A roll page metres long is read in overlapping strips from the top:
+    // the tools refuse pictures that tall.
+    constexpr int kFaixa = 12000, kSobreposicao = 1200;
+    for (int y = 0; y < altura; y += kFaixa - kSobreposicao) {
+      const std::string prefixo =
+          (fs::path(pdf).parent_path() / ("codigos-" + std::to_string(++contador))).string();
+      std::string comando = "pdftoppm -r " + std::to_string(dpi) + " -gray -png -singlefile -f " +
+                            std::to_string(pagina) + " -l " + std::to_string(pagina);
+      if (altura > kFaixa) {
+        comando += " -x 0 -y " + std::to_string(y) + " -W " + std::to_string(largura) + " -H " +
+                   std::to_string(std::min(kFaixa, altura - y));
+      }
+      Executar(comando + " " + Aspas(pdf) + " " + Aspas(prefixo) + " 2>&1");
+      for (const auto& c : Decodificar(prefixo + ".png"))
+        if (achou(c)) return;
+      if (altura <= kFaixa) break;
+    }
   }
-  // pdftoppm pads the page numbers to one width, so the names sort by page.
-  std::sort(imagens.begin(), imagens.end());
+}
+
+}  // namespace
+
+std::vector<std::string> CodigosDeBarras(const std::string& pdf, int primeira, int ultima,
+                                         int dpi) {
   std::vector<std::string> codigos;
-  for (const std::string& imagem : imagens) {
-    std::istringstream linhas(Executar("zbarimg --quiet " + Aspas(imagem) + " 2>/dev/null"));
-    std::string linha;
-    while (std::getline(linhas, linha))
-      if (!linha.empty()) codigos.push_back(linha);
-    std::error_code ec;
-    fs::remove(imagem, ec);
-  }
+  PercorrerCodigos(pdf, primeira, ultima, dpi, [&](const std::string& c) {
+    codigos.push_back(c);
+    return false;
+  });
   return codigos;
 }
 
 bool DecodificaChave(const std::string& pdf, const std::string& chave, int pagina, int dpi) {
-  const auto codigos = CodigosDeBarras(pdf, pagina, pagina, dpi);
-  return std::find(codigos.begin(), codigos.end(), "CODE-128:" + chave) != codigos.end();
+  bool achou = false;
+  PercorrerCodigos(pdf, pagina, pagina, dpi, [&](const std::string& c) {
+    achou = c == "CODE-128:" + chave;
+    return achou;
+  });
+  return achou;
 }
 
 }  // namespace vizu::teste

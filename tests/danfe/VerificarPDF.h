@@ -72,10 +72,13 @@ std::string DescreverSobreposicoes(const std::vector<TSobreposicao>& s, std::siz
 std::string PalavrasForaDaPagina(const std::vector<TPaginaPDF>& paginas, double tolerancia = 0.5);
 
 // Bar codes zbarimg finds on pages `primeira`..`ultima` (0: to the last)
-// rendered at `dpi`, as "TYPE:data", page by page.
+// rendered at `dpi`, as "TYPE:data", page by page (a page taller than 40
+// inches at 300 dpi is read in overlapping strips, so a code lying across
+// two strips may be listed twice).
 std::vector<std::string> CodigosDeBarras(const std::string& pdf, int primeira = 1, int ultima = 0,
                                          int dpi = 300);
-// Whether a Code 128 on page `pagina` decodes to `chave`.
+// Whether a Code 128 on page `pagina` decodes to `chave` (stops at the
+// first strip of a tall page that has it).
 bool DecodificaChave(const std::string& pdf, const std::string& chave, int pagina = 1,
                      int dpi = 300);
 
