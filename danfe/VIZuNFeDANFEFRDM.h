@@ -46,14 +46,22 @@ class TVIZuNFeFRClass {
   std::string FastFile;
   std::string FastFileEvento;
   std::string FastFileInutilizacao;
+  // Printing: any mode but pmDefault scales each page onto the paper
+  // PrintOnSheet names (a Windows paper code; 0 or unknown: the page's own).
   TfrxPrintMode PrintMode = pmDefault;
   int PrintOnSheet = 0;
+  // Preview: toolbar captions, initial zoom (zmDefault 100%) and title-bar
+  // buttons.
   bool ExibeCaptionButton = false;
   TfrxZoomMode ZoomModePadrao = zmDefault;
   std::vector<TBorderIcon> BorderIcon = {biSystemMenu, biMinimize, biMaximize};
+  // PDF export: fonts are always embedded; the page background (watermark
+  // overlays) and pictures at full resolution (else 96 dpi) follow the flags.
   bool IncorporarFontesPdf = true;
   bool IncorporarBackgroundPdf = true;
   bool OtimizaImpressaoPdf = true;
+  // No window at all (preview, print dialog, progress): what would be
+  // previewed is printed.
   bool ThreadSafe = false;
 
   // What previews and prints a prepared report. The defaults open the
