@@ -415,11 +415,17 @@ def grade_linha(b, h, colunas, fs=F_ITEM):
             b.memo(x + 2, 1, w - 4, h - 2, val, **op)
 
 
-def divide(W, pesos):
-    """Splits width W by weights; returns the left edges and widths."""
-    tot = sum(pesos)
-    xs = [round(W * sum(pesos[:i]) / tot) for i in range(len(pesos) + 1)]
-    return [(xs[i], xs[i + 1] - xs[i]) for i in range(len(pesos))]
+def rodape(p, W, esquerda, direita, linha=True):
+    """Page footer: print time on the left, sheet number in the middle,
+    the issuing system on the right."""
+    b = p.banda('TfrxPageFooter', 'Rodape', 15)
+    if linha:
+        b.linha(0, 0, W, 0)
+    m = 90
+    x = (W - m) // 2
+    b.memo(0, 3, x - 2, 11, esquerda, fs=-9)
+    b.memo(x, 3, m, 11, 'FOLHA [Page#]/[TotalPages#]', fs=-9, ha='haCenter', quebra=False)
+    b.memo(x + m + 2, 3, W - x - m - 2, 11, direita, fs=-9, ha='haRight')
 
 
 def danfe(nome, W, papel, margens, orientacao, retrato):
@@ -642,10 +648,8 @@ def danfe(nome, W, papel, margens, orientacao, retrato):
            nome='MemoFisco')
 
     # Page footer: print time, user and the issuing system.
-    b = p.banda('TfrxPageFooter', 'Rodape', 14)
-    meia = W // 2
-    b.memo(0, 2, meia - 2, 11, 'DATA / HORA DA IMPRESSÃO: [Date] [Time][Parametros."Usuario"]', fs=-9)
-    b.memo(meia + 2, 2, W - meia - 2, 11, f('Parametros', 'Sistema'), fs=-9, ha='haRight')
+    rodape(p, W, 'DATA / HORA DA IMPRESSÃO: [Date] [Time][Parametros."Usuario"]', f('Parametros', 'Sistema'),
+           linha=False)
     COMPACTO, L = False, 26
     return r
 
@@ -899,10 +903,7 @@ def evento():
     texto('ChildCondUso', 'xCondUso', 'CONDIÇÕES DE USO', 'ChildCorrecao')
     texto('ChildCorrecao', 'xCorrecao', 'CORREÇÃO')
 
-    b = p.banda('TfrxPageFooter', 'Rodape', 14)
-    b.linha(0, 0, W, 0)
-    b.memo(0, 2, 370, 11, 'DATA / HORA DA IMPRESSÃO: [Date] [Time][Parametros."Usuario"]', fs=-9)
-    b.memo(372, 2, W - 372, 11, f('Parametros', 'Sistema'), fs=-9, ha='haRight')
+    rodape(p, W, 'DATA / HORA DA IMPRESSÃO: [Date] [Time][Parametros."Usuario"]', f('Parametros', 'Sistema'))
     return r
 
 
@@ -954,10 +955,7 @@ def inutilizacao():
     b.memo(2, 1, W - 4, 10, 'JUSTIFICATIVA', fs=F_LEGENDA)
     b.memo(4, 12, W - 8, 26, f(iu, 'xJust'), fs=-12, estica=True, nome='MemoJustificativa')
 
-    b = p.banda('TfrxPageFooter', 'Rodape', 16)
-    b.linha(0, 0, W, 0)
-    b.memo(0, 3, 370, 12, 'DATA E HORA DA IMPRESSÃO: [Date] [Time]', fs=-9)
-    b.memo(372, 3, W - 372, 12, '[Parametros."Sistema"][Parametros."Usuario"]', fs=-9, ha='haRight')
+    rodape(p, W, 'DATA E HORA DA IMPRESSÃO: [Date] [Time]', '[Parametros."Sistema"][Parametros."Usuario"]')
     return r
 
 
