@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "FixturasDanfe.h"
 #include "PDFTeste.h"
@@ -554,6 +555,30 @@ TEST(DANFEFREventos, ThreadSafeOpensNoWindowAndPrintsWhatWouldBePreviewed) {
     EXPECT_EQ(c.impressoes, seguro ? 1 : 0);
     EXPECT_EQ(progresso, !seguro);
   }
+}
+
+TEST(DANFEFREventos, ThreadSafeExportRunsOnAnotherThread) {
+  relatorio::GarantirAplicacaoQt();
+  TPastaTemporaria pasta;
+  Componente c;
+  c.Carregar("autorizada");
+  c.Evento(teCancelamento).InfEvento.detEvento.xJust = "EXPORTADO EM OUTRA LINHA DE EXECUCAO";
+  c.danfe.SetFastFileEvento(LayoutPadrao("DANFeEvento.fr3"));
+  c.danfe.SetPathPDF(pasta.Caminho());
+  c.danfe.MostraStatus = true;
+  c.danfe.Engine().ThreadSafe = true;
+  std::string erro;
+  std::thread t([&] {
+    try {
+      c.danfe.ImprimirEVENTOPDF(nullptr);
+    } catch (const std::exception& e) {
+      erro = e.what();
+    }
+  });
+  t.join();
+  EXPECT_EQ(erro, "");
+  EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+  EXPECT_NE(TextoCorrido(c.danfe.ArquivoPDF()).find("EXPORTADO EM OUTRA LINHA DE EXECUCAO"), std::string::npos);
 }
 
 TEST(DANFEFREventos, PrintModeScalesEachPageOntoTheSheetAsked) {
