@@ -180,10 +180,12 @@ relatorio::TDocumentoRelatorio TfrlDANFeRLSimplificado::Montar() {
       t.Memo(xDescricao, 2, larguraDescricao, alturaDescricao, descricao, f);
       t.Texto(3, linha2, 25, 14, cfop, f);
       t.Texto(35, linha2, 25, 14, cst, f);
-      t.Texto(64, linha2, 48, 14, quantidade, f, kDireita | kTopo);
-      t.Texto(104, linha2, 32, 14, unidade, f, kCentroH | kTopo);
-      t.Texto(133, linha2, 69, 14, unitario, f, kDireita | kTopo);
-      t.Texto(200, linha2, 64, 14, total, f, kDireita | kTopo);
+      // Side by side without overlapping: a value wider than its column
+      // takes a smaller type and never runs into the next one.
+      t.Texto(62, linha2, 40, 14, quantidade, f, kDireita | kTopo);
+      t.Texto(104, linha2, 28, 14, unidade, f, kCentroH | kTopo);
+      t.Texto(134, linha2, 64, 14, unitario, f, kDireita | kTopo);
+      t.Texto(202, linha2, 62, 14, total, f, kDireita | kTopo);
     });
   }
   // Totals.

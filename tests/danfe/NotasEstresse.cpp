@@ -96,13 +96,22 @@ void NovecentosENoventaItens(TNFe& nfe) {
 }
 
 // Sixty characters with no blank: digits and letters that differ from item
-// to item at both ends.
+// to item at both ends. The first item's amounts run into hundreds of
+// millions, wider than their columns at the usual type.
 void CodigosDe60(TNFe& nfe) {
   Itens(nfe, 4, [](int i) {
     std::string c = "C" + std::to_string(i);
     while (c.size() < 58) c += static_cast<char>('0' + c.size() % 10);
     return c + "Z" + std::to_string(i);
   });
+  TDetCollectionItem& d = *nfe.Det[0];
+  d.Prod.qCom = Currency::Parse("98765.4321");
+  d.Prod.qTrib = d.Prod.qCom;
+  d.Prod.vUnCom = 1250.75;
+  d.Prod.vUnTrib = 1250.75;
+  d.Prod.vProd = Currency::Parse("123456789.12");
+  d.Imposto.ICMS.vBC = Currency::Parse("123456789.12");
+  d.Imposto.ICMS.vICMS = Currency::Parse("22222222.04");
 }
 
 void ItemCom14Linhas(TNFe& nfe) {

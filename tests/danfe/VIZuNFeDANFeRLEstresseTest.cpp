@@ -12,6 +12,7 @@
 #include "NotasEstresse.h"
 #include "VerificarPDF.h"
 #include "document/fscNFe.h"
+#include "foundation/util/VIZuUtilBase.h"
 
 namespace vizu {
 namespace {
@@ -92,6 +93,14 @@ TEST_P(DANFeRLEstresse, NadaSePerdeNemSeSobrepoe) {
     for (int i = 0; i < nfe.Det.Count(); ++i)
       for (const auto& p : teste::Palavras(nfe.Det[i]->Prod.xProd)) descricoes.push_back(p);
     EXPECT_EQ(teste::FaltaNaSequencia(ordem, descricoes), "");
+  }
+  {
+    // Amounts never wrap: each prints whole, on one line.
+    SCOPED_TRACE("item totals");
+    std::vector<std::string> totais;
+    for (int i = 0; i < nfe.Det.Count(); ++i)
+      totais.push_back(DecimalFormatadoBr(nfe.Det[i]->Prod.vProd.ToDouble()));
+    EXPECT_EQ(teste::FaltaNaSequencia(ordem, totais), "");
   }
   {
     SCOPED_TRACE("instalments");
