@@ -172,18 +172,28 @@ class Demonstracao : public ::testing::Test {
     return static_cast<int>(QDialog::Rejected);
   }
 
-  // Logs in and opens the product-sale screen from the control screen.
-  TFVendaProduto& AbrirVenda() {
+  // Logs in and opens the control screen.
+  void Entrar() {
     menu_->ClicarEmitente(0);
     menu_->bitbtn1->click();
     EXPECT_TRUE(menu_->Logado());
     controle_ = dynamic_cast<TFControleEmissaoNFe*>(menu_->AbrirTela("TFControleEmissaoNFe"));
+    if (!controle_) throw std::runtime_error("control screen not opened");
+  }
+  // The control screen's new-note button: the product-sale screen.
+  TFVendaProduto& NovaVenda() {
+    delete venda_.data();
+    if (!controle_) controle_ = dynamic_cast<TFControleEmissaoNFe*>(menu_->AbrirTela("TFControleEmissaoNFe"));
     if (!controle_) throw std::runtime_error("control screen not opened");
     controle_->SpeedButton1->click();
     for (QWidget* w : menu_->findChildren<QWidget*>())
       if (auto* v = dynamic_cast<TFVendaProduto*>(w)) venda_ = v;
     if (!venda_) throw std::runtime_error("sale screen not opened");
     return *venda_;
+  }
+  TFVendaProduto& AbrirVenda() {
+    Entrar();
+    return NovaVenda();
   }
 
   QStringList Perguntas() {
@@ -210,69 +220,97 @@ class Demonstracao : public ::testing::Test {
   int impressoes_ = 0;
 };
 
-TEST_F(Demonstracao, PrimeiraNotaAutorizadaImpressaENoControle) {
-  TFVendaProduto& t = AbrirVenda();
-  // The sale inside the state.
-  t.Dbl1Enter();
-  for (int i = 0; i < t.Dbl1->count() && t.Edit1->text() != "5.102"; ++i) {
-    t.Dbl1->setCurrentIndex(i);
-    t.Dbl1Click(i);
+// One note to each demonstration customer: the company (a taxpayer, with
+// its IE) and the person (a non-taxpayer, sold to as final consumer).
+TEST_F(Demonstracao, NotasAutorizadasImpressasENoControle) {
+  const struct {
+    const char* parteDoNome;
+    const char* documento;
+    const char* indicador;  // of the recipient's state registration
+    bool consumidorFinal;
+    const char* parteDoProduto;
+    const char* produto;
+    const char* preco;
+    const char* quantidade;
+    double valor;
+    const char* tributos;  // approximate taxes: the shipped table's federal + state rates
+  } casos[] = {
+      {"COMERCIO", "11444777000161", "1", false, "CANETA", "CANETA ESFEROGRAFICA AZUL", "2,50", "10", 25.0,
+       "8.25"},  // 15% + 18%
+      {"MARIA", "52998224725", "9", true, "CADERNO", "CADERNO UNIVERSITARIO 96 FOLHAS", "18,90", "2", 37.8,
+       "11.72"},  // 13% + 18%
+  };
+  Entrar();
+  QStringList chaves;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.parteDoNome);
+    roteiro_->pedidos.clear();
+    TFVendaProduto& t = NovaVenda();
+    // The sale inside the state.
+    t.Dbl1Enter();
+    for (int i = 0; i < t.Dbl1->count() && t.Edit1->text() != "5.102"; ++i) {
+      t.Dbl1->setCurrentIndex(i);
+      t.Dbl1Click(i);
+    }
+    ASSERT_EQ(t.Edit1->text(), "5.102");
+    if (c.consumidorFinal) t.cbConsumidorFinal->setCurrentIndex(1);
+    // The customer by part of its name, chosen from the list.
+    t.Edit14->setText(c.parteDoNome);
+    t.BitBtn1->click();
+    ASSERT_FALSE(t.Panel19->isHidden());
+    ASSERT_EQ(t.DBGrid3->rowCount(), 1);
+    t.BitBtn10->click();
+    EXPECT_EQ(t.Edit15->text(), c.documento);
+    EXPECT_EQ(t.Edit52->text(), c.indicador);
+    // The product by part of its description, chosen in the lookup.
+    produtoEscolhido_ = c.produto;
+    t.edDescricao->setText(c.parteDoProduto);
+    t.BitBtn7->click();
+    ASSERT_EQ(t.edDescricao->text(), c.produto);
+    EXPECT_EQ(t.Edit13->text(), c.preco);
+    t.Edit12->setText(c.quantidade);
+    t.Edit12Exit();
+    ASSERT_TRUE(t.Edit13Exit());
+    roteiro_->respostas.push_back(Resposta(TResultadoModal::Sim));  // "CONFIRMA PRODUTO"
+    t.BitBtn8->click();
+    ASSERT_EQ(t.Itens.size(), 1u);
+    t.Edit33->setText("1");  // volumes
+    roteiro_->respostas.push_back(Resposta(TResultadoModal::Sim));  // "CONFIRMA EMISSÃO"
+    t.BitBtn2->click();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(Perguntas().join('|').toStdString(), "CONFIRMA PRODUTO|CONFIRMA EMISSÃO");
+    EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
+    TConsulta v(*dados_, "select * from VendaNfe where cpfCNPJ=:P0");
+    v.SetParametro(0, QString::fromLatin1(c.documento));
+    v.Abrir();
+    ASSERT_EQ(v.Quantidade(), 1);
+    EXPECT_EQ(v.Inteiro("Status"), 100);
+    EXPECT_EQ(v.Texto("Usuario"), kUsuarioDemonstracao);
+    EXPECT_DOUBLE_EQ(v.Real("Valor"), c.valor);
+    const QString chave = v.Texto("chaveNfe").trimmed();
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(chave.mid(6, 14), kCnpjEmitenteDemonstracao);
+    chaves << chave;
+
+    // The approximate taxes come from the shipped table.
+    const QString xml = menu_->GetEnderecoXML() + chave + "-nfe.xml";
+    const std::string documento = teste::LerArquivo(xml.toStdString());
+    EXPECT_NE(documento.find(std::string("<vTotTrib>") + c.tributos + "</vTotTrib>"), std::string::npos);
+
+    // The DANFE, once, of this note: its key, as the DANFE prints it
+    // (groups of four digits).
+    ASSERT_EQ(impressoes_, chaves.size());
+    std::string texto;
+    const std::string pdf = raiz_ + "danfe" + std::to_string(impressoes_) + ".pdf";
+    ASSERT_EQ(teste::Executar("pdftotext '" + pdf + "' -", &texto), 0) << texto;
+    std::string digitos;
+    for (char ch : texto)
+      if (ch >= '0' && ch <= '9') digitos += ch;
+    EXPECT_NE(digitos.find(chave.toStdString()), std::string::npos) << texto;
   }
-  ASSERT_EQ(t.Edit1->text(), "5.102");
-  // The customer by part of its name, chosen from the list.
-  t.Edit14->setText("COMERCIO");
-  t.BitBtn1->click();
-  ASSERT_FALSE(t.Panel19->isHidden());
-  ASSERT_EQ(t.DBGrid3->rowCount(), 1);
-  t.BitBtn10->click();
-  EXPECT_EQ(t.Edit15->text(), "11444777000161");
-  EXPECT_EQ(t.Edit52->text(), "1");  // a taxpayer: it has an IE
-  // The product by part of its description, chosen in the lookup.
-  produtoEscolhido_ = "CANETA ESFEROGRAFICA AZUL";
-  t.edDescricao->setText("CANETA");
-  t.BitBtn7->click();
-  ASSERT_EQ(t.edDescricao->text(), produtoEscolhido_);
-  EXPECT_EQ(t.Edit13->text(), "2,50");
-  t.Edit12->setText("10");
-  t.Edit12Exit();
-  ASSERT_TRUE(t.Edit13Exit());
-  roteiro_->respostas.push_back(Resposta(TResultadoModal::Sim));  // "CONFIRMA PRODUTO"
-  t.BitBtn8->click();
-  ASSERT_EQ(t.Itens.size(), 1u);
-  t.Edit33->setText("1");  // volumes
-  roteiro_->respostas.push_back(Resposta(TResultadoModal::Sim));  // "CONFIRMA EMISSÃO"
-  t.BitBtn2->click();
-  QCoreApplication::processEvents();
 
-  EXPECT_EQ(Perguntas().join('|').toStdString(), "CONFIRMA PRODUTO|CONFIRMA EMISSÃO");
-  EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
-  TConsulta v(*dados_, "select * from VendaNfe");
-  v.Abrir();
-  ASSERT_EQ(v.Quantidade(), 1);
-  EXPECT_EQ(v.Inteiro("Status"), 100);
-  EXPECT_EQ(v.Texto("Usuario"), kUsuarioDemonstracao);
-  EXPECT_DOUBLE_EQ(v.Real("Valor"), 25.0);
-  const QString chave = v.Texto("chaveNfe").trimmed();
-  ASSERT_EQ(chave.size(), 44);
-  EXPECT_EQ(chave.mid(6, 14), kCnpjEmitenteDemonstracao);
-
-  // The approximate taxes from the shipped table: 15% federal + 18% state
-  // of 25.00.
-  const QString xml = menu_->GetEnderecoXML() + chave + "-nfe.xml";
-  const std::string documento = teste::LerArquivo(xml.toStdString());
-  EXPECT_NE(documento.find("<vTotTrib>8.25</vTotTrib>"), std::string::npos);
-
-  // The DANFE, once, of this note: its key, as the DANFE prints it (groups
-  // of four digits).
-  ASSERT_EQ(impressoes_, 1);
-  std::string texto;
-  ASSERT_EQ(teste::Executar("pdftotext '" + raiz_ + "danfe1.pdf' -", &texto), 0) << texto;
-  std::string digitos;
-  for (char ch : texto)
-    if (ch >= '0' && ch <= '9') digitos += ch;
-  EXPECT_NE(digitos.find(chave.toStdString()), std::string::npos) << texto;
-
-  // The note in the control screen's list of the month.
+  // The notes in the control screen's list of the month.
   if (!controle_) controle_ = dynamic_cast<TFControleEmissaoNFe*>(menu_->AbrirTela("TFControleEmissaoNFe"));
   ASSERT_TRUE(controle_);
   controle_->dtInicial->setDate(QDate(2024, 3, 1));
@@ -280,11 +318,13 @@ TEST_F(Demonstracao, PrimeiraNotaAutorizadaImpressaENoControle) {
   controle_->sbPesquisa->click();
   const QAbstractItemModel* m = controle_->DBGrid1->model();
   ASSERT_NE(m, nullptr);
-  bool achada = false;
-  for (int l = 0; l < m->rowCount(); ++l)
-    for (int c = 0; c < m->columnCount(); ++c)
-      achada = achada || m->index(l, c).data().toString().contains(chave);
-  EXPECT_TRUE(achada);
+  for (const QString& chave : chaves) {
+    bool achada = false;
+    for (int l = 0; l < m->rowCount(); ++l)
+      for (int col = 0; col < m->columnCount(); ++col)
+        achada = achada || m->index(l, col).data().toString().contains(chave);
+    EXPECT_TRUE(achada) << chave.toStdString();
+  }
 }
 
 // The quick registration asks the demonstration's registry: a company it
