@@ -68,7 +68,8 @@ chmod 600 "$VIZU_CERT_SECRETS"
 [ -f "$VIZU_ROOT_DIR/Connection.ini" ] || echo "run: criando o banco de demonstração em $VIZU_ROOT_DIR"
 "$bin/vizu" --criar-demonstracao --certificado "$serie"
 
-# The local tax authority; its port is the first line it prints.
+# The local tax authority; its port is the first line it prints, the port of
+# its CNPJ registry the second.
 tabela=$VIZU_ROOT_DIR/VIZuNFeServicos.ini
 saida=$demo/autoridade.saida
 : > "$saida"
