@@ -55,7 +55,16 @@ relatorio::TDocumentoRelatorio TfrmNFeDAInutRL::Montar(TVIZuNFeDANFeRL& aDANFe,
   relatorio::TDocumentoRelatorio doc;
   doc.margens = TDFeReportFortes::AjustarMargem(aDANFe);
   const double largura = LarguraUtil(relatorio::TOrientacao::Retrato, doc.margens);
-  const double alturaJust = std::max(14.0, Altura(e->dados.Justificativa, e->valor, largura - 16));
+  // A long justification is cut into parts a page holds: the first in the
+  // voiding box, the others in boxes of their own on as many pages as they
+  // take.
+  std::vector<std::string> partes =
+      DividirEmPartes(e->dados.Justificativa, [&](const std::string& s) {
+        return Altura(s, e->valor, largura - 16) <= 600;
+      });
+  if (partes.empty()) partes.push_back({});
+  const std::string justificativa = partes.front();
+  const double alturaJust = std::max(14.0, Altura(justificativa, e->valor, largura - 16));
 
   std::vector<TBanda> titulos;
   titulos.push_back({61, [e](TPintor& p, const QRectF& r, const TContextoBanda&) {
@@ -70,8 +79,8 @@ relatorio::TDocumentoRelatorio TfrmNFeDAInutRL::Montar(TVIZuNFeDANFeRL& aDANFe,
             kCentroH | kTopo);
   }});
   const double alturaInut = std::max(220.0, 20 + 3 * 34 + 12 + alturaJust + 10);
-  titulos.push_back({alturaInut, [e, alturaJust](TPintor& p, const QRectF& r,
-                                                 const TContextoBanda&) {
+  titulos.push_back({alturaInut, [e, alturaJust, justificativa](TPintor& p, const QRectF& r,
+                                                                const TContextoBanda&) {
     TTela t(p, r);
     const double w = r.width();
     const auto& d = e->dados;
@@ -96,8 +105,18 @@ relatorio::TDocumentoRelatorio TfrmNFeDAInutRL::Montar(TVIZuNFeDANFeRL& aDANFe,
     const double yj = y0 + 3 * h;
     t.Caixa(0, yj, w, 14 + alturaJust);
     t.Texto(3, yj + 1, w - 6, 10, "JUSTIFICATIVA", e->legenda);
-    t.Memo(8, yj + 12, w - 16, alturaJust, d.Justificativa, e->valor);
+    t.Memo(8, yj + 12, w - 16, alturaJust, justificativa, e->valor);
   }});
+  for (std::size_t k = 1; k < partes.size(); ++k) {
+    const std::string parte = partes[k];
+    const double memo = std::max(14.0, Altura(parte, e->valor, largura - 16));
+    doc.detalhes.push_back({memo + 8, [e, memo, parte](TPintor& p, const QRectF& r,
+                                                       const TContextoBanda&) {
+      TTela t(p, r);
+      t.Caixa(0, 0, r.width(), memo + 6);
+      t.Memo(8, 3, r.width() - 16, memo, parte, e->valor);
+    }});
+  }
   double altura = 0;
   for (const auto& b : titulos) altura += b.altura;
   doc.titulo = TBanda{altura, [titulos](TPintor& p, const QRectF& r, const TContextoBanda& ctx) {

@@ -62,6 +62,10 @@ TBanda Parte(const char* titulo, const TParteEvento& parte,
 
 }  // namespace
 
+// The tallest part of a long text in one band: well under a page, so that
+// each part fits under the page header.
+constexpr double kAlturaParteTexto = 600;
+
 relatorio::TDocumentoRelatorio TfrlDANFeEventoRL::Montar(TVIZuNFeDANFeRL& ADANFe,
                                                          const TInfEventoCollectionItem& FEventoNFe,
                                                          const TNFe* ANFe) {
@@ -144,23 +148,39 @@ relatorio::TDocumentoRelatorio TfrlDANFeEventoRL::Montar(TVIZuNFeDANFeRL& ADANFe
     Campo(t, w * 0.75, 20 + 2 * h, w * 0.25, h, "DATA / HORA DO REGISTRO", d.DataHoraRegistro,
           *e);
   }});
+  // The bands after the note's and the event's boxes follow each other over
+  // as many pages as they take; a long justification or correction is cut
+  // into parts a page holds, so that nothing of it is lost.
+  std::vector<TBanda> corpo;
+  const auto partes = [&](const std::string& texto) {
+    std::vector<std::string> r = DividirEmPartes(texto, [&](const std::string& s) {
+      return Altura(s, e->memo, larguraMemo) <= kAlturaParteTexto;
+    });
+    if (r.empty()) r.push_back({});
+    return r;
+  };
   if (d.JustificativaVisivel) {
-    const double memo = std::max(14.0, Altura(d.Justificativa, e->memo, larguraMemo));
-    titulos.push_back({std::max(47.0, 24 + memo + 4),
-                       [e, memo](TPintor& p, const QRectF& r, const TContextoBanda&) {
+    bool primeira = true;
+    for (const std::string& parte : partes(d.Justificativa)) {
+      const double memo = std::max(14.0, Altura(parte, e->memo, larguraMemo));
+      const double topo = primeira ? 20 : 0;
+      corpo.push_back({primeira ? std::max(47.0, 24 + memo + 4) : memo + 10,
+                       [e, memo, topo, parte](TPintor& p, const QRectF& r, const TContextoBanda&) {
                          TTela t(p, r);
-                         t.Texto(0, 4, r.width(), 14, "JUSTIFICATIVA", e->secao);
-                         t.Caixa(0, 20, r.width(), memo + 6);
-                         t.Memo(8, 23, r.width() - 16, memo, e->dados.Justificativa, e->memo);
+                         if (topo > 0) t.Texto(0, 4, r.width(), 14, "JUSTIFICATIVA", e->secao);
+                         t.Caixa(0, topo, r.width(), memo + 6);
+                         t.Memo(8, topo + 3, r.width() - 16, memo, parte, e->memo);
                        }});
+      primeira = false;
+    }
   }
   if (d.ComNota) {
-    titulos.push_back(Parte("EMITENTE", d.Emitente, e));
-    titulos.push_back(Parte("DESTINATÁRIO / REMETENTE", d.Destinatario, e));
+    corpo.push_back(Parte("EMITENTE", d.Emitente, e));
+    corpo.push_back(Parte("DESTINATÁRIO / REMETENTE", d.Destinatario, e));
   }
   if (d.CondicoesVisivel) {
     const double memo = Altura(d.Condicoes, e->memo, larguraMemo);
-    titulos.push_back({std::max(223.0, 24 + memo + 22),
+    corpo.push_back({std::max(223.0, 24 + memo + 22),
                        [e, memo](TPintor& p, const QRectF& r, const TContextoBanda&) {
                          TTela t(p, r);
                          t.Texto(0, 4, r.width(), 14, e->dados.LegendaCondicoes, e->secao);
@@ -181,14 +201,19 @@ relatorio::TDocumentoRelatorio TfrlDANFeEventoRL::Montar(TVIZuNFeDANFeRL& ADANFe
     }
   }};
   if (d.CorrecaoVisivel) {
-    const double memo = Altura(d.Correcao, e->memo, larguraMemo);
-    doc.sumario = TBanda{std::max(71.0, memo + 12),
-                         [e, memo](TPintor& p, const QRectF& r, const TContextoBanda&) {
-                           TTela t(p, r);
-                           t.Caixa(0, 0, r.width(), memo + 8);
-                           t.Memo(8, 4, r.width() - 16, memo + 2, e->dados.Correcao, e->memo);
-                         }};
+    bool primeira = true;
+    for (const std::string& parte : partes(d.Correcao)) {
+      const double memo = Altura(parte, e->memo, larguraMemo);
+      corpo.push_back({primeira ? std::max(71.0, memo + 12) : memo + 12,
+                       [e, memo, parte](TPintor& p, const QRectF& r, const TContextoBanda&) {
+                         TTela t(p, r);
+                         t.Caixa(0, 0, r.width(), memo + 8);
+                         t.Memo(8, 4, r.width() - 16, memo + 2, parte, e->memo);
+                       }});
+      primeira = false;
+    }
   }
+  doc.detalhes = std::move(corpo);
   doc.rodape = TBanda{12, [e](TPintor& p, const QRectF& r, const TContextoBanda&) {
     TTela t(p, r);
     const QFont f = e->cabecalho;

@@ -378,6 +378,41 @@ TDivisaoInformacoes DividirInformacoesComplementares(
   return {texto.substr(0, corte), texto.substr(corte + 1)};
 }
 
+TDivisaoInformacoes DividirNoCaractere(const std::string& texto,
+                                       const std::function<bool(const std::string&)>& cabe) {
+  std::vector<std::size_t> cortes;
+  for (std::size_t i = 1; i <= texto.size(); ++i) {
+    if (i == texto.size() || (static_cast<unsigned char>(texto[i]) & 0xC0) != 0x80)
+      cortes.push_back(i);
+  }
+  if (cortes.empty()) return {};
+  std::size_t baixo = 1, alto = cortes.size();  // characters that fit, at least one
+  while (baixo < alto) {
+    const std::size_t meio = (baixo + alto + 1) / 2;
+    if (cabe(texto.substr(0, cortes[meio - 1]))) {
+      baixo = meio;
+    } else {
+      alto = meio - 1;
+    }
+  }
+  const std::size_t corte = cortes[baixo - 1];
+  return {texto.substr(0, corte), texto.substr(corte)};
+}
+
+std::vector<std::string> DividirEmPartes(const std::string& texto,
+                                         const std::function<bool(const std::string&)>& cabe) {
+  std::vector<std::string> partes;
+  std::string resto = texto;
+  while (!resto.empty()) {
+    TDivisaoInformacoes d = DividirInformacoesComplementares(resto, cabe);
+    if (d.Primeira.empty()) d = DividirNoCaractere(resto, cabe);
+    if (d.Primeira.empty()) break;
+    partes.push_back(std::move(d.Primeira));
+    resto = std::move(d.Continuacao);
+  }
+  return partes;
+}
+
 std::string QuebrasParaLF(std::string_view texto) {
   std::string s;
   s.reserve(texto.size());

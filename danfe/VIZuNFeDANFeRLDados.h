@@ -173,6 +173,14 @@ struct TDivisaoInformacoes {
 };
 TDivisaoInformacoes DividirInformacoesComplementares(
     const std::string& texto, const std::function<bool(const std::string&)>& cabe);
+// The longest start of the text that fits, cut between whole UTF-8
+// characters (at least one), and the rest: for a word that fits nowhere.
+TDivisaoInformacoes DividirNoCaractere(const std::string& texto,
+                                       const std::function<bool(const std::string&)>& cabe);
+// The text in consecutive parts that each fit: cut at blanks and line
+// breaks where possible, between characters where a word alone does not fit.
+std::vector<std::string> DividirEmPartes(const std::string& texto,
+                                         const std::function<bool(const std::string&)>& cabe);
 
 // Line breaks of the CR LF texts the builders make, as single line feeds.
 std::string QuebrasParaLF(std::string_view texto);

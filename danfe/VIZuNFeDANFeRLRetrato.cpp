@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <functional>
 
 #include "danfe/VIZuDFeReportFortes.h"
 #include "danfe/VIZuNFeDANFeRLTela.h"
@@ -33,26 +32,6 @@ const QColor kCinza(221, 221, 221);
 const QColor kCinzaAviso(229, 229, 229);
 
 std::string Dinheiro(const Currency& c) { return DecimalFormatadoBr(c.ToDouble()); }
-
-// The longest start of the text (whole UTF-8 characters, at least one) that
-// fits, and the rest.
-TDivisaoInformacoes DividirNoCaractere(const std::string& texto,
-                                       const std::function<bool(const std::string&)>& cabe) {
-  std::vector<std::size_t> cortes;
-  for (std::size_t i = 1; i <= texto.size(); ++i) {
-    if (i == texto.size() || (static_cast<unsigned char>(texto[i]) & 0xC0) != 0x80)
-      cortes.push_back(i);
-  }
-  std::size_t baixo = 1, alto = cortes.size();  // how many characters fit, at least one
-  while (baixo < alto) {
-    const std::size_t meio = (baixo + alto + 1) / 2;
-    if (cabe(texto.substr(0, cortes[meio - 1]))) baixo = meio;
-    else alto = meio - 1;
-  }
-  if (cortes.empty()) return {};
-  const std::size_t corte = cortes[baixo - 1];
-  return {texto.substr(0, corte), texto.substr(corte)};
-}
 
 }  // namespace
 
