@@ -614,7 +614,12 @@ def danfe(nome, W, papel, margens, orientacao, retrato):
         geo.append((x, w, leg, val, op))
         x += w
     h = p.banda('TfrxHeader', 'CabecalhoItens', 33, ReprintOnNewPage='True')
-    h.titulo(0, 0, W, 'DADOS DO PRODUTO / SERVIÇOS')
+    meia = W // 2
+    h.titulo(0, 0, meia, 'DADOS DO PRODUTO / SERVIÇOS')
+    # Outside normal emission every page says why the DANFE was printed so.
+    h.memo(meia, 0, W - meia, 11, "[IIF(%s <> '1', 'DANFE em Contingência - Impresso em decorrência de problemas "
+           "técnicos', '')]" % campo('Identificacao', 'TpEmis'), fs=F_TITULO, negrito=True, ha='haRight',
+           va='vaBottom')
     grade_cabecalho(h, 12, 21, [(x, w, leg, 'haCenter') for x, w, leg, _, _ in geo])
     b = p.banda('TfrxMasterData', 'BandaItens', 14, DataSetName=dp, Stretched='True')
     grade_linha(b, 14, [(x, w, val, op) for x, w, _, val, op in geo])
@@ -697,13 +702,18 @@ def simplificado():
            nome='Memo25')
     b.memo(0, 125, W, 11, f(ident, 'MensagemFiscal'), fs=-10, negrito=True, ha='haCenter', estica=True)
 
-    b = p.banda('TfrxChild', 'ChildDadosGerais', 62, Child='ChildDestinatario', Stretched='True')
+    b = p.banda('TfrxChild', 'ChildDadosGerais', 96, Child='ChildDestinatario', Stretched='True')
     b.linha(0, 1, W, 0)
-    b.memo(4, 6, 24, 24, f(ident, 'TpNF'), fs=-12, negrito=True, ha='haCenter', va='vaCenter', moldura=15)
-    b.memo(34, 8, W - 34, 20, '0 - ENTRADA / 1 - SAÍDA', fs=-10, va='vaCenter')
-    b.memo(0, 33, W, 14, 'Número: [Identificacao."NNF"] - Série: [Identificacao."Serie"]', fs=-11,
+    fs_da = "(%s = '2') or (%s = '5')" % (campo(ident, 'TpEmis'), campo(ident, 'TpEmis'))
+    b.memo(0, 3, W, 18, "[IIF(%s, 'CONTINGENCIA FS-DA', 'EMISSÃO NORMAL')]" % fs_da, fs=-15, ha='haCenter',
+           va='vaCenter', quebra=False)
+    b.memo(4, 23, 24, 24, f(ident, 'TpNF'), fs=-12, negrito=True, ha='haCenter', va='vaCenter', moldura=15)
+    b.memo(34, 25, W - 34, 20, '0 - ENTRADA / 1 - SAÍDA', fs=-10, va='vaCenter')
+    b.memo(0, 50, W, 14, 'Número: [Identificacao."NNF"] - Série: [Identificacao."Serie"]', fs=-11,
            ha='haCenter', quebra=False)
-    b.memo(0, 48, W, 14, 'Emissão: [Identificacao."DEmi"]', fs=-11, ha='haCenter', quebra=False)
+    b.memo(0, 65, W, 14, 'Emissão: [Identificacao."DEmi"]', fs=-11, ha='haCenter', quebra=False)
+    b.memo(0, 80, W, 14, "[IIF(%s, 'DANFE em Contingencia - impresso em decorrencia de problemas tecnicos', '')]"
+           % fs_da, fs=-10, negrito=True, ha='haCenter', estica=True)
 
     b = p.banda('TfrxChild', 'ChildDestinatario', 48, Stretched='True')
     b.linha(0, 1, W, 0)
