@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <deque>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -88,8 +90,10 @@ std::string ComoTexto(const TValor& v) {
     case TValor::Logico:
       return v.n != 0 ? "True" : "False";
     case TValor::Data: {
-      const bool soData = v.n == std::floor(v.n);
-      return DataHoraFormatada(v.n, soData ? "dd/mm/yyyy" : "dd/mm/yyyy hh:nn:ss");
+      // A date alone, a time alone (no day) or both.
+      if (v.n == std::floor(v.n)) return DataHoraFormatada(v.n, "dd/mm/yyyy");
+      if (v.n > 0 && v.n < 1) return DataHoraFormatada(v.n, "hh:nn:ss");
+      return DataHoraFormatada(v.n, "dd/mm/yyyy hh:nn:ss");
     }
     default:
       return {};
@@ -1144,6 +1148,26 @@ std::string Resolver(const std::vector<TParte>& partes, TContexto& c, const TObj
 
 // ================================================================= drawing
 
+// A font's metrics with the widths already measured (the same short texts
+// come back row after row).
+class TMedidor {
+ public:
+  TMedidor(const QFont& f, const QPaintDevice* d) : m_(f, d) {}
+  double Largura(const QString& s) {
+    if (s.isEmpty()) return 0;
+    const auto it = larguras_.find(s);
+    if (it != larguras_.end()) return it->second;
+    const double w = m_.horizontalAdvance(s);
+    if (larguras_.size() < 20000) larguras_.emplace(s, w);
+    return w;
+  }
+  const QFontMetricsF& Metricas() const { return m_; }
+
+ private:
+  QFontMetricsF m_;
+  std::unordered_map<QString, double> larguras_;
+};
+
 // Fonts by family, size and style, with their metrics on a 96-dpi surface
 // (the one the report devices draw at).
 class TFontes {
@@ -1162,7 +1186,7 @@ class TFontes {
     return i;
   }
   const QFont& Fonte_(int i) const { return fontes_[static_cast<std::size_t>(i)]; }
-  const QFontMetricsF& Metricas(int i) const { return metricas_[static_cast<std::size_t>(i)]; }
+  TMedidor& Medidor(int i) { return metricas_[static_cast<std::size_t>(i)]; }
 
  private:
   static const QImage& Superficie() {
@@ -1176,7 +1200,7 @@ class TFontes {
   }
   std::map<std::tuple<std::string, int, int>, int> mapa_;
   std::vector<QFont> fontes_;
-  std::vector<QFontMetricsF> metricas_;
+  std::deque<TMedidor> metricas_;
 };
 
 struct TComando {
@@ -1257,7 +1281,7 @@ struct TLinha {
 // Breaks the text into lines of at most `largura`: at blanks (a word wider
 // than the line is broken between characters, `palavraLonga` tells), or
 // between any characters; without `quebrar` only at line breaks.
-std::vector<TLinha> Quebrar(const QString& texto, const QFontMetricsF& m, double largura, bool quebrar,
+std::vector<TLinha> Quebrar(const QString& texto, TMedidor& m, double largura, bool quebrar,
                             bool qualquer, bool* palavraLonga) {
   std::vector<TLinha> linhas;
   auto porCaractere = [&](const QString& t, QString& resto) {
@@ -1265,9 +1289,9 @@ std::vector<TLinha> Quebrar(const QString& texto, const QFontMetricsF& m, double
     qsizetype ini = 0;
     while (ini < t.size()) {
       qsizetype fim = ini + 1;
-      double w = m.horizontalAdvance(t.mid(ini, 1));
+      double w = m.Largura(t.mid(ini, 1));
       while (fim < t.size()) {
-        const double w2 = m.horizontalAdvance(t.mid(ini, fim - ini + 1));
+        const double w2 = m.Largura(t.mid(ini, fim - ini + 1));
         if (w2 > largura) break;
         w = w2;
         ++fim;
@@ -1284,13 +1308,13 @@ std::vector<TLinha> Quebrar(const QString& texto, const QFontMetricsF& m, double
   const QStringList paragrafos = texto.split(QLatin1Char('\n'));
   for (const QString& par : paragrafos) {
     if (!quebrar || par.isEmpty()) {
-      linhas.push_back({par, par.isEmpty() ? 0.0 : m.horizontalAdvance(par)});
+      linhas.push_back({par, par.isEmpty() ? 0.0 : m.Largura(par)});
       continue;
     }
     if (qualquer) {
       QString resto;
       porCaractere(par, resto);
-      linhas.push_back({resto, m.horizontalAdvance(resto)});
+      linhas.push_back({resto, m.Largura(resto)});
       continue;
     }
     QString linha;
@@ -1299,20 +1323,20 @@ std::vector<TLinha> Quebrar(const QString& texto, const QFontMetricsF& m, double
     for (qsizetype k = 0; k < palavras.size(); ++k) {
       const QString& p = palavras[k];
       const QString candidata = k == 0 ? p : linha + QLatin1Char(' ') + p;
-      const double w = m.horizontalAdvance(candidata);
+      const double w = m.Largura(candidata);
       if (w <= largura || (k > 0 && linha.isEmpty() && p.isEmpty())) {
         linha = candidata;
         wLinha = w;
         continue;
       }
       if (!linha.isEmpty()) linhas.push_back({linha, wLinha});
-      const double wp = m.horizontalAdvance(p);
+      const double wp = m.Largura(p);
       if (wp > largura) {
         if (palavraLonga) *palavraLonga = true;
         QString resto;
         porCaractere(p, resto);
         linha = resto;
-        wLinha = m.horizontalAdvance(resto);
+        wLinha = m.Largura(resto);
       } else {
         linha = p;
         wLinha = wp;
@@ -1332,12 +1356,50 @@ struct TTextoPosto {
   double Altura() const { return passo * static_cast<double>(linhas.size()); }
 };
 
+// The commands of a memo's lines in its rectangle `r`, each with the span
+// it takes across the page (rotated text takes the whole rectangle).
+template <class F>
+void LinhasDoMemo(const TObjetoFR3& o, const TTextoPosto& t, const QRectF& r, F&& emitir) {
+  const bool girado = o.rotacao == 90;
+  const double caixa = girado ? r.width() : r.height();        // across the lines
+  const double comprimento = girado ? r.height() : r.width();  // along a line
+  double desloc = o.gapY;
+  const double conteudo = t.Altura();
+  if (conteudo + 2 * o.gapY <= caixa) {
+    if (o.vAlign == 1) desloc = (caixa - conteudo) / 2;
+    else if (o.vAlign == 2) desloc = caixa - o.gapY - conteudo;
+  }
+  for (std::size_t i = 0; i < t.linhas.size(); ++i) {
+    const TLinha& l = t.linhas[i];
+    if (l.s.isEmpty()) continue;
+    double x = o.gapX;
+    if (o.hAlign == 1) x = (comprimento - l.largura) / 2;
+    else if (o.hAlign == 2) x = comprimento - o.gapX - l.largura;
+    const double topo = desloc + static_cast<double>(i) * t.passo;
+    TComando c;
+    c.texto = l.s;
+    c.fonte = t.fonte;
+    c.cor = o.cor;
+    if (girado) {
+      c.tipo = TComando::TextoGirado;
+      c.r = r;
+      c.p1 = QPointF(x, topo + t.ascendente);
+      emitir(std::move(c), r.top(), r.bottom(), false);
+    } else {
+      c.tipo = TComando::Texto;
+      c.p1 = QPointF(r.left() + x, r.top() + topo + t.ascendente);
+      emitir(std::move(c), r.top() + topo, r.top() + topo + t.passo, true);
+    }
+  }
+}
+
 // =============================================================== preparation
 
 struct TElemento {
   TComando c;
   double topo = 0, base = 0;  // band-relative
   bool recortar = false;      // cut at page boundaries (fills, frames, lines)
+  int adiado = 0;             // a memo whose text waits for [TotalPages#]
 };
 
 struct TInstancia {
@@ -1405,7 +1467,9 @@ class TPreparacao {
   void NovaPagina();
   void Colocar(const TInstancia& inst, const TBandaFR3& b);
   void ColocarComFilhos(const TBandaFR3& b, int profundidade = 0);
-  void Peca(const TInstancia& inst, double a, double b, double y);
+  // Places the part [a, b) of the band at `y` of the page (the last one
+  // when not given).
+  void Peca(const TInstancia& inst, double a, double b, double y, std::size_t pagina = SIZE_MAX);
   double Corte(const TInstancia& inst, double a, double c) const;
   QImage ImagemDe(const TObjetoFR3& o);
   TTextoPosto Dispor(const TObjetoFR3& o, const std::string& texto, double largura, double altura, bool estica);
@@ -1428,6 +1492,20 @@ class TPreparacao {
   const TBandaFR3* overlay_ = nullptr;
   const TBandaFR3* repetir_ = nullptr;  // column header reprinted on new pages
   std::vector<TPaginaSaida> paginas_;
+  // Memos waiting for the page count, and where each was placed.
+  struct TAdiado {
+    const TObjetoFR3* o;
+    const TConjuntoDados* ds;
+    int linha, linhaNumero;
+  };
+  struct TColocacao {
+    int adiado;
+    std::size_t pagina;
+    QRectF caixa;
+  };
+  std::vector<TAdiado> adiados_;
+  std::vector<TColocacao> colocacoes_;
+  void EscreverAdiados();
 };
 
 QImage TPreparacao::ImagemDe(const TObjetoFR3& o) {
@@ -1474,9 +1552,9 @@ TTextoPosto TPreparacao::Dispor(const TObjetoFR3& o, const std::string& texto, d
   double pontos = o.pontos;
   for (;;) {
     r.fonte = fontes_->Indice(o.familia, pontos, o.negrito, o.italico, o.sublinhado);
-    const QFontMetricsF& m = fontes_->Metricas(r.fonte);
-    r.passo = m.height() + o.espacoLinhas;
-    r.ascendente = m.ascent() + o.espacoLinhas / 2;
+    TMedidor& m = fontes_->Medidor(r.fonte);
+    r.passo = m.Metricas().height() + o.espacoLinhas;
+    r.ascendente = m.Metricas().ascent() + o.espacoLinhas / 2;
     bool longa = false;
     r.linhas = Quebrar(t, m, util, o.quebrar || estica, false, &longa);
     if (estica || t.isEmpty()) return r;
@@ -1511,6 +1589,7 @@ TInstancia TPreparacao::Construir(const TBandaFR3& b) {
     TTextoPosto texto;
     QImage imagem;
     std::string codigo;
+    int adiado = 0;
   };
   std::vector<TPosto> postos;
   postos.reserve(b.objetos.size());
@@ -1520,11 +1599,17 @@ TInstancia TPreparacao::Construir(const TBandaFR3& b) {
     ob.visivel = o.visivel;
     ob.texto.clear();
     ob.imagem = QImage();
-    TPosto p{&o, o.y, std::max(0.0, o.h), 0.0, {}, {}, {}};
+    bool usaTotal = false;
+    TPosto p{&o, o.y, std::max(0.0, o.h), 0.0, {}, {}, {}, 0};
     switch (o.tipo) {
-      case TTipoObjetoFR3::Memo:
+      case TTipoObjetoFR3::Memo: {
+        const bool antes = c_.usouTotal;
+        c_.usouTotal = false;
         ob.texto = Resolver(o.partes, c_, o.formato ? &o : nullptr);
+        usaTotal = c_.usouTotal;
+        c_.usouTotal = antes;
         break;
+      }
       case TTipoObjetoFR3::Imagem:
         ob.imagem = ImagemDe(o);
         break;
@@ -1539,6 +1624,15 @@ TInstancia TPreparacao::Construir(const TBandaFR3& b) {
     if (!ob.visivel) continue;
     if (o.tipo == TTipoObjetoFR3::Memo) {
       const bool estica = b.esticada && o.estica != 0 && o.rotacao == 0;
+      if (usaTotal && !estica && o.rotacao == 0) {
+        // [TotalPages#] in a memo of fixed size: written once the pages are
+        // counted, with no second pass.
+        adiados_.push_back({&o, c_.ds, c_.linha, c_.linhaNumero});
+        p.adiado = static_cast<int>(adiados_.size());
+        postos.push_back(std::move(p));
+        continue;
+      }
+      if (usaTotal) c_.usouTotal = true;
       if (o.rotacao == 90)
         p.texto = Dispor(o, ob.texto, p.h, std::max(0.0, o.w), false);
       else
@@ -1618,42 +1712,20 @@ TInstancia TPreparacao::Construir(const TBandaFR3& b) {
           c.cor = *o.fundo;
           elemento(c, r.top(), r.bottom(), true);
         }
-        if (o.tipo == TTipoObjetoFR3::Memo && !p.texto.linhas.empty()) {
-          const TTextoPosto& t = p.texto;
-          const QFontMetricsF& m = fontes_->Metricas(t.fonte);
-          (void)m;
-          const bool girado = o.rotacao == 90;
-          const double caixa = girado ? o.w : p.h;       // across the lines
-          const double comprimento = girado ? p.h : o.w;  // along a line
-          double desloc = o.gapY;
-          const double conteudo = t.Altura();
-          if (conteudo + 2 * o.gapY <= caixa) {
-            if (o.vAlign == 1) desloc = (caixa - conteudo) / 2;
-            else if (o.vAlign == 2) desloc = caixa - o.gapY - conteudo;
-          }
-          for (std::size_t i = 0; i < t.linhas.size(); ++i) {
-            const TLinha& l = t.linhas[i];
-            if (l.s.isEmpty()) continue;
-            double x = o.gapX;
-            if (o.hAlign == 1) x = (comprimento - l.largura) / 2;
-            else if (o.hAlign == 2) x = comprimento - o.gapX - l.largura;
-            const double topo = desloc + static_cast<double>(i) * t.passo;
-            TComando c;
-            c.texto = l.s;
-            c.fonte = t.fonte;
-            c.cor = o.cor;
-            if (girado) {
-              c.tipo = TComando::TextoGirado;
-              c.r = r;
-              c.p1 = QPointF(x, topo + t.ascendente);
-              elemento(std::move(c), r.top(), r.bottom(), false);
-            } else {
-              c.tipo = TComando::Texto;
-              c.p1 = QPointF(r.left() + x, r.top() + topo + t.ascendente);
-              elemento(std::move(c), r.top() + topo, r.top() + topo + t.passo, false);
-              inst.linhas.emplace_back(r.top() + topo, r.top() + topo + t.passo);
-            }
-          }
+        if (o.tipo == TTipoObjetoFR3::Memo && p.adiado) {
+          // Its text waits for the page count: a marker where it goes.
+          TElemento e;
+          e.c.tipo = TComando::Texto;
+          e.c.r = r;
+          e.topo = r.top();
+          e.base = r.bottom();
+          e.adiado = p.adiado;
+          inst.elementos.push_back(std::move(e));
+        } else if (o.tipo == TTipoObjetoFR3::Memo && !p.texto.linhas.empty()) {
+          LinhasDoMemo(o, p.texto, r, [&](TComando c, double topo, double base, bool linha) {
+            elemento(std::move(c), topo, base, false);
+            if (linha) inst.linhas.emplace_back(topo, base);
+          });
         }
         const int bordas = o.tipo == TTipoObjetoFR3::Forma ? 15 : o.bordas;
         if (bordas && o.espessura > 0) {
@@ -1732,8 +1804,9 @@ double TPreparacao::Corte(const TInstancia& inst, double a, double c) const {
   return c;
 }
 
-void TPreparacao::Peca(const TInstancia& inst, double a, double b, double y) {
-  std::vector<TComando>& cmds = paginas_.back().comandos;
+void TPreparacao::Peca(const TInstancia& inst, double a, double b, double y, std::size_t pagina) {
+  if (pagina == SIZE_MAX) pagina = paginas_.size() - 1;
+  std::vector<TComando>& cmds = paginas_[pagina].comandos;
   const double dy = y - a;
   const bool ultima = b >= inst.h - 0.01;
   for (const TElemento& e : inst.elementos) {
@@ -1754,6 +1827,10 @@ void TPreparacao::Peca(const TInstancia& inst, double a, double b, double y) {
     }
     // Placed whole on the page where it starts.
     if (!((e.topo >= a - 0.01 || a == 0) && (e.topo < b - 0.01 || ultima))) continue;
+    if (e.adiado) {
+      colocacoes_.push_back({e.adiado - 1, pagina, e.c.r.translated(0, dy)});
+      continue;
+    }
     TComando c = e.c;
     c.r.translate(0, dy);
     c.p1.ry() += dy;
@@ -1915,16 +1992,31 @@ void TPreparacao::PrepararPagina(const TPaginaFR3& p, int documento, double altu
       c_.pagina = static_cast<int>(k) + 1;
       const TInstancia rp = Construir(*rodapePagina);
       if (!rp.visivel) continue;
-      std::vector<TComando> salvos;
-      salvos.swap(paginas_.back().comandos);
-      Peca(rp, 0, rp.h, limite_);
-      std::vector<TComando> novos;
-      novos.swap(paginas_.back().comandos);
-      paginas_.back().comandos.swap(salvos);
-      auto& destino = paginas_[k].comandos;
-      destino.insert(destino.end(), std::make_move_iterator(novos.begin()), std::make_move_iterator(novos.end()));
+      Peca(rp, 0, rp.h, limite_, k);
     }
   }
+}
+
+void TPreparacao::EscreverAdiados() {
+  for (const TColocacao& k : colocacoes_) {
+    const TAdiado& a = adiados_[static_cast<std::size_t>(k.adiado)];
+    const TObjetoFR3& o = *a.o;
+    c_.ds = a.ds;
+    c_.linha = a.linha;
+    c_.linhaNumero = a.linhaNumero;
+    c_.pagina = static_cast<int>(k.pagina) + 1;
+    TObjetoAntesImprimir ob;
+    ob.nome = o.nome;
+    ob.tipo = o.tipo;
+    ob.visivel = true;
+    ob.texto = Resolver(o.partes, c_, o.formato ? &o : nullptr);
+    if (gancho_) gancho_(ob);
+    if (!ob.visivel) continue;
+    const TTextoPosto t = Dispor(o, ob.texto, k.caixa.width(), k.caixa.height(), false);
+    std::vector<TComando>& cmds = paginas_[k.pagina].comandos;
+    LinhasDoMemo(o, t, k.caixa, [&](TComando c, double, double, bool) { cmds.push_back(std::move(c)); });
+  }
+  c_.ds = nullptr;
 }
 
 std::vector<TDocumentoRelatorio> TPreparacao::Executar() {
@@ -1940,6 +2032,8 @@ std::vector<TDocumentoRelatorio> TPreparacao::Executar() {
   int total = 1;
   for (int passo = 0; passo < 3; ++passo) {
     paginas_.clear();
+    adiados_.clear();
+    colocacoes_.clear();
     c_.total = total;
     c_.usouTotal = false;
     for (std::size_t k = 0; k < d_.paginas.size(); ++k)
@@ -1947,6 +2041,8 @@ std::vector<TDocumentoRelatorio> TPreparacao::Executar() {
     if (!c_.usouTotal || static_cast<int>(paginas_.size()) == total) break;
     total = static_cast<int>(paginas_.size());
   }
+  c_.total = static_cast<int>(paginas_.size());
+  EscreverAdiados();
   std::shared_ptr<const TFontes> fontes = fontes_;
   for (TPaginaSaida& p : paginas_) {
     TDocumentoRelatorio& doc = docs[static_cast<std::size_t>(p.documento)];

@@ -76,6 +76,19 @@ void EscreverEndereco(TConjuntoDados& c, const E& e) {
   c.Texto("Fone", FormatarTelefone(e.fone));
 }
 
+// The layout of a text. The layout is loaded at every preparation, but the
+// text seldom changes: the last few read are kept (per thread) and a text
+// read before is not parsed again.
+relatorio::TLayoutFR3 LayoutDoTexto(const std::string& texto) {
+  thread_local std::vector<std::pair<std::string, relatorio::TLayoutFR3>> lidos;
+  for (const auto& [t, l] : lidos)
+    if (t == texto) return l;
+  relatorio::TLayoutFR3 l = relatorio::TLayoutFR3::Ler(texto);
+  if (lidos.size() >= 4) lidos.erase(lidos.begin());
+  lidos.emplace_back(texto, l);
+  return l;
+}
+
 }  // namespace
 
 std::string NormalizarNomeMunicipio(std::string_view texto) {
@@ -144,10 +157,10 @@ relatorio::TLayoutFR3 TVIZuNFeFRClass::CarregarLayout(const std::string& layout,
   const std::string prefixo = std::string("Caminho do arquivo de impressão ") + artigo + " " + relatorioNome;
   if (Aparar(layout).empty()) throw EVIZuNFeDANFEFR(prefixo + " não assinalado.");
   const bool arquivo = layout.size() >= 4 && MaiusculasASCII(layout.substr(layout.size() - 4)) == ".FR3";
-  if (!arquivo) return relatorio::TLayoutFR3::Ler(layout);
+  if (!arquivo) return LayoutDoTexto(layout);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(layout, ec)) throw EVIZuNFeDANFEFR(prefixo + " \"" + layout + "\" inválido.");
-  return relatorio::TLayoutFR3::Ler(LerArquivo(layout));
+  return LayoutDoTexto(LerArquivo(layout));
 }
 
 std::vector<relatorio::TDocumentoRelatorio> TVIZuNFeFRClass::RenderizarLayout(relatorio::TLayoutFR3& layout) {
@@ -165,6 +178,12 @@ std::vector<relatorio::TDocumentoRelatorio> TVIZuNFeFRClass::RenderizarLayout(re
 }
 
 void TVIZuNFeFRClass::AntesDeImprimir(relatorio::TObjetoAntesImprimir& o, const relatorio::TLayoutFR3& layout) const {
+  // Most objects are none of these: they cost one look at the name.
+  static const char* const kNomes[] = {"PageHeader1", "ImgLogo", "ReportTitle1", "Memo25", "ValorTributos",
+                                       "ChildContingenciaCabecalho", "ChildContingenciaIdentificacao"};
+  if (o.nome.rfind("ImgQrCode", 0) != 0 &&
+      std::none_of(std::begin(kNomes), std::end(kNomes), [&o](const char* n) { return IgualSemCaixa(o.nome, n); }))
+    return;
   const TNFe* nfe = NFe();
   if (!nfe) return;
   auto campo = [this](const char* conjunto, const char* nome) -> relatorio::TValorCampo {

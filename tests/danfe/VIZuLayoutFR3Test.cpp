@@ -366,3 +366,4 @@ TEST(LayoutFR3, MarginsGreaterThanZeroReplaceTheLayoutsOwn) {
 
 }  // namespace
 }  // namespace vizu::relatorio
+

@@ -3,6 +3,7 @@
 // units at 10.00 (CFOP 5.102) authorised, recorded, filed and printed; the
 // same sale answered 110, 204, 539 and 234, and a connection dropped after
 // the authority took the batch, settled afterwards by the protocol query.
+#include "danfe/VIZuLayoutsPadrao.h"
 #include "invoice/UEmissaoVendaProduto.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ class EmissaoVendaProdutoE2E : public ::testing::Test {
     banco_.dados().ConsultaConfgNota();
     const std::string layout = banco_.dados().QConfAmbiente.Texto("LocalRave").toStdString();
     fs::create_directories(fs::path(layout).parent_path());
-    teste::GravarArquivo(layout, "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"6\"/>");
+    teste::GravarArquivo(layout, std::string(relatorio::LayoutPadrao("DANFeRetrato.fr3")));
     emissao_.DefinirLayout = [this](const std::string& f) { danfe_.SetFastFile(f); };
     emissao_.ArquivoOpcoesDanfe = pasta_ + "/vizu.ini";
     emissao_.PastaPrograma = pasta_ + "/";
@@ -442,7 +443,7 @@ TEST_F(EmissaoVendaProdutoE2E, MontagemInterrompidaDeixaEmitirParaANotaCorrigida
 TEST_F(EmissaoVendaProdutoE2E, PreviaSemAssinarNemGravar) {
   DanfePdfVenda previa;
   previa.pasta = pasta_;
-  previa.SetFastFile("<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"6\"/>");
+  previa.SetFastFile(std::string(relatorio::LayoutPadrao("DANFeRetrato.fr3")));
   emissao_.DanfePrevia = &previa;
   emissao_.PastaPrevia = pasta_ + "/previa/";
   teste::RoteiroInstalado roteiro;

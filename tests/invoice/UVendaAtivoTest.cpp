@@ -20,6 +20,7 @@
 #include <memory>
 #include <regex>
 
+#include "danfe/VIZuLayoutsPadrao.h"
 #include "app/AplicacaoTeste.h"
 #include "app/data/UDados.h"
 #include "app/fiscal/UFuncoesNFe.h"
@@ -316,7 +317,7 @@ class EmissaoVendaAtivoE2E : public VendaAtivoTeste {
     banco_.dados().ConsultaConfgNota();
     const std::string layout = banco_.dados().QConfAmbiente.Texto("LocalRave").toStdString();
     fs::create_directories(fs::path(layout).parent_path());
-    teste::GravarArquivo(layout, "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"6\"/>");
+    teste::GravarArquivo(layout, std::string(relatorio::LayoutPadrao("DANFeRetrato.fr3")));
     emissao_.DefinirLayout = [this](const std::string& f) { danfe_.SetFastFile(f); };
     emissao_.Tela.finalizaForm = [this](const QString& n) { finalizados_.push_back(n); };
     emissao_.Tela.HabilitarEmite = [this](bool b) { habilitacoes_.push_back(b); };

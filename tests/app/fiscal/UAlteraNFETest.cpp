@@ -1,5 +1,6 @@
 // The next-number change (each environment alone or both, production
 // first) and the DANFE reprint of a stored file into the PDF folder.
+#include "danfe/VIZuLayoutsPadrao.h"
 #include "app/fiscal/UAlteraNFE.h"
 
 #include <gtest/gtest.h>
@@ -75,9 +76,9 @@ TEST_F(TelaAlteraNumero, ReimpressaoGravaODanfeEmPdf) {
   const std::string pasta = banco.raiz() + "XML_NfeTeste/Março2024/";
   fs::create_directories(pasta);
   teste::GravarArquivo(pasta + teste::ChaveDeTeste(4) + "-nfe.xml", teste::NotaDeTeste(4));
-  // The settings' layout file (a ".fr3" name selects the built-in layout).
+  // The settings' layout file: the shipped portrait layout.
   fs::create_directories(banco.raiz() + "Report");
-  teste::GravarArquivo(banco.raiz() + "Report/DANFeRetrato.fr3", "<TfrxReport/>");
+  teste::GravarArquivo(banco.raiz() + "Report/DANFeRetrato.fr3", std::string(relatorio::LayoutPadrao("DANFeRetrato.fr3")));
   teste::RoteiroInstalado roteiro;
   TVIZuNFeDANFEFR danfe;
   TFReimprime tela(Contexto(), danfe);

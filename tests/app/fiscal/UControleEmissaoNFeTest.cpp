@@ -2,6 +2,7 @@
 // bounds, the row colours, the pending-note notice, the row deletion, the
 // resend of a pending note against the local authority (row settled, DANFE
 // written, number advanced) and the list report read back from its PDF.
+#include "danfe/VIZuLayoutsPadrao.h"
 #include "app/fiscal/UControleEmissaoNFe.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ class ControleEmissaoNFeTela : public ::testing::Test {
  protected:
   void SetUp() override {
     Responder();
-    danfe_.SetFastFile("<TfrxReport/>");
+    danfe_.SetFastFile(std::string(relatorio::LayoutPadrao("DANFeRetrato.fr3")));
     danfe_.MostraPreview = false;
     danfe_.Engine().Imprimir = [this](const relatorio::TTrabalhoRelatorio& r) {
       r.GravarPDF(banco_.raiz() + "danfe-" + std::to_string(++danfes_) + ".pdf");
