@@ -118,10 +118,28 @@ TEST_P(DANFeRLEstresse, NadaSePerdeNemSeSobrepoe) {
   const auto paginas = teste::PalavrasPDF(pdf);
   EXPECT_EQ(teste::DescreverSobreposicoes(teste::Sobreposicoes(paginas)), "");
   EXPECT_EQ(teste::PalavrasForaDaPagina(paginas), "");
+  EXPECT_EQ(teste::PalavrasCortadas(pdf, paginas), "");
   EXPECT_TRUE(teste::DecodificaChave(pdf, Chave(nfe), 1)) << "the key's bar code on page 1";
 }
 
 INSTANTIATE_TEST_SUITE_P(Formas, DANFeRLEstresse, ::testing::ValuesIn(Casos()), NomeCaso);
+
+}  // namespace
+}  // namespace vizu
+
+namespace vizu {
+namespace {
+
+// With VIZU_VERIFICAR_PDF naming a PDF (any engine's, any document), its
+// boxes and ink are checked as above: a quick look at a file by hand.
+TEST(VerificarPDF, ArquivoDoAmbiente) {
+  const char* pdf = std::getenv("VIZU_VERIFICAR_PDF");
+  if (!pdf || !*pdf) GTEST_SKIP() << "VIZU_VERIFICAR_PDF not set";
+  const auto paginas = teste::PalavrasPDF(pdf);
+  EXPECT_EQ(teste::DescreverSobreposicoes(teste::Sobreposicoes(paginas)), "");
+  EXPECT_EQ(teste::PalavrasForaDaPagina(paginas), "");
+  EXPECT_EQ(teste::PalavrasCortadas(pdf, paginas), "");
+}
 
 }  // namespace
 }  // namespace vizu

@@ -95,6 +95,7 @@ TEST_P(RelatoriosRLEstresse, TextoLongoInteiroSemSobreposicao) {
   const auto paginas = teste::PalavrasPDF(pdf);
   EXPECT_EQ(teste::DescreverSobreposicoes(teste::Sobreposicoes(paginas)), "");
   EXPECT_EQ(teste::PalavrasForaDaPagina(paginas), "");
+  EXPECT_EQ(teste::PalavrasCortadas(pdf, paginas), "");
   if (!chave.empty()) {
     EXPECT_TRUE(teste::DecodificaChave(pdf, chave, 1));
   }

@@ -229,6 +229,90 @@ std::string PalavrasForaDaPagina(const std::vector<TPaginaPDF>& paginas, double 
 
 namespace {
 
+// A grey picture read from a binary PGM file (pdftoppm -gray).
+struct TImagemCinza {
+  int largura = 0, altura = 0;
+  std::string pixels;
+  int Em(int x, int y) const {
+    if (x < 0 || y < 0 || x >= largura || y >= altura) return 255;
+    return static_cast<unsigned char>(pixels[static_cast<std::size_t>(y) * largura + x]);
+  }
+};
+
+TImagemCinza LerPGM(const std::string& caminho) {
+  TImagemCinza img;
+  const std::string bytes = LerArquivo(caminho);
+  std::istringstream in(bytes);
+  std::string magico;
+  int maximo = 0;
+  in >> magico >> img.largura >> img.altura >> maximo;
+  if (magico != "P5" || maximo != 255) return {};
+  in.get();
+  const std::size_t inicio = static_cast<std::size_t>(in.tellg());
+  img.pixels = bytes.substr(inicio, static_cast<std::size_t>(img.largura) * img.altura);
+  if (img.pixels.size() != static_cast<std::size_t>(img.largura) * img.altura) return {};
+  return img;
+}
+
+}  // namespace
+
+std::string PalavrasCortadas(const std::string& pdf, const std::vector<TPaginaPDF>& paginas,
+                             int dpi, int claro) {
+  namespace fs = std::filesystem;
+  static int contador = 0;
+  std::ostringstream m;
+  const double escala = dpi / 72.0;
+  for (std::size_t k = 0; k < paginas.size(); ++k) {
+    const std::string prefixo =
+        (fs::path(pdf).parent_path() / ("tinta-" + std::to_string(++contador))).string();
+    Executar("pdftoppm -r " + std::to_string(dpi) + " -gray -singlefile -f " +
+             std::to_string(k + 1) + " -l " + std::to_string(k + 1) + " " + Aspas(pdf) + " " +
+             Aspas(prefixo) + " 2>&1");
+    const TImagemCinza img = LerPGM(prefixo + ".pgm");
+    std::error_code ec;
+    fs::remove(prefixo + ".pgm", ec);
+    if (img.largura == 0) {
+      m << "page " << k + 1 << ": could not be rendered\n";
+      continue;
+    }
+    // Whether any pixel of the rectangle (in points) is ink.
+    const auto tinta = [&](double x0, double y0, double x1, double y1) {
+      const int a = static_cast<int>(x0 * escala), b = static_cast<int>(x1 * escala + 0.999);
+      const int c = static_cast<int>(y0 * escala), d = static_cast<int>(y1 * escala + 0.999);
+      for (int y = c; y < d; ++y)
+        for (int x = a; x < b; ++x)
+          if (img.Em(x, y) < claro) return true;
+      return false;
+    };
+    for (const auto& w : paginas[k].palavras) {
+      const double largura = w.xMax - w.xMin, altura = w.yMax - w.yMin;
+      if (largura <= 0 || altura <= 0) continue;
+      // Characters, not bytes: a UTF-8 continuation byte starts none.
+      std::size_t n = 0;
+      for (unsigned char ch : w.texto) n += (ch & 0xC0) != 0x80;
+      if (n == 0) continue;
+      // Writing across or down the page (turned titles and stubs).
+      const bool deitada = largura >= altura || n == 1;
+      const double passo = (deitada ? largura : altura) / static_cast<double>(n);
+      bool inicio, fim;
+      if (deitada) {
+        inicio = tinta(w.xMin, w.yMin, w.xMin + passo, w.yMax);
+        fim = tinta(w.xMax - passo, w.yMin, w.xMax, w.yMax);
+      } else {
+        inicio = tinta(w.xMin, w.yMax - passo, w.xMax, w.yMax);
+        fim = tinta(w.xMin, w.yMin, w.xMax, w.yMin + passo);
+      }
+      if (!inicio || !fim) {
+        m << "page " << k + 1 << ": \"" << w.texto << "\" is cut (" << (inicio ? "" : "start ")
+          << (fim ? "" : "end ") << "not drawn)\n";
+      }
+    }
+  }
+  return m.str();
+}
+
+namespace {
+
 // Page count and each page's size in points, from pdfinfo.
 std::vector<std::pair<double, double>> TamanhosDasPaginas(const std::string& pdf) {
   std::vector<std::pair<double, double>> r;

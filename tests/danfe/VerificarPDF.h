@@ -71,6 +71,15 @@ std::string DescreverSobreposicoes(const std::vector<TSobreposicao>& s, std::siz
 // Words whose box leaves the page, one line each ("" when none).
 std::string PalavrasForaDaPagina(const std::vector<TPaginaPDF>& paginas, double tolerancia = 0.5);
 
+// Words of the text layer that are not all drawn: the page is rendered at
+// `dpi` and each word must have ink at both its ends (the first and the last
+// character's room along its writing direction). A text cut by its box keeps
+// its whole string in the text layer, so only the picture shows the loss.
+// One line per word ("" when none). Texts must be darker than `claro` (0-255
+// grey; the forms' light grey fills stay out).
+std::string PalavrasCortadas(const std::string& pdf, const std::vector<TPaginaPDF>& paginas,
+                             int dpi = 144, int claro = 160);
+
 // Bar codes zbarimg finds on pages `primeira`..`ultima` (0: to the last)
 // rendered at `dpi`, as "TYPE:data", page by page (a page taller than 40
 // inches at 300 dpi is read in overlapping strips, so a code lying across
