@@ -260,6 +260,49 @@ TEST(DANFEFR, MarginsGreaterThanZeroReplaceTheLayoutsOnly) {
   EXPECT_EQ(m.Esquerda, 6);
 }
 
+TEST(DANFEFR, AShippedLayoutGivesWayToItsSiblingOfTheTypeAskedFor) {
+  TPastaTemporaria pasta;
+  relatorio::InstalarLayoutsPadrao(pasta.Caminho());
+  teste::GravarArquivo(pasta / "proprio.fr3", LayoutRetrato());
+  struct Caso {
+    std::string arquivo;
+    TfscTipoImpressao tipo;
+    bool paisagem;
+  };
+  for (const Caso& caso : {Caso{"DANFeRetrato.fr3", tiRetrato, false}, Caso{"DANFeRetrato.fr3", tiPaisagem, true},
+                           Caso{"DANFePaisagem.fr3", tiRetrato, false}, Caso{"DANFePaisagem.fr3", tiNFCe, true},
+                           Caso{"proprio.fr3", tiPaisagem, false}}) {
+    SCOPED_TRACE(caso.arquivo + " " + std::to_string(caso.tipo));
+    Componente c(pasta / caso.arquivo);
+    TNFe& nfe = c.Carregar("autorizada");
+    c.danfe.SetTipoDANFE(caso.tipo);
+    c.danfe.ImprimirDANFE(&nfe);
+    ASSERT_FALSE(c.danfe.Engine().Relatorio().Documentos().empty());
+    EXPECT_EQ(c.danfe.Engine().Relatorio().Documentos()[0].orientacao == relatorio::TOrientacao::Paisagem,
+              caso.paisagem);
+  }
+  // Without the sibling beside it the file named is used.
+  std::filesystem::remove(pasta / "DANFePaisagem.fr3");
+  Componente c(pasta / "DANFeRetrato.fr3");
+  TNFe& nfe = c.Carregar("autorizada");
+  c.danfe.SetTipoDANFE(tiPaisagem);
+  c.danfe.ImprimirDANFE(&nfe);
+  EXPECT_EQ(c.danfe.Engine().Relatorio().Documentos()[0].orientacao, relatorio::TOrientacao::Retrato);
+}
+
+TEST(DANFEFR, ConsumerNoteGetsItsQrCodeFromTheBeforePrintHandler) {
+  TPastaTemporaria pasta;
+  Componente c(std::string(relatorio::LayoutPadrao("DANFeSimplificado.fr3")));
+  TNFe& nfe = c.Carregar("autorizada");
+  nfe.Ide.modelo = 65;
+  nfe.infNFeSupl.qrCode = "https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=" + nfe.infNFe.ID.substr(3) + "|2|1|1|ABC";
+  c.danfe.SetPathPDF(pasta.Caminho());
+  c.danfe.ImprimirDANFEPDF(&nfe);
+  const auto codigos = teste::CodigosDeBarrasPDF(c.danfe.ArquivoPDF());
+  EXPECT_NE(std::find(codigos.begin(), codigos.end(), "QR-Code:" + nfe.infNFeSupl.qrCode), codigos.end());
+  EXPECT_TRUE(c.danfe.Engine().AvisosLayout().empty());
+}
+
 TEST(DANFEFR, CancelledPrintingAndTheStatusLine) {
   Componente c;
   TNFe& nfe = c.Carregar("autorizada");
