@@ -174,10 +174,13 @@ void TFVendaAtivo::MontarTela() {
   PageControl2->addTab(TabSheet5, QStringLiteral("Informações Complementares"));
   PageControl2->addTab(TabSheet7, QStringLiteral("Referenciar Nota"));
   raiz->addWidget(PageControl2, 1);
+  // The pages' controls are built on widgets that scroll inside their pages
+  // (ConteudoRolavel): at their natural height they do not fit the room the
+  // screen, sized for a 1366x768 screen, gives them.
 
   // ---- Dados NF-e ----
   {
-    QWidget* p = TabSheet1;
+    QWidget* p = ConteudoRolavel(TabSheet1);
     auto* f = new QFormLayout(p);
     DateTimePicker1 = new QDateTimeEdit(QDateTime::currentDateTime(), p);
     DateTimePicker1->setEnabled(false);
@@ -253,7 +256,7 @@ void TFVendaAtivo::MontarTela() {
 
   // ---- Destinatário ----
   {
-    QWidget* p = TabSheet4;
+    QWidget* p = ConteudoRolavel(TabSheet4);
     auto* l = new QVBoxLayout(p);
     auto* f = new QFormLayout;
     Edit14 = Campo(p, "Edit14");
@@ -314,7 +317,7 @@ void TFVendaAtivo::MontarTela() {
 
   // ---- Produtos ----
   {
-    QWidget* p = TabSheet2;
+    QWidget* p = ConteudoRolavel(TabSheet2);
     auto* l = new QVBoxLayout(p);
     auto* linha = new QHBoxLayout;
     Edit11 = Campo(p, "Edit11");
@@ -365,7 +368,7 @@ void TFVendaAtivo::MontarTela() {
 
   // ---- Transporte ----
   {
-    QWidget* p = TabSheet3;
+    QWidget* p = ConteudoRolavel(TabSheet3);
     auto* f = new QFormLayout(p);
     ComboBox6 = Lista(p, "ComboBox6",
                       {"0 - Contratação do Frete por conta do Remetente(CIF)",
@@ -403,7 +406,7 @@ void TFVendaAtivo::MontarTela() {
 
   // ---- Cobrança ----
   {
-    QWidget* p = TabSheet6;
+    QWidget* p = ConteudoRolavel(TabSheet6);
     auto* f = new QFormLayout(p);
     auto duplicata = [&](const char* n, const char* v, const char* vc, QLineEdit*& numero, QDateEdit*& data,
                          QLineEdit*& valor, QLineEdit*& oculto) {
@@ -430,7 +433,7 @@ void TFVendaAtivo::MontarTela() {
 
   // ---- Informações Complementares ----
   {
-    QWidget* p = TabSheet5;
+    QWidget* p = ConteudoRolavel(TabSheet5);
     auto* l = new QVBoxLayout(p);
     Memo3 = new QPlainTextEdit(p);
     Memo4 = new QPlainTextEdit(p);

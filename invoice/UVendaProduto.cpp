@@ -173,11 +173,14 @@ void TFVendaProduto::MontarTela() {
   PageControl1->addTab(TabSheet10, "Importa XML");
   PageControl1->addTab(TabSheet11, "Referenciar Cupom Fiscal");
   PageControl1->addTab(TabSheet12, "Referenciar NF 1/1A");
+  // The pages' controls are built on widgets that scroll inside their pages
+  // (ConteudoRolavel): at their natural height they do not fit the room the
+  // screen, sized for a 1366x768 screen, gives them.
 
   // ---- Página Inicial ----
   {
-    auto* f = new QFormLayout(TabSheet8);
-    QWidget* p = TabSheet8;
+    QWidget* p = ConteudoRolavel(TabSheet8);
+    auto* f = new QFormLayout(p);
     ComboBox1 = Lista(p, {"0 - Entrada", "1 - Saída"}, 1);
     cbIndPag = Lista(p, {"A vista", "A Prazo"}, 0);
     cbPag = Lista(p,
@@ -240,7 +243,7 @@ void TFVendaProduto::MontarTela() {
 
   // ---- Destinatário ----
   {
-    QWidget* p = TabSheet4;
+    QWidget* p = ConteudoRolavel(TabSheet4);
     auto* v = new QVBoxLayout(p);
     auto* f = new QFormLayout;
     v->addLayout(f);
@@ -309,7 +312,7 @@ void TFVendaProduto::MontarTela() {
 
   // ---- Produtos ----
   {
-    QWidget* p = TabSheet2;
+    QWidget* p = ConteudoRolavel(TabSheet2);
     auto* v = new QVBoxLayout(p);
     auto* f = new QFormLayout;
     v->addLayout(f);
@@ -369,7 +372,7 @@ void TFVendaProduto::MontarTela() {
 
   // ---- Transporte ----
   {
-    QWidget* p = TabSheet3;
+    QWidget* p = ConteudoRolavel(TabSheet3);
     auto* f = new QFormLayout(p);
     cbTipoFrete = Lista(p,
                         {"0 - Contratação do Frete por conta do Remetente(CIF)",
@@ -519,7 +522,7 @@ void TFVendaProduto::MontarTela() {
 
   // ---- Referenciar NF-e ----
   {
-    QWidget* p = TabSheet9;
+    QWidget* p = ConteudoRolavel(TabSheet9);
     auto* v = new QVBoxLayout(p);
     auto* f = new QFormLayout;
     v->addLayout(f);
@@ -563,7 +566,7 @@ void TFVendaProduto::MontarTela() {
 
   // ---- Referenciar Cupom Fiscal ----
   {
-    QWidget* p = TabSheet11;
+    QWidget* p = ConteudoRolavel(TabSheet11);
     auto* f = new QFormLayout(p);
     cbRefCupom = new QCheckBox(" Referenciar", p);
     Edit86 = Texto(p, 15);
@@ -582,7 +585,7 @@ void TFVendaProduto::MontarTela() {
 
   // ---- Referenciar NF 1/1A ----
   {
-    QWidget* p = TabSheet12;
+    QWidget* p = ConteudoRolavel(TabSheet12);
     auto* f = new QFormLayout(p);
     cbRefNota1A = new QCheckBox("Referenciar", p);
     Edit80 = Texto(p, 2);
@@ -609,7 +612,7 @@ void TFVendaProduto::MontarTela() {
 
   // ---- Importa XML ----
   {
-    QWidget* p = TabSheet10;
+    QWidget* p = ConteudoRolavel(TabSheet10);
     auto* h = new QHBoxLayout(p);
     auto* f = new QFormLayout;
     h->addLayout(f, 1);

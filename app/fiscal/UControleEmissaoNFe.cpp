@@ -274,12 +274,17 @@ void TFControleEmissaoNFe::Montar() {
                          SpeedButton9, SpeedButton10, SpeedButton12, SpeedButton13, SpeedButton11})
     barra->addWidget(b);
   barra->addStretch();
-  barra->addWidget(new QLabel(QStringLiteral("Período "), this));
-  barra->addWidget(dtInicial);
-  barra->addWidget(dtFinal);
-  barra->addWidget(sbPesquisa);
-  barra->addWidget(SpeedButton3);
   layout->addLayout(barra);
+  // The period on a line of its own: on one line with the note buttons the
+  // screen is wider than a 1366-pixel screen less the main window's side bar.
+  auto* periodo = new QHBoxLayout;
+  periodo->addStretch();
+  periodo->addWidget(new QLabel(QStringLiteral("Período "), this));
+  periodo->addWidget(dtInicial);
+  periodo->addWidget(dtFinal);
+  periodo->addWidget(sbPesquisa);
+  periodo->addWidget(SpeedButton3);
+  layout->addLayout(periodo);
 
   connect(dtInicial, &QDateEdit::dateChanged, this, [this](const QDate& d) { meDi->setText(d.toString(kFormatoData)); });
   connect(dtFinal, &QDateEdit::dateChanged, this, [this](const QDate& d) { meDf->setText(d.toString(kFormatoData)); });

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -11,11 +12,13 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/data/UDados.h"
@@ -62,8 +65,6 @@ TFRelacaoArqXml::TFRelacaoArqXml(TContextoFiscal contexto, QWidget* pai, QDate h
   l->addWidget(Image1, 0, Qt::AlignRight);
   sg = new QTableWidget(0, 2, this);
   sg->setHorizontalHeaderLabels({QStringLiteral("CHAVE DE ACESSO"), QStringLiteral("NÚMERO")});
-  sg->setColumnWidth(0, 350);
-  sg->setColumnWidth(1, 100);
   sg->setEditTriggers(QAbstractItemView::NoEditTriggers);
   sg->setSelectionBehavior(QAbstractItemView::SelectRows);
   l->addWidget(sg);
@@ -81,6 +82,16 @@ TFRelacaoArqXml::TFRelacaoArqXml(TContextoFiscal contexto, QWidget* pai, QDate h
       sg->setItem(i, 1, new QTableWidgetItem(arquivos[i].mid(25, 9)));
     }
   });
+  // A whole 44-digit key and the number in view: the list is as wide as its
+  // columns, and the window as wide as the list.
+  const QFontMetrics fm(sg->font());
+  const int folga = 2 * fm.horizontalAdvance(QLatin1Char('M'));
+  sg->resizeColumnsToContents();
+  sg->setColumnWidth(0, std::max(sg->columnWidth(0), fm.horizontalAdvance(QString(44, QLatin1Char('8'))) + folga));
+  sg->setColumnWidth(1, std::max(sg->columnWidth(1), fm.horizontalAdvance(QStringLiteral("000000000")) + folga));
+  sg->setMinimumWidth(sg->verticalHeader()->sizeHint().width() + sg->columnWidth(0) + sg->columnWidth(1) +
+                      2 * sg->frameWidth() + sg->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, sg));
+  sg->horizontalHeader()->setStretchLastSection(true);
 }
 
 QString TFRelacaoArqXml::ArquivoEscolhido() { return gArquivoEscolhido; }

@@ -67,6 +67,12 @@ void TFStatus::showEvent(QShowEvent* evento) {
 }
 
 bool TFStatus::Consultar() {
+  // The values are longer than the ":" the screen opened with: it grows to
+  // show them whole.
+  struct TAjustar {
+    QWidget* tela;
+    ~TAjustar() { AjustarAoConteudo(tela); }
+  } ajustar{this};
   return ExecutarComando([this] {
     PrepararComponente(FContexto);
     TNFeStatusServico& s = FContexto.nfe.WebServices().StatusServico();

@@ -1,5 +1,6 @@
 #include "app/registries/UAlteraProd.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -351,6 +354,8 @@ void TFAlteraProd::Montar() {
   lp->addLayout(bp);
   connect(BitBtn4, &QPushButton::clicked, this, [this] { ConfirmaLinha(); });
   connect(BitBtn5, &QPushButton::clicked, this, [this] { CancelaLinha(); });
+  // The row's pages scroll: with the ICMS page at its full height the dialog
+  // was taller than a 1366x768 screen, its buttons off it.
   AbasPainel = new QTabWidget(Panel4);
   auto* abasPainel = AbasPainel;
   lp->addWidget(abasPainel);
@@ -364,6 +369,11 @@ void TFAlteraProd::Montar() {
     c->setObjectName(nome);
     c->addItems(itens);
     c->setCurrentIndex(-1);
+    // The lists' long descriptions widened the dialog past a 1366-pixel
+    // screen: the field shows their start, the open list shows them whole.
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(30);
+    c->view()->setMinimumWidth(c->view()->sizeHintForColumn(0) + c->view()->verticalScrollBar()->sizeHint().width());
     connect(c, &QComboBox::activated, this, [c, tamanho, destino](int i) {
       if (i >= 0) destino->setText(c->itemText(i).left(tamanho));
     });
@@ -418,7 +428,7 @@ void TFAlteraProd::Montar() {
   auto* fm = new QFormLayout(mono);
   fm->addRow("Alíquota Ad rem", edAdRem);
   fi->addRow(mono);
-  abasPainel->addTab(icms, "  ICMS  ");
+  abasPainel->addTab(AreaRolavel(icms), "  ICMS  ");
   auto* pis = new QWidget;
   auto* fp = new QFormLayout(pis);
   Edit4 = Digitos(edit(pis, "Edit4"), "0-9");
@@ -427,7 +437,7 @@ void TFAlteraProd::Montar() {
   fp->addRow("CST ", Edit4);
   fp->addRow("", cbCstPis);
   fp->addRow("ALIQUOTA", Edit5);
-  abasPainel->addTab(pis, "     PIS    ");
+  abasPainel->addTab(AreaRolavel(pis), "     PIS    ");
   auto* cof = new QWidget;
   auto* fco = new QFormLayout(cof);
   Edit6 = Digitos(edit(cof, "Edit6"), "0-9");
@@ -436,7 +446,7 @@ void TFAlteraProd::Montar() {
   fco->addRow("CST ", Edit6);
   fco->addRow("", cbCstCifins);
   fco->addRow("ALIQUOTA", Edit7);
-  abasPainel->addTab(cof, "COFINS");
+  abasPainel->addTab(AreaRolavel(cof), "COFINS");
   auto* ipi = new QWidget;
   auto* fip = new QFormLayout(ipi);
   Edit8 = Digitos(edit(ipi, "Edit8"), "0-9");
@@ -453,7 +463,7 @@ void TFAlteraProd::Montar() {
   fip->addRow("CÓDIGO ENQUADRAMENTO", edCEnqIpi);
   fip->addRow("Código do Selo", edSelo);
   fip->addRow("Qtde Selo", edQtdeSelo);
-  abasPainel->addTab(ipi, "     IPI     ");
+  abasPainel->addTab(AreaRolavel(ipi), "     IPI     ");
   lf->addWidget(Panel4);
   Panel4->hide();
   Abas->addTab(fiscal, "Parâmetros Fiscais");

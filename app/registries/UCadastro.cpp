@@ -19,6 +19,7 @@
 #include <QRegularExpressionValidator>
 #include <QSqlRecord>
 #include <QTabWidget>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -212,10 +213,13 @@ void TFCadastro::Montar() {
     MostrarRegistro(LinhaAtual(FConsulta, AcharTabela(FDef.tabela)));
   });
 
+  // The fields scroll: a registry with many of them is taller, at their
+  // natural height, than a 1366x768 screen gives the main window's screens.
+  QScrollArea* campos = AreaRolavel(PaginaCadastro);
   if (FDef.painelPesquisa) {
     auto* pagina = new QWidget(this);
     auto* l = new QVBoxLayout(pagina);
-    l->addWidget(PaginaCadastro);
+    l->addWidget(campos);
     PainelPesquisa = pesquisa;
     l->addWidget(PainelPesquisa);
     PainelPesquisa->hide();
@@ -223,7 +227,7 @@ void TFCadastro::Montar() {
   } else {
     Abas = new QTabWidget(this);
     Abas->setObjectName("Abas");
-    Abas->addTab(PaginaCadastro, "&CADASTRO     ");
+    Abas->addTab(campos, "&CADASTRO     ");
     Abas->addTab(pesquisa, "C&ONSULTA  ");
     raiz->addWidget(Abas);
   }

@@ -9,7 +9,10 @@
 #include <QEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace vizu {
@@ -184,6 +187,53 @@ class TManterNaTela : public QObject {
 void ManterNaTela(QWidget* janela) {
   janela->move(0, 0);
   new TManterNaTela(janela);
+}
+
+QScrollArea* AreaRolavel(QWidget* conteudo, QWidget* pai) {
+  auto* area = new QScrollArea(pai);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  // Only its controls take the focus: Enter and Tab never stop on the area.
+  area->setFocusPolicy(Qt::NoFocus);
+  area->setWidget(conteudo);
+  QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* novo) {
+    if (novo != nullptr && area->widget() != nullptr && area->widget()->isAncestorOf(novo))
+      area->ensureWidgetVisible(novo);
+  });
+  return area;
+}
+
+QWidget* ConteudoRolavel(QWidget* pagina) {
+  auto* l = new QVBoxLayout(pagina);
+  l->setContentsMargins(0, 0, 0, 0);
+  auto* conteudo = new QWidget;
+  l->addWidget(AreaRolavel(conteudo, pagina));
+  return conteudo;
+}
+
+void AjustarAoConteudo(QWidget* tela) {
+  // Inside the main window's area the screen sits in a frame (its parent),
+  // which is what is sized and placed.
+  QWidget* janela = tela->isWindow() || tela->parentWidget() == nullptr ? tela : tela->parentWidget();
+  QRect area;
+  if (janela->isWindow()) {
+    if (QScreen* s = janela->screen()) area = s->availableGeometry();
+  } else if (QWidget* pai = janela->parentWidget()) {
+    area = pai->rect();
+  }
+  // The new values' sizes reach the screen's layout through posted layout
+  // requests, one level of widgets at a time.
+  for (int i = 0; i < 4; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  if (QLayout* l = tela->layout()) l->activate();
+  const QSize moldura = janela == tela ? QSize(0, 0) : janela->size() - tela->size();
+  QSize alvo = (tela->sizeHint().expandedTo(tela->minimumSizeHint()) + moldura).expandedTo(janela->size());
+  if (area.isValid()) alvo = alvo.boundedTo(area.size());
+  if (alvo != janela->size()) janela->resize(alvo);
+  if (area.isValid()) {
+    const QRect atual = janela->isWindow() ? janela->frameGeometry() : janela->geometry();
+    const QPoint destino = PosicaoDentroDaTela(atual, area);
+    if (destino != atual.topLeft()) janela->move(destino);
+  }
 }
 
 }  // namespace vizu

@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QString>
 
+class QScrollArea;
 class QWidget;
 
 namespace vizu {
@@ -50,5 +51,18 @@ QPoint PosicaoDentroDaTela(const QRect& janela, const QRect& tela);
 // Moves the window to top 0, left 0 and keeps it inside its screen (or its
 // parent, for a child window) on every move.
 void ManterNaTela(QWidget* janela);
+// Grows a screen whose contents changed (values filled after it was shown) to
+// its natural size: the window itself, or the frame holding it inside the
+// main window's area; never past its screen or that area, where it is moved
+// back inside.
+void AjustarAoConteudo(QWidget* tela);
+// A frameless scroll area around `conteudo`, for a page taller than the room
+// a 1366x768 screen leaves it: the controls keep their natural height, and a
+// control reached by the keyboard (Tab, or Enter moving on) is scrolled into
+// view.
+QScrollArea* AreaRolavel(QWidget* conteudo, QWidget* pai = nullptr);
+// The widget to build a page's controls on, inside such an area filling the
+// page.
+QWidget* ConteudoRolavel(QWidget* pagina);
 
 }  // namespace vizu

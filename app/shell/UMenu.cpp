@@ -7,6 +7,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -218,6 +219,20 @@ TfrmStatus::TfrmStatus(QWidget* pai) : QWidget(pai, Qt::Tool | Qt::FramelessWind
   l->addWidget(lblStatus);
 }
 
+namespace {
+
+// A screen opens with its left and top edges inside the main window's area,
+// and whole when it fits there (the area's placement may put a wide screen
+// partly to the left of it).
+void DentroDaArea(QMdiSubWindow* sub) {
+  const QRect area = sub->mdiArea()->viewport()->rect();
+  const int x = std::max(0, std::min(sub->x(), area.width() - sub->width()));
+  const int y = std::max(0, std::min(sub->y(), area.height() - sub->height()));
+  if (QPoint(x, y) != sub->pos()) sub->move(x, y);
+}
+
+}  // namespace
+
 // ---- Version window ---------------------------------------------------------------------------
 
 TFVersao::TFVersao(TFMenu& menu, QWidget* pai) : QWidget(pai) {
@@ -272,6 +287,7 @@ TFMenu::TFMenu(TOpcoesMenu opcoes, QWidget* pai) : QMainWindow(pai), FOpcoes(std
     connect(tela, &QObject::destroyed, sub, [sub] { sub->close(); });
     tela->show();
     sub->show();
+    DentroDaArea(sub);
   };
   ligacao.mostrarControle = [this] { AbrirTela(QStringLiteral("TFControleEmissaoNFe")); };
   ligacao.executarModal = [this](QDialog& d) { FOpcoes.executarModal(d); };
@@ -509,7 +525,15 @@ void TFMenu::PreencherEmitentes() {
   }
   q.Primeiro();
   DBGrid2->setVerticalScrollBarPolicy(q.Quantidade() < 200 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  // Names and CNPJs whole: the columns as wide as their contents (the CNPJ's
+  // at least a masked CNPJ's), the address taking what the panel has left.
+  DBGrid2->resizeColumnsToContents();
+  const QFontMetrics fm(DBGrid2->font());
+  const int folga = 2 * fm.horizontalAdvance(QLatin1Char('M'));
+  DBGrid2->setColumnWidth(
+      1, std::max(DBGrid2->columnWidth(1), fm.horizontalAdvance(QStringLiteral("00.000.000/0000-00")) + folga));
   bitbtn1->setEnabled(false);
+  CentralizarPainel();
 }
 
 bool TFMenu::EmitenteSelecionado() const { return Label6->text() != kSemEmitente; }
@@ -634,6 +658,7 @@ QWidget* TFMenu::AbrirTela(const QString& nome) {
     connect(tela, &QObject::destroyed, sub, [sub] { sub->close(); });
     tela->show();
     sub->show();
+    DentroDaArea(sub);
     FTelas[nome] = tela;
     return tela;
   }
@@ -833,6 +858,22 @@ void TFMenu::closeEvent(QCloseEvent* evento) {
 
 void TFMenu::CentralizarPainel() {
   const QRect area = Mdi->viewport()->rect();
+  // The issuer panel grows, within the area, to show the grid's columns.
+  int colunas = DBGrid2->verticalHeader()->sizeHint().width() + 2 * DBGrid2->frameWidth();
+  // (the last column stretches over whatever is left: its contents count)
+  const int ultima = DBGrid2->columnCount() - 1;
+  for (int c = 0; c < ultima; ++c) colunas += DBGrid2->columnWidth(c);
+  if (ultima >= 0) {
+    int largura = DBGrid2->horizontalHeader()->sectionSizeHint(ultima);
+    for (int l = 0; l < DBGrid2->rowCount(); ++l)
+      if (const QTableWidgetItem* i = DBGrid2->item(l, ultima))
+        largura = std::max(largura, DBGrid2->fontMetrics().horizontalAdvance(i->text()) +
+                                        2 * DBGrid2->fontMetrics().horizontalAdvance(QLatin1Char('M')));
+    colunas += largura;
+  }
+  const QMargins m = Panel1->layout()->contentsMargins();
+  const int largura = std::max(700, std::min(colunas + m.left() + m.right(), area.width()));
+  if (largura != Panel1->width()) Panel1->resize(largura, Panel1->height());
   Panel1->move(std::max(0, area.center().x() - Panel1->width() / 2),
                std::max(0, area.center().y() - Panel1->height() / 2));
 }

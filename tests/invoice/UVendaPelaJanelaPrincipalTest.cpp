@@ -10,6 +10,10 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -31,6 +35,9 @@
 #include "app/fiscal/UFuncoesNFe.h"
 #include "app/shell/UMenu.h"
 #include "app/fiscal/UPreparacaoNFe.h"
+#include "app/fiscal/URelacaoArqXml.h"
+#include "app/fiscal/UStatus.h"
+#include "app/registries/UAlteraProd.h"
 #include "app/data/UPrimeiroUso.h"
 #include "autoridade/VIZuAutoridadeLocal.h"
 #include "danfe/VIZuNFeDANFEFR.h"
@@ -39,6 +46,7 @@
 #include "foundation/fiscal/VIZuDFeUtil.h"
 #include "foundation/util/VIZuUtilDateTime.h"
 #include "foundation/util/VIZuUtilStrings.h"
+#include "app/registries/UProdutos.h"
 #include "invoice/URegistroTelasVenda.h"
 #include "invoice/UVendaAtivoTela.h"
 #include "invoice/UVendaProduto.h"
@@ -81,7 +89,8 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
     const std::string tabela = "[NFe_SP_H]\n"
                                "NfeAutorizacao_4.00=" + sefaz_->URL("/ws/autorizacao") + "\n" +
                                "NFeRetAutorizacao_4.00=" + sefaz_->URL("/ws/retautorizacao") + "\n" +
-                               "NfeConsultaProtocolo_4.00=" + sefaz_->URL("/ws/consulta") + "\n";
+                               "NfeConsultaProtocolo_4.00=" + sefaz_->URL("/ws/consulta") + "\n" +
+                               "NfeStatusServico_4.00=" + sefaz_->URL("/ws/status") + "\n";
     sefaz_->CarregarTabela(tabela);
 
     // As the program does at start-up, before the main window exists.
@@ -91,6 +100,7 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
     opcoes.hoje = [] { return QDate(2024, 3, 10); };
     opcoes.executarModal = [this](QDialog& d) {
       modais_ << d.objectName();
+      if (aoModal_) aoModal_(d);
       if (auto* acesso = dynamic_cast<TFAcesso*>(&d)) {
         acesso->EscolherUsuario(0);
         acesso->Edit2->setText("123");
@@ -245,6 +255,7 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
   QPointer<TFVendaProduto> venda_;
   TExibicaoAviso avisoAnterior_;
   QStringList modais_;
+  std::function<void(QDialog&)> aoModal_;  // sees each modal window before it is answered
   QStringList avisos_;
   int impressoes_ = 0;
 };
@@ -404,6 +415,168 @@ TEST_F(VendaPelaJanelaPrincipal, ImpressaoFalhaDepoisDaAutorizacaoDeixaATelaComo
   EXPECT_TRUE(estados[0] == estados[1]) << estados[0].status.toStdString() << " / " << estados[1].status.toStdString()
                                         << " emitir " << estados[0].emitir << "/" << estados[1].emitir << " visível "
                                         << estados[0].visivel << "/" << estados[1].visivel;
+}
+
+// The work area of a 1366x768 screen under a 40-pixel task bar.
+constexpr int kLarguraTrabalho = 1366;
+constexpr int kAlturaTrabalho = 728;
+
+// A screen inside the main window: its frame within the area of the main
+// window's screens, and nothing of its layout squeezed below its minimum.
+void ConfereNaArea(QWidget* tela, const QRect& area) {
+  auto* sub = qobject_cast<QMdiSubWindow*>(tela->parentWidget());
+  ASSERT_NE(sub, nullptr);
+  EXPECT_TRUE(area.contains(sub->geometry()))
+      << "área " << area.width() << "x" << area.height() << ", tela em " << sub->x() << "," << sub->y() << " "
+      << sub->width() << "x" << sub->height();
+  const QSize minimo = tela->minimumSizeHint();
+  EXPECT_GE(tela->width(), minimo.width());
+  EXPECT_GE(tela->height(), minimo.height());
+}
+
+// A control shows its whole text: as wide as the text and inside its window.
+void ConfereTextoInteiro(QWidget* w, const QString& texto) {
+  EXPECT_GE(w->contentsRect().width(), w->fontMetrics().horizontalAdvance(texto)) << texto.toStdString();
+  const QRect naJanela(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+  EXPECT_TRUE(w->window()->rect().contains(naJanela)) << texto.toStdString();
+}
+
+// Every screen fits the work area of a 1366x768 screen with the main
+// window's side bar open, and shows its values whole.
+TEST_F(VendaPelaJanelaPrincipal, TelasCabemNaAreaDeTrabalhoDe1366x768) {
+  const QString nomeLongo = "COMERCIO DE MATERIAIS ELETRICOS E HIDRAULICOS NOVA ESPERANCA LTDA";
+  const QString cnpjFormatado = "00.000.000/0000-00";
+  Exec("update Emitente set Nome=:P0", {nomeLongo});
+  menu_->DefinirDados(banco_.dados());
+  menu_->resize(kLarguraTrabalho, kAlturaTrabalho);
+  QCoreApplication::processEvents();
+  {
+    SCOPED_TRACE("escolha do emitente");
+    QTableWidget* g = menu_->DBGrid2;
+    ASSERT_TRUE(menu_->Panel1->isVisible());
+    EXPECT_TRUE(menu_->Mdi->viewport()->rect().contains(menu_->Panel1->geometry()));
+    ASSERT_TRUE(nomeLongo.startsWith(g->item(0, 0)->text()));  // as long as the issuer's name is kept
+    EXPECT_GE(g->columnWidth(0), g->fontMetrics().horizontalAdvance(g->item(0, 0)->text()));
+    EXPECT_GE(g->columnWidth(1), g->fontMetrics().horizontalAdvance(cnpjFormatado));
+    EXPECT_LE(g->columnViewportPosition(1) + g->columnWidth(1), g->viewport()->width());
+  }
+  Entrar();
+  // The login maximises the main window over the screen, which offscreen is
+  // not 1366x768: it is given the work area's size instead.
+  menu_->setWindowState(Qt::WindowNoState);
+  menu_->resize(kLarguraTrabalho, kAlturaTrabalho);
+  if (!menu_->sv->isVisible()) menu_->AlternarMenuLateral();
+  ASSERT_TRUE(menu_->sv->isVisible());
+  QCoreApplication::processEvents();
+  const QRect area = menu_->Mdi->viewport()->rect();
+  EXPECT_LE(area.width(), kLarguraTrabalho - menu_->sv->width());
+
+  const struct {
+    const char* tela;
+    std::function<void()> conferir;
+  } casos[] = {
+      {"controle de emissão",
+       [&] {
+         // Opened again in the main window of this size, as the program opens it.
+         delete controle_.data();
+         QCoreApplication::processEvents();
+         controle_ = dynamic_cast<TFControleEmissaoNFe*>(menu_->AbrirTela("TFControleEmissaoNFe"));
+         ASSERT_TRUE(controle_);
+         ConfereNaArea(controle_, area);
+       }},
+      {"venda de produto",
+       [&] {
+         TFVendaProduto& t = NovaVenda();
+         ConfereNaArea(&t, area);
+         // Every row of the transport page at its natural height.
+         t.PageControl2->setCurrentWidget(t.TabSheet3);
+         QCoreApplication::processEvents();
+         int campos = 0;
+         for (QWidget* w : t.TabSheet3->findChildren<QWidget*>()) {
+           if (!w->isVisible() || !(qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w))) continue;
+           ++campos;
+           EXPECT_GE(w->height(), w->sizeHint().height()) << w->objectName().toStdString();
+         }
+         EXPECT_GE(campos, 20);
+       }},
+      {"status do serviço",
+       [&] {
+         auto* status = dynamic_cast<TFStatus*>(menu_->AbrirTela("TFStatus"));
+         ASSERT_NE(status, nullptr);
+         QCoreApplication::processEvents();
+         ConfereNaArea(status, area);
+         ASSERT_TRUE(status->lbStatus->text().contains("107")) << status->lbStatus->text().toStdString();
+         for (QLabel* l : {status->lbAmbiente, status->lbStatus, status->lbVersao, status->lbUF, status->lbEnvio,
+                           status->lbRetorno, status->lbTempo})
+           ConfereTextoInteiro(l, l->text());
+       }},
+      {"relação de arquivos XML",
+       [&] {
+         bool aberta = false;
+         aoModal_ = [&](QDialog& d) {
+           auto* relacao = dynamic_cast<TFRelacaoArqXml*>(&d);
+           if (relacao == nullptr) return;
+           aberta = true;
+           d.show();
+           QCoreApplication::processEvents();
+           EXPECT_LE(d.frameGeometry().width(), kLarguraTrabalho);
+           EXPECT_LE(d.frameGeometry().height(), kAlturaTrabalho);
+           QTableWidget* g = relacao->sg;
+           EXPECT_GE(g->columnWidth(0), g->fontMetrics().horizontalAdvance(QString(44, '8')));
+           EXPECT_LE(g->columnViewportPosition(1) + g->columnWidth(1), g->viewport()->width());
+           d.hide();
+         };
+         // The control screen hands over to the sale screen: opened again.
+         controle_ = dynamic_cast<TFControleEmissaoNFe*>(menu_->AbrirTela("TFControleEmissaoNFe"));
+         ASSERT_TRUE(controle_);
+         controle_->SpeedButton10->click();
+         aoModal_ = nullptr;
+         EXPECT_TRUE(aberta);
+       }},
+      {"parâmetros fiscais do produto",
+       [&] {
+         bool aberta = false;
+         aoModal_ = [&](QDialog& d) {
+           auto* prod = dynamic_cast<TFAlteraProd*>(&d);
+           if (prod == nullptr) return;
+           aberta = true;
+           d.show();
+           prod->Abas->setCurrentIndex(1);
+           prod->NovaLinha();
+           QCoreApplication::processEvents();
+           ASSERT_TRUE(prod->PainelVisivel());
+           EXPECT_LE(d.frameGeometry().width(), kLarguraTrabalho);
+           EXPECT_LE(d.frameGeometry().height(), kAlturaTrabalho);
+           for (QPushButton* b : {prod->BitBtn4, prod->BitBtn5, prod->BtnSair}) {
+             const QRect r(b->mapTo(&d, QPoint(0, 0)), b->size());
+             EXPECT_TRUE(b->isVisible() && d.rect().contains(r)) << b->text().toStdString();
+             EXPECT_GE(b->height(), b->minimumSizeHint().height()) << b->text().toStdString();
+           }
+           d.hide();
+         };
+         auto* produtos = dynamic_cast<TFProdutos*>(menu_->AbrirTela("TFProdutos"));
+         ASSERT_NE(produtos, nullptr);
+         ConfereNaArea(produtos, area);
+         produtos->DBGrid2->setCurrentCell(0, 0);
+         produtos->SpeedButton1->click();
+         aoModal_ = nullptr;
+         EXPECT_TRUE(aberta);
+       }},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.tela);
+    c.conferir();
+  }
+  // The other screens of the side bar and the menus.
+  for (const char* nome : {"TFVendaAtivo", "TFEmitente", "TFTransportador", "TFAlteraNFE", "TFCFOP", "TfrmNCM",
+                           "TFParametros", "TFVersao", "TFEnviaXml", "TFAutorizado", "TFMaterialConsumo",
+                           "TFConfiguraEmail", "TfrmCadNCM"}) {
+    SCOPED_TRACE(nome);
+    QWidget* tela = menu_->AbrirTela(nome);
+    if (tela == nullptr) continue;  // a modal one
+    QCoreApplication::processEvents();
+    ConfereNaArea(tela, area);
+  }
 }
 
 // Each answer of the authority as the screens leave it: the note's rows,
