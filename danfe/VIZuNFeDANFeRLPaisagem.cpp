@@ -140,7 +140,7 @@ TBlocoPagina TfrlDANFeRLPaisagem::BlocoCabecalhoItens() {
             TTela t = Tela(p, r, kLarguraItens);
             const QFont legenda = FonteLegenda();
             t.Texto(0, 0, kLarguraItens, 11,
-                    ctx.pagina > 1 ? "CONTINUAÇÃO DOS DADOS DO PRODUTO / SERVIÇOS"
+                    ctx.pagina > fPaginaInicioItens ? "CONTINUAÇÃO DOS DADOS DO PRODUTO / SERVIÇOS"
                                    : "DADOS DO PRODUTO / SERVIÇOS",
                     FonteTitulo());
             t.Caixa(0, 12, kLarguraItens - 1, 22, kCinza);

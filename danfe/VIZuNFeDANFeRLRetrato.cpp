@@ -629,7 +629,7 @@ TBlocoPagina TfrlDANFeRLRetrato::BlocoCabecalhoItens() {
             TTela t = Tela(p, r);
             const QFont legenda = FonteLegenda();
             t.Texto(0, 0, 740, 11,
-                    ctx.pagina > 1 ? "CONTINUAÇÃO DOS DADOS DO PRODUTO / SERVIÇOS"
+                    ctx.pagina > fPaginaInicioItens ? "CONTINUAÇÃO DOS DADOS DO PRODUTO / SERVIÇOS"
                                    : "DADOS DO PRODUTO / SERVIÇOS",
                     FonteTitulo());
             t.Caixa(0, 11, 740, 20, kCinza);
@@ -965,6 +965,7 @@ relatorio::TDocumentoRelatorio TfrlDANFeRLRetrato::Montar() {
   } else if (fpQuantItens > 0) {
     novaPagina();
   }
+  fPaginaInicioItens = static_cast<int>(paginas.size());
   const auto paginaVazia = [&] {
     return paginas.size() > 1 && y <= emitente.altura + alturaColunas + 0.5;
   };

@@ -103,6 +103,9 @@ class TfrlDANFeRLRetrato : public TfrlDANFeRL {
     std::vector<double> divisores;
   };
   double fAlturaMaximaItem = 0;  // 0: an item line is as tall as its texts
+  // Page whose item header is the first (page 1's blocks may push it on):
+  // the headers after it are captioned as a continuation.
+  int fPaginaInicioItens = 1;
   std::optional<TRestoItem> fRestoItem;
   virtual TBlocoPagina BlocoCabecalhoItens();
   virtual TBlocoPagina BlocoItem(int item);
