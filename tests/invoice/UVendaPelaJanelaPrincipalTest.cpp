@@ -28,6 +28,7 @@
 #include <memory>
 #include <regex>
 
+#include "danfe/VIZuLayoutsPadrao.h"
 #include "app/shell/UAcesso.h"
 #include "app/fiscal/UAvisos.h"
 #include "app/fiscal/UControleEmissaoNFe.h"
@@ -171,7 +172,7 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
     banco_.dados().ConsultaConfgNota();
     const std::string layout = banco_.dados().QConfAmbiente.Texto("LocalRave").toStdString();
     fs::create_directories(fs::path(layout).parent_path());
-    teste::GravarArquivo(layout, "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"6\"/>");
+    teste::GravarArquivo(layout, std::string(relatorio::LayoutPadrao("DANFeRetrato.fr3")));
   }
 
   // Picks the issuer, logs in and opens the control screen.
