@@ -172,8 +172,15 @@ std::vector<relatorio::TDocumentoRelatorio> TVIZuNFeFRClass::RenderizarLayout(re
   margens.Esquerda = d.MargemEsquerda();
   margens.Direita = d.MargemDireita();
   std::vector<relatorio::TDocumentoRelatorio> docs = layout.Preparar(conjuntos_, &margens);
-  for (const std::string& aviso : layout.Avisos())
-    if (std::find(avisos_.begin(), avisos_.end(), aviso) == avisos_.end()) avisos_.push_back(aviso);
+  // Each warning once, also to the log of the linked NF-e component.
+  for (const std::string& aviso : layout.Avisos()) {
+    if (std::find(avisos_.begin(), avisos_.end(), aviso) != avisos_.end()) continue;
+    avisos_.push_back(aviso);
+    if (TVIZuNFe* comp = FDANFEClassOwner->NFeComponente()) {
+      bool tratado = false;
+      comp->FazerLog("Layout de relatório: " + aviso, tratado);
+    }
+  }
   return docs;
 }
 

@@ -303,6 +303,19 @@ TEST(DANFEFR, ConsumerNoteGetsItsQrCodeFromTheBeforePrintHandler) {
   EXPECT_TRUE(c.danfe.Engine().AvisosLayout().empty());
 }
 
+TEST(DANFEFR, LayoutWarningsGoToTheLogOnce) {
+  Componente c(
+      "<TfrxReport><TfrxReportPage><TfrxReportTitle Name=\"T\" Height=\"20\"><TfrxRichView Name=\"R\"/>"
+      "</TfrxReportTitle></TfrxReportPage></TfrxReport>");
+  std::vector<std::string> log;
+  c.nfe.OnGerarLog = [&log](const std::string& linha, bool&) { log.push_back(linha); };
+  TNFe& nfe = c.Carregar("autorizada");
+  c.danfe.ImprimirDANFE(&nfe);
+  c.danfe.ImprimirDANFE(&nfe);
+  EXPECT_EQ(log, std::vector<std::string>{"Layout de relatório: Objeto não interpretado: TfrxRichView"});
+  EXPECT_EQ(c.danfe.Engine().AvisosLayout(), std::vector<std::string>{"Objeto não interpretado: TfrxRichView"});
+}
+
 TEST(DANFEFR, CancelledPrintingAndTheStatusLine) {
   Componente c;
   TNFe& nfe = c.Carregar("autorizada");
