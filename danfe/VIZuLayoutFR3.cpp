@@ -1276,6 +1276,7 @@ void Reproduzir(QPainter& p, const std::vector<TComando>& cmds, const TFontes& f
 struct TLinha {
   QString s;
   double largura = 0;
+  bool quebrada = false;  // ends where the text was wrapped (justified lines)
 };
 
 // Breaks the text into lines of at most `largura`: at blanks (a word wider
@@ -1300,7 +1301,7 @@ std::vector<TLinha> Quebrar(const QString& texto, TMedidor& m, double largura, b
         resto = t.mid(ini);
         return;
       }
-      linhas.push_back({t.mid(ini, fim - ini), w});
+      linhas.push_back({t.mid(ini, fim - ini), w, false});
       ini = fim;
     }
     resto.clear();
@@ -1308,13 +1309,13 @@ std::vector<TLinha> Quebrar(const QString& texto, TMedidor& m, double largura, b
   const QStringList paragrafos = texto.split(QLatin1Char('\n'));
   for (const QString& par : paragrafos) {
     if (!quebrar || par.isEmpty()) {
-      linhas.push_back({par, par.isEmpty() ? 0.0 : m.Largura(par)});
+      linhas.push_back({par, par.isEmpty() ? 0.0 : m.Largura(par), false});
       continue;
     }
     if (qualquer) {
       QString resto;
       porCaractere(par, resto);
-      linhas.push_back({resto, m.Largura(resto)});
+      linhas.push_back({resto, m.Largura(resto), false});
       continue;
     }
     QString linha;
@@ -1329,7 +1330,7 @@ std::vector<TLinha> Quebrar(const QString& texto, TMedidor& m, double largura, b
         wLinha = w;
         continue;
       }
-      if (!linha.isEmpty()) linhas.push_back({linha, wLinha});
+      if (!linha.isEmpty()) linhas.push_back({linha, wLinha, true});
       const double wp = m.Largura(p);
       if (wp > largura) {
         if (palavraLonga) *palavraLonga = true;
@@ -1342,7 +1343,7 @@ std::vector<TLinha> Quebrar(const QString& texto, TMedidor& m, double largura, b
         wLinha = wp;
       }
     }
-    linhas.push_back({linha, wLinha});
+    linhas.push_back({linha, wLinha, false});
   }
   return linhas;
 }
@@ -1359,7 +1360,7 @@ struct TTextoPosto {
 // The commands of a memo's lines in its rectangle `r`, each with the span
 // it takes across the page (rotated text takes the whole rectangle).
 template <class F>
-void LinhasDoMemo(const TObjetoFR3& o, const TTextoPosto& t, const QRectF& r, F&& emitir) {
+void LinhasDoMemo(const TObjetoFR3& o, const TTextoPosto& t, const QRectF& r, TMedidor& m, F&& emitir) {
   const bool girado = o.rotacao == 90;
   const double caixa = girado ? r.width() : r.height();        // across the lines
   const double comprimento = girado ? r.height() : r.width();  // along a line
@@ -1380,6 +1381,25 @@ void LinhasDoMemo(const TObjetoFR3& o, const TTextoPosto& t, const QRectF& r, F&
     c.texto = l.s;
     c.fonte = t.fonte;
     c.cor = o.cor;
+    if (o.hAlign == 3 && !girado && l.quebrada && l.s.contains(QLatin1Char(' '))) {
+      // Justified: the words spread over the whole width.
+      const QStringList palavras = l.s.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+      double soma = 0;
+      for (const QString& p : palavras) soma += m.Largura(p);
+      const double folga = palavras.size() > 1 ? (comprimento - 2 * o.gapX - soma) / static_cast<double>(palavras.size() - 1) : 0;
+      if (palavras.size() > 1 && folga > 0) {
+        double xp = r.left() + o.gapX;
+        for (const QString& p : palavras) {
+          TComando w = c;
+          w.tipo = TComando::Texto;
+          w.texto = p;
+          w.p1 = QPointF(xp, r.top() + topo + t.ascendente);
+          emitir(std::move(w), r.top() + topo, r.top() + topo + t.passo, &p == &palavras.front());
+          xp += m.Largura(p) + folga;
+        }
+        continue;
+      }
+    }
     if (girado) {
       c.tipo = TComando::TextoGirado;
       c.r = r;
@@ -1722,7 +1742,7 @@ TInstancia TPreparacao::Construir(const TBandaFR3& b) {
           e.adiado = p.adiado;
           inst.elementos.push_back(std::move(e));
         } else if (o.tipo == TTipoObjetoFR3::Memo && !p.texto.linhas.empty()) {
-          LinhasDoMemo(o, p.texto, r, [&](TComando c, double topo, double base, bool linha) {
+          LinhasDoMemo(o, p.texto, r, fontes_->Medidor(p.texto.fonte), [&](TComando c, double topo, double base, bool linha) {
             elemento(std::move(c), topo, base, false);
             if (linha) inst.linhas.emplace_back(topo, base);
           });
@@ -2014,7 +2034,8 @@ void TPreparacao::EscreverAdiados() {
     if (!ob.visivel) continue;
     const TTextoPosto t = Dispor(o, ob.texto, k.caixa.width(), k.caixa.height(), false);
     std::vector<TComando>& cmds = paginas_[k.pagina].comandos;
-    LinhasDoMemo(o, t, k.caixa, [&](TComando c, double, double, bool) { cmds.push_back(std::move(c)); });
+    LinhasDoMemo(o, t, k.caixa, fontes_->Medidor(t.fonte),
+                 [&](TComando c, double, double, bool) { cmds.push_back(std::move(c)); });
   }
   c_.ds = nullptr;
 }

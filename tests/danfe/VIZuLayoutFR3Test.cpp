@@ -153,23 +153,30 @@ TEST(LayoutFR3, StretchedBandSplitsOverPagesWithEveryWordInOrder) {
   struct Caso {
     const char* tipo;
     const char* extra;
+    const char* alinhamento;
   };
-  // Split where it is allowed, and also without AllowSplit (taller than a page).
-  for (const Caso& caso : {Caso{"TfrxReportSummary", "Stretched=\"True\" AllowSplit=\"True\""},
-                           Caso{"TfrxMasterData", "Stretched=\"True\" RowCount=\"1\""}}) {
+  // Split where it is allowed, and also without AllowSplit (taller than a
+  // page); justified lines too.
+  for (const Caso& caso : {Caso{"TfrxReportSummary", "Stretched=\"True\" AllowSplit=\"True\"", "haLeft"},
+                           Caso{"TfrxMasterData", "Stretched=\"True\" RowCount=\"1\"", "haLeft"},
+                           Caso{"TfrxReportSummary", "Stretched=\"True\" AllowSplit=\"True\"", "haBlock"}}) {
     SCOPED_TRACE(caso.tipo);
     const std::string l = Layout(
         Banda("TfrxPageHeader", "PH", 20, Memo("m1", "CABECALHO")) +
         Banda("TfrxReportTitle", "RT", 200, Memo("m0", "TITULO")) +
         Banda(caso.tipo, "B", 60,
-              Memo("obs", "[Cab.&quot;Obs&quot;]", "StretchMode=\"smActualHeight\" Frame.Typ=\"15\"", 0, 0, 500, 20) +
+              Memo("obs", "[Cab.&quot;Obs&quot;]",
+                   "StretchMode=\"smActualHeight\" Frame.Typ=\"15\" HAlign=\"" + std::string(caso.alinhamento) + "\"",
+                   0, 0, 500, 20) +
                   Memo("lado", "AO LADO", "", 510, 0, 100, 20) + Memo("abaixo", "ABAIXO", "", 0, 30, 300, 20) +
                   "<TfrxLineView Name=\"L\" Left=\"505\" Top=\"0\" Width=\"0\" Height=\"60\"/>",
               caso.extra));
     TPastaTemporaria pasta;
     const int paginas = GerarPdf(TLayoutFR3::Ler(l), Dados(0, obs), pasta / "a.pdf");
     EXPECT_GE(paginas, 3);
-    const std::string t = teste::TextoPDF(pasta / "a.pdf");
+    // Kept as laid out: the reading-order guess takes a justified page's
+    // wide gaps for columns.
+    const std::string t = teste::Executar("pdftotext -layout '" + pasta / "a.pdf" + "' - 2>/dev/null");
     const std::vector<std::string> palavras = Achados(t, "palavra\\d+");
     ASSERT_EQ(palavras.size(), 2000u);
     for (int k = 0; k < 2000; ++k) ASSERT_EQ(palavras[static_cast<std::size_t>(k)], "palavra" + std::to_string(k + 1));
