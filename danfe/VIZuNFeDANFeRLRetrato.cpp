@@ -86,17 +86,20 @@ void TfrlDANFeRLRetrato::Preparar() {
   // Additional data: as many whole words as fit the memo on page 1.
   const std::string texto = QuebrasParaLF(d.ManterInformacoesDadosAdicionais(nfe));
   const QFont fonte = FonteInformacoes();
-  if (d.ExpandirDadosAdicionaisAuto) {
-    fInfCompl = texto;
-    fContinuacao.clear();
-  } else {
-    const auto divisao = DividirInformacoesComplementares(
-        texto, [this, &fonte](const std::string& s) {
-          return Altura(s, fonte, 458 * fFx) <= AlturaMemoInformacoes();
-        });
-    fInfCompl = divisao.Primeira;
-    fContinuacao = divisao.Continuacao;
-  }
+  // A growing box stops at three fifths of the page: a taller one would
+  // leave page 1 no room, and its rest goes to the continuation box rather
+  // than off the page.
+  const double maximo =
+      d.ExpandirDadosAdicionaisAuto
+          ? std::max(AlturaMemoInformacoes(),
+                     0.6 * AlturaUtil(Orientacao(), TDFeReportFortes::AjustarMargem(d)))
+          : AlturaMemoInformacoes();
+  const auto divisao =
+      DividirInformacoesComplementares(texto, [this, &fonte, maximo](const std::string& s) {
+        return Altura(s, fonte, 458 * fFx) <= maximo;
+      });
+  fInfCompl = divisao.Primeira;
+  fContinuacao = divisao.Continuacao;
   fpQuantItens = nfe.Det.Count();
 }
 

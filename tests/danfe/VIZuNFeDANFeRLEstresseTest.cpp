@@ -23,10 +23,12 @@ struct TForma {
   int duplicatas;       // instalments the form lists
   bool informacoes;     // prints the additional text
   bool volumes;         // prints every volume
+  bool expandir = false;  // the additional-data box grows with its text
 };
 
 const TForma kFormas[] = {
     {tiRetrato, "Retrato", 60, true, true},
+    {tiRetrato, "RetratoExpandido", 60, true, true, true},
     {tiPaisagem, "Paisagem", 15, true, true},
     {tiSimplificado, "Simplificado", 15, false, false},
 };
@@ -71,6 +73,7 @@ TEST_P(DANFeRLEstresse, NadaSePerdeNemSeSobrepoe) {
   if (const char* saida = std::getenv("VIZU_DANFE_SAIDA"); saida && *saida) danfe.SetPathPDF(saida);
   // The payments grid too: every block the form can print.
   danfe.ExibeCampoDePagamento = eipQuadro;
+  danfe.ExpandirDadosAdicionaisAuto = c.forma.expandir;
   danfe.SetTipoDANFE(c.forma.tipo);
   danfe.SetNomeDocumento(c.nota + "-" + c.forma.nome);
   danfe.ImprimirDANFEPDF(&nfe);
