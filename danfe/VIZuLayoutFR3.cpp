@@ -173,7 +173,13 @@ class TAnalisador {
     i_ += p.size();
     return true;
   }
-  static PNo No(TNo::TTipo t, std::string a, std::vector<PNo> f = {}) {
+  // Expressions are short; a bound on their size keeps evaluating them
+  // (recursive) safe whatever the text.
+  void Contar() {
+    if (++nos_ > 4000) throw EExpressao{"expressão longa demais"};
+  }
+  PNo No(TNo::TTipo t, std::string a, std::vector<PNo> f = {}) {
+    Contar();
     auto n = std::make_shared<TNo>();
     n->tipo = t;
     n->a = std::move(a);
@@ -283,6 +289,7 @@ class TAnalisador {
     Espacos();
     if (i_ < s_.size() && s_[i_] == '.') {
       ++i_;
+      Contar();
       auto n = std::make_shared<TNo>();
       n->tipo = TNo::Campo;
       n->a = nome;
@@ -297,7 +304,8 @@ class TAnalisador {
     if (IgualSemCaixa(nome, "False")) return Lit(VLogico(false));
     return No(TNo::Variavel, nome);
   }
-  static PNo Lit(TValor v) {
+  PNo Lit(TValor v) {
+    Contar();
     auto n = std::make_shared<TNo>();
     n->literal = std::move(v);
     return n;
@@ -352,6 +360,7 @@ class TAnalisador {
   std::string_view s_;
   std::size_t i_ = 0;
   int prof_ = 0;
+  int nos_ = 0;
 };
 
 // A memo text: plain parts and [expressions].
@@ -1285,24 +1294,32 @@ struct TLinha {
 std::vector<TLinha> Quebrar(const QString& texto, TMedidor& m, double largura, bool quebrar,
                             bool qualquer, bool* palavraLonga) {
   std::vector<TLinha> linhas;
+  // The widest run of characters that fits, found by halving (widths grow
+  // with the run), at least one character.
+  const double menorLetra = std::max(0.5, m.Metricas().averageCharWidth() * 0.2);
   auto porCaractere = [&](const QString& t, QString& resto) {
     // Full lines out of `t`; what is left (less than a line) goes to resto.
     qsizetype ini = 0;
     while (ini < t.size()) {
-      qsizetype fim = ini + 1;
-      double w = m.Largura(t.mid(ini, 1));
-      while (fim < t.size()) {
-        const double w2 = m.Largura(t.mid(ini, fim - ini + 1));
-        if (w2 > largura) break;
-        w = w2;
-        ++fim;
+      qsizetype lo = 1;
+      qsizetype hi = std::min<qsizetype>(t.size() - ini, static_cast<qsizetype>(largura / menorLetra) + 2);
+      double w = m.Metricas().horizontalAdvance(t.mid(ini, 1));
+      while (lo < hi) {
+        const qsizetype meio = (lo + hi + 1) / 2;
+        const double wm = m.Metricas().horizontalAdvance(t.mid(ini, meio));
+        if (wm <= largura) {
+          lo = meio;
+          w = wm;
+        } else {
+          hi = meio - 1;
+        }
       }
-      if (fim >= t.size()) {
+      if (ini + lo >= t.size()) {
         resto = t.mid(ini);
         return;
       }
-      linhas.push_back({t.mid(ini, fim - ini), w, false});
-      ini = fim;
+      linhas.push_back({t.mid(ini, lo), w, false});
+      ini += lo;
     }
     resto.clear();
   };
@@ -1318,20 +1335,23 @@ std::vector<TLinha> Quebrar(const QString& texto, TMedidor& m, double largura, b
       linhas.push_back({resto, m.Largura(resto), false});
       continue;
     }
+    // A line's width is the sum of its words and blanks (measured once
+    // each), so a long paragraph costs one measure per word.
     QString linha;
     double wLinha = 0;
+    const double wEspaco = m.Largura(QStringLiteral(" "));
     const QStringList palavras = par.split(QLatin1Char(' '));
     for (qsizetype k = 0; k < palavras.size(); ++k) {
       const QString& p = palavras[k];
-      const QString candidata = k == 0 ? p : linha + QLatin1Char(' ') + p;
-      const double w = m.Largura(candidata);
+      const double wp = m.Largura(p);
+      const double w = k == 0 ? wp : wLinha + wEspaco + wp;
       if (w <= largura || (k > 0 && linha.isEmpty() && p.isEmpty())) {
-        linha = candidata;
+        if (k > 0) linha += QLatin1Char(' ');
+        linha += p;
         wLinha = w;
         continue;
       }
       if (!linha.isEmpty()) linhas.push_back({linha, wLinha, true});
-      const double wp = m.Largura(p);
       if (wp > largura) {
         if (palavraLonga) *palavraLonga = true;
         QString resto;
