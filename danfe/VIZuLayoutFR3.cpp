@@ -1170,11 +1170,23 @@ class TMedidor {
     if (larguras_.size() < 20000) larguras_.emplace(s, w);
     return w;
   }
+  // One character's advance (a surrogate pair counts on its first half).
+  double Letra(const QString& s, qsizetype i) {
+    const QChar c = s[i];
+    if (c.isLowSurrogate()) return 0;
+    if (c.isHighSurrogate() && i + 1 < s.size()) return m_.horizontalAdvance(s.mid(i, 2));
+    const auto it = letras_.find(c.unicode());
+    if (it != letras_.end()) return it->second;
+    const double w = m_.horizontalAdvance(c);
+    letras_.emplace(c.unicode(), w);
+    return w;
+  }
   const QFontMetricsF& Metricas() const { return m_; }
 
  private:
   QFontMetricsF m_;
   std::unordered_map<QString, double> larguras_;
+  std::unordered_map<char16_t, double> letras_;
 };
 
 // Fonts by family, size and style, with their metrics on a 96-dpi surface
@@ -1294,32 +1306,26 @@ struct TLinha {
 std::vector<TLinha> Quebrar(const QString& texto, TMedidor& m, double largura, bool quebrar,
                             bool qualquer, bool* palavraLonga) {
   std::vector<TLinha> linhas;
-  // The widest run of characters that fits, found by halving (widths grow
-  // with the run), at least one character.
-  const double menorLetra = std::max(0.5, m.Metricas().averageCharWidth() * 0.2);
+  // Characters one after the other while they fit (at least one a line),
+  // never parting a surrogate pair.
   auto porCaractere = [&](const QString& t, QString& resto) {
     // Full lines out of `t`; what is left (less than a line) goes to resto.
     qsizetype ini = 0;
     while (ini < t.size()) {
-      qsizetype lo = 1;
-      qsizetype hi = std::min<qsizetype>(t.size() - ini, static_cast<qsizetype>(largura / menorLetra) + 2);
-      double w = m.Metricas().horizontalAdvance(t.mid(ini, 1));
-      while (lo < hi) {
-        const qsizetype meio = (lo + hi + 1) / 2;
-        const double wm = m.Metricas().horizontalAdvance(t.mid(ini, meio));
-        if (wm <= largura) {
-          lo = meio;
-          w = wm;
-        } else {
-          hi = meio - 1;
-        }
+      qsizetype fim = ini;
+      double w = 0;
+      while (fim < t.size()) {
+        const double l = m.Letra(t, fim);
+        if (fim > ini && w + l > largura && !t[fim].isLowSurrogate()) break;
+        w += l;
+        ++fim;
       }
-      if (ini + lo >= t.size()) {
+      if (fim >= t.size()) {
         resto = t.mid(ini);
         return;
       }
-      linhas.push_back({t.mid(ini, lo), w, false});
-      ini += lo;
+      linhas.push_back({t.mid(ini, fim - ini), w, false});
+      ini = fim;
     }
     resto.clear();
   };
@@ -1608,7 +1614,11 @@ TTextoPosto TPreparacao::Dispor(const TObjetoFR3& o, const std::string& texto, d
       r.linhas = Quebrar(t, m, util, true, true, nullptr);
       return r;
     }
-    pontos = std::max(5.0, pontos - 0.5);
+    // Far too big (the text needs many times the box): straight to the
+    // smallest size instead of every step on the way.
+    const double excesso = r.Altura() / std::max(1.0, altura);
+    const double escala = pontos / 5.0;
+    pontos = excesso > escala * escala * 1.5 ? 5.0 : std::max(5.0, pontos - 0.5);
   }
 }
 

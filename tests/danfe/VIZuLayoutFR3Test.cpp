@@ -353,7 +353,15 @@ TEST(LayoutFR3, TruncatedAndGarbledLayoutsNeverCrash) {
   tentar("<TfrxReport><TfrxReportPage><TfrxMasterData Name=\"M\" Height=\"-5\" RowCount=\"3\" Child=\"M\">"
          "<TfrxMemoView Text=\"[[[[(((('\" Width=\"-3\" Height=\"1e308\" Font.Height=\"0\"/></TfrxMasterData>"
          "</TfrxReportPage></TfrxReport>");
-  EXPECT_GT(lidos, 0);
+  // Texts built to exhaust the stack or the time: long chains, deep
+  // parentheses, one enormous word.
+  std::string cadeia = "1";
+  for (int k = 0; k < 50000; ++k) cadeia += "+1";
+  tentar(Layout(Banda("TfrxReportTitle", "T", 20,
+                      Memo("a", "[" + cadeia + "]") + Memo("b", "[" + std::string(100000, '(') + "1" +
+                                                               std::string(100000, ')') + "]") +
+                          Memo("c", std::string(300000, 'W'), "", 0, 0, 15000, 20))));
+  EXPECT_GT(lidos, 1);
 }
 
 TEST(LayoutFR3, MarginsGreaterThanZeroReplaceTheLayoutsOwn) {
