@@ -2123,7 +2123,21 @@ TLayoutFR3& TLayoutFR3::operator=(const TLayoutFR3&) = default;
 TLayoutFR3::TLayoutFR3(TLayoutFR3&&) noexcept = default;
 TLayoutFR3& TLayoutFR3::operator=(TLayoutFR3&&) noexcept = default;
 
-TLayoutFR3 TLayoutFR3::Ler(std::string_view texto) {
+TLayoutFR3 TLayoutFR3::Ler(std::string_view entrada) {
+  // Layouts saved in the Windows code page read as well: the text becomes
+  // UTF-8 and a declaration naming another encoding is dropped.
+  std::string texto(entrada);
+  const bool utf8 = Utf8Valido(texto);
+  if (!utf8) texto = AnsiParaTexto(texto);
+  if (texto.rfind("<?xml", 0) == 0) {
+    const std::size_t fim = texto.find("?>");
+    if (fim != std::string::npos) {
+      const std::string declaracao = MinusculasASCII(texto.substr(0, fim));
+      const std::size_t enc = declaracao.find("encoding");
+      if (!utf8 || (enc != std::string::npos && declaracao.find("utf-8", enc) == std::string::npos))
+        texto.erase(0, fim + 2);
+    }
+  }
   auto d = std::make_shared<TDadosLayoutFR3>();
   TLeitor(*d).Ler(texto);
   TLayoutFR3 r;

@@ -326,6 +326,22 @@ TEST(LayoutFR3, TextsThatAreNoLayout) {
   EXPECT_TRUE(TLayoutFR3::Ler("<TfrxReport Version=\"6\"/>").Preparar(Dados(1)).empty());
 }
 
+TEST(LayoutFR3, LayoutsSavedInTheWindowsCodePageRead) {
+  // "AÇÃO" in Windows-1252 bytes, with and without a declaration naming it.
+  const std::string memo = Memo("m", "A\xC7\xC3O");
+  for (const std::string& prologo :
+       {std::string(), std::string("<?xml version=\"1.0\" encoding=\"windows-1252\"?>")}) {
+    TLayoutFR3 l = TLayoutFR3::Ler(prologo + "<TfrxReport><TfrxReportPage>" +
+                                   Banda("TfrxReportTitle", "T", 20, memo) + "</TfrxReportPage></TfrxReport>");
+    std::string visto;
+    l.AntesDeImprimir = [&visto](TObjetoAntesImprimir& o) {
+      if (o.nome == "m") visto = o.texto;
+    };
+    l.Preparar(Dados(0));
+    EXPECT_EQ(visto, "AÇÃO") << prologo;
+  }
+}
+
 TEST(LayoutFR3, TruncatedAndGarbledLayoutsNeverCrash) {
   const std::string base(LayoutPadrao("DANFeRetrato.fr3"));
   ASSERT_FALSE(base.empty());
