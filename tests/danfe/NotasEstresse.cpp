@@ -127,6 +127,18 @@ void ItemCom14Linhas(TNFe& nfe) {
   nfe.Det[0]->infAdProd = detalhes;
 }
 
+// One item whose detail lines fill more than two pages: it starts on page 1
+// and goes on over the next pages.
+void ItemCom200Linhas(TNFe& nfe) {
+  Itens(nfe, 2, [](int i) { return "L" + std::to_string(i); });
+  std::string detalhes;
+  for (int i = 1; i <= 200; ++i) {
+    if (i > 1) detalhes += ";";
+    detalhes += "SERIE " + std::to_string(100000 + i) + " DO APARELHO";
+  }
+  nfe.Det[0]->infAdProd = detalhes;
+}
+
 }  // namespace
 
 const std::vector<TNotaEstresse>& NotasEstresse() {
@@ -138,6 +150,7 @@ const std::vector<TNotaEstresse>& NotasEstresse() {
       {"codigos-de-60-caracteres", CodigosDe60},
       {"item-com-14-linhas", ItemCom14Linhas},
       {"nao-enviada-com-texto-longo", NaoEnviadaComTextoLongo},
+      {"item-com-200-linhas", ItemCom200Linhas},
   };
   return notas;
 }

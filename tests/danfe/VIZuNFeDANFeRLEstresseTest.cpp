@@ -98,6 +98,17 @@ TEST_P(DANFeRLEstresse, NadaSePerdeNemSeSobrepoe) {
     EXPECT_EQ(teste::FaltaNaSequencia(ordem, descricoes), "");
   }
   {
+    // The A4 forms turn the ";" of the item's details into line breaks, the
+    // simplified one keeps it: both are read as word breaks here.
+    SCOPED_TRACE("item details");
+    std::vector<std::string> detalhes, lidas;
+    for (int i = 0; i < nfe.Det.Count(); ++i)
+      for (const auto& p : teste::Palavras(nfe.Det[i]->infAdProd, ";")) detalhes.push_back(p);
+    for (const auto& w : ordem)
+      for (const auto& p : teste::Palavras(w, ";")) lidas.push_back(p);
+    EXPECT_EQ(teste::FaltaNaSequencia(lidas, detalhes), "");
+  }
+  {
     // Amounts never wrap: each prints whole, on one line.
     SCOPED_TRACE("item totals");
     std::vector<std::string> totais;
