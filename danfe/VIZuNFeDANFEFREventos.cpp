@@ -42,13 +42,15 @@ std::vector<TDefinicaoCampo> CamposEventos() {
           {"xJust", T::Blob, 0},                 {"xCondUso", T::Blob, 0},    {"xCorrecao", T::Blob, 0}};
 }
 
+// The justification and the reason are as long as the schema lets them be
+// (255): a voiding report that cut them would print less than was voided.
 std::vector<TDefinicaoCampo> CamposInutilizacao() {
   using T = TTipoCampo;
   return {{"ID", T::Texto, 44},      {"CNPJ", T::Texto, 20},    {"nProt", T::Texto, 20},
           {"Modelo", T::Inteiro, 0}, {"Serie", T::Inteiro, 0},  {"Ano", T::Inteiro, 0},
-          {"nNFIni", T::Inteiro, 0}, {"nNFFin", T::Inteiro, 0}, {"xJust", T::Texto, 50},
+          {"nNFIni", T::Inteiro, 0}, {"nNFFin", T::Inteiro, 0}, {"xJust", T::Texto, 255},
           {"versao", T::Texto, 20},  {"TpAmb", T::Texto, 32},   {"verAplic", T::Texto, 20},
-          {"cStat", T::Inteiro, 0},  {"xMotivo", T::Texto, 50}, {"cUF", T::Texto, 2},
+          {"cStat", T::Inteiro, 0},  {"xMotivo", T::Texto, 255}, {"cUF", T::Texto, 2},
           {"dhRecbto", T::DataHora, 0}};
 }
 

@@ -214,13 +214,13 @@ TEST(DANFEFREventos, InutilizacaoHoldsTheReplyOfTheVoiding) {
     ordered_json esperado = ordered_json::parse(R"({
       "campos": [["ID","text",44],["CNPJ","text",20],["nProt","text",20],["Modelo","integer"],
                  ["Serie","integer"],["Ano","integer"],["nNFIni","integer"],["nNFFin","integer"],
-                 ["xJust","text",50],["versao","text",20],["TpAmb","text",32],["verAplic","text",20],
-                 ["cStat","integer"],["xMotivo","text",50],["cUF","text",2],["dhRecbto","datetime"]],
+                 ["xJust","text",255],["versao","text",20],["TpAmb","text",32],["verAplic","text",20],
+                 ["cStat","integer"],["xMotivo","text",255],["cUF","text",2],["dhRecbto","datetime"]],
       "linhas": [{"ID":"35231122233300018155001000000010000000015","CNPJ":"01.222.333/0001-81",
                   "nProt":"135230000077777","Modelo":55,"Serie":1,"Ano":23,"nNFIni":10,"nNFFin":15,
-                  "xJust":"NUMERACAO PULADA POR FALHA NO SISTEMA DE EMISSAO D","versao":"4.00","TpAmb":"",
+                  "xJust":"NUMERACAO PULADA POR FALHA NO SISTEMA DE EMISSAO DA EMPRESA EMITENTE","versao":"4.00","TpAmb":"",
                   "verAplic":"SP_NFE_PL009_V4","cStat":102,
-                  "xMotivo":"Rejeicao: motivo com mais de cinquenta caracteres ","cUF":"",
+                  "xMotivo":"Rejeicao: motivo com mais de cinquenta caracteres para ver o corte","cUF":"",
                   "dhRecbto":"2023-09-18 09:30:00"}]})");
     esperado["linhas"][0]["TpAmb"] = caso.ambiente;
     esperado["linhas"][0]["cUF"] = caso.sigla;
@@ -417,9 +417,9 @@ TEST(DANFEFREventos, VoidingPdfIsNamedAfterTheReplyAndCarriesIt) {
   for (const char* campo : {"Title", "Subject", "Keywords"})
     EXPECT_EQ(teste::CampoPdfInfo(arquivo, campo), "Inutilização de Numeração") << campo;
   const std::string texto = TextoCorrido(arquivo);
-  // The justification as the dataset keeps it: its first 50 characters.
+  // The justification whole.
   for (const std::string& t : {std::string("135230000077777"), std::string("01.222.333/0001-81"),
-                               std::string("NUMERACAO PULADA POR FALHA NO SISTEMA DE EMISSAO D"),
+                               std::string("NUMERACAO PULADA POR FALHA NO SISTEMA DE EMISSAO DA EMPRESA EMITENTE"),
                                std::string("HOMOLOGAÇÃO - SEM VALOR FISCAL")})
     EXPECT_NE(texto.find(t), std::string::npos) << t << "\n" << texto;
 }
