@@ -450,6 +450,13 @@ void TFMenu::CriarInterface() {
     statusBar()->addWidget(Paineis[i], i == 4 ? 1 : 0);
   }
   statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+  // Notices go in a panel of their own: a temporary status-bar message would
+  // be drawn over the date, issuer and environment panels.
+  AvisoStatus = new QLabel(this);
+  AvisoStatus->setObjectName(QStringLiteral("AvisoStatus"));
+  AvisoStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  AvisoStatus->hide();
+  statusBar()->addPermanentWidget(AvisoStatus, 1);
 
   // Main menu.
   QMenu* notas = menuBar()->addMenu(QStringLiteral("Notas Fiscais"));
@@ -508,7 +515,12 @@ void TFMenu::Criacao() {
 void TFMenu::DefinirDados(TDados& dados) {
   FDados = &dados;
   // Notices that need no answer are told once, here, not in a box.
-  if (!dados.AvisosDeStatus().isEmpty()) statusBar()->showMessage(dados.AvisosDeStatus().join(' '), 60000);
+  if (!dados.AvisosDeStatus().isEmpty()) {
+    const QString aviso = dados.AvisosDeStatus().join(' ');
+    AvisoStatus->setText(aviso);
+    AvisoStatus->setToolTip(aviso);
+    AvisoStatus->show();
+  }
   FPreparacao = std::make_unique<TPreparacaoNFe>(*FNFe, dados, [this] { return Label9->text(); });
   PreencherEmitentes();
   DBGrid2->setFocus();

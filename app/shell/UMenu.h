@@ -122,6 +122,7 @@ class TFMenu : public QMainWindow {
   QString mAno, mMes, mMesAno, mCnpj;
   QLabel* Titulo = nullptr;
   QLabel* Paineis[5] = {};      // status bar: date, issuer, CNPJ, environment, version
+  QLabel* AvisoStatus = nullptr;  // status bar: start-up notices, beside the panels
   QWidget* Panel1 = nullptr;    // issuer selection
   QTableWidget* DBGrid2 = nullptr;
   QPushButton* bitbtn1 = nullptr;        // select

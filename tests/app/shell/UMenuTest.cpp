@@ -220,12 +220,16 @@ TEST_F(MenuPrincipal, SelecionarEmitentePublicaStatusEPastasDoAmbiente) {
 
 // The test database starts with the service unreachable: its municipality
 // table came from the carried list, and the failed refresh is told in the
-// status bar, not in a box.
+// status bar, not in a box, in a panel of its own that leaves the date,
+// issuer and environment panels in sight.
 TEST_F(MenuPrincipal, AtualizacaoDosMunicipiosQueFalhouNaBarraDeStatus) {
   EXPECT_EQ(banco.dados().QCodMunicipio.Quantidade(), 5570);
   auto menu = NovoMenu();
-  EXPECT_TRUE(menu->statusBar()->currentMessage().startsWith(QString::fromUtf8(TDados::kAvisoMunicipiosNaoAtualizados)))
-      << menu->statusBar()->currentMessage().toStdString();
+  EXPECT_TRUE(menu->AvisoStatus->isVisibleTo(menu.get()));
+  EXPECT_TRUE(menu->AvisoStatus->text().startsWith(QString::fromUtf8(TDados::kAvisoMunicipiosNaoAtualizados)))
+      << menu->AvisoStatus->text().toStdString();
+  EXPECT_TRUE(menu->statusBar()->currentMessage().isEmpty());
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(menu->Paineis[i]->isVisibleTo(menu.get())) << i;
   EXPECT_TRUE(modais.isEmpty()) << modais.join(' ').toStdString();
 }
 
