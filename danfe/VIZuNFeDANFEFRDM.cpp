@@ -45,14 +45,6 @@ std::string TextoProtocolo(const TNFe& nfe) {
   return nfe.procNFe.nProt + " " + data;
 }
 
-// Picture bytes are told from a file name by whether they decode.
-bool EhImagem(const std::string& bytes) {
-  QImage img;
-  return !bytes.empty() &&
-         img.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                          static_cast<int>(std::min<std::size_t>(bytes.size(), 0x7fffffff)));
-}
-
 std::string LerArquivo(const std::string& caminho) {
   std::ifstream f(caminho, std::ios::binary);
   std::ostringstream s;
@@ -533,11 +525,10 @@ void TVIZuNFeFRClass::CarregaParametros() {
     std::error_code ec;
     if (std::filesystem::is_regular_file(d.Logo, ec))
       c.Bytes("LogoCarregado", LerArquivo(d.Logo));
-    else if (EhImagem(d.Logo))
-      c.Bytes("LogoCarregado", d.Logo);  // a logo handed over as data
     else
-      // A name of a file that is not there is not a picture either.
-      throw EVIZuNFeDANFEFR("Arquivo do logotipo não encontrado: \"" + d.Logo + "\"");
+      // A logo handed over as data; the name of a file that is not there
+      // gives bytes that draw nothing, and the DANFE prints without a logo.
+      c.Bytes("LogoCarregado", d.Logo);
   }
 }
 

@@ -368,7 +368,7 @@ TEST(DANFEFR, ProtocolGivenByTheCaller) {
   EXPECT_EQ(std::get<relatorio::TDataHoraCampo>(c.Dados("Parametros").Valor(0, "dhRecbto")).valor, 0);
 }
 
-TEST(DANFEFR, LogoFromFileOrBytesAndAMissingFileIsReported) {
+TEST(DANFEFR, LogoFromFileOrBytesAndAMissingFilePrintsWithoutLogo) {
   TPastaTemporaria pasta;
   Componente c;
   TNFe& nfe = c.Carregar("autorizada");
@@ -381,13 +381,18 @@ TEST(DANFEFR, LogoFromFileOrBytesAndAMissingFileIsReported) {
   c.danfe.Logo = png;  // handed over as data
   c.danfe.ImprimirDANFE(&nfe);
   EXPECT_EQ(std::get<relatorio::TBytesCampo>(c.Dados("Parametros").Valor(0, "LogoCarregado")).bytes, png);
-  c.danfe.Logo = pasta / "nao-existe.png";
-  try {
-    c.danfe.ImprimirDANFE(&nfe);
-    FAIL();
-  } catch (const EVIZuNFeDANFEFR& e) {
-    EXPECT_EQ(std::string(e.what()), "Arquivo do logotipo não encontrado: \"" + (pasta / "nao-existe.png") + "\"");
-  }
+  // A missing file: the name stays in Imagem, its bytes draw nothing, and
+  // the note prints all the same.
+  const std::string faltando = pasta / "nao-existe.png";
+  c.danfe.Logo = faltando;
+  const int antes = c.visualizacoes;
+  c.danfe.ImprimirDANFE(&nfe);
+  EXPECT_EQ(c.visualizacoes, antes + 1);
+  EXPECT_EQ(c.Texto("Parametros", "Imagem"), faltando);
+  EXPECT_EQ(std::get<relatorio::TBytesCampo>(c.Dados("Parametros").Valor(0, "LogoCarregado")).bytes, faltando);
+  std::ostringstream pdf;
+  c.danfe.ImprimirDANFEPDF(pdf, &nfe);
+  EXPECT_GT(pdf.str().size(), 1000u);
 }
 
 TEST(DANFEFR, MunicipalityNames) {
