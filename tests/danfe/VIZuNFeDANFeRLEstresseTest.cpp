@@ -133,6 +133,7 @@ TEST_P(DANFeRLEstresse, NadaSePerdeNemSeSobrepoe) {
   EXPECT_EQ(teste::DescreverSobreposicoes(teste::Sobreposicoes(paginas)), "");
   EXPECT_EQ(teste::PalavrasForaDaPagina(paginas), "");
   EXPECT_EQ(teste::PalavrasCortadas(pdf, paginas), "");
+  EXPECT_EQ(teste::PalavrasRiscadas(pdf, paginas), "");
   EXPECT_TRUE(teste::DecodificaChave(pdf, Chave(nfe), 1)) << "the key's bar code on page 1";
 }
 
@@ -153,6 +154,7 @@ TEST(VerificarPDF, ArquivoDoAmbiente) {
   EXPECT_EQ(teste::DescreverSobreposicoes(teste::Sobreposicoes(paginas)), "");
   EXPECT_EQ(teste::PalavrasForaDaPagina(paginas), "");
   EXPECT_EQ(teste::PalavrasCortadas(pdf, paginas), "");
+  EXPECT_EQ(teste::PalavrasRiscadas(pdf, paginas), "");
 }
 
 }  // namespace

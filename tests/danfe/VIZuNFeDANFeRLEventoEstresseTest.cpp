@@ -96,6 +96,7 @@ TEST_P(RelatoriosRLEstresse, TextoLongoInteiroSemSobreposicao) {
   EXPECT_EQ(teste::DescreverSobreposicoes(teste::Sobreposicoes(paginas)), "");
   EXPECT_EQ(teste::PalavrasForaDaPagina(paginas), "");
   EXPECT_EQ(teste::PalavrasCortadas(pdf, paginas), "");
+  EXPECT_EQ(teste::PalavrasRiscadas(pdf, paginas), "");
   if (!chave.empty()) {
     EXPECT_TRUE(teste::DecodificaChave(pdf, chave, 1));
   }

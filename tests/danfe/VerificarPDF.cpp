@@ -256,12 +256,17 @@ TImagemCinza LerPGM(const std::string& caminho) {
 
 }  // namespace
 
-std::string PalavrasCortadas(const std::string& pdf, const std::vector<TPaginaPDF>& paginas,
-                             int dpi, int claro) {
+namespace {
+
+// Renders each page at `dpi` and hands it to `olhar` with the page's words;
+// `olhar` writes its findings into the message.
+std::string OlharPaginas(
+    const std::string& pdf, const std::vector<TPaginaPDF>& paginas, int dpi,
+    const std::function<void(std::size_t, const TImagemCinza&, const TPaginaPDF&,
+                             std::ostringstream&)>& olhar) {
   namespace fs = std::filesystem;
   static int contador = 0;
   std::ostringstream m;
-  const double escala = dpi / 72.0;
   for (std::size_t k = 0; k < paginas.size(); ++k) {
     const std::string prefixo =
         (fs::path(pdf).parent_path() / ("tinta-" + std::to_string(++contador))).string();
@@ -275,6 +280,18 @@ std::string PalavrasCortadas(const std::string& pdf, const std::vector<TPaginaPD
       m << "page " << k + 1 << ": could not be rendered\n";
       continue;
     }
+    olhar(k, img, paginas[k], m);
+  }
+  return m.str();
+}
+
+}  // namespace
+
+std::string PalavrasCortadas(const std::string& pdf, const std::vector<TPaginaPDF>& paginas,
+                             int dpi, int claro) {
+  const double escala = dpi / 72.0;
+  return OlharPaginas(pdf, paginas, dpi, [&](std::size_t k, const TImagemCinza& img,
+                                             const TPaginaPDF& pagina, std::ostringstream& m) {
     // Whether any pixel of the rectangle (in points) is ink.
     const auto tinta = [&](double x0, double y0, double x1, double y1) {
       const int a = static_cast<int>(x0 * escala), b = static_cast<int>(x1 * escala + 0.999);
@@ -284,7 +301,7 @@ std::string PalavrasCortadas(const std::string& pdf, const std::vector<TPaginaPD
           if (img.Em(x, y) < claro) return true;
       return false;
     };
-    for (const auto& w : paginas[k].palavras) {
+    for (const auto& w : pagina.palavras) {
       const double largura = w.xMax - w.xMin, altura = w.yMax - w.yMin;
       if (largura <= 0 || altura <= 0) continue;
       // Characters, not bytes: a UTF-8 continuation byte starts none.
@@ -307,8 +324,50 @@ std::string PalavrasCortadas(const std::string& pdf, const std::vector<TPaginaPD
           << (fim ? "" : "end ") << "not drawn)\n";
       }
     }
-  }
-  return m.str();
+  });
+}
+
+std::string PalavrasRiscadas(const std::string& pdf, const std::vector<TPaginaPDF>& paginas,
+                             int dpi, int escuro) {
+  const double escala = dpi / 72.0;
+  return OlharPaginas(pdf, paginas, dpi, [&](std::size_t k, const TImagemCinza& img,
+                                             const TPaginaPDF& pagina, std::ostringstream& m) {
+    for (const auto& w : pagina.palavras) {
+      std::size_t n = 0;
+      for (unsigned char ch : w.texto) n += (ch & 0xC0) != 0x80;
+      // A single glyph (a digit's stem, a hyphen) looks like a line itself.
+      if (n < 2 || w.xMax - w.xMin < w.yMax - w.yMin) continue;
+      const double passo = (w.xMax - w.xMin) / static_cast<double>(n);
+      const double altura = w.yMax - w.yMin;
+      // Columns between the first and the last character (their stems may
+      // reach the box's edges); rows of the middle half (a frame may touch
+      // the box's top, where the type has no ink).
+      const int a = static_cast<int>((w.xMin + passo) * escala);
+      const int b = static_cast<int>((w.xMax - passo) * escala);
+      const int c = static_cast<int>((w.yMin + 0.08 * altura) * escala);
+      const int d = static_cast<int>((w.yMax - 0.08 * altura) * escala);
+      const int c2 = static_cast<int>((w.yMin + 0.25 * altura) * escala);
+      const int d2 = static_cast<int>((w.yMax - 0.25 * altura) * escala);
+      const int a2 = static_cast<int>(w.xMin * escala) + 1;
+      const int b2 = static_cast<int>(w.xMax * escala) - 1;
+      const auto coluna = [&](int x) {
+        for (int y = c; y <= d; ++y)
+          if (img.Em(x, y) >= escuro) return false;
+        return true;
+      };
+      const auto linha = [&](int y) {
+        for (int x = a2; x <= b2; ++x)
+          if (img.Em(x, y) >= escuro) return false;
+        return true;
+      };
+      bool riscada = false;
+      for (int x = a; x <= b && !riscada; ++x) riscada = coluna(x);
+      if (n >= 3) {
+        for (int y = c2; y <= d2 && !riscada; ++y) riscada = linha(y);
+      }
+      if (riscada) m << "page " << k + 1 << ": \"" << w.texto << "\" is crossed by a line\n";
+    }
+  });
 }
 
 namespace {

@@ -80,6 +80,13 @@ std::string PalavrasForaDaPagina(const std::vector<TPaginaPDF>& paginas, double 
 std::string PalavrasCortadas(const std::string& pdf, const std::vector<TPaginaPDF>& paginas,
                              int dpi = 144, int claro = 160);
 
+// Words crossed by a line: in the rendered page some pixel column runs dark
+// through the whole height of the word's box, or some pixel row through its
+// whole width (a column divider or a rule drawn over a caption). One line
+// per word ("" when none).
+std::string PalavrasRiscadas(const std::string& pdf, const std::vector<TPaginaPDF>& paginas,
+                             int dpi = 144, int escuro = 128);
+
 // Bar codes zbarimg finds on pages `primeira`..`ultima` (0: to the last)
 // rendered at `dpi`, as "TYPE:data", page by page (a page taller than 40
 // inches at 300 dpi is read in overlapping strips, so a code lying across
