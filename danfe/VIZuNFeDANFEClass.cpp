@@ -329,10 +329,15 @@ std::string TVIZuNFeDANFEClass::InfComplUsuario(const TNFe& aNFE) const {
 
 std::string TVIZuNFeDANFEClass::ManterInformacoesDadosAdicionais(const TNFe& aNFE) const {
   auto linhas = [](const std::string& s) { return TrocarTexto(s, ";", kCRLF); };
-  return linhas(ManterProtocolo(aNFE) + ManterSuframa(aNFE) + ManterPagamentos(aNFE) +
-                ManterDocreferenciados(aNFE) + ManterInfAdFisco(aNFE) + ManterObsFisco(aNFE) +
-                ManterProcreferenciado(aNFE) + ManterInfContr(aNFE)) +
-         InfComplUsuario(aNFE) + linhas(ManterContingencia(aNFE));
+  std::string texto = linhas(ManterProtocolo(aNFE) + ManterSuframa(aNFE) + ManterPagamentos(aNFE) +
+                             ManterDocreferenciados(aNFE) + ManterInfAdFisco(aNFE) + ManterObsFisco(aNFE) +
+                             ManterProcreferenciado(aNFE) + ManterInfContr(aNFE)) +
+                      InfComplUsuario(aNFE);
+  const std::string contingencia = ManterContingencia(aNFE);
+  // The contingency notice starts a line of its own: run into the user's
+  // last word it would print as one word ("COMERCIALDANFE EM ...").
+  if (!contingencia.empty() && !texto.empty() && texto.back() != '\n' && texto.back() != '\r') texto += kCRLF;
+  return texto + linhas(contingencia);
 }
 
 }  // namespace vizu

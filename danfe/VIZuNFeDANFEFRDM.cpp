@@ -880,9 +880,14 @@ void TVIZuNFeFRClass::CarregaInformacoesAdicionais() {
   // configured line-break text.
   const std::string reservado = "\xEE\x80\x80";  // U+E000, not in any fiscal text
   const std::string usuario = TrocarTexto(d.InfComplUsuario(nfe), ";", reservado);
-  const std::string texto = d.ManterDocreferenciados(nfe) + d.ManterPagamentos(nfe) + d.ManterSuframa(nfe) +
-                            d.ManterInfAdFisco(nfe) + d.ManterObsFisco(nfe) + d.ManterProcreferenciado(nfe) +
-                            d.ManterInfContr(nfe) + usuario + d.ManterContingencia(nfe);
+  std::string texto = d.ManterDocreferenciados(nfe) + d.ManterPagamentos(nfe) + d.ManterSuframa(nfe) +
+                      d.ManterInfAdFisco(nfe) + d.ManterObsFisco(nfe) + d.ManterProcreferenciado(nfe) +
+                      d.ManterInfContr(nfe) + usuario;
+  const std::string contingencia = d.ManterContingencia(nfe);
+  // The contingency notice starts a line of its own (not run into the
+  // user's last word).
+  if (!contingencia.empty() && !texto.empty() && texto.back() != ';' && texto.back() != '\n') texto += ";";
+  texto += contingencia;
   c.Anexar();
   if (!Aparar(texto).empty()) {
     std::string obs;

@@ -203,10 +203,11 @@ TEST_F(DANFEClass, AdditionalInformationBreaksSystemNotesButKeepsTheTaxpayersSem
   TobsContCollectionItem& o = *nfe.InfAdic.obsCont.New();
   o.xCampo = "VENDEDOR";
   o.xTexto = "MARIA";
-  // Unlinked: no line-break text is configured, the ";" stays.
+  // Unlinked: no line-break text is configured, the ";" stays. The
+  // contingency notice starts its own line, not run into "COMERCIAL".
   EXPECT_EQ(danfe.ManterInformacoesDadosAdicionais(nfe),
             "PROTOCOLO DE AUTORIZAÇÃO DE USO: 1 30/12/1899 00:00:00\r\nFISCO\r\n VENDEDOR: MARIA\r\n "
-            "PORTAO 2; HORARIO|COMERCIAL"
+            "PORTAO 2; HORARIO|COMERCIAL\r\n"
             "DANFE EM CONTINGÊNCIA, IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS\r\n");
   // Linked: the component's line-break text ("|") breaks the taxpayer's text.
   TVIZuNFe componente;
