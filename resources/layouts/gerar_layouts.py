@@ -229,6 +229,14 @@ class Relatorio:
                         erros.append('%s: %s fora da banda %s (%d,%d %dx%d em %dx%d)' % (
                             self.nome, o.nome, b.nome, o.x, o.y, o.w, o.h, b.largura, b.altura))
                 memos = [o for o in b.objetos if o.tipo == 'TfrxMemoView']
+                # A line of text is about 1.15 times its type's pixel height:
+                # a memo of fixed height lower than that lets its text run
+                # over what lies above and below it.
+                for m in memos:
+                    fs = -int(m.attrs['Font.Height'])
+                    if m.attrs.get('StretchMode') != 'smActualHeight' and m.h < fs * 1.15:
+                        erros.append('%s: %s (%s) mais baixo (%d) que uma linha do seu texto (%.1f) na banda %s' % (
+                            self.nome, m.nome, m.attrs['Text'][:30], m.h, fs * 1.15, b.nome))
                 for i, m in enumerate(memos):
                     for n in memos[i + 1:]:
                         if m.x < n.x + n.w and n.x < m.x + m.w and m.y < n.y + n.h and n.y < m.y + m.h:
@@ -267,10 +275,13 @@ def canhoto(b, W):
     b.memo(xd + 2, 24, xn - xd - 4, 9, 'IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR', fs=F_LEGENDA)
     b.linha(xn, 0, 0, hc)
     t = (hc - 6) // 3
-    b.memo(xn + 2, 2, W - xn - 4, t, 'NF-e', fs=-14, negrito=True, ha='haCenter', va='vaCenter')
-    b.memo(xn + 2, 2 + t, W - xn - 4, t, 'Nº ' + f('Identificacao', 'NNF'), fs=-12, negrito=True,
+    # The low stub of the landscape sheet takes a smaller type, so that each
+    # line fits its third of the box.
+    fn, fv = (-11, -11) if COMPACTO else (-14, -12)
+    b.memo(xn + 2, 2, W - xn - 4, t, 'NF-e', fs=fn, negrito=True, ha='haCenter', va='vaCenter')
+    b.memo(xn + 2, 2 + t, W - xn - 4, t, 'Nº ' + f('Identificacao', 'NNF'), fs=fv, negrito=True,
            ha='haCenter', va='vaCenter', quebra=False)
-    b.memo(xn + 2, 2 + 2 * t, W - xn - 4, t, 'SÉRIE ' + f('Identificacao', 'Serie'), fs=-12, ha='haCenter',
+    b.memo(xn + 2, 2 + 2 * t, W - xn - 4, t, 'SÉRIE ' + f('Identificacao', 'Serie'), fs=fv, ha='haCenter',
            va='vaCenter', quebra=False)
     # cut line
     b.linha(0, hc + 5, W, 0)
@@ -292,9 +303,9 @@ def cabecalho(b, W, retrato=True):
     # DANFE box
     wd = xb - xa
     b.retangulo(xa, 0, wd, H)
-    b.memo(xa + 2, 2, wd - 4, 20, 'DANFE', fs=-19, negrito=True, ha='haCenter')
-    b.memo(xa + 2, 22, wd - 4, 10, 'DOCUMENTO AUXILIAR DA', fs=-9, ha='haCenter')
-    b.memo(xa + 2, 32, wd - 4, 11, 'NOTA FISCAL ELETRÔNICA', fs=-9, negrito=True, ha='haCenter')
+    b.memo(xa + 2, 1, wd - 4, 22, 'DANFE', fs=-19, negrito=True, ha='haCenter')
+    b.memo(xa + 2, 23, wd - 4, 11, 'DOCUMENTO AUXILIAR DA', fs=-9, ha='haCenter')
+    b.memo(xa + 2, 34, wd - 4, 11, 'NOTA FISCAL ELETRÔNICA', fs=-9, negrito=True, ha='haCenter')
     xe = xa + round(wd * 0.12)
     ye = 45 if COMPACTO else 49
     b.memo(xe, ye + 1, 70, 11, '0 - ENTRADA', fs=-9)
@@ -307,11 +318,11 @@ def cabecalho(b, W, retrato=True):
         b.memo(xa + 2, 86, wd - 4, 12, 'SÉRIE ' + f('Identificacao', 'Serie') + '   FL. [Page#]/[TotalPages#]',
                fs=-10, ha='haCenter', quebra=False)
     else:
-        b.memo(xa + 2, 77, wd - 4, 16, 'Nº ' + f('Identificacao', 'NNF'), fs=-13, negrito=True, ha='haCenter',
+        b.memo(xa + 2, 75, wd - 4, 16, 'Nº ' + f('Identificacao', 'NNF'), fs=-13, negrito=True, ha='haCenter',
                quebra=False)
-        b.memo(xa + 2, 93, wd - 4, 12, 'SÉRIE ' + f('Identificacao', 'Serie'), fs=-11, ha='haCenter',
+        b.memo(xa + 2, 91, wd - 4, 14, 'SÉRIE ' + f('Identificacao', 'Serie'), fs=-11, ha='haCenter',
                quebra=False)
-        b.memo(xa + 2, 105, wd - 4, 12, 'fl. [Page#]/[TotalPages#]', fs=-10, ha='haCenter', quebra=False)
+        b.memo(xa + 2, 105, wd - 4, 13, 'fl. [Page#]/[TotalPages#]', fs=-10, ha='haCenter', quebra=False)
     # key box
     wc = W - xb
     hb = 32 if COMPACTO else 40  # bar code height

@@ -1,0 +1,286 @@
+// Every shipped DANFE layout over every stress note and every fixture,
+// printed through the layout-file component and read back from the PDF:
+// nothing of the additional text and the item codes is lost or reordered,
+// no text is drawn over another, none leaves the page or is cut by its box,
+// and the key's bar code decodes. The event and voiding layouts with their
+// longest texts the same way.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FixturasDanfe.h"
+#include "NotasEstresse.h"
+#include "PDFTeste.h"
+#include "VerificarPDF.h"
+#include "danfe/VIZuLayoutsPadrao.h"
+#include "danfe/VIZuNFeDANFEFR.h"
+#include "document/fscNFe.h"
+#include "foundation/util/VIZuUtilDateTime.h"
+#include "foundation/util/VIZuUtilStrings.h"
+#include "webservices/component/VIZuNFe.h"
+
+namespace vizu {
+namespace {
+
+using teste::TPastaTemporaria;
+
+// The component pointed at the shipped portrait layout installed in a
+// folder, as the application sets it up: the DANFE type asked for picks its
+// sibling (landscape, simplified) beside it.
+struct TComponenteFR {
+  TPastaTemporaria pasta;
+  TVIZuNFe nfe;
+  TVIZuNFeDANFEFR danfe;
+  TComponenteFR() {
+    relatorio::InstalarLayoutsPadrao(pasta.Caminho());
+    danfe.SetVIZuNFe(&nfe);
+    danfe.MostraPreview = false;
+    danfe.SetFastFile(pasta / "DANFeRetrato.fr3");
+    danfe.SetFastFileEvento(pasta / "DANFeEvento.fr3");
+    danfe.SetFastFileInutilizacao(pasta / "DANFeInutilizacao.fr3");
+    // VIZU_DANFE_SAIDA keeps the PDFs for a look.
+    const char* saida = std::getenv("VIZU_DANFE_SAIDA");
+    danfe.SetPathPDF(saida && *saida ? std::string(saida) : pasta.Caminho());
+    danfe.Engine().Visualizar = [](const relatorio::TTrabalhoRelatorio&) {};
+    danfe.Engine().Imprimir = [](const relatorio::TTrabalhoRelatorio&) {};
+  }
+};
+
+// The homologation, cancelled or unauthorised mark lies under the data on
+// purpose (light grey, large type): its words are left out of the overlap
+// and ink checks. They are the words of the mark's text in type taller than any
+// field's.
+std::vector<teste::TPaginaPDF> SemMarcaDagua(std::vector<teste::TPaginaPDF> paginas,
+                                             const std::string& marca, double alturaMinima) {
+  const std::vector<std::string> v = teste::Palavras(marca);
+  const std::set<std::string> palavras(v.begin(), v.end());
+  for (auto& p : paginas) {
+    std::vector<teste::TPalavraPDF> restantes;
+    for (const auto& w : p.palavras)
+      if (!(palavras.count(w.texto) && w.yMax - w.yMin >= alturaMinima)) restantes.push_back(w);
+    p.palavras = std::move(restantes);
+  }
+  return paginas;
+}
+
+std::string Campo(const TVIZuNFeDANFEFR& danfe, const char* conjunto, const char* campo) {
+  const auto& c = danfe.Engine().Conjuntos()[conjunto];
+  return c.Linhas() ? relatorio::TextoDoValor(c.Valor(0, campo)) : std::string();
+}
+
+std::string MarcaDagua(const TVIZuNFeDANFEFR& danfe) { return Campo(danfe, "Parametros", "Mensagem0"); }
+
+// The words of the additional text the layout is given: the dataset's field
+// keeps its first 6900 characters, so a longer text prints up to there. The
+// words of `texto`, in order, as far as they are found in `campo` (the last
+// one found may be cut by the field's end and is left out then).
+std::vector<std::string> PalavrasGuardadas(const std::string& texto, const std::string& campo) {
+  std::vector<std::string> r;
+  std::size_t pos = 0;
+  for (const std::string& p : teste::Palavras(texto, ";")) {
+    const std::size_t achada = campo.find(p, pos);
+    if (achada == std::string::npos) break;
+    pos = achada + p.size();
+    r.push_back(p);
+  }
+  if (r.size() < teste::Palavras(texto, ";").size() && !r.empty() &&
+      campo.find_first_not_of(" \r\n", pos) == std::string::npos)
+    r.pop_back();
+  return r;
+}
+
+// ---------------------------------------------------------------- DANFE
+
+struct TLayout {
+  TfscTipoImpressao tipo;
+  const char* nome;
+  bool pesadas;         // also prints the slow notes
+  double alturaMarca;   // points: the mark's words are at least this tall
+};
+
+const TLayout kLayouts[] = {
+    {tiRetrato, "Retrato", true, 20},
+    {tiPaisagem, "Paisagem", false, 20},
+    {tiSimplificado, "Simplificado", false, 14},
+};
+
+struct TCaso {
+  TLayout layout;
+  std::string nota;
+  void (*preencher)(TNFe&);  // null: the fixture file of that name
+  bool pesada;
+};
+
+void PrintTo(const TCaso& c, std::ostream* os) { *os << c.layout.nome << " / " << c.nota; }
+
+std::vector<TCaso> Casos() {
+  std::vector<TCaso> r;
+  for (const TLayout& l : kLayouts) {
+    for (const auto& n : teste::NotasEstresse())
+      if (!n.pesada || l.pesadas) r.push_back({l, n.nome, n.preencher, n.pesada});
+    for (const auto& n : teste::FixturasDanfe()) r.push_back({l, n.nome, nullptr, false});
+  }
+  return r;
+}
+
+std::string NomeCaso(const ::testing::TestParamInfo<TCaso>& info) {
+  std::string n = std::string(info.param.layout.nome) + "_" + info.param.nota;
+  for (char& c : n)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  // The slow cases carry a mark so that they can be run or left apart.
+  return info.param.pesada ? n + "_Pesado" : n;
+}
+
+class DANFEFREstresse : public ::testing::TestWithParam<TCaso> {};
+
+TEST_P(DANFEFREstresse, NadaSePerdeNemSeSobrepoe) {
+  const TCaso& c = GetParam();
+  TComponenteFR comp;
+  NotaFiscal* nota = comp.nfe.NotasFiscais().Add();
+  if (c.preencher) c.preencher(nota->NFe());
+  else teste::LerFixturaDanfe(c.nota, nota->NFe());
+  const TNFe& nfe = nota->NFe();
+
+  comp.danfe.SetTipoDANFE(c.layout.tipo);
+  comp.danfe.SetNomeDocumento(c.nota + "-FR-" + c.layout.nome);
+  comp.danfe.ImprimirDANFEPDF(&nfe);
+  const std::string pdf = comp.danfe.ArquivoPDF();
+  EXPECT_TRUE(comp.danfe.Engine().AvisosLayout().empty())
+      << comp.danfe.Engine().AvisosLayout().front();
+
+  // The simplified strip's page footer is the system's name alone; left out
+  // of the reading, a word split over two pages (the 600-character one)
+  // reads whole across it.
+  std::vector<std::string> ordem;
+  {
+    const std::vector<std::string> v = teste::Palavras(Campo(comp.danfe, "Parametros", "Sistema"));
+    const std::set<std::string> rodape(v.begin(), v.end());
+    for (std::string& w : teste::PalavrasEmOrdem(pdf))
+      if (c.layout.tipo != tiSimplificado || !rodape.count(w)) ordem.push_back(std::move(w));
+  }
+  {
+    // The engine joins the contingency sentence to the user's text with no
+    // blank between them: the last word may run into the next text.
+    SCOPED_TRACE("additional text");
+    const std::string obs = Campo(comp.danfe, "InformacoesAdicionais", "OBS");
+    const std::vector<std::string> esperadas = PalavrasGuardadas(nfe.InfAdic.infCpl, obs);
+    // A text up to the field's size is there whole.
+    if (nfe.InfAdic.infCpl.size() < 6000) {
+      EXPECT_EQ(esperadas.size(), teste::Palavras(nfe.InfAdic.infCpl, ";").size());
+    }
+    EXPECT_EQ(teste::FaltaNaSequencia(ordem, esperadas, false), "");
+  }
+  {
+    SCOPED_TRACE("item codes");
+    EXPECT_EQ(teste::FaltaNaSequencia(ordem, teste::CodigosDosItens(nfe)), "");
+  }
+  const auto paginas = teste::PalavrasPDF(pdf);
+  const auto semMarca = SemMarcaDagua(paginas, MarcaDagua(comp.danfe), c.layout.alturaMarca);
+  EXPECT_EQ(teste::DescreverSobreposicoes(teste::Sobreposicoes(semMarca)), "");
+  EXPECT_EQ(teste::PalavrasForaDaPagina(paginas), "");
+  // The mark is light on purpose: no ink to find at its words' ends.
+  EXPECT_EQ(teste::PalavrasCortadas(pdf, semMarca), "");
+  const std::string chave = SomenteDigitos(nfe.infNFe.ID);
+  EXPECT_TRUE(teste::DecodificaChave(pdf, chave, 1)) << "the key's bar code on page 1";
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DANFEFREstresse, ::testing::ValuesIn(Casos()), NomeCaso);
+
+// ------------------------------------------------- event and voiding reports
+
+// Words of varied length up to `caracteres` characters in all.
+std::string TextoDe(std::size_t caracteres, const char* raiz) {
+  std::string r;
+  for (int i = 1;; ++i) {
+    const std::string p = (r.empty() ? "" : " ") + std::string(raiz) + std::to_string(i);
+    if (r.size() + p.size() > caracteres) break;
+    r += p;
+  }
+  while (r.size() < caracteres) r += 'X';
+  return r;
+}
+
+enum class TTipoRelatorio { Correcao, Inutilizacao };
+
+struct TCasoRelatorio {
+  const char* nome;
+  TTipoRelatorio tipo;
+  std::string texto;
+};
+
+void PrintTo(const TCasoRelatorio& c, std::ostream* os) { *os << c.nome; }
+
+class RelatoriosFREstresse : public ::testing::TestWithParam<TCasoRelatorio> {};
+
+TEST_P(RelatoriosFREstresse, TextoInteiroSemSobreposicao) {
+  const TCasoRelatorio& c = GetParam();
+  TComponenteFR comp;
+  std::ostringstream fluxo;
+  std::string chave;
+  if (c.tipo == TTipoRelatorio::Inutilizacao) {
+    TRetInutNFe& ret = comp.nfe.InutNFe().RetInutNFe;
+    ret.Id = "ID35231122233300018155001000000010000000015";
+    ret.versao = "4.00";
+    ret.verAplic = "SP_NFE_PL009_V4";
+    ret.CNPJ = "11222333000181";
+    ret.tpAmb = taHomologacao;
+    ret.cUF = 35;
+    ret.ano = 23;
+    ret.Modelo = 55;
+    ret.Serie = 1;
+    ret.nNFIni = 10;
+    ret.nNFFin = 15;
+    ret.cStat = 102;
+    ret.xMotivo = "Inutilizacao de numero homologado";
+    ret.nProt = "135230000077777";
+    ret.dhRecbto = EncodeDateTime(2023, 9, 18, 9, 30, 0);
+    ret.xJust = c.texto;
+    comp.danfe.ImprimirINUTILIZACAOPDF(fluxo, nullptr);
+  } else {
+    NotaFiscal* nota = comp.nfe.NotasFiscais().Add();
+    teste::LerFixturaDanfe("autorizada", nota->NFe());
+    const TNFe& nfe = nota->NFe();
+    chave = SomenteDigitos(nfe.infNFe.ID);
+    TInfEventoCollectionItem& ev = *comp.nfe.EventoNFe().Evento.New();
+    ev.InfEvento.chNFe = chave;
+    ev.InfEvento.tpEvento = teCCe;
+    ev.InfEvento.id = "ID" + ev.InfEvento.TipoEvento() + chave + "01";
+    ev.InfEvento.nSeqEvento = 1;
+    ev.InfEvento.versaoEvento = "1.00";
+    ev.InfEvento.dhEvento = EncodeDateTime(2023, 9, 17, 10, 0, 0);
+    ev.RetInfEvento.cStat = 135;
+    ev.RetInfEvento.xMotivo = "Evento registrado e vinculado a NF-e";
+    ev.RetInfEvento.nProt = "135230000099999";
+    ev.RetInfEvento.dhRegEvento = EncodeDateTime(2023, 9, 17, 10, 0, 5);
+    ev.InfEvento.detEvento.xCorrecao = c.texto;
+    comp.danfe.ImprimirEVENTOPDF(fluxo, &nfe);
+  }
+  const std::string pdf = comp.pasta / (std::string(c.nome) + ".pdf");
+  teste::GravarArquivo(pdf, fluxo.str());
+  EXPECT_TRUE(comp.danfe.Engine().AvisosLayout().empty())
+      << comp.danfe.Engine().AvisosLayout().front();
+
+  EXPECT_EQ(teste::FaltaNaSequencia(teste::PalavrasEmOrdem(pdf), teste::Palavras(c.texto)), "");
+  const auto paginas = teste::PalavrasPDF(pdf);
+  EXPECT_EQ(teste::DescreverSobreposicoes(teste::Sobreposicoes(paginas)), "");
+  EXPECT_EQ(teste::PalavrasForaDaPagina(paginas), "");
+  EXPECT_EQ(teste::PalavrasCortadas(pdf, paginas), "");
+  if (!chave.empty()) {
+    EXPECT_TRUE(teste::DecodificaChave(pdf, chave, 1));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Textos, RelatoriosFREstresse,
+    ::testing::Values(TCasoRelatorio{"CorrecaoDe1000Caracteres", TTipoRelatorio::Correcao, TextoDe(1000, "CORRIGIR")},
+                      TCasoRelatorio{"InutilizacaoDe255Caracteres", TTipoRelatorio::Inutilizacao,
+                                     TextoDe(255, "JUSTIFICAR")}),
+    [](const ::testing::TestParamInfo<TCasoRelatorio>& i) { return i.param.nome; });
+
+}  // namespace
+}  // namespace vizu
