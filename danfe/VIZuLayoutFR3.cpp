@@ -1517,6 +1517,9 @@ class TPreparacao {
   // when not given).
   void Peca(const TInstancia& inst, double a, double b, double y, std::size_t pagina = SIZE_MAX);
   double Corte(const TInstancia& inst, double a, double c) const;
+  // The lowest cut from the band's top that holds a whole text line (the
+  // band's height when it has none): the least of it worth placing on a page.
+  double PrimeiroCorte(const TInstancia& inst) const;
   QImage ImagemDe(const TObjetoFR3& o);
   TTextoPosto Dispor(const TObjetoFR3& o, const std::string& texto, double largura, double altura, bool estica);
 
@@ -1854,6 +1857,18 @@ double TPreparacao::Corte(const TInstancia& inst, double a, double c) const {
   return c;
 }
 
+double TPreparacao::PrimeiroCorte(const TInstancia& inst) const {
+  std::vector<double> bases;
+  for (const auto& linha : inst.linhas) bases.push_back(linha.second);
+  std::sort(bases.begin(), bases.end());
+  for (double b : bases) {
+    if (b >= inst.h - 0.01) break;
+    // A line beside it that goes lower pulls the cut above both.
+    if (Corte(inst, 0, b) >= b - 0.01) return b;
+  }
+  return inst.h;
+}
+
 void TPreparacao::Peca(const TInstancia& inst, double a, double b, double y, std::size_t pagina) {
   if (pagina == SIZE_MAX) pagina = paginas_.size() - 1;
   std::vector<TComando>& cmds = paginas_[pagina].comandos;
@@ -1939,7 +1954,10 @@ void TPreparacao::Colocar(const TInstancia& inst, const TBandaFR3& b) {
   while (a < h - 0.01) {
     const double espaco = limite_ - y_;
     double corte = a + espaco >= h ? h : Corte(inst, a, a + espaco);
-    if (corte <= a + 0.01) {
+    // A first piece without a whole text line (a sliver of frame) is not
+    // worth leaving at the foot of a page.
+    if (corte <= a + 0.01 || (a == 0 && corte < h && conteudo_ && !inst.linhas.empty() &&
+                                  espaco < PrimeiroCorte(inst) - 0.01)) {
       if (conteudo_) {
         NovaPagina();
         continue;
@@ -2005,12 +2023,17 @@ void TPreparacao::PrepararPagina(const TPaginaFR3& p, int documento, double altu
           if (r == 0 && cabecalho) {
             const TInstancia hd = Construir(*cabecalho);
             if (hd.visivel) {
-              // The column header stays with the first row.
+              // The column header stays with the first row: with all of it,
+              // or with its first text line when the row is split over pages
+              // anyway (a long text would otherwise leave the rest of this
+              // page blank).
               const TInstancia primeira = Construir(b);
-              if (y_ + hd.h + (primeira.visivel ? std::min(primeira.h, limite_ - yInicio_ - hd.h) : 0) >
-                      limite_ + 0.01 &&
-                  conteudo_)
-                NovaPagina();
+              double junto = 0;
+              if (primeira.visivel) {
+                const bool divide = b.dividir || primeira.h > limite_ - yInicio_ - hd.h + 0.01;
+                junto = divide ? PrimeiroCorte(primeira) : primeira.h;
+              }
+              if (y_ + hd.h + junto > limite_ + 0.01 && conteudo_) NovaPagina();
               Colocar(hd, *cabecalho);
               if (cabecalho->repetir) repetir_ = cabecalho;
             }

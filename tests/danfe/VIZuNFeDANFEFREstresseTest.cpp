@@ -6,6 +6,7 @@
 // longest texts the same way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <set>
@@ -94,6 +95,50 @@ std::vector<std::string> PalavrasGuardadas(const std::string& texto, const std::
   return r;
 }
 
+// The reading order without what every page repeats (page header and
+// footer, column captions; the sheet number "1/2", "2/2" counts as the same
+// word), so that a word split over two pages reads as its parts one after
+// the other; a word that is part of `texto` stays.
+std::vector<std::string> SemCabecalhos(const std::vector<std::string>& ordem,
+                                       const std::vector<teste::TPaginaPDF>& paginas,
+                                       const std::string& texto) {
+  if (paginas.size() < 2) return ordem;
+  const auto forma = [](std::string w) {
+    for (char& c : w)
+      if (c >= '0' && c <= '9') c = '0';
+    return w;
+  };
+  std::set<std::string> comuns;
+  for (const auto& w : paginas[0].palavras) comuns.insert(forma(w.texto));
+  for (std::size_t k = 1; k < paginas.size(); ++k) {
+    std::set<std::string> pagina;
+    for (const auto& w : paginas[k].palavras)
+      if (comuns.count(forma(w.texto))) pagina.insert(forma(w.texto));
+    comuns = std::move(pagina);
+  }
+  std::vector<std::string> r;
+  for (const std::string& w : ordem)
+    if (!comuns.count(forma(w)) || texto.find(w) != std::string::npos) r.push_back(w);
+  return r;
+}
+
+// Pages, but the last, whose text stops above the last quarter of the page
+// (the page footer, in the last 35 points, left out): a block that could
+// have started there went whole to the next page. No block the layouts keep
+// together is that tall. One line per page ("" when none).
+std::string PaginasMeioVazias(const std::vector<teste::TPaginaPDF>& paginas) {
+  std::ostringstream r;
+  for (std::size_t k = 0; k + 1 < paginas.size(); ++k) {
+    const teste::TPaginaPDF& p = paginas[k];
+    double fundo = 0;
+    for (const auto& w : p.palavras)
+      if (w.yMax < p.altura - 35) fundo = std::max(fundo, w.yMax);
+    if (fundo < p.altura * 0.75)
+      r << "page " << k + 1 << ": text stops at " << fundo << " of " << p.altura << "\n";
+  }
+  return r.str();
+}
+
 // ---------------------------------------------------------------- DANFE
 
 struct TLayout {
@@ -153,16 +198,8 @@ TEST_P(DANFEFREstresse, NadaSePerdeNemSeSobrepoe) {
   EXPECT_TRUE(comp.danfe.Engine().AvisosLayout().empty())
       << comp.danfe.Engine().AvisosLayout().front();
 
-  // The simplified strip's page footer is the system's name alone; left out
-  // of the reading, a word split over two pages (the 600-character one)
-  // reads whole across it.
-  std::vector<std::string> ordem;
-  {
-    const std::vector<std::string> v = teste::Palavras(Campo(comp.danfe, "Parametros", "Sistema"));
-    const std::set<std::string> rodape(v.begin(), v.end());
-    for (std::string& w : teste::PalavrasEmOrdem(pdf))
-      if (c.layout.tipo != tiSimplificado || !rodape.count(w)) ordem.push_back(std::move(w));
-  }
+  const std::vector<std::string> ordem = teste::PalavrasEmOrdem(pdf);
+  const auto paginas = teste::PalavrasPDF(pdf);
   {
     // The engine joins the contingency sentence to the user's text with no
     // blank between them: the last word may run into the next text.
@@ -173,16 +210,25 @@ TEST_P(DANFEFREstresse, NadaSePerdeNemSeSobrepoe) {
     if (nfe.InfAdic.infCpl.size() < 6000) {
       EXPECT_EQ(esperadas.size(), teste::Palavras(nfe.InfAdic.infCpl, ";").size());
     }
-    EXPECT_EQ(teste::FaltaNaSequencia(ordem, esperadas, false), "");
+    std::string juntas;
+    for (const std::string& p : esperadas) juntas += p + "\n";
+    EXPECT_EQ(teste::FaltaNaSequencia(SemCabecalhos(ordem, paginas, juntas), esperadas, false), "");
   }
   {
     SCOPED_TRACE("item codes");
     EXPECT_EQ(teste::FaltaNaSequencia(ordem, teste::CodigosDosItens(nfe)), "");
   }
-  const auto paginas = teste::PalavrasPDF(pdf);
   const auto semMarca = SemMarcaDagua(paginas, MarcaDagua(comp.danfe), c.layout.alturaMarca);
   EXPECT_EQ(teste::DescreverSobreposicoes(teste::Sobreposicoes(semMarca)), "");
   EXPECT_EQ(teste::PalavrasForaDaPagina(paginas), "");
+  // An item row is kept whole on one page when it fits one: a tall row
+  // may leave the page before it short.
+  bool linhaAlta = false;
+  for (int i = 0; i < nfe.Det.Count(); ++i)
+    linhaAlta = linhaAlta || std::count(nfe.Det[i]->infAdProd.begin(), nfe.Det[i]->infAdProd.end(), ';') > 5;
+  if (!linhaAlta) {
+    EXPECT_EQ(PaginasMeioVazias(paginas), "");
+  }
   // The mark is light on purpose: no ink to find at its words' ends.
   EXPECT_EQ(teste::PalavrasCortadas(pdf, semMarca), "");
   const std::string chave = SomenteDigitos(nfe.infNFe.ID);
