@@ -1236,10 +1236,17 @@ struct TComando {
   QImage imagem;
   bool proporcao = true;
   std::string codigo;
+  bool deFundo = false;  // the page background (overlay bands)
 };
 
-void Reproduzir(QPainter& p, const std::vector<TComando>& cmds, const TFontes& fontes, QPointF o) {
+// Replays the commands at offset `o` with what the band's context and the
+// painter ask: without `fundo` the page background is left out, and
+// pictures are reduced to the painter's resolution.
+void Reproduzir(TPintor& pintor, const std::vector<TComando>& cmds, const TFontes& fontes, QPointF o,
+                bool fundo) {
+  QPainter& p = pintor.Painter();
   for (const TComando& c : cmds) {
+    if (c.deFundo && !fundo) continue;
     switch (c.tipo) {
       case TComando::Fundo:
         p.fillRect(c.r.translated(o), c.cor);
@@ -1273,21 +1280,15 @@ void Reproduzir(QPainter& p, const std::vector<TComando>& cmds, const TFontes& f
         p.drawText(c.p1, c.texto);
         p.restore();
         break;
-      case TComando::Imagem: {
-        TPintor pintor(p);
+      case TComando::Imagem:
         pintor.Imagem(c.r.translated(o), c.imagem, c.proporcao);
         break;
-      }
-      case TComando::Barras: {
-        TPintor pintor(p);
+      case TComando::Barras:
         pintor.CodigoBarras128C(c.r.translated(o), c.codigo);
         break;
-      }
-      case TComando::QR: {
-        TPintor pintor(p);
+      case TComando::QR:
         pintor.QRCode(c.r.translated(o), c.codigo);
         break;
-      }
     }
   }
 }
@@ -1913,7 +1914,10 @@ void TPreparacao::NovaPagina() {
   if (overlay_) {
     const TInstancia o = Construir(*overlay_);
     if (o.visivel) {
+      std::vector<TComando>& cmds = paginas_.back().comandos;
+      const std::size_t antes = cmds.size();
       Peca(o, 0, o.h, overlay_->topo);
+      for (std::size_t k = antes; k < cmds.size(); ++k) cmds[k].deFundo = true;
     }
   }
   if (cabecalhoPagina_ && (paginas_.size() > 1 || cabecalhoPagina_->primeiraPagina)) {
@@ -2123,11 +2127,11 @@ std::vector<TDocumentoRelatorio> TPreparacao::Executar() {
     auto cmds = std::make_shared<const std::vector<TComando>>(std::move(p.comandos));
     TBanda banda;
     banda.altura = alturas[static_cast<std::size_t>(p.documento)];
-    banda.desenhar = [cmds, fontes](TPintor& pintor, const QRectF& r, const TContextoBanda&) {
+    banda.desenhar = [cmds, fontes](TPintor& pintor, const QRectF& r, const TContextoBanda& contexto) {
       QPainter& painter = pintor.Painter();
       painter.save();
       painter.setClipping(false);
-      Reproduzir(painter, *cmds, *fontes, r.topLeft());
+      Reproduzir(pintor, *cmds, *fontes, r.topLeft(), contexto.fundo);
       painter.restore();
     };
     doc.detalhes.push_back(std::move(banda));

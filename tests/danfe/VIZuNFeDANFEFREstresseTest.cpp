@@ -237,6 +237,65 @@ TEST_P(DANFEFREstresse, NadaSePerdeNemSeSobrepoe) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, DANFEFREstresse, ::testing::ValuesIn(Casos()), NomeCaso);
 
+// ------------------------------------------------------ PDF export options
+
+// Without the page background the homologation mark (an overlay band) is
+// left out of the PDF; the data are all there.
+TEST(DANFEFROpcoesPdf, SemFundoAMarcaDaguaFicaDeFora) {
+  for (const bool fundo : {true, false}) {
+    SCOPED_TRACE(fundo);
+    TComponenteFR comp;
+    NotaFiscal* nota = comp.nfe.NotasFiscais().Add();
+    teste::LerFixturaDanfe("homologacao", nota->NFe());
+    comp.danfe.Engine().IncorporarBackgroundPdf = fundo;
+    comp.danfe.ImprimirDANFEPDF(&nota->NFe());
+    const std::string texto = teste::TextoPDF(comp.danfe.ArquivoPDF());
+    ASSERT_NE(MarcaDagua(comp.danfe).find("sem Valor Fiscal"), std::string::npos);
+    EXPECT_EQ(texto.find("sem Valor Fiscal") != std::string::npos, fundo);
+    EXPECT_NE(texto.find("DESTINATÁRIO / REMETENTE"), std::string::npos);
+  }
+}
+
+// The widest picture of the PDF (pdfimages -list: page, num, type, width).
+int LarguraMaiorImagem(const std::string& pdf) {
+  std::istringstream lista(teste::Executar("pdfimages -list '" + pdf + "' 2>/dev/null"));
+  std::string linha;
+  std::getline(lista, linha);
+  std::getline(lista, linha);
+  int maior = 0;
+  while (std::getline(lista, linha)) {
+    std::istringstream campos(linha);
+    std::string pagina, num, tipo;
+    int largura = 0;
+    campos >> pagina >> num >> tipo >> largura;
+    if (tipo == "image") maior = std::max(maior, largura);
+  }
+  return maior;
+}
+
+// A PDF not optimised for printing keeps the logo at 96 dpi of its box
+// (74 pixels high in the portrait layout), not at its own 1200 pixels.
+TEST(DANFEFROpcoesPdf, SemOtimizarALogoFicaEm96Dpi) {
+  for (const bool otimiza : {true, false}) {
+    SCOPED_TRACE(otimiza);
+    TComponenteFR comp;
+    const std::string logo = comp.pasta / "logo.png";
+    teste::GravarArquivo(logo, teste::PngDeTeste(1200, 1200));
+    comp.danfe.Logo = logo;
+    NotaFiscal* nota = comp.nfe.NotasFiscais().Add();
+    teste::LerFixturaDanfe("autorizada", nota->NFe());
+    comp.danfe.Engine().OtimizaImpressaoPdf = otimiza;
+    comp.danfe.ImprimirDANFEPDF(&nota->NFe());
+    const int largura = LarguraMaiorImagem(comp.danfe.ArquivoPDF());
+    if (otimiza) {
+      EXPECT_EQ(largura, 1200);
+    } else {
+      EXPECT_GT(largura, 0);
+      EXPECT_LE(largura, 100);
+    }
+  }
+}
+
 // ------------------------------------------------- event and voiding reports
 
 // Words of varied length up to `caracteres` characters in all.
