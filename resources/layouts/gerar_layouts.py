@@ -241,6 +241,13 @@ class Relatorio:
                     for n in memos[i + 1:]:
                         if m.x < n.x + n.w and n.x < m.x + m.w and m.y < n.y + n.h and n.y < m.y + m.h:
                             erros.append('%s: %s e %s se sobrepõem na banda %s' % (self.nome, m.nome, n.nome, b.nome))
+                # A mark under the data (overlay) must stay light, so that
+                # the data printed over it read.
+                if b.tipo == 'TfrxOverlay':
+                    for m in memos:
+                        cor = int(m.attrs.get('Font.Color', PRETO))
+                        if min(cor & 255, (cor >> 8) & 255, (cor >> 16) & 255) < 160:
+                            erros.append('%s: marca %s escura demais na banda %s' % (self.nome, m.nome, b.nome))
                 if b.tipo == 'TfrxChild':
                     pais = [x for pp in self.paginas for x in pp.bandas if x.attrs.get('Child') == b.nome]
                     if not pais:

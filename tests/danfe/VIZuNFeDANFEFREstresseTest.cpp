@@ -252,6 +252,12 @@ TEST(DANFEFROpcoesPdf, SemFundoAMarcaDaguaFicaDeFora) {
     const std::string texto = teste::TextoPDF(comp.danfe.ArquivoPDF());
     ASSERT_NE(MarcaDagua(comp.danfe).find("sem Valor Fiscal"), std::string::npos);
     EXPECT_EQ(texto.find("sem Valor Fiscal") != std::string::npos, fundo);
+    // Drawn first on the page: under everything else.
+    if (fundo) {
+      const auto ordem = teste::PalavrasEmOrdem(comp.danfe.ArquivoPDF());
+      ASSERT_FALSE(ordem.empty());
+      EXPECT_EQ(ordem.front(), teste::Palavras(MarcaDagua(comp.danfe)).front());
+    }
     EXPECT_NE(texto.find("DESTINATÁRIO / REMETENTE"), std::string::npos);
   }
 }
