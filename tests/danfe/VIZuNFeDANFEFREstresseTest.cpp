@@ -21,6 +21,7 @@
 #include "danfe/VIZuLayoutsPadrao.h"
 #include "danfe/VIZuNFeDANFEFR.h"
 #include "document/fscNFe.h"
+#include "foundation/util/VIZuUtilBase.h"
 #include "foundation/util/VIZuUtilDateTime.h"
 #include "foundation/util/VIZuUtilStrings.h"
 #include "webservices/component/VIZuNFe.h"
@@ -217,6 +218,35 @@ TEST_P(DANFEFREstresse, NadaSePerdeNemSeSobrepoe) {
   {
     SCOPED_TRACE("item codes");
     EXPECT_EQ(teste::FaltaNaSequencia(ordem, teste::CodigosDosItens(nfe)), "");
+  }
+  {
+    // The description field keeps the product's own ";" (only the detail
+    // lines that follow it are broken there).
+    SCOPED_TRACE("item descriptions");
+    std::vector<std::string> descricoes;
+    for (int i = 0; i < nfe.Det.Count(); ++i)
+      for (const auto& p : teste::Palavras(nfe.Det[i]->Prod.xProd)) descricoes.push_back(p);
+    EXPECT_EQ(teste::FaltaNaSequencia(ordem, descricoes), "");
+  }
+  {
+    // Amounts never wrap: each prints whole, on one line.
+    SCOPED_TRACE("item totals");
+    std::vector<std::string> totais;
+    for (int i = 0; i < nfe.Det.Count(); ++i)
+      totais.push_back(DecimalFormatadoBr(nfe.Det[i]->Prod.vProd.ToDouble()));
+    EXPECT_EQ(teste::FaltaNaSequencia(ordem, totais), "");
+  }
+  if (c.layout.tipo != tiSimplificado) {
+    SCOPED_TRACE("volumes");
+    std::vector<std::string> especies;
+    for (int i = 0; i < nfe.Transp.Vol.Count(); ++i) especies.push_back(nfe.Transp.Vol[i]->esp);
+    EXPECT_EQ(teste::FaltaNaSequencia(ordem, especies), "");
+  }
+  {
+    SCOPED_TRACE("instalments");
+    std::vector<std::string> numeros;
+    for (int i = 0; i < nfe.Cobr.Dup.Count(); ++i) numeros.push_back(nfe.Cobr.Dup[i]->nDup);
+    EXPECT_EQ(teste::FaltaNaSequencia(ordem, numeros), "");
   }
   const auto semMarca = SemMarcaDagua(paginas, MarcaDagua(comp.danfe), c.layout.alturaMarca);
   EXPECT_EQ(teste::DescreverSobreposicoes(teste::Sobreposicoes(semMarca)), "");
