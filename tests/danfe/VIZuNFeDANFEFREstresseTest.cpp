@@ -145,14 +145,13 @@ std::string PaginasMeioVazias(const std::vector<teste::TPaginaPDF>& paginas) {
 struct TLayout {
   TfscTipoImpressao tipo;
   const char* nome;
-  bool pesadas;         // also prints the slow notes
   double alturaMarca;   // points: the mark's words are at least this tall
 };
 
 const TLayout kLayouts[] = {
-    {tiRetrato, "Retrato", true, 20},
-    {tiPaisagem, "Paisagem", false, 20},
-    {tiSimplificado, "Simplificado", false, 14},
+    {tiRetrato, "Retrato", 20},
+    {tiPaisagem, "Paisagem", 20},
+    {tiSimplificado, "Simplificado", 14},
 };
 
 struct TCaso {
@@ -167,8 +166,8 @@ void PrintTo(const TCaso& c, std::ostream* os) { *os << c.layout.nome << " / " <
 std::vector<TCaso> Casos() {
   std::vector<TCaso> r;
   for (const TLayout& l : kLayouts) {
-    for (const auto& n : teste::NotasEstresse())
-      if (!n.pesada || l.pesadas) r.push_back({l, n.nome, n.preencher, n.pesada});
+    // The slow notes too: a thousand items take a few seconds per layout.
+    for (const auto& n : teste::NotasEstresse()) r.push_back({l, n.nome, n.preencher, n.pesada});
     for (const auto& n : teste::FixturasDanfe()) r.push_back({l, n.nome, nullptr, false});
   }
   return r;
