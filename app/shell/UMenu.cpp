@@ -517,7 +517,8 @@ void TFMenu::DefinirDados(TDados& dados) {
   // Notices that need no answer are told once, here, not in a box.
   if (!dados.AvisosDeStatus().isEmpty()) {
     const QString aviso = dados.AvisosDeStatus().join(' ');
-    AvisoStatus->setText(aviso);
+    // One line, as high as the other panels; the whole text in the tip.
+    AvisoStatus->setText(aviso.simplified());
     AvisoStatus->setToolTip(aviso);
     AvisoStatus->show();
   }
