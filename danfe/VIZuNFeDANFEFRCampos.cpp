@@ -107,7 +107,9 @@ std::vector<TDefinicaoCampo> CamposConjuntoDANFE(std::string_view nome) {
     return {Txt("tPag", 50), Flt("vPag"), Flt("vTroco"), Txt("CNPJ", 50), Txt("tBand", 50),
             Txt("cAut", 20)};
   if (nome == "InformacoesAdicionais")
-    return {Txt("OBS", 6900), Int("LinhasOBS"), Txt("MensagemSEFAZ", 200)};
+    // The whole text goes to the layout (a memo field): cut at a fixed size,
+    // a long additional text would print only in part.
+    return {Txt("OBS", 65535), Int("LinhasOBS"), Txt("MensagemSEFAZ", 200)};
   if (nome == "Parametros")
     return {Txt("poscanhoto", 1),
             Txt("ResumoCanhoto", 200),

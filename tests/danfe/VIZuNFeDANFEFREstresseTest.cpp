@@ -77,10 +77,9 @@ std::string Campo(const TVIZuNFeDANFEFR& danfe, const char* conjunto, const char
 
 std::string MarcaDagua(const TVIZuNFeDANFEFR& danfe) { return Campo(danfe, "Parametros", "Mensagem0"); }
 
-// The words of the additional text the layout is given: the dataset's field
-// keeps its first 6900 characters, so a longer text prints up to there. The
-// words of `texto`, in order, as far as they are found in `campo` (the last
-// one found may be cut by the field's end and is left out then).
+// The words of the additional text the layout is given: the words of
+// `texto`, in order, as far as they are found in `campo` (the last one found
+// may be cut by the field's end and is left out then).
 std::vector<std::string> PalavrasGuardadas(const std::string& texto, const std::string& campo) {
   std::vector<std::string> r;
   std::size_t pos = 0;
@@ -201,15 +200,11 @@ TEST_P(DANFEFREstresse, NadaSePerdeNemSeSobrepoe) {
   const std::vector<std::string> ordem = teste::PalavrasEmOrdem(pdf);
   const auto paginas = teste::PalavrasPDF(pdf);
   {
-    // The engine joins the contingency sentence to the user's text with no
-    // blank between them: the last word may run into the next text.
     SCOPED_TRACE("additional text");
     const std::string obs = Campo(comp.danfe, "InformacoesAdicionais", "OBS");
     const std::vector<std::string> esperadas = PalavrasGuardadas(nfe.InfAdic.infCpl, obs);
-    // A text up to the field's size is there whole.
-    if (nfe.InfAdic.infCpl.size() < 6000) {
-      EXPECT_EQ(esperadas.size(), teste::Palavras(nfe.InfAdic.infCpl, ";").size());
-    }
+    // The dataset keeps the text whole, however long.
+    EXPECT_EQ(esperadas.size(), teste::Palavras(nfe.InfAdic.infCpl, ";").size());
     std::string juntas;
     for (const std::string& p : esperadas) juntas += p + "\n";
     EXPECT_EQ(teste::FaltaNaSequencia(SemCabecalhos(ordem, paginas, juntas), esperadas, false), "");
