@@ -18,7 +18,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev
   postgresql postgresql-client
-  fonts-liberation2 fontconfig zbar-tools desktop-file-utils
+  fonts-liberation2 fontconfig zbar-tools desktop-file-utils xvfb xauth
 )
 
 missing=()

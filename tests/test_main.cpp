@@ -24,8 +24,11 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   vizu::InicializarFundacao();
 #ifdef VIZU_TESTES_QT
-  // Drawing tests need no display and never open a window.
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Drawing tests need no display and never open a window. The screens'
+  // tests also run under a real X server (VIZU_TESTES_QPA=xcb), which places
+  // and sizes windows as the users' desktops do.
+  const char* plataforma = std::getenv("VIZU_TESTES_QPA");
+  ::setenv("QT_QPA_PLATFORM", plataforma && *plataforma ? plataforma : "offscreen", 1);
   QApplication aplicacao(argc, argv);
 #endif
   ::testing::InitGoogleTest(&argc, argv);

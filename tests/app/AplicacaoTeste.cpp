@@ -1,5 +1,6 @@
-// The test program's offscreen QApplication (made before the first test),
-// the scripted dialog service and the SQLite test database.
+// The test program's QApplication (offscreen unless another platform is
+// asked for; made before the first test), the scripted dialog service and the
+// SQLite test database.
 #include "AplicacaoTeste.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,10 @@ namespace {
 class AmbienteQt : public ::testing::Environment {
  public:
   void SetUp() override {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Offscreen unless a real X server is asked for (VIZU_TESTES_QPA=xcb),
+    // which places and sizes windows as the users' desktops do.
+    const char* plataforma = std::getenv("VIZU_TESTES_QPA");
+    ::setenv("QT_QPA_PLATFORM", plataforma && *plataforma ? plataforma : "offscreen", 1);
     aplicacao_ = std::make_unique<QApplication>(argc_, argv_);
   }
   void TearDown() override { aplicacao_.reset(); }
