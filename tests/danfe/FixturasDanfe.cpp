@@ -11,6 +11,8 @@
 #include "document/fscNFe.h"
 #include "document/fscNFeR.h"
 #include "document/fscNFeW.h"
+#include "foundation/util/VIZuUtilDateTime.h"
+#include "webservices/messages/fscRetInutNFe.h"
 
 namespace vizu::teste {
 
@@ -266,4 +268,19 @@ TEST(FixturasDanfe, FilesMatchTheBuilderAndTheSchema) {
 }
 
 }  // namespace
+void PreencherRetornoInutilizacao(TRetInutNFe& ret, const std::string& justificativa) {
+  ret.tpAmb = taHomologacao;
+  ret.cUF = 35;
+  ret.ano = 23;
+  ret.Modelo = 55;
+  ret.Serie = 1;
+  ret.nNFIni = 10;
+  ret.nNFFin = 15;
+  ret.cStat = 102;
+  ret.xMotivo = "Inutilizacao de numero homologado";
+  ret.nProt = "135230000077777";
+  ret.dhRecbto = EncodeDateTime(2023, 9, 18, 9, 30, 0);
+  ret.xJust = justificativa;
+}
+
 }  // namespace vizu::teste

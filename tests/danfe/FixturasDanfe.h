@@ -10,6 +10,7 @@
 
 namespace vizu {
 class TNFe;
+class TRetInutNFe;
 }
 
 namespace vizu::teste {
@@ -26,5 +27,10 @@ std::string CaminhoFixturaDanfe(const std::string& nome);
 
 // Reads the fixture file into `nfe` with the project's reader.
 void LerFixturaDanfe(const std::string& nome, TNFe& nfe);
+
+// The authority's reply to a voiding of numbers 10 to 15 of series 1 (SP,
+// homologation, 2023, status 102) with `justificativa`; the reply's Id,
+// versions and CNPJ are left to the caller.
+void PreencherRetornoInutilizacao(TRetInutNFe& ret, const std::string& justificativa);
 
 }  // namespace vizu::teste

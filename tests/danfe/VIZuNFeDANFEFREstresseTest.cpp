@@ -363,18 +363,7 @@ TEST_P(RelatoriosFREstresse, TextoInteiroSemSobreposicao) {
     ret.versao = "4.00";
     ret.verAplic = "SP_NFE_PL009_V4";
     ret.CNPJ = "11222333000181";
-    ret.tpAmb = taHomologacao;
-    ret.cUF = 35;
-    ret.ano = 23;
-    ret.Modelo = 55;
-    ret.Serie = 1;
-    ret.nNFIni = 10;
-    ret.nNFFin = 15;
-    ret.cStat = 102;
-    ret.xMotivo = "Inutilizacao de numero homologado";
-    ret.nProt = "135230000077777";
-    ret.dhRecbto = EncodeDateTime(2023, 9, 18, 9, 30, 0);
-    ret.xJust = c.texto;
+    teste::PreencherRetornoInutilizacao(ret, c.texto);
     comp.danfe.ImprimirINUTILIZACAOPDF(fluxo, nullptr);
   } else {
     NotaFiscal* nota = comp.nfe.NotasFiscais().Add();

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "DANFeRLTeste.h"
+#include "FixturasDanfe.h"
 #include "danfe/VIZuDFeReportFortes.h"
 #include "danfe/VIZuNFeDANFeRLClass.h"
 #include "danfe/VIZuNFeDANFeRLSimplificado.h"
@@ -246,18 +247,7 @@ TEST_F(DANFeRLComponente, CartaDeCorrecaoECancelamento) {
 void PreencherInutilizacao(TinutNFe& inut) {
   inut.ID = "ID35231122233300018155001000000010000000015";
   TRetInutNFe& ret = inut.RetInutNFe;
-  ret.tpAmb = taHomologacao;
-  ret.cUF = 35;
-  ret.ano = 23;
-  ret.Modelo = 55;
-  ret.Serie = 1;
-  ret.nNFIni = 10;
-  ret.nNFFin = 15;
-  ret.cStat = 102;
-  ret.xMotivo = "Inutilizacao de numero homologado";
-  ret.nProt = "135230000077777";
-  ret.dhRecbto = EncodeDateTime(2023, 9, 18, 9, 30, 0);
-  ret.xJust = "NUMERACAO PULADA POR FALHA NO SISTEMA DE EMISSAO DA EMPRESA EMITENTE";
+  teste::PreencherRetornoInutilizacao(ret, "NUMERACAO PULADA POR FALHA NO SISTEMA DE EMISSAO DA EMPRESA EMITENTE");
 }
 
 TEST_F(DANFeRLComponente, Inutilizacao) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "DANFeRLTeste.h"
+#include "FixturasDanfe.h"
 #include "VerificarPDF.h"
 #include "document/fscNFe.h"
 #include "foundation/util/VIZuUtilDateTime.h"
@@ -57,18 +58,7 @@ TEST_P(RelatoriosRLEstresse, TextoLongoInteiroSemSobreposicao) {
     TinutNFe& inut = componente.InutNFe();
     inut.ID = "ID35231122233300018155001000000010000000015";
     TRetInutNFe& ret = inut.RetInutNFe;
-    ret.tpAmb = taHomologacao;
-    ret.cUF = 35;
-    ret.ano = 23;
-    ret.Modelo = 55;
-    ret.Serie = 1;
-    ret.nNFIni = 10;
-    ret.nNFFin = 15;
-    ret.cStat = 102;
-    ret.xMotivo = "Inutilizacao de numero homologado";
-    ret.nProt = "135230000077777";
-    ret.dhRecbto = EncodeDateTime(2023, 9, 18, 9, 30, 0);
-    ret.xJust = c.texto;
+    teste::PreencherRetornoInutilizacao(ret, c.texto);
     danfe.ImprimirINUTILIZACAOPDF(fluxo, nullptr);
   } else {
     const TNFe& nfe = Carregar("autorizada");
