@@ -169,8 +169,10 @@ std::string DescricaoNFe() {
   return d;
 }
 
-// The roots a note's text may have: the bare NFe, or the envelope with the
-// protocol (also under its older name).
+// The roots a note's text may have: the bare NFe, the envelope with the
+// protocol (also under its older name), or the batch sent to the authority,
+// as other systems save a note (its lot number and sync flag belong to the
+// batch, not to the note).
 struct TMapa {
   TNo raiz;
   TMapa() {
@@ -179,10 +181,12 @@ struct TMapa {
     Descrever(raiz, "nfeProc{protNFe{infProt{tpAmb verAplic chNFe dhRecbto nProt digVal cStat "
                     "xMotivo cMsg xMsg}}} "
                     "procNFe{protNFe{infProt{tpAmb verAplic chNFe dhRecbto nProt digVal cStat "
-                    "xMotivo cMsg xMsg}}}");
+                    "xMotivo cMsg xMsg}}} "
+                    "enviNFe{idLote indSinc}");
     const TNo* pNFe = nfe.get();
     raiz.filhos["nfeproc"]->atalhos["nfe"] = pNFe;
     raiz.filhos["procnfe"]->atalhos["nfe"] = pNFe;
+    raiz.filhos["envinfe"]->atalhos["nfe"] = pNFe;
     raiz.filhos["nfe"] = std::move(nfe);
   }
 };

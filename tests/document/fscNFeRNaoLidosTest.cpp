@@ -91,6 +91,16 @@ TEST(TNFeRNaoLidos, NotaDaReformaDizOsGruposQueODocumentoNaoGuarda) {
   leitor.LerXml();
   ASSERT_EQ(leitor.ListaDeAlertas.size(), 5u);
   EXPECT_EQ(CaminhosLidos(leitor)[1], "/nfeProc/NFe/infNFe/det[1]/imposto/IBSCBS");
+  // A note inside the batch sent to the authority, as other systems save
+  // it: the same list, from the batch's root; its lot number and sync flag
+  // are the batch's own and no loss.
+  leitor.Leitor.Arquivo = "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+                          "<idLote>1</idLote><indSinc>1</indSinc>" + xml + "</enviNFe>";
+  ASSERT_TRUE(leitor.LerXml());
+  ListaDeTextos noLote;
+  for (const std::string& c : esperados) noLote.push_back("/enviNFe" + c);
+  EXPECT_EQ(CaminhosLidos(leitor), noLote);
+  EXPECT_EQ(nfe.Ide.cMunFG, modelo.Ide.cMunFG);
   leitor.Leitor.Arquivo = teste::GerarNFeW(modelo).xml;
   leitor.LerXml();
   EXPECT_TRUE(leitor.ListaDeAlertas.empty());
