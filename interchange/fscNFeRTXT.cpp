@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -63,7 +64,7 @@ bool EhDigitoASCII(char c) { return c >= '0' && c <= '9'; }
 // The fields of a prefixed record line ("§" + line + "|"), without the id:
 // the text between each "|" and the next. The "|" that the prefixing added
 // closes the last field, so a line written with a trailing "|" shows one
-// empty field more than it has; TemBarraFinal tells.
+// empty field more than it has.
 std::vector<std::string_view> CamposDoRegistro(std::string_view registro) {
   std::vector<std::string_view> campos;
   std::size_t p = registro.find('|');
@@ -76,9 +77,6 @@ std::vector<std::string_view> CamposDoRegistro(std::string_view registro) {
   return campos;
 }
 
-bool TemBarraFinal(std::string_view registro) {
-  return registro.size() >= 2 && registro.substr(registro.size() - 2) == "||";
-}
 
 // The tags of a prefixed layout line, in field order.
 std::vector<std::string> TagsDaLinha(std::string_view linha) {
@@ -257,19 +255,42 @@ IndiceRegistros() {
 namespace rtxt {
 
 // Field lists of layout 4.00 that systems write after later revisions of
-// the TXT layout, besides the table's own lines for the same ids: the
-// intermediary indicator in B; cBenef moved after NCM in I, whose scale
-// indicator and manufacturer go to I05C; a payment in one YA line, with its
-// card and, in some files, the integration type and the change.
+// the TXT layout, besides the table's own lines for the same ids, each in
+// the order of its XML group's elements: the intermediary indicator in B,
+// alone, with the expected delivery date, or with the tax reform's fields of
+// the identification (the reform's municipality, the debit and credit note
+// kinds, the government purchase); cBenef moved after NCM in I, whose scale
+// indicator and manufacturer go to I05C, and with the used-movable-goods
+// flag after indTot; the referenced CT-e key in a record of its own (BA19);
+// the returned share and its IPI in one UA line; a payment in one YA line,
+// with its card and, in some files, the integration type and the change.
 constexpr std::string_view kRevisoes400[] = {
     "B|cUF\xC2\xA8|cNF\xC2\xA8|natOp\xC2\xA8|mod\xC2\xA8|serie\xC2\xA8|nNF\xC2\xA8|dhEmi\xC2\xA8"
     "|dhSaiEnt\xC2\xA8|tpNF\xC2\xA8|idDest\xC2\xA8|cMunFG\xC2\xA8|tpImp\xC2\xA8|tpEmis\xC2\xA8"
     "|cDV\xC2\xA8|tpAmb\xC2\xA8|finNFe\xC2\xA8|indFinal\xC2\xA8|indPres\xC2\xA8|indIntermed\xC2\xA8"
     "|procEmi\xC2\xA8|verProc\xC2\xA8|dhCont\xC2\xA8|xJust\xC2\xA8",
+    "B|cUF\xC2\xA8|cNF\xC2\xA8|natOp\xC2\xA8|mod\xC2\xA8|serie\xC2\xA8|nNF\xC2\xA8"
+    "|dhEmi\xC2\xA8|dhSaiEnt\xC2\xA8|dPrevEntrega\xC2\xA8|tpNF\xC2\xA8|idDest\xC2\xA8"
+    "|cMunFG\xC2\xA8|tpImp\xC2\xA8|tpEmis\xC2\xA8|cDV\xC2\xA8|tpAmb\xC2\xA8|finNFe\xC2\xA8"
+    "|indFinal\xC2\xA8|indPres\xC2\xA8|indIntermed\xC2\xA8|procEmi\xC2\xA8|verProc\xC2\xA8"
+    "|dhCont\xC2\xA8|xJust\xC2\xA8",
+    "B|cUF\xC2\xA8|cNF\xC2\xA8|natOp\xC2\xA8|mod\xC2\xA8|serie\xC2\xA8|nNF\xC2\xA8"
+    "|dhEmi\xC2\xA8|dhSaiEnt\xC2\xA8|dPrevEntrega\xC2\xA8|tpNF\xC2\xA8|idDest\xC2\xA8"
+    "|cMunFG\xC2\xA8|cMunFGIBS\xC2\xA8|tpImp\xC2\xA8|tpEmis\xC2\xA8|cDV\xC2\xA8|tpAmb\xC2\xA8"
+    "|finNFe\xC2\xA8|tpNFDebito\xC2\xA8|tpNFCredito\xC2\xA8|indFinal\xC2\xA8|indPres\xC2\xA8"
+    "|indIntermed\xC2\xA8|procEmi\xC2\xA8|verProc\xC2\xA8|dhCont\xC2\xA8|xJust\xC2\xA8"
+    "|tpEnteGov\xC2\xA8|pRedutor\xC2\xA8|tpOperGov\xC2\xA8",
     "I|cProd\xC2\xA8|cEAN\xC2\xA8|xProd\xC2\xA8|NCM\xC2\xA8|cBenef\xC2\xA8|EXTIPI\xC2\xA8|CFOP\xC2\xA8"
     "|uCom\xC2\xA8|qCom\xC2\xA8|vUnCom\xC2\xA8|vProd\xC2\xA8|cEANTrib\xC2\xA8|uTrib\xC2\xA8"
     "|qTrib\xC2\xA8|vUnTrib\xC2\xA8|vFrete\xC2\xA8|vSeg\xC2\xA8|vDesc\xC2\xA8|vOutro\xC2\xA8"
     "|indTot\xC2\xA8|xPed\xC2\xA8|nItemPed\xC2\xA8|nFCI\xC2\xA8",
+    "I|cProd\xC2\xA8|cEAN\xC2\xA8|xProd\xC2\xA8|NCM\xC2\xA8|cBenef\xC2\xA8|EXTIPI\xC2\xA8"
+    "|CFOP\xC2\xA8|uCom\xC2\xA8|qCom\xC2\xA8|vUnCom\xC2\xA8|vProd\xC2\xA8|cEANTrib\xC2\xA8"
+    "|uTrib\xC2\xA8|qTrib\xC2\xA8|vUnTrib\xC2\xA8|vFrete\xC2\xA8|vSeg\xC2\xA8|vDesc\xC2\xA8"
+    "|vOutro\xC2\xA8|indTot\xC2\xA8|indBemMovelUsado\xC2\xA8|xPed\xC2\xA8|nItemPed\xC2\xA8"
+    "|nFCI\xC2\xA8",
+    "BA19|refCTe\xC2\xA8",
+    "UA|pDevol\xC2\xA8|vIPIDevol\xC2\xA8",
     "I05C|CEST\xC2\xA8|indEscala\xC2\xA8|CNPJFab\xC2\xA8",
     "YA|indPag\xC2\xA8|tPag\xC2\xA8|vPag\xC2\xA8",
     "YA|indPag\xC2\xA8|tPag\xC2\xA8|vPag\xC2\xA8|CNPJ\xC2\xA8|tBand\xC2\xA8|cAut\xC2\xA8",
@@ -357,6 +378,10 @@ void TLeituraRegistro::CampoInvalido(std::string_view tag, std::string_view text
                  ". Conteúdo inválido = " + std::string(texto));
 }
 
+void TLeituraRegistro::Recusar(const std::string& mensagem) const { leitor_.Falhar(mensagem); }
+
+void TLeituraRegistro::Alertar(const std::string& mensagem) const { leitor_.Alertar(mensagem); }
+
 void TLeituraRegistro::SemPai(std::string_view pai) const {
   leitor_.Falhar("registro fora de lugar: não há registro " + std::string(pai) +
                  " antes dele a que pertença");
@@ -407,16 +432,16 @@ bool TNFeRTXT::CarregarLayout(const std::string& versao) {
                                                           : LayoutArquivoTXT.size() - 1;
     auto [it, novo] = linhasDoId_.try_emplace(id);
     if (novo)
-      it->second.push_back({indice, ContarTags(resto)});
+      it->second.push_back({indice, ContarTags(resto), TagsDaLinha(resto)});
     else if (it->second.front().indice == std::string::npos)
-      it->second.front() = {indice, ContarTags(resto)};
+      it->second.front() = {indice, ContarTags(resto), TagsDaLinha(resto)};
   }
   // The revisions' lines come after the table's, so that the table's stay
   // the first of their ids.
   for (std::string_view linha : rtxt::LinhasDasRevisoes(versao)) {
     LayoutArquivoTXT.push_back(std::string(kMarcaLinha) + MaiusculasASCII(linha));
     linhasDoId_[std::string(linha.substr(0, linha.find('|')))].push_back(
-        {LayoutArquivoTXT.size() - 1, ContarTags(linha)});
+        {LayoutArquivoTXT.size() - 1, ContarTags(linha), TagsDaLinha(LayoutArquivoTXT.back())});
   }
   versaoLayout_ = versao;
   return true;
@@ -427,32 +452,116 @@ std::size_t TNFeRTXT::EscolherLinhaDoLeiaute(const std::string& idLeiaute) const
   if (it == linhasDoId_.end()) return std::string::npos;
   const std::vector<TLinhaDoId>& linhas = it->second;
   if (linhas.size() == 1) return linhas.front().indice;
-  // A trailing "|" most often closes the last field; read otherwise, the
-  // line has one empty field more.
-  const std::vector<std::string_view> campos = CamposDoRegistro(Registro);
-  const std::size_t n = campos.size() - (TemBarraFinal(Registro) ? 1 : 0);
-  for (std::size_t k : {n, campos.size()})
-    for (const TLinhaDoId& l : linhas)
-      if (l.campos == k && l.indice != std::string::npos) return l.indice;
-  // A group line that carries values follows the revision nearest in size:
-  // the smallest that holds them all, else the largest.
-  const TLinhaDoId& tabela = linhas.front();
-  const bool comValores = std::any_of(campos.begin(), campos.end(),
-                                      [](std::string_view c) { return !ApararVista(c).empty(); });
-  if (tabela.campos > 0 || !comValores) return tabela.indice;
-  const TLinhaDoId* escolhida = nullptr;
-  for (const TLinhaDoId& l : linhas) {
-    if (l.indice == std::string::npos) continue;
-    if (escolhida == nullptr) {
-      escolhida = &l;
-      continue;
+
+  // The values of the line, up to the last one given: empty fields after it
+  // (a trailing "|", a column left blank) make no other revision.
+  std::vector<std::string_view> valores;
+  for (std::string_view c : CamposDoRegistro(Registro)) valores.push_back(ApararVista(c));
+  while (!valores.empty() && valores.back().empty()) valores.pop_back();
+
+  // The candidates: every line with a place for each value (a shorter line
+  // of the record reads its missing fields empty); with more values than
+  // any line has, the longest lines, and what is left over is an alert.
+  std::vector<const TLinhaDoId*> candidatas;
+  std::size_t maior = 0;
+  for (const TLinhaDoId& l : linhas) maior = std::max(maior, l.campos);
+  for (const TLinhaDoId& l : linhas)
+    if (l.campos >= valores.size() || l.campos == maior) candidatas.push_back(&l);
+
+  // What each value says of each candidate: suits its field, does not, or
+  // nothing (free text, or no field there). Only positions where the
+  // candidates put different fields tell them apart; a value that suits no
+  // candidate's field there tells nothing either (the field's own
+  // conversion speaks for it once a line is chosen).
+  enum TVeredito : std::uint8_t { Nada, Convem, NaoConvem };
+  const std::size_t nc = candidatas.size();
+  auto tag = [](const TLinhaDoId* l, std::size_t i) -> std::string_view {
+    return i < l->tags.size() ? std::string_view(l->tags[i]) : std::string_view();
+  };
+  std::vector<std::vector<TVeredito>> veredito(nc, std::vector<TVeredito>(valores.size(), Nada));
+  std::vector<bool> distingue(valores.size(), false);
+  for (std::size_t i = 0; i < valores.size(); ++i) {
+    if (valores[i].empty()) continue;
+    bool algumConvem = false;
+    for (std::size_t c = 0; c < nc; ++c) {
+      if (tag(candidatas[c], i) != tag(candidatas[0], i)) distingue[i] = true;
+      const auto r = rtxt::ValorConvemAoCampo(tag(candidatas[c], i), valores[i]);
+      veredito[c][i] = !r ? Nada : *r ? Convem : NaoConvem;
+      algumConvem = algumConvem || veredito[c][i] != NaoConvem;
     }
-    const bool cabe = l.campos >= n, cabiaAntes = escolhida->campos >= n;
-    if ((cabe && (!cabiaAntes || l.campos < escolhida->campos)) ||
-        (!cabe && !cabiaAntes && l.campos > escolhida->campos))
-      escolhida = &l;
+    if (!algumConvem) distingue[i] = false;
   }
-  return escolhida != nullptr ? escolhida->indice : tabela.indice;
+  struct TPeso {
+    std::size_t acertos = 0;
+    std::string falha;  // "TAG = value" of the first value that rules it out
+    bool falhaSilenciosa = false;  // one its conversion would take as it is
+  };
+  std::vector<TPeso> pesos(nc);
+  for (std::size_t c = 0; c < nc; ++c)
+    for (std::size_t i = 0; i < valores.size(); ++i) {
+      if (!distingue[i]) continue;
+      if (veredito[c][i] == Convem) ++pesos[c].acertos;
+      if (veredito[c][i] != NaoConvem) continue;
+      const std::string_view t = tag(candidatas[c], i);
+      if (pesos[c].falha.empty()) pesos[c].falha = std::string(t) + " = " + std::string(valores[i]);
+      if (!rtxt::ConversaoRecusaValorQueNaoConvem(t)) pesos[c].falhaSilenciosa = true;
+    }
+
+  auto descrever = [&](std::size_t c) {
+    const TLinhaDoId* l = candidatas[c];
+    std::string d = idLeiaute + " de " + std::to_string(l->campos) + " campos (";
+    for (std::size_t i = 0; i < l->tags.size(); ++i) d += (i > 0 ? "|" : "") + l->tags[i];
+    d += ")";
+    if (!pesos[c].falha.empty()) d += ", em que " + pesos[c].falha + " não convém";
+    return d;
+  };
+  auto recusar = [&](const std::string& porque, auto&& incluir) {
+    std::string lista;
+    for (std::size_t c = 0; c < nc; ++c)
+      if (incluir(c)) lista += (lista.empty() ? "" : "; ") + descrever(c);
+    Falhar("os valores da linha " + porque + ", e ela não foi lida. Leiautes possíveis: " + lista);
+  };
+  auto mesmaLeitura = [&](std::size_t a, std::size_t b) {
+    for (std::size_t i = 0; i < valores.size(); ++i)
+      if (distingue[i] && tag(candidatas[a], i) != tag(candidatas[b], i)) return false;
+    return true;
+  };
+  // Of the candidates that still stand, those of the most values recognised;
+  // several of them are one reading only when they put every telling value
+  // under the same field.
+  auto escolherEntre = [&](std::size_t acertos) {
+    std::size_t primeira = nc;
+    for (std::size_t c = 0; c < nc; ++c) {
+      if (!pesos[c].falha.empty() || pesos[c].acertos != acertos) continue;
+      if (primeira == nc)
+        primeira = c;
+      else if (!mesmaLeitura(primeira, c))
+        recusar("cabem igualmente em mais de um leiaute do registro", [&](std::size_t k) {
+          return pesos[k].falha.empty() && pesos[k].acertos == acertos;
+        });
+    }
+    return candidatas[primeira]->indice;
+  };
+
+  std::size_t melhor = 0;
+  bool alguma = false;
+  for (const TPeso& p : pesos)
+    if (p.falha.empty()) {
+      alguma = true;
+      melhor = std::max(melhor, p.acertos);
+    }
+  if (alguma && melhor > 0) return escolherEntre(melhor);
+  // Nothing in the values points away from the table's own line: it is read
+  // as ever, and its conversions refuse what does not convert. But a value
+  // it would take silently into a field that does not suit it (a CFOP of
+  // letters) is not read into the wrong field.
+  if (candidatas[0] == &linhas.front()) {
+    if (!pesos[0].falhaSilenciosa) return candidatas[0]->indice;
+    recusar("não cabem em nenhum dos leiautes do registro", [](std::size_t) { return true; });
+  }
+  if (alguma) return escolherEntre(0);
+  recusar("não cabem em nenhum dos leiautes do registro", [](std::size_t) { return true; });
+  return std::string::npos;
 }
 
 void TNFeRTXT::Alertar(const std::string& mensagem) {

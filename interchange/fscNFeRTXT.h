@@ -91,9 +91,10 @@ class TNFeRTXT {
   // delivered).
   //
   // Layout 4.00 files are read in the table's field lists and in the later
-  // revisions' (indIntermed in B, cBenef after NCM in I, indEscala and
-  // CNPJFab in I05C, one YA line per payment with its card and change): the
-  // count of fields of a record tells which list it follows.
+  // revisions' (B with indIntermed, alone or with the reform's fields; I
+  // with cBenef after NCM, indEscala and CNPJFab in I05C; BA19; one-line UA;
+  // one YA line per payment with its card and change): what a record's
+  // values hold tells which list it follows, never their count alone.
   bool LerTxt();
 
   // Reads one prefixed record line into the document being filled.
@@ -127,8 +128,12 @@ class TNFeRTXT {
   [[noreturn]] void Falhar(const std::string& mensagem) const;
   void Alertar(const std::string& mensagem);
   // The layout line that the current record follows among those of its id
-  // (the table's and the revisions'), by the record's count of fields; npos
-  // when the id has no line with fields.
+  // (the table's and the revisions'): of the lines with a place for each of
+  // its values, the one whose fields its values suit (a CFOP four digits, a
+  // quantity a number, a code one of its list). Throws EErroLeituraTXT,
+  // naming the candidates, when its values suit none or suit several that
+  // would read them into different fields. npos when the id has no line
+  // with fields.
   std::size_t EscolherLinhaDoLeiaute(const std::string& idLeiaute) const;
   // Alerts for the values of the current record that no row took.
   void ConferirCamposNaoLidos();
@@ -141,6 +146,7 @@ class TNFeRTXT {
   struct TLinhaDoId {
     std::size_t indice;
     std::size_t campos;
+    std::vector<std::string> tags;  // upper case, in field order
   };
   std::unordered_map<std::string, std::vector<TLinhaDoId>> linhasDoId_;
   // The layout line of the current record (npos: none) and the fields of it

@@ -4,6 +4,8 @@
 // information and the closing groups (read after them).
 #include "interchange/fscNFeRTXTRegistros.h"
 
+#include <algorithm>
+
 namespace vizu::rtxt {
 
 namespace {
@@ -370,6 +372,55 @@ void CartaoIntegrado(const TLeituraRegistro&, void* grupo) {
   static_cast<TpagCollectionItem*>(grupo)->tpIntegra = TextoParaTpIntegra(ok, "1");
 }
 
+// Payment kinds that no card group belongs to: cash, cheque, store credit,
+// trade bill, bank slip, no payment.
+bool FormaSemCartao(TfscFormaPagamento f) {
+  return f == fpDinheiro || f == fpCheque || f == fpCreditoLoja || f == fpDuplicataMercantil ||
+         f == fpBoletoBancario || f == fpSemPagamento;
+}
+
+// Values that systems put in the card fields when there is no card: empty,
+// or zeros (brand "00", integration "0", a CNPJ of zeros).
+bool ValorDePreenchimento(std::string_view v) {
+  return v.find_first_not_of('0') == std::string_view::npos;
+}
+
+// The card fields of a payment line. On a payment that takes no card (cash,
+// for one) the group does not apply: placeholders are passed over with an
+// alert, real values contradict the payment and refuse the line. The tags
+// are those of the line's layout (the 3.10 "card", the 4.00 revisions'
+// "tpIntegra"; YA04 has none and its card counts as integrated).
+struct TCampoCartao {
+  std::string_view tag;
+  std::string valor;
+};
+
+// True when the card is to be read; false when it was passed over.
+bool CartaoSeAplica(const TLeituraRegistro& r, const TpagCollectionItem& p,
+                    std::span<const std::string_view> tags) {
+  std::vector<TCampoCartao> campos;
+  for (std::string_view tag : tags) campos.push_back({tag, r.Texto(tcStr, tag)});
+  if (!FormaSemCartao(p.tPag)) return true;
+  const bool vazio = std::all_of(campos.begin(), campos.end(),
+                                 [](const TCampoCartao& c) { return c.valor.empty(); });
+  if (vazio) return false;
+  std::string dados, reais;
+  for (const TCampoCartao& c : campos) {
+    if (c.valor.empty()) continue;
+    const std::string d = std::string(c.tag) + " " + c.valor;
+    dados += (dados.empty() ? "" : ", ") + d;
+    if (!ValorDePreenchimento(c.valor)) reais += (reais.empty() ? "" : ", ") + d;
+  }
+  const std::string forma = "tPag " + FormaPagamentoParaTexto(p.tPag) + " (" +
+                            FormaPagamentoParaDescricao(p.tPag, "") + ")";
+  if (!reais.empty())
+    r.Recusar("o pagamento " + forma + " traz dados de cartão (" + reais +
+              "), e o grupo do cartão não cabe nessa forma de pagamento");
+  r.Alertar("grupo do cartão com valores de preenchimento (" + dados + ") no pagamento " + forma +
+            ", a que não se aplica: ignorado");
+  return false;
+}
+
 std::span<const TRegraCampo> CamposCartao() {
   using G = TpagCollectionItem;
   using E = Em<G>;
@@ -378,9 +429,46 @@ std::span<const TRegraCampo> CamposCartao() {
   return t;
 }
 
-// One YA line, one payment: before 4.00 the table's line; in 4.00 the
-// revisions' (indicator, kind, value, then the card and, in some, the
-// integration type).
+// YA04: the card of the last payment, integrated.
+void LerCartaoDoPagamento(const TLeituraRegistro& r, void* grupo, const TRegraCampo&) {
+  auto* p = static_cast<TpagCollectionItem*>(grupo);
+  static constexpr std::string_view tags[] = {"CNPJ", "tBand", "cAut"};
+  if (!CartaoSeAplica(r, *p, tags)) return;
+  for (const TRegraCampo& c : CamposCartao()) c.ler(r, grupo, c);
+  CartaoIntegrado(r, grupo);
+}
+
+std::span<const TRegraCampo> CamposCartaoDoPagamento() {
+  static const TRegraCampo t[] = {{"tBand", tcStr, V::Todas, false, &LerCartaoDoPagamento}};
+  return t;
+}
+
+// The card of a one-line payment: before 4.00 the table's line; in 4.00 the
+// revisions' (the card and, in some, the integration type). A 4.00 card
+// without its integration type is taken as integrated, as the YA04 record
+// takes it; otherwise the writer, which writes a card only with its type,
+// would drop the card.
+void LerCartaoNaLinhaDoPagamento(const TLeituraRegistro& r, void* grupo, const TRegraCampo&) {
+  using G = TpagCollectionItem;
+  using E = Em<G>;
+  auto* p = static_cast<G*>(grupo);
+  static constexpr std::string_view tags[] = {"card", "tpIntegra", "CNPJ", "tBand", "cAut"};
+  if (!CartaoSeAplica(r, *p, tags)) return;
+  static const TRegraCampo t[] = {
+      E::Cod<&G::tpIntegra, TextoParaTpIntegra>("card"),
+      STR(CNPJ),
+      E::Cod<&G::tBand, TextoParaBandeiraCartao>("tBand"),
+      STR(cAut),
+      E::Cod<&G::tpIntegra, TextoParaTpIntegra>("tpIntegra", V::Desde400, true)};
+  for (const TRegraCampo& c : t)
+    if (c.versao != V::Desde400 || r.Versao() >= 4.00) c.ler(r, grupo, c);
+  if (r.Versao() < 4.00 || p->tpIntegra != tiNaoInformado) return;
+  if (!p->CNPJ.empty() || !r.Texto(tcStr, "tBand").empty() || !p->cAut.empty())
+    CartaoIntegrado(r, grupo);
+}
+
+// One YA line, one payment: the indicator (4.00), the kind and the value,
+// then its card.
 std::span<const TRegraCampo> CamposPagEmUmaLinha() {
   using G = TpagCollectionItem;
   using E = Em<G>;
@@ -388,23 +476,8 @@ std::span<const TRegraCampo> CamposPagEmUmaLinha() {
       E::Cod<&G::indPag, TextoParaIndicadorPagamento>("indPag", V::Desde400),
       E::Cod<&G::tPag, TextoParaFormaPagamento>("tPag"),
       DEC(vPag),
-      E::Cod<&G::tpIntegra, TextoParaTpIntegra>("card"),
-      STR(CNPJ),
-      E::Cod<&G::tBand, TextoParaBandeiraCartao>("tBand"),
-      STR(cAut),
-      E::Cod<&G::tpIntegra, TextoParaTpIntegra>("tpIntegra", V::Desde400, true)};
+      {"tBand", tcStr, V::Todas, false, &LerCartaoNaLinhaDoPagamento}};
   return t;
-}
-
-// A 4.00 payment line with card data but no integration type: the card is
-// taken as integrated, as the YA04 record takes it; otherwise the writer,
-// which writes a card only with its type, would drop the card.
-void CartaoNaLinhaDoPagamento(const TLeituraRegistro& r, void* grupo) {
-  auto* p = static_cast<TpagCollectionItem*>(grupo);
-  if (r.Versao() < 4.00 || p->tpIntegra != tiNaoInformado) return;
-  if (!r.Texto(tcStr, "CNPJ").empty() || !r.Texto(tcStr, "tBand").empty() ||
-      !r.Texto(tcStr, "cAut").empty())
-    CartaoIntegrado(r, grupo);
 }
 
 std::span<const TRegraCampo> CamposTroco() {
@@ -530,7 +603,9 @@ void AdicionarRegistrosCabecalho(std::vector<TRegraRegistro>& t) {
   t.push_back({{"B20E", "BA14"},
                [](const TLeituraRegistro& r) -> void* { return &UltimaRef(r)->RefNFP; },
                CamposRefNFPCPF()});
-  t.push_back({{"B20I"}, NovaRef, CamposRefCTe()});
+  // The referenced CT-e key in a record of its own: 2.00, and the later
+  // 4.00 files (3.10 and the 4.00 table end BA10 with it).
+  t.push_back({{"B20I", "BA19"}, NovaRef, CamposRefCTe()});
   t.push_back({{"B20J", "BA20"},
                [](const TLeituraRegistro& r) -> void* { return &D(r).Ide.NFref.New()->RefECF; },
                CamposRefECF()});
@@ -634,7 +709,7 @@ void AdicionarRegistrosFechamento(std::vector<TRegraRegistro>& t) {
                [](const TLeituraRegistro& r) -> void* {
                  return r.Ultimo(D(r).pag, D(r).infNFe.Versao < 4.00 ? "YA" : "YA01");
                },
-               CamposCartao(), CartaoIntegrado});
+               CamposCartaoDoPagamento()});
   // Before 4.00 one YA line is one payment. In the 4.00 table "YA" is the
   // group line and creates nothing; in the later revisions a YA line with
   // fields is one payment.
@@ -643,7 +718,7 @@ void AdicionarRegistrosFechamento(std::vector<TRegraRegistro>& t) {
                  return D(r).infNFe.Versao < 4.00 || r.LinhaComCampos() ? D(r).pag.New()
                                                                         : nullptr;
                },
-               CamposPagEmUmaLinha(), CartaoNaLinhaDoPagamento});
+               CamposPagEmUmaLinha()});
   t.push_back({{"YA"},
                [](const TLeituraRegistro& r) -> void* {
                  return D(r).infNFe.Versao >= 4.00 && r.LinhaComCampos() ? &D(r).pag : nullptr;

@@ -440,12 +440,16 @@ std::span<const TRegraCampo> CamposISSQN() {
   return t;
 }
 
-// Returned goods: 4.00 splits the share and the IPI value into UA and UA3;
-// the 3.10 UA line carries both.
+// Returned goods: the 4.00 table splits the share and the IPI value into
+// UA and UA3; the 3.10 UA line, and the one-line UA of later 4.00 files,
+// carry both.
 std::span<const TRegraCampo> CamposDevolucao() {
   using G = TDetCollectionItem;
   using E = Em<G>;
-  static const TRegraCampo t[] = {DEC(pDevol), E::Dec<&G::vIPIDevol>("vIPIDevol", V::Antes400)};
+  // The one-line UA of later 4.00 files (and of 3.10) carries the IPI too;
+  // the table's 4.00 UA does not, and must not erase what UA3 gives.
+  static const TRegraCampo t[] = {DEC(pDevol),
+                                  E::Dec<&G::vIPIDevol>("vIPIDevol", V::Todas, true)};
   return t;
 }
 std::span<const TRegraCampo> CamposIPIDevol() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,6 +50,10 @@ class TLeituraRegistro {
   TDateTime Data(TfscTipoCampo tipo, std::string_view tag) const;
   // Raises the field error: "Erro ao ler o campo <tag>. Conteúdo inválido = <texto>".
   [[noreturn]] void CampoInvalido(std::string_view tag, std::string_view texto) const;
+  // Raises an error of the record's line with the message given.
+  [[noreturn]] void Recusar(const std::string& mensagem) const;
+  // Something of the line passed over, told in the reader's alerts.
+  void Alertar(const std::string& mensagem) const;
 
   // The last entry of a list; a record before the record that creates the
   // entry (its parent) is an error naming both.
@@ -192,10 +197,19 @@ void AdicionarRegistrosFechamento(std::vector<TRegraRegistro>& tabela);
 // The whole table, built once.
 const std::vector<TRegraRegistro>& TabelaRegistros();
 
+// Whether a value (trimmed, not empty) suits the field of a layout line
+// whose upper-case tag is given: a CFOP four digits, a quantity a number, a
+// code one of its list. Empty when the tag has no such test (free text).
+std::optional<bool> ValorConvemAoCampo(std::string_view tag, std::string_view valor);
+// Whether the record's own conversion of the field refuses a value that does
+// not suit it (a number, a date-time, a code of a list), so that reading it
+// in that field ends in the field's error rather than in a wrong value.
+bool ConversaoRecusaValorQueNaoConvem(std::string_view tag);
+
 // The field lists that later revisions of a layout version give some of its
 // records, besides the table's lines (same syntax: the id, then "|", the tag
-// and "¨" for each field). A record follows the list whose count of fields
-// it has.
+// and "¨" for each field). A record follows the list whose fields its values
+// suit (fscNFeRTXT.h).
 std::span<const std::string_view> LinhasDasRevisoes(std::string_view versao);
 
 }  // namespace rtxt
