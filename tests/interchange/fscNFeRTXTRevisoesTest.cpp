@@ -2,8 +2,8 @@
 // know (passed over, each an alert naming its line), values the document
 // has no place for, and the later revisions of the 4.00 layout (B with
 // indIntermed, I with cBenef after NCM, I05C with the scale indicator, one
-// YA line per payment), told apart from the table's lines by their count of
-// fields. The complete note of the fixture, in every payment form, is
+// YA line per payment), told apart from the table's lines by what their
+// fields hold. The complete note of the fixture, in every payment form, is
 // written as XML and validated against the schema.
 #include <gtest/gtest.h>
 
@@ -174,7 +174,7 @@ TEST(NFeRTXTRevisoes, NotaSemPagamentoEhAlertaDoEscritor) {
                                      "Nenhum valor informado."});
 }
 
-// ---- the field lists by count ------------------------------------------------------------
+// ---- the field lists by what the values hold -----------------------------------------------
 
 TEST(NFeRTXTRevisoes, ListaDeCamposPelaContagem) {
   struct Caso {
