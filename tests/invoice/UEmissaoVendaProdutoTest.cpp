@@ -23,7 +23,9 @@
 #include "danfe/VIZuNFeDANFEFR.h"
 #include "foundation/util/VIZuUtilDateTime.h"
 #include "foundation/util/VIZuUtilStrings.h"
+#include "invoice/TotaisICMSTeste.h"
 #include "invoice/UMontarNFeVenda.h"
+#include "invoice/UValoresItem.h"
 #include "invoice/VendaTeste.h"
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"
@@ -35,6 +37,7 @@ namespace vizu {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace literais;
 using teste::Pki;
 
 // The DANFE of the emission, printed into a PDF file per print.
@@ -321,7 +324,7 @@ TEST_F(EmissaoVendaProdutoE2E, QuantidadeFracionariaGuardadaInteira) {
   teste::RoteiroInstalado roteiro;
   roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim)};
   TDadosVendaProduto venda = VendaDeQuatroUnidades();
-  venda.itens = {{1, "PRODUTO TESTE", 2.75, 10, 27.5, 0, {}, "5.102"}};
+  venda.itens = {{1, "PRODUTO TESTE", 2.75_moeda, 10, 27.5_moeda, 0, {}, "5.102"}};
   venda.frete = "2,50";
   ASSERT_TRUE(emissao_.Emitir(venda));
   EXPECT_EQ(emissao_.Resultado().cStat, 100);
@@ -459,6 +462,140 @@ TEST_F(EmissaoVendaProdutoE2E, PreviaSemAssinarNemGravar) {
 
   emissao_.DanfePrevia = nullptr;
   nfe_.SetDANFE(nullptr);
+}
+
+}  // namespace
+}  // namespace vizu
+
+namespace vizu {
+namespace {
+
+// The amounts of one <det> element: the text of every <tag> inside the
+// first <bloco> of the item (the whole item when bloco is empty), summed.
+Currency SomaNoItem(const std::string& det, const std::string& bloco, const std::string& tag) {
+  if (bloco.empty()) return teste::SomaTag(det, tag);
+  Currency soma;
+  for (const std::string& b : teste::BlocosXml(det, bloco)) soma += teste::SomaTag(b, tag);
+  return soma;
+}
+
+// The <det nItem="..."> elements of the note, in order.
+std::vector<std::string> ItensDaNota(const std::string& xml) {
+  std::vector<std::string> itens;
+  for (std::size_t i = xml.find("<det nItem="); i != std::string::npos; i = xml.find("<det nItem=", i)) {
+    const std::size_t fim = xml.find("</det>", i);
+    if (fim == std::string::npos) break;
+    itens.push_back(xml.substr(i, fim - i));
+    i = fim;
+  }
+  return itens;
+}
+
+// Every money total of the note, as written, is the sum of what its items
+// write; the note's value is the sum of its parts; the payment is the note's
+// value.
+void ConferirTotaisDaNotaEscrita(const std::string& xml) {
+  const std::vector<std::string> totais = teste::BlocosXml(xml, "ICMSTot");
+  ASSERT_EQ(totais.size(), 1u);
+  const std::string& t = totais[0];
+  const std::vector<std::string> itens = ItensDaNota(xml);
+  ASSERT_FALSE(itens.empty());
+  static const struct {
+    const char *bloco, *campoItem, *campoTotal;
+  } campos[] = {
+      {"prod", "vProd", "vProd"},     {"prod", "vFrete", "vFrete"},   {"prod", "vSeg", "vSeg"},
+      {"prod", "vDesc", "vDesc"},     {"prod", "vOutro", "vOutro"},   {"ICMS", "vBC", "vBC"},
+      {"ICMS", "vICMS", "vICMS"},     {"ICMS", "vBCST", "vBCST"},     {"ICMS", "vICMSST", "vST"},
+      {"ICMS", "vFCP", "vFCP"},       {"ICMS", "vFCPST", "vFCPST"},   {"ICMS", "vFCPSTRet", "vFCPSTRet"},
+      {"IPI", "vIPI", "vIPI"},        {"PIS", "vPIS", "vPIS"},        {"COFINS", "vCOFINS", "vCOFINS"},
+      {"", "vTotTrib", "vTotTrib"},
+  };
+  for (const auto& c : campos) {
+    Currency soma;
+    for (const std::string& det : itens) soma += SomaNoItem(det, c.bloco, c.campoItem);
+    EXPECT_EQ(soma, teste::SomaTag(t, c.campoTotal)) << "ICMSTot/" << c.campoTotal << " and the items' " << c.campoItem;
+  }
+  auto total = [&t](const char* tag) { return teste::SomaTag(t, tag); };
+  EXPECT_EQ(total("vNF"), total("vProd") - total("vDesc") + total("vFrete") + total("vSeg") + total("vOutro") +
+                              total("vST") + total("vFCPST") + total("vIPI") + total("vII") + total("vIPIDevol"));
+  const std::vector<std::string> pagamentos = teste::BlocosXml(xml, "detPag");
+  ASSERT_EQ(pagamentos.size(), 1u);
+  EXPECT_EQ(teste::SomaTag(pagamentos[0], "vPag"), total("vNF"));
+}
+
+// A row of the grid as the screen makes it: value and discount in cents.
+TItemVendaProduto ItemEmCentavos(Currency qtde, Currency preco, Currency descontoUnitario = {}) {
+  return {1, "PRODUTO TESTE", qtde, preco, ProdutoEmCentavos(qtde, preco),
+          ProdutoEmCentavos(descontoUnitario, qtde), {}, "5.102"};
+}
+
+// Sales whose quantities, prices and discounts are not whole cents, in
+// several tax regimes: each note is authorised by the local authority, which
+// applies the totals rules to the note as written, and each total of the
+// written note is the sum of its items.
+TEST_F(EmissaoVendaProdutoE2E, TotaisEscritosSaoASomaDosItensEscritos) {
+  const struct {
+    const char* nome;
+    QString regime;  // the issuer's Campo_1
+    QString tributacao;  // the SET clause of the changes to the product's tax row
+    std::vector<TItemVendaProduto> itens;
+    QString frete{}, seguro{};
+    bool ipiNaBaseIcms = false;
+  } casos[] = {
+      {"2 x (2.5 x 1.99)", "0", "Cst_Icms='CST00'",
+       {ItemEmCentavos(2.5_moeda, 1.99_moeda), ItemEmCentavos(2.5_moeda, 1.99_moeda)}},
+      {"3 x (1.5 x 0.33)", "0", "Cst_Icms='CST00'",
+       {ItemEmCentavos(1.5_moeda, 0.33_moeda), ItemEmCentavos(1.5_moeda, 0.33_moeda),
+        ItemEmCentavos(1.5_moeda, 0.33_moeda)}},
+      {"2 x (3 x 2.00), unit discount 0.165", "0", "Cst_Icms='CST00'",
+       {ItemEmCentavos(3, 2, 0.165_moeda), ItemEmCentavos(3, 2, 0.165_moeda)}},
+      {"freight and insurance over 3 items", "0", "Cst_Icms='CST00'",
+       {ItemEmCentavos(1.5_moeda, 0.33_moeda), ItemEmCentavos(2.5_moeda, 1.99_moeda),
+        ItemEmCentavos(1, 7.77_moeda, 0.165_moeda)},
+       "10,00", "1,00"},
+      {"Simples Nacional, CSOSN 900", "1", "Cst_Icms='CST900'",
+       {ItemEmCentavos(2.5_moeda, 1.99_moeda), ItemEmCentavos(1.5_moeda, 0.33_moeda, 0.015_moeda)}, "0,10"},
+      {"Simples Nacional, CSOSN 102", "1", "Cst_Icms='CST102'",
+       {ItemEmCentavos(2.5_moeda, 1.99_moeda), ItemEmCentavos(1.5_moeda, 0.33_moeda)}},
+      {"CST 60 with retained FCP-ST", "0", "Cst_Icms='CST60', pFCP=2, vPERCICMSRETST=10, VPERCICMSDESTST=5",
+       {ItemEmCentavos(2.5_moeda, 1.99_moeda), ItemEmCentavos(1.5_moeda, 0.33_moeda)}, "1,00"},
+      {"IPI in the ICMS base", "0", "Cst_Icms='CST00', Cst_IPI='ipi50', Aliq_IPI=6.5",
+       {ItemEmCentavos(2.5_moeda, 1.99_moeda), ItemEmCentavos(1.5_moeda, 0.33_moeda, 0.165_moeda),
+        ItemEmCentavos(0.333_moeda, 3)},
+       "0,05", "0,07", true},
+  };
+  int numero = 30;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ++numero;
+    // The seeded tax row, then the case's changes.
+    TConsulta(banco_.dados(),
+              QStringLiteral("update Tb_TribProduto set Cst_Icms='CST00', pFCP=0, vPERCICMSRETST=0, "
+                             "VPERCICMSDESTST=0, Cst_IPI='ipi53', Aliq_IPI=0, RegimeTributacao=%1")
+                  .arg(c.regime == "1" ? "'1'" : "NULL"))
+        .Executar();
+    TConsulta(banco_.dados(), "update Tb_TribProduto set " + c.tributacao).Executar();
+    TConsulta(banco_.dados(),
+              QStringLiteral("update Emitente set NumeroNFHomolg=%1, Campo_1='%2'").arg(numero).arg(c.regime))
+        .Executar();
+    banco_.dados().QEmitente.Abrir();
+    teste::RoteiroInstalado roteiro;
+    roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim)};
+    TDadosVendaProduto venda = VendaDeQuatroUnidades();
+    venda.numeroNota = QString::number(numero).rightJustified(9, '0');
+    venda.itens = c.itens;
+    venda.frete = c.frete;
+    venda.seguro = c.seguro;
+    venda.ipiNaBaseIcms = c.ipiNaBaseIcms;
+    ASSERT_TRUE(emissao_.Emitir(venda));
+    ASSERT_EQ(emissao_.Resultado().cStat, 100) << emissao_.Resultado().xMotivo.toStdString();
+    const QString arquivo =
+        RetornaPastaXml(banco_.dados(), "2", QDate(2024, 3, 10)) + emissao_.Resultado().chave + "-nfe.xml";
+    ASSERT_TRUE(QFileInfo::exists(arquivo)) << arquivo.toStdString();
+    const std::string xml = teste::LerArquivo(arquivo.toStdString());
+    ConferirTotaisDaNotaEscrita(xml);
+    teste::ConferirTotaisICMS(xml);
+  }
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ namespace vizu {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace literais;
 using teste::Pki;
 
 void ExecutarAtivo(TDados& dados, const QString& sql, const QVariantList& v = {}) {
@@ -106,7 +107,7 @@ TDadosVendaAtivo VendaAtivo() {
   v.frete = "10,00";
   v.total = "100,00";
   v.volumes = "1";
-  v.itens = {{1, "TORNO MECANICO", "UN", 1.5, 20, 30, 0, "5.551"}, {2, "CADEIRA", "UN", 7, 10, 70, 0, "5.551"}};
+  v.itens = {{1, "TORNO MECANICO", "UN", 1.5_moeda, 20, 30, 0, "5.551"}, {2, "CADEIRA", "UN", 7, 10, 70, 0, "5.551"}};
   return v;
 }
 
@@ -634,8 +635,8 @@ TEST_F(VendaAtivoTelaE2E, NotaDigitadaNaTelaAutorizada) {
   // Fractional quantities count as typed.
   EXPECT_EQ(tela_->Label61->text(), "8,5");
   ASSERT_EQ(tela_->MtbItensAtivo.size(), 2u);
-  EXPECT_DOUBLE_EQ(tela_->MtbItensAtivo[0].Qtde, 1.5);
-  EXPECT_DOUBLE_EQ(tela_->MtbItensAtivo[0].TotalItem, 30);
+  EXPECT_EQ(tela_->MtbItensAtivo[0].Qtde, 1.5_moeda);
+  EXPECT_EQ(tela_->MtbItensAtivo[0].TotalItem, 30);
   tela_->Edit33->setText("1");
   tela_->edFrete->setText("10,00");
 
