@@ -470,59 +470,6 @@ TEST_F(EmissaoVendaProdutoE2E, PreviaSemAssinarNemGravar) {
 namespace vizu {
 namespace {
 
-// The amounts of one <det> element: the text of every <tag> inside the
-// first <bloco> of the item (the whole item when bloco is empty), summed.
-Currency SomaNoItem(const std::string& det, const std::string& bloco, const std::string& tag) {
-  if (bloco.empty()) return teste::SomaTag(det, tag);
-  Currency soma;
-  for (const std::string& b : teste::BlocosXml(det, bloco)) soma += teste::SomaTag(b, tag);
-  return soma;
-}
-
-// The <det nItem="..."> elements of the note, in order.
-std::vector<std::string> ItensDaNota(const std::string& xml) {
-  std::vector<std::string> itens;
-  for (std::size_t i = xml.find("<det nItem="); i != std::string::npos; i = xml.find("<det nItem=", i)) {
-    const std::size_t fim = xml.find("</det>", i);
-    if (fim == std::string::npos) break;
-    itens.push_back(xml.substr(i, fim - i));
-    i = fim;
-  }
-  return itens;
-}
-
-// Every money total of the note, as written, is the sum of what its items
-// write; the note's value is the sum of its parts; the payment is the note's
-// value.
-void ConferirTotaisDaNotaEscrita(const std::string& xml) {
-  const std::vector<std::string> totais = teste::BlocosXml(xml, "ICMSTot");
-  ASSERT_EQ(totais.size(), 1u);
-  const std::string& t = totais[0];
-  const std::vector<std::string> itens = ItensDaNota(xml);
-  ASSERT_FALSE(itens.empty());
-  static const struct {
-    const char *bloco, *campoItem, *campoTotal;
-  } campos[] = {
-      {"prod", "vProd", "vProd"},     {"prod", "vFrete", "vFrete"},   {"prod", "vSeg", "vSeg"},
-      {"prod", "vDesc", "vDesc"},     {"prod", "vOutro", "vOutro"},   {"ICMS", "vBC", "vBC"},
-      {"ICMS", "vICMS", "vICMS"},     {"ICMS", "vBCST", "vBCST"},     {"ICMS", "vICMSST", "vST"},
-      {"ICMS", "vFCP", "vFCP"},       {"ICMS", "vFCPST", "vFCPST"},   {"ICMS", "vFCPSTRet", "vFCPSTRet"},
-      {"IPI", "vIPI", "vIPI"},        {"PIS", "vPIS", "vPIS"},        {"COFINS", "vCOFINS", "vCOFINS"},
-      {"", "vTotTrib", "vTotTrib"},
-  };
-  for (const auto& c : campos) {
-    Currency soma;
-    for (const std::string& det : itens) soma += SomaNoItem(det, c.bloco, c.campoItem);
-    EXPECT_EQ(soma, teste::SomaTag(t, c.campoTotal)) << "ICMSTot/" << c.campoTotal << " and the items' " << c.campoItem;
-  }
-  auto total = [&t](const char* tag) { return teste::SomaTag(t, tag); };
-  EXPECT_EQ(total("vNF"), total("vProd") - total("vDesc") + total("vFrete") + total("vSeg") + total("vOutro") +
-                              total("vST") + total("vFCPST") + total("vIPI") + total("vII") + total("vIPIDevol"));
-  const std::vector<std::string> pagamentos = teste::BlocosXml(xml, "detPag");
-  ASSERT_EQ(pagamentos.size(), 1u);
-  EXPECT_EQ(teste::SomaTag(pagamentos[0], "vPag"), total("vNF"));
-}
-
 // A row of the grid as the screen makes it: value and discount in cents.
 TItemVendaProduto ItemEmCentavos(Currency qtde, Currency preco, Currency descontoUnitario = {}) {
   return {1, "PRODUTO TESTE", qtde, preco, ProdutoEmCentavos(qtde, preco),
@@ -593,7 +540,7 @@ TEST_F(EmissaoVendaProdutoE2E, TotaisEscritosSaoASomaDosItensEscritos) {
         RetornaPastaXml(banco_.dados(), "2", QDate(2024, 3, 10)) + emissao_.Resultado().chave + "-nfe.xml";
     ASSERT_TRUE(QFileInfo::exists(arquivo)) << arquivo.toStdString();
     const std::string xml = teste::LerArquivo(arquivo.toStdString());
-    ConferirTotaisDaNotaEscrita(xml);
+    teste::ConferirTotaisEscritos(xml);
     teste::ConferirTotaisICMS(xml);
   }
 }

@@ -32,6 +32,7 @@
 #include "invoice/UVendaAtivo.h"
 #include "invoice/UVendaAtivoTela.h"
 #include "invoice/TotaisICMSTeste.h"
+#include "invoice/UValoresItem.h"
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"
 #include "webservices/component/VIZuNFe.h"
@@ -423,6 +424,42 @@ TEST_F(EmissaoVendaAtivoE2E, NotasAutorizadasNosDoisRegimes) {
     EXPECT_NE(texto.find("TORNO MECANICO"), std::string::npos) << texto;
     // "Emite" is off while the note is on its way.
     EXPECT_EQ(habilitacoes_, (std::vector<bool>{false, true}));
+    ++numero;
+  }
+}
+
+// Quantities, prices and discounts that are not whole cents, with freight
+// and insurance shared over three items, in both regimes: each note is
+// authorised by the local authority, which applies the totals rules to the
+// note as written, and each written total is the sum of the written items.
+TEST_F(EmissaoVendaAtivoE2E, TotaisEscritosSaoASomaDosItensEscritos) {
+  int numero = 40;
+  for (const QString regime : {"0", "1"}) {
+    SCOPED_TRACE(regime.toStdString());
+    TConsulta(banco_.dados(), "delete from ProdAtivoFixo").Executar();
+    TConsulta(banco_.dados(), "delete from ibpt").Executar();
+    Semear(regime);
+    TConsulta(banco_.dados(), QStringLiteral("update Emitente set NumeroNFHomolg=%1").arg(numero)).Executar();
+    TDadosVendaAtivo v = VendaAtivo();
+    v.numero = QString::number(numero).rightJustified(9, '0');
+    // Rows as the screen makes them: value and discount in cents.
+    auto item = [](int codigo, Currency qtde, Currency unitario, Currency descontoUnitario) {
+      return TItemVendaAtivo{codigo, "ITEM", "UN", qtde, unitario, ProdutoEmCentavos(qtde, unitario),
+                             ProdutoEmCentavos(qtde, descontoUnitario), "5.551"};
+    };
+    v.itens = {item(1, 2.5_moeda, 1.99_moeda, 0), item(1, 1.5_moeda, 0.33_moeda, 0.165_moeda),
+               item(2, 0.333_moeda, 3, 0.015_moeda)};
+    v.frete = "10,00";
+    v.seguro = "1,00";
+    v.total = "6,48";  // 4,98 + 0,50 + 1,00
+    for (const QString& m : Emitir(v)) ADD_FAILURE() << m.toStdString();
+    ASSERT_EQ(emissao_.Resultado().cStat, 100) << emissao_.Resultado().xMotivo.toStdString();
+    const QString arquivo =
+        RetornaPastaXml(banco_.dados(), "2", QDate(2024, 3, 10)) + emissao_.Resultado().chave + "-nfe.xml";
+    ASSERT_TRUE(QFileInfo::exists(arquivo)) << arquivo.toStdString();
+    const std::string xml = teste::LerArquivo(arquivo.toStdString());
+    teste::ConferirTotaisEscritos(xml);
+    teste::ConferirTotaisICMS(xml);
     ++numero;
   }
 }
