@@ -23,7 +23,6 @@
 #include "danfe/VIZuNFeDANFEFR.h"
 #include "foundation/util/VIZuUtilDateTime.h"
 #include "foundation/util/VIZuUtilStrings.h"
-#include "invoice/TotaisICMSTeste.h"
 #include "invoice/UMontarNFeVenda.h"
 #include "invoice/UValoresItem.h"
 #include "invoice/VendaTeste.h"
@@ -536,12 +535,7 @@ TEST_F(EmissaoVendaProdutoE2E, TotaisEscritosSaoASomaDosItensEscritos) {
     venda.ipiNaBaseIcms = c.ipiNaBaseIcms;
     ASSERT_TRUE(emissao_.Emitir(venda));
     ASSERT_EQ(emissao_.Resultado().cStat, 100) << emissao_.Resultado().xMotivo.toStdString();
-    const QString arquivo =
-        RetornaPastaXml(banco_.dados(), "2", QDate(2024, 3, 10)) + emissao_.Resultado().chave + "-nfe.xml";
-    ASSERT_TRUE(QFileInfo::exists(arquivo)) << arquivo.toStdString();
-    const std::string xml = teste::LerArquivo(arquivo.toStdString());
-    teste::ConferirTotaisEscritos(xml);
-    teste::ConferirTotaisICMS(xml);
+    teste::ConferirNotaArquivadaEscrita(banco_.dados(), emissao_.Resultado().chave);
   }
 }
 

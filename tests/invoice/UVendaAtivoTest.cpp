@@ -33,6 +33,7 @@
 #include "invoice/UVendaAtivoTela.h"
 #include "invoice/TotaisICMSTeste.h"
 #include "invoice/UValoresItem.h"
+#include "invoice/VendaTeste.h"
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"
 #include "webservices/component/VIZuNFe.h"
@@ -123,6 +124,12 @@ std::string TagAtivo(const std::string& xml, const std::string& tag, int ocorren
 class VendaAtivoTeste : public ::testing::Test {
  protected:
   void Semear(const QString& regime) { SemearVendaAtivo(banco_.dados(), regime); }
+  // The products and rates of another regime in place of the seeded ones.
+  void SemearOutroRegime(const QString& regime) {
+    TConsulta(banco_.dados(), "delete from ProdAtivoFixo").Executar();
+    TConsulta(banco_.dados(), "delete from ibpt").Executar();
+    Semear(regime);
+  }
   void SetUp() override {
     montador_.Relogio = [] { return QDateTime(QDate(2024, 3, 10), QTime(12, 0)); };
     montador_.Aleatorio = [] { return 500; };
@@ -141,9 +148,7 @@ class VendaAtivoTeste : public ::testing::Test {
 TEST_F(VendaAtivoTeste, DocumentosIguaisAoGabarito) {
   for (const QString regime : {"0", "1"}) {
     SCOPED_TRACE(regime.toStdString());
-    TConsulta(banco_.dados(), "delete from ProdAtivoFixo").Executar();
-    TConsulta(banco_.dados(), "delete from ibpt").Executar();
-    Semear(regime);
+    SemearOutroRegime(regime);
     nfe_.NotasFiscais().Clear();
     TDadosVendaAtivo v = VendaAtivo();
     ASSERT_TRUE(regime == "0" ? montador_.MontarNFeRegimeNormal(v) : montador_.MontarNFeSimplesNacional(v));
@@ -387,10 +392,8 @@ TEST_F(EmissaoVendaAtivoE2E, NotasAutorizadasNosDoisRegimes) {
   int numero = 1;
   for (const QString regime : {"0", "1"}) {
     SCOPED_TRACE(regime.toStdString());
-    TConsulta(banco_.dados(), "delete from ProdAtivoFixo").Executar();
-    TConsulta(banco_.dados(), "delete from ibpt").Executar();
     TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
-    Semear(regime);
+    SemearOutroRegime(regime);
     TConsulta(banco_.dados(), QStringLiteral("update Emitente set NumeroNFHomolg=%1").arg(numero)).Executar();
     finalizados_.clear();
     habilitacoes_.clear();
@@ -436,9 +439,7 @@ TEST_F(EmissaoVendaAtivoE2E, TotaisEscritosSaoASomaDosItensEscritos) {
   int numero = 40;
   for (const QString regime : {"0", "1"}) {
     SCOPED_TRACE(regime.toStdString());
-    TConsulta(banco_.dados(), "delete from ProdAtivoFixo").Executar();
-    TConsulta(banco_.dados(), "delete from ibpt").Executar();
-    Semear(regime);
+    SemearOutroRegime(regime);
     TConsulta(banco_.dados(), QStringLiteral("update Emitente set NumeroNFHomolg=%1").arg(numero)).Executar();
     TDadosVendaAtivo v = VendaAtivo();
     v.numero = QString::number(numero).rightJustified(9, '0');
@@ -454,12 +455,7 @@ TEST_F(EmissaoVendaAtivoE2E, TotaisEscritosSaoASomaDosItensEscritos) {
     v.total = "6,48";  // 4,98 + 0,50 + 1,00
     for (const QString& m : Emitir(v)) ADD_FAILURE() << m.toStdString();
     ASSERT_EQ(emissao_.Resultado().cStat, 100) << emissao_.Resultado().xMotivo.toStdString();
-    const QString arquivo =
-        RetornaPastaXml(banco_.dados(), "2", QDate(2024, 3, 10)) + emissao_.Resultado().chave + "-nfe.xml";
-    ASSERT_TRUE(QFileInfo::exists(arquivo)) << arquivo.toStdString();
-    const std::string xml = teste::LerArquivo(arquivo.toStdString());
-    teste::ConferirTotaisEscritos(xml);
-    teste::ConferirTotaisICMS(xml);
+    teste::ConferirNotaArquivadaEscrita(banco_.dados(), emissao_.Resultado().chave);
     ++numero;
   }
 }
