@@ -20,6 +20,7 @@
 #include "app/fiscal/UFuncoesNFe.h"
 #include "app/fiscal/UPreparacaoNFe.h"
 #include "autoridade/VIZuAutoridadeLocal.h"
+#include "autoridade/VIZuAutoridadeRegras.h"
 #include "danfe/VIZuNFeDANFEFR.h"
 #include "foundation/util/VIZuUtilDateTime.h"
 #include "foundation/util/VIZuUtilStrings.h"
@@ -29,6 +30,7 @@
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"
 #include "webservices/component/VIZuNFe.h"
+#include "webservices/component/VIZuNFeValidarRegras.h"
 #include "webservices/services/VIZuNFeConsulta.h"
 #include "webservices/services/VIZuNFeWebServices.h"
 
@@ -537,6 +539,52 @@ TEST_F(EmissaoVendaProdutoE2E, TotaisEscritosSaoASomaDosItensEscritos) {
     ASSERT_EQ(emissao_.Resultado().cStat, 100) << emissao_.Resultado().xMotivo.toStdString();
     teste::ConferirNotaArquivadaEscrita(banco_.dados(), emissao_.Resultado().chave);
   }
+}
+
+}  // namespace
+}  // namespace vizu
+
+namespace vizu {
+namespace {
+
+// A note whose items carry fractions of a cent, as the builder made them
+// while it kept them: the items' four-decimal values add up to the totals,
+// but written with two decimals they do not. The library's check refuses it
+// before the send with the rules' codes and messages, and the local
+// authority, reading the note as written, refuses it with the first of them.
+TEST_F(EmissaoVendaProdutoE2E, ItensComFracaoDeCentavoSaoRecusadosAntesDoEnvioEPelaAutoridade) {
+  teste::RoteiroInstalado roteiro;
+  TDadosVendaProduto venda = VendaDeQuatroUnidades();
+  venda.itens = {ItemEmCentavos(2.5_moeda, 1.99_moeda), ItemEmCentavos(2.5_moeda, 1.99_moeda)};
+  montador_.MontarNFe(venda);
+  TNFe& n = nfe_.NotasFiscais().Items(0)->NFe();
+  TParametrosRegrasNFe p;
+  p.UFCodigo = 35;
+  p.Ambiente = n.Ide.tpAmb;
+  p.Agora = n.Ide.dEmi;
+  const std::time_t agora = 1710082800;  // 2024-03-10 12:00 in São Paulo
+  // The note as built now passes both (writing it composes its key).
+  const std::string escrita = nfe_.NotasFiscais().Items(0)->GerarXML();
+  EXPECT_EQ(ErrosRegrasdeNegocios(n, p), "");
+  EXPECT_EQ(autoridade::PrimeiraRegraQuebrada(escrita, agora).cStat, 0);
+
+  for (int i = 0; i < 2; ++i) {
+    n.Det[i]->Prod.vProd = 4.975_moeda;
+    n.Det[i]->Imposto.ICMS.vBC = 4.975_moeda;
+  }
+  TICMSTot& t = n.Total.ICMSTot;
+  t.vNF = t.vNF - t.vProd + 9.95_moeda;
+  n.pag[0]->vPag = t.vNF;
+  t.vProd = t.vBC = 9.95_moeda;
+  const std::string xml = nfe_.NotasFiscais().Items(0)->GerarXML();
+  const std::string erros = ErrosRegrasdeNegocios(n, p);
+  for (const char* linha : {"531-Rejeição: Total da BC ICMS difere do somatório dos itens\r\n",
+                            "564-Rejeição: Total do Produto / Serviço difere do somatório dos itens\r\n",
+                            "610-Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF.\r\n"})
+    EXPECT_NE(erros.find(linha), std::string::npos) << linha << erros;
+  const autoridade::TRegraQuebrada r = autoridade::PrimeiraRegraQuebrada(xml, agora);
+  EXPECT_EQ(r.cStat, 531);
+  EXPECT_EQ(r.xMotivo, "Rejeição: Total da BC ICMS difere do somatório dos itens");
 }
 
 }  // namespace
