@@ -306,7 +306,8 @@ bool TEmissaoVendaProduto::GravarNota(const TDadosVendaProduto& venda, const QSt
     linha.emissao = FMontador.Relogio().date();
     std::vector<TItemNota> itens;
     for (const TItemVendaProduto& item : venda.itens)
-      itens.push_back({item.Codigo, item.Descricao, item.Qtde, item.Preco, item.Total, item.CFOP});
+      itens.push_back(
+          {item.Codigo, item.Descricao, item.Qtde.ToDouble(), item.Preco.ToDouble(), item.Total.ToDouble(), item.CFOP});
     TNumeracaoNota numeracao = Numeracao(venda, ambiente);
     numeracao.ambiente = ambienteNota;
     GravarNotaReservada(FDados, FReserva, numeracao, linha, &itens);

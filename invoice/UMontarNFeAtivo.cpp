@@ -1,6 +1,7 @@
-// The fixed-asset note builder. Sums are kept in floating point and the
-// amounts ABNT-rounded to two decimals where the note always rounded them;
-// they enter the document (fixed point) only when a field is set.
+// The fixed-asset note builder. Every amount of an item is computed exactly
+// and ABNT-rounded to cents once, when the item is built; the note's sums
+// add those cents, so each total the note writes is the sum of what its
+// items write.
 #include <QLocale>
 #include <QRandomGenerator>
 
@@ -17,6 +18,7 @@
 #include "foundation/fiscal/fscConversao.h"
 #include "invoice/UICMSDoGrupo.h"
 #include "invoice/UNumeroTela.h"
+#include "invoice/UValoresItem.h"
 #include "invoice/UVendaAtivo.h"
 #include "webservices/component/VIZuNFe.h"
 
@@ -24,7 +26,6 @@ namespace vizu {
 
 namespace {
 
-double Abnt(double v) { return ArredondarABNT(v, 2); }
 Currency Moeda(double v) { return Currency::FromDouble(v); }
 std::string S(const QString& t) { return t.toStdString(); }
 
@@ -37,15 +38,16 @@ TDateTime Data(const QDateTime& d) {
 QString Virgula(double v) { return QLocale::c().toString(v, 'f', 2).replace('.', ','); }
 QString Curta(double v) { return QLocale::c().toString(v, 'g', QLocale::FloatingPointShortest).replace('.', ','); }
 
-// The freight (insurance) share of an item: the typed amount over the note
-// total, in proportion to the item's value.
-double Parcela(const QString& digitado, double vProd, const QString& totalNota) {
-  if (digitado.trimmed().isEmpty()) return 0;
-  const double valor = LerNumeroTela(RetiraPontos(digitado));
-  if (!(valor > 0)) return 0;
-  const double total = LerNumeroTela(RetiraPontos(totalNota));
-  if (!(total > 0)) return 0;
-  return Abnt(valor * vProd / total);
+// The freight (insurance) shares of the items: the typed amount in
+// proportion to the items' values, in cents; the last item takes what is
+// left, so the shares add up to the amount.
+std::vector<Currency> Parcelas(const QString& digitado, const std::vector<TItemVendaAtivo>& itens) {
+  if (digitado.trimmed().isEmpty()) return std::vector<Currency>(itens.size());
+  const Currency valor = Centavos(DeReal(LerNumeroTela(RetiraPontos(digitado))));
+  if (!(valor > Currency())) return std::vector<Currency>(itens.size());
+  std::vector<Currency> pesos;
+  for (const TItemVendaAtivo& i : itens) pesos.push_back(Centavos(i.TotalItem));
+  return RatearEmCentavos(valor, pesos);
 }
 
 const TfscFormaPagamento kFormas[] = {
@@ -84,8 +86,9 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
   FTributos = {};
   // The ICMS sums add the items' amounts as their groups write them.
   Currency somaBC, somaICMS, somaBCST, somaST;
-  double somaProd = 0, somaDesc = 0, somaFrete = 0, somaSeg = 0, somaIPI = 0, somaPIS = 0, somaCOFINS = 0,
-         somaTrib = 0, federal = 0, estadual = 0, municipal = 0, aPagar = 0, somaItens = 0;
+  Currency somaProd, somaDesc, somaFrete, somaSeg, somaIPI, somaPIS, somaCOFINS, somaTrib, aPagar, somaItens;
+  // The approximate taxes per sphere, for the text only.
+  double federal = 0, estadual = 0, municipal = 0;
 
   TNotasFiscais& notas = FNFe.NotasFiscais();
   TNFe& nfe = notas.Add()->NFe();
@@ -195,7 +198,10 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
     TConsulta& prod = FDados.QProdutoAtivo;
     TConsulta& ibpt = FDados.QIbpt;
     int nItem = 0;
+    const std::vector<Currency> fretes = Parcelas(venda.frete, venda.itens);
+    const std::vector<Currency> seguros = Parcelas(venda.seguro, venda.itens);
     for (const TItemVendaAtivo& item : venda.itens) {
+      const std::size_t k = static_cast<std::size_t>(nItem);
       TDetCollectionItem& det = *nfe.Det.Add();
       prod.SetSQL("Select * from ProdAtivoFixo with (noLock) where codigo=:P0");
       prod.SetParametro(0, item.Codigo);
@@ -221,26 +227,27 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
       p.CFOP = S(item.CFOP);
       p.uCom = S(item.Unidade);
       p.uTrib = p.uCom;
-      p.qCom = Moeda(item.Qtde);
-      p.qTrib = Moeda(item.Qtde);
-      p.vUnCom = item.ValorUnit;
-      p.vUnTrib = item.ValorUnit;
-      p.vProd = Moeda(item.TotalItem);
+      // The item's value in cents, whoever made the row.
+      const Currency vProd = Centavos(item.TotalItem);
+      p.qCom = item.Qtde;
+      p.qTrib = item.Qtde;
+      p.vUnCom = item.ValorUnit.ToDouble();
+      p.vUnTrib = item.ValorUnit.ToDouble();
+      p.vProd = vProd;
       if (!prod.Campo("infAdProd").isNull()) det.infAdProd = S(prod.Texto("infAdProd"));
-      const double vProd = item.TotalItem;
-      double frete = 0, seguro = 0, desconto = 0;
+      Currency frete, seguro, desconto;
       if (normal) {
-        frete = Parcela(venda.frete, vProd, venda.total);
-        seguro = Parcela(venda.seguro, vProd, venda.total);
-        desconto = item.Desconto;
-        p.vFrete = Moeda(frete);
-        p.vSeg = Moeda(seguro);
-        p.vDesc = Moeda(desconto);
+        frete = fretes[k];
+        seguro = seguros[k];
+        desconto = Centavos(item.Desconto);
+        p.vFrete = frete;
+        p.vSeg = seguro;
+        p.vDesc = desconto;
         somaFrete += frete;
         somaSeg += seguro;
         somaDesc += desconto;
       }
-      somaItens += item.TotalItem;
+      somaItens += vProd;
 
       // Approximate taxes of a sale
       if (EhCFOPVenda(normal ? venda.cfopInicial : item.CFOP)) {
@@ -259,11 +266,11 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
         FTributos.edEstadual = SubstituiTexto(QString::number(est), ".", ",");
         FTributos.edMunicipal = SubstituiTexto(QString::number(mun), ".", ",");
         FTributos.edTotalImposto = SubstituiTexto(QString::number(fed + est + mun), ".", ",");
-        federal += vProd * fed / 100;
-        estadual += vProd * est / 100;
-        municipal += vProd * mun / 100;
-        const double trib = Abnt(vProd * (fed + est + mun) / 100);
-        det.Imposto.vTotTrib = Moeda(trib);
+        federal += vProd.ToDouble() * fed / 100;
+        estadual += vProd.ToDouble() * est / 100;
+        municipal += vProd.ToDouble() * mun / 100;
+        const Currency trib = PercentualEmCentavos(vProd, DeReal(fed) + DeReal(est) + DeReal(mun));
+        det.Imposto.vTotTrib = trib;
         somaTrib += trib;
       } else {
         det.Imposto.vTotTrib = Currency();
@@ -272,8 +279,8 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
       // ICMS
       TICMS& icms = det.Imposto.ICMS;
       const QString cstIcms = prod.Texto("CST_ICMS");
-      const double aliq = prod.Real("Aliq_ICMS");
-      const bool temAliq = !prod.Campo("Aliq_ICMS").isNull() && aliq > 0;
+      const Currency aliq = DeReal(prod.Real("Aliq_ICMS"));
+      const bool temAliq = !prod.Campo("Aliq_ICMS").isNull() && aliq > Currency();
       const QString origem = prod.Texto("OrigemP");
       if (origem == QLatin1String("0")) icms.orig = oeNacional;
       else if (origem == QLatin1String("1")) icms.orig = oeEstrangeiraImportacaoDireta;
@@ -283,32 +290,35 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
       else if (modBC == QLatin1String("1")) icms.modBC = dbiPauta;
       else if (modBC == QLatin1String("2")) icms.modBC = dbiPrecoTabelado;
       else if (modBC == QLatin1String("3")) icms.modBC = dbiValorOperacao;
-      const double pauta = prod.Real("ICMS_Pauta");
-      if (pauta > 0) icms.modBCST = dbisPauta;
-      double vIPI = 0;
+      const Currency pauta = DeReal(prod.Real("ICMS_Pauta"));
+      if (pauta > Currency()) icms.modBCST = dbisPauta;
+      Currency vIPI;
+      // The substitution of a base by list price: its ICMS less the item's own.
+      auto valorST = [&aliq](Currency baseST, Currency proprio) {
+        return Centavos(baseST * aliq / Currency(100) - proprio);
+      };
       if (normal) {
         icms.CST = ConverteCSTIcms(cstIcms);
-        double base = 0;
-        if (aliq > 0) base = vProd - desconto + frete + seguro + (venda.ipiNaBaseIcms ? vIPI : 0);
-        const double valor = Abnt(base * aliq / 100);
-        icms.pICMS = Moeda(aliq);
-        icms.pICMSST = Moeda(aliq);
+        Currency base;
+        if (aliq > Currency()) base = vProd - desconto + frete + seguro + (venda.ipiNaBaseIcms ? vIPI : Currency());
+        const Currency valor = PercentualEmCentavos(base, aliq);
+        icms.pICMS = aliq;
+        icms.pICMSST = aliq;
         // Substitution from the item's own tax row.
-        double baseST = 0, valorST = 0;
+        Currency baseST, st;
         if (cstIcms.trimmed().toUpper() == QLatin1String("CST10")) {
-          baseST = item.Qtde * pauta;
-          valorST = Abnt(aliq * baseST / 100 - valor);
+          baseST = ProdutoEmCentavos(item.Qtde, pauta);
+          st = valorST(baseST, valor);
         }
         if (temAliq) {
-          icms.vBC = Moeda(base);
-          icms.vICMS = Moeda(valor);
-          icms.vBCST = Moeda(baseST);
-          icms.vICMSST = Moeda(valorST);
-          somaProd += vProd;
+          icms.vBC = base;
+          icms.vICMS = valor;
+          icms.vBCST = baseST;
+          icms.vICMSST = st;
         } else {
           icms.vBC = icms.vICMS = icms.vBCST = icms.vICMSST = Currency();
-          somaProd += item.TotalItem;
         }
+        somaProd += vProd;
         icms.pMVAST = icms.pRedBCST = icms.pRedBC = Currency();
       } else {
         static const char* const csosnTextos[] = {"CST101", "CST102", "CST103", "CST201", "CST202",
@@ -317,26 +327,26 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
                                                csosn203, csosn300, csosn400, csosn500, csosn900};
         for (int k = 0; k < 10; ++k)
           if (cstIcms == QLatin1String(csosnTextos[k])) icms.CSOSN = csosns[k];
-        const double baseST = item.Qtde * pauta;
-        const double valor = aliq * item.TotalItem / 100;
+        const Currency baseST = ProdutoEmCentavos(item.Qtde, pauta);
+        const Currency valor = PercentualEmCentavos(vProd, aliq);
         // Without a substitution base there is no substitution: the
         // difference would be the item's own ICMS with its sign changed.
-        const double valorST = baseST > 0 ? std::max(0.0, aliq * baseST / 100 - valor) : 0;
-        double taxa = aliq;
+        const Currency st = baseST > Currency() ? std::max(Currency(), valorST(baseST, valor)) : Currency();
+        Currency taxa = aliq;
         if (e.Texto("UF") != venda.clienteEstado && !venda.clienteIE.trimmed().isEmpty())
-          taxa = AliquotaInterestadual(origem, e.Texto("UF"), venda.clienteEstado);
-        icms.pICMS = Moeda(taxa);
-        icms.pICMSST = Moeda(taxa);
+          taxa = DeReal(AliquotaInterestadual(origem, e.Texto("UF"), venda.clienteEstado));
+        icms.pICMS = taxa;
+        icms.pICMSST = taxa;
         if (temAliq) {
-          icms.vBC = Moeda(item.TotalItem);
-          icms.vICMS = Moeda(valor);
-          icms.vBCST = Moeda(baseST);
-          icms.vICMSST = Moeda(valorST);
+          icms.vBC = vProd;
+          icms.vICMS = valor;
+          icms.vBCST = baseST;
+          icms.vICMSST = st;
         } else {
           icms.vBC = icms.vICMS = icms.vBCST = icms.vICMSST = Currency();
         }
         icms.pMVAST = icms.pRedBCST = icms.pRedBC = Currency();
-        somaProd += item.TotalItem;
+        somaProd += vProd;
       }
       icms.vBCSTRet = icms.vICMSSTRet = Currency();
       // The item keeps the amounts its ICMS group writes, and only those
@@ -357,13 +367,13 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
       } else {
         ipi.CST = ConverteCSTIPI(prod.Texto("CST_IPI"));
         ipi.cEnq = S(prod.Texto("cEnqIPI"));
-        const double pIPI = prod.Real("Aliq_IPI");
-        ipi.pIPI = Moeda(pIPI);
-        if (pIPI > 0) {
-          const double base = vProd;  // no discount or freight on this path
-          vIPI = Abnt(base * pIPI / 100);
-          ipi.vBC = Moeda(base);
-          ipi.vIPI = Moeda(vIPI);
+        const Currency pIPI = DeReal(prod.Real("Aliq_IPI"));
+        ipi.pIPI = pIPI;
+        if (pIPI > Currency()) {
+          const Currency base = vProd;  // no discount or freight on this path
+          vIPI = PercentualEmCentavos(base, pIPI);
+          ipi.vBC = base;
+          ipi.vIPI = vIPI;
           somaIPI += vIPI;
         } else {
           ipi.vBC = ipi.vIPI = Currency();
@@ -375,61 +385,61 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
       TCOFINS& cofins = det.Imposto.COFINS;
       pis.CST = ConverteCSTPis(prod.Texto("CST_PIS"));
       cofins.CST = ConverteCSTCofins(prod.Texto("CST_COFINS"));
-      const double aPis = prod.Real("Aliq_PIS"), aCofins = prod.Real("Aliq_CONFINS");
+      const Currency aPis = DeReal(prod.Real("Aliq_PIS")), aCofins = DeReal(prod.Real("Aliq_CONFINS"));
       if (normal) {
-        const double base = vProd - desconto + frete + seguro + vIPI;
-        pis.pPIS = Moeda(aPis);
-        double vPis = 0, vCofins = 0;
-        if (aPis > 0) {
-          vPis = Abnt(base * aPis / 100);
-          pis.vBC = Moeda(base);
+        const Currency base = vProd - desconto + frete + seguro + vIPI;
+        pis.pPIS = aPis;
+        Currency vPis, vCofins;
+        if (aPis > Currency()) {
+          vPis = PercentualEmCentavos(base, aPis);
+          pis.vBC = base;
           pis.qBCProd = p.qCom;
         } else {
           pis.vBC = pis.qBCProd = Currency();
         }
-        pis.vPIS = Moeda(vPis);
-        cofins.pCOFINS = Moeda(aCofins);
-        if (aCofins > 0) {
-          vCofins = Abnt(base * aCofins / 100);
-          cofins.vBC = Moeda(base);
+        pis.vPIS = vPis;
+        cofins.pCOFINS = aCofins;
+        if (aCofins > Currency()) {
+          vCofins = PercentualEmCentavos(base, aCofins);
+          cofins.vBC = base;
           cofins.qBCProd = p.qCom;
         } else {
           cofins.vBC = cofins.qBCProd = Currency();
         }
-        cofins.vCOFINS = Moeda(vCofins);
+        cofins.vCOFINS = vCofins;
         somaPIS += vPis;
         somaCOFINS += vCofins;
         aPagar = somaProd - somaDesc + somaFrete + somaSeg + somaIPI;
       } else {
         // The item's own codes decide the base: per quantity (code 03, the
         // rate a value per unit) or on the item's value (rate in percent).
-        double vPis = 0, vCofins = 0;
+        Currency vPis, vCofins;
         pis.pPIS = pis.vBC = pis.qBCProd = pis.vAliqProd = Currency();
-        if (aPis > 0) {
+        if (aPis > Currency()) {
           if (pis.CST == pis03) {
-            pis.qBCProd = Moeda(item.Qtde);
-            pis.vAliqProd = Moeda(aPis);
-            vPis = Abnt(item.Qtde * aPis);
+            pis.qBCProd = item.Qtde;
+            pis.vAliqProd = aPis;
+            vPis = ProdutoEmCentavos(item.Qtde, aPis);
           } else {
-            pis.vBC = Moeda(vProd);
-            pis.pPIS = Moeda(aPis);
-            vPis = Abnt(vProd * aPis / 100);
+            pis.vBC = vProd;
+            pis.pPIS = aPis;
+            vPis = PercentualEmCentavos(vProd, aPis);
           }
         }
-        pis.vPIS = Moeda(vPis);
+        pis.vPIS = vPis;
         cofins.pCOFINS = cofins.vBC = cofins.qBCProd = cofins.vAliqProd = Currency();
-        if (aCofins > 0) {
+        if (aCofins > Currency()) {
           if (cofins.CST == cof03) {
-            cofins.qBCProd = Moeda(item.Qtde);
-            cofins.vAliqProd = Moeda(aCofins);
-            vCofins = Abnt(item.Qtde * aCofins);
+            cofins.qBCProd = item.Qtde;
+            cofins.vAliqProd = aCofins;
+            vCofins = ProdutoEmCentavos(item.Qtde, aCofins);
           } else {
-            cofins.vBC = Moeda(vProd);
-            cofins.pCOFINS = Moeda(aCofins);
-            vCofins = Abnt(vProd * aCofins / 100);
+            cofins.vBC = vProd;
+            cofins.pCOFINS = aCofins;
+            vCofins = PercentualEmCentavos(vProd, aCofins);
           }
         }
-        cofins.vCOFINS = Moeda(vCofins);
+        cofins.vCOFINS = vCofins;
         somaPIS += vPis;
         somaCOFINS += vCofins;
       }
@@ -441,19 +451,17 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
     t.vICMS = somaICMS;
     t.vBCST = somaBCST;
     t.vST = somaST;
-    t.vProd = Moeda(somaProd);
-    t.vFrete = Moeda(somaFrete);
-    t.vSeg = Moeda(somaSeg);
-    t.vDesc = Moeda(somaDesc);
-    t.vIPI = Moeda(somaIPI);
-    t.vPIS = Moeda(somaPIS);
-    t.vCOFINS = Moeda(somaCOFINS);
-    t.vTotTrib = Moeda(somaTrib);
+    t.vProd = somaProd;
+    t.vFrete = somaFrete;
+    t.vSeg = somaSeg;
+    t.vDesc = somaDesc;
+    t.vIPI = somaIPI;
+    t.vPIS = somaPIS;
+    t.vCOFINS = somaCOFINS;
+    t.vTotTrib = somaTrib;
     t.vII = t.vOutro = Currency();
-    const double vNF = normal ? t.vProd.ToDouble() + t.vFrete.ToDouble() + t.vIPI.ToDouble() + t.vSeg.ToDouble() -
-                                    t.vDesc.ToDouble()
-                              : somaItens;
-    t.vNF = Moeda(vNF);
+    const Currency vNF = normal ? t.vProd + t.vFrete + t.vIPI + t.vSeg - t.vDesc : somaItens;
+    t.vNF = vNF;
 
     // Transport
     TTransp& tr = nfe.Transp;
@@ -480,7 +488,7 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
     pag.indPag = venda.indPag == 1 ? ipPrazo : ipVista;
     const int indice = venda.pagamento >= 0 && venda.pagamento <= 16 ? venda.pagamento : 16;
     pag.tPag = kFormas[indice];
-    pag.vPag = Moeda(indice == 14 ? 0 : normal ? aPagar : somaItens);
+    pag.vPag = indice == 14 ? Currency() : normal ? aPagar : somaItens;
     nfe.pag.vTroco = Currency();
     if (indice == 2 || indice == 3) {
       pag.tpIntegra = static_cast<TtpIntegra>(venda.cartaoTpIntegra);
@@ -497,7 +505,7 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
       TDupCollectionItem& d2 = *nfe.Cobr.Dup.Add();
       d2.nDup = S(dup.numero);
       d2.dVenc = EncodeDateTime(venc.year(), venc.month(), venc.day(), 0, 0, 0, 0);
-      d2.vDup = Moeda(LerNumeroTela(dup.valor));
+      d2.vDup = Centavos(DeReal(LerNumeroTela(dup.valor)));
     }
 
     // Additional information
@@ -509,8 +517,8 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
                                  venda.obsFixaCfop.trimmed() + venda.memoFisco);
     }
     const QString cfopFinal = normal ? (venda.itens.empty() ? QString() : venda.itens.back().CFOP) : venda.cfopInicial;
-    if (EhCFOPVenda(cfopFinal) && vNF > 0) {
-      auto pct = [vNF](double v) { return Curta(Abnt(v * 100 / vNF)); };
+    if (EhCFOPVenda(cfopFinal) && vNF > Currency()) {
+      auto pct = [total = vNF.ToDouble()](double v) { return Curta(ArredondarABNT(v * 100 / total, 2)); };
       infCpl += "Val Aprox dos Trib. Fed. R$ " + Virgula(federal) + "(" + pct(federal) + "%), " + "Trib. Est. R$ " +
                 Virgula(estadual) + "(" + pct(estadual) + "%), " + "Trib. Mun. R$ " + Virgula(municipal) + "(" +
                 pct(municipal) + "%)" + "Fonte: " + e.Texto("FonteInforma");

@@ -1,6 +1,7 @@
-// The product-sale note builder. Amounts are computed in floating point and
-// ABNT-rounded to two decimals, as the note's sums have always been; they
-// enter the document (fixed point, four decimals) only when a field is set.
+// The product-sale note builder. Every amount of an item is computed exactly
+// and ABNT-rounded to cents once, when the item is built; the note's sums
+// add those cents, so each total the note writes is the sum of what its
+// items write.
 #include "invoice/UMontarNFeVenda.h"
 
 #include <QLocale>
@@ -24,6 +25,7 @@
 #include "foundation/fiscal/fscConversao.h"
 #include "invoice/UICMSDoGrupo.h"
 #include "invoice/UNumeroTela.h"
+#include "invoice/UValoresItem.h"
 #include "webservices/report/VIZuDFeDANFeReport.h"
 #include "webservices/component/VIZuNFe.h"
 
@@ -41,7 +43,6 @@ const std::vector<QString>& TextosPagamento() {
 
 namespace {
 
-double Abnt(double v) { return ArredondarABNT(v, 2); }
 Currency Moeda(double v) { return Currency::FromDouble(v); }
 std::string S(const QString& t) { return t.toStdString(); }
 
@@ -52,6 +53,7 @@ const QLocale& LocaleBR() {
 
 // ",#0.00": thousands point, decimal comma.
 QString Formatar(double v, int casas = 2) { return LocaleBR().toString(v, 'f', casas); }
+QString Formatar(Currency v, int casas = 2) { return Formatar(v.ToDouble(), casas); }
 
 
 TDateTime ParaTDateTime(const QDateTime& d) {
@@ -119,35 +121,26 @@ bool TMontadorNFeVenda::verificaSeSimplesNacional() const {
 TTotaisGrade TMontadorNFeVenda::totalizarPedido(const std::vector<TItemVendaProduto>& itens) {
   TTotaisGrade t;
   for (const TItemVendaProduto& i : itens) {
-    t.descontos += i.Desconto;
-    t.valorItens += i.Total - i.Desconto;
+    // The cents the note will carry for the row.
+    t.descontos += Centavos(i.Desconto);
+    t.valorItens += Centavos(i.Total) - Centavos(i.Desconto);
     t.quantidade += i.Qtde;
     ++t.itens;
   }
-  t.Edit25 = QString::number(t.valorItens, 'f', 2).replace('.', ',');
+  t.Edit25 = QString::number(t.valorItens.ToDouble(), 'f', 2).replace('.', ',');
   t.Label61 = Formatar(t.quantidade, 3);
   t.lbTotalDescontos = Formatar(t.descontos);
   return t;
 }
 
-std::vector<double> TMontadorNFeVenda::RatearValor(const QString& valorDigitado,
-                                                   const std::vector<TItemVendaProduto>& itens) {
-  std::vector<double> partes(itens.size(), 0.0);
-  if (valorDigitado.trimmed().isEmpty()) return partes;
-  const double valor = LerNumeroTela(valorDigitado);
-  if (!(valor > 0) || itens.empty()) return partes;
-  double soma = 0;
-  for (const TItemVendaProduto& i : itens) soma += i.Total;
-  if (!(soma > 0)) return partes;
-  // Each share is rounded on its own; the last item takes the remainder so
-  // that the shares add up to the typed amount.
-  double distribuido = 0;
-  for (std::size_t k = 0; k + 1 < itens.size(); ++k) {
-    partes[k] = Abnt(valor * itens[k].Total / soma);
-    distribuido += partes[k];
-  }
-  partes.back() = Abnt(valor - distribuido);
-  return partes;
+std::vector<Currency> TMontadorNFeVenda::RatearValor(const QString& valorDigitado,
+                                                     const std::vector<TItemVendaProduto>& itens) {
+  if (valorDigitado.trimmed().isEmpty()) return std::vector<Currency>(itens.size());
+  const Currency valor = Centavos(DeReal(LerNumeroTela(valorDigitado)));
+  if (!(valor > Currency())) return std::vector<Currency>(itens.size());
+  std::vector<Currency> pesos;
+  for (const TItemVendaProduto& i : itens) pesos.push_back(Centavos(i.Total));
+  return RatearEmCentavos(valor, pesos);
 }
 
 void TMontadorNFeVenda::MontarNFe(const TDadosVendaProduto& venda) {
@@ -385,8 +378,8 @@ void TMontadorNFeVenda::VerificaCadCFOP(int produto, const QString& cfop) {
 void TMontadorNFeVenda::MontarItens(TNFe& nfe, const TDadosVendaProduto& venda) {
   nfe.Det.Clear();
   const bool normal = FDados.QEmitente.Texto("Campo_1") == QLatin1String("0");
-  const std::vector<double> fretes = RatearValor(venda.frete, venda.itens);
-  const std::vector<double> seguros = RatearValor(venda.seguro, venda.itens);
+  const std::vector<Currency> fretes = RatearValor(venda.frete, venda.itens);
+  const std::vector<Currency> seguros = RatearValor(venda.seguro, venda.itens);
   const QChar destino = venda.destinoOperacao.isEmpty() ? QChar('1') : venda.destinoOperacao[0];
   TConsulta& prod = FDados.QProdutos;
   TConsulta& trib = FDados.QTb_TributaProduto;
@@ -413,11 +406,14 @@ void TMontadorNFeVenda::MontarItens(TNFe& nfe, const TDadosVendaProduto& venda) 
     p.CFOP = S(item.CFOP);
     p.uCom = S(prod.Texto("Unidade"));
     p.uTrib = p.uCom;
-    p.qCom = Moeda(item.Qtde);
-    p.qTrib = Moeda(item.Qtde);
-    p.vUnCom = item.Preco;
-    p.vProd = Moeda(item.Total);
-    p.vUnTrib = item.Preco;
+    // The item's value and discount in cents, whoever made the row.
+    const Currency total = Centavos(item.Total);
+    const Currency desconto = Centavos(item.Desconto);
+    p.qCom = item.Qtde;
+    p.qTrib = item.Qtde;
+    p.vUnCom = item.Preco.ToDouble();
+    p.vProd = total;
+    p.vUnTrib = item.Preco.ToDouble();
     p.CEST = S(prod.Texto("CEST"));
 
     if (EhCFOPCombustivel(item.CFOP)) {
@@ -428,10 +424,10 @@ void TMontadorNFeVenda::MontarItens(TNFe& nfe, const TDadosVendaProduto& venda) 
       p.comb.cProdANP = ok ? codigoAnp : 0;
       p.comb.UFcons = S(prod.Texto("UFCombustivel"));
       p.comb.descANP = "GLP";
-      p.comb.pGLP = Moeda(prod.Real("pGLP"));
-      p.comb.pGNn = Moeda(prod.Real("pGNn"));
-      p.comb.pGNi = Moeda(prod.Real("pGNi"));
-      p.comb.vPart = Moeda(prod.Real("vPart"));
+      p.comb.pGLP = DeReal(prod.Real("pGLP"));
+      p.comb.pGNn = DeReal(prod.Real("pGNn"));
+      p.comb.pGNi = DeReal(prod.Real("pGNi"));
+      p.comb.vPart = DeReal(prod.Real("vPart"));
       p.comb.origComb.Clear();
       for (TindImport ind : {iiImportado, iiNacional}) {
         TorigCombCollectionItem* o = p.comb.origComb.Add();
@@ -443,15 +439,15 @@ void TMontadorNFeVenda::MontarItens(TNFe& nfe, const TDadosVendaProduto& venda) 
       if (!(pesoL > 0))
         Parar(QStringLiteral("Para o Grupo de Combustíveis, definir o preço por Kg e Unidade tributária."));
       p.uTrib = "KG";
-      p.qTrib = Moeda(pesoL * item.Qtde);
-      p.vUnTrib = item.Preco / pesoL;
+      p.qTrib = DeReal(pesoL) * item.Qtde;
+      p.vUnTrib = item.Preco.ToDouble() / pesoL;
     }
 
-    p.vDesc = Moeda(item.Desconto);
-    const double seguro = seguros[k];
-    const double frete = fretes[k];
-    p.vSeg = Moeda(seguro);
-    p.vFrete = Moeda(frete);
+    p.vDesc = desconto;
+    const Currency seguro = seguros[k];
+    const Currency frete = fretes[k];
+    p.vSeg = seguro;
+    p.vFrete = frete;
 
     if (!item.Pedido.isEmpty()) {
       const int barra = item.Pedido.indexOf('/');
@@ -463,11 +459,11 @@ void TMontadorNFeVenda::MontarItens(TNFe& nfe, const TDadosVendaProduto& venda) 
       }
     }
 
-    FSomas.produtos += item.Total;
-    FSomas.descontos += item.Desconto;
+    FSomas.produtos += total;
+    FSomas.descontos += desconto;
     FSomas.frete += frete;
     FSomas.seguro += seguro;
-    const double baseItem = item.Total + frete + seguro - item.Desconto;
+    const Currency baseItem = total + frete + seguro - desconto;
 
     const QString cst = BuscarTributacaoProduto(item.Codigo, item.CFOP);
 
@@ -475,16 +471,16 @@ void TMontadorNFeVenda::MontarItens(TNFe& nfe, const TDadosVendaProduto& venda) 
     TIPI& ipi = det.Imposto.IPI;
     ipi.CST = ConverteCSTIPI(trib.Texto("Cst_IPI"));
     ipi.cEnq = S(trib.Texto("cEnqIPI"));
-    double valorIpi = 0;
-    const double aliqIpi = trib.Real("Aliq_IPI");
-    if (!(aliqIpi > 0)) {
+    Currency valorIpi;
+    const Currency aliqIpi = DeReal(trib.Real("Aliq_IPI"));
+    if (!(aliqIpi > Currency())) {
       ipi.vBC = ipi.qUnid = ipi.vUnid = ipi.pIPI = Currency();
     } else {
-      ipi.pIPI = Moeda(aliqIpi);
-      ipi.vBC = Moeda(baseItem);
-      valorIpi = Abnt(aliqIpi * baseItem / 100);
+      ipi.pIPI = aliqIpi;
+      ipi.vBC = baseItem;
+      valorIpi = PercentualEmCentavos(baseItem, aliqIpi);
     }
-    ipi.vIPI = Moeda(valorIpi);
+    ipi.vIPI = valorIpi;
     FSomas.ipi += valorIpi;
 
     // ICMS code and origin (the product's)
@@ -500,15 +496,15 @@ void TMontadorNFeVenda::MontarItens(TNFe& nfe, const TDadosVendaProduto& venda) 
     const bool monofasicoVenda = cst.toUpper() == QLatin1String("CST61") && EhCFOPVendaCombustivel(item.CFOP);
     if (monofasicoVenda) {
       icms.qBCMonoRet = p.qTrib;
-      icms.adRemICMSRet = Moeda(trib.Real("ad_rem"));
-      icms.vICMSMonoRet = Moeda(Abnt(icms.adRemICMSRet.ToDouble() * icms.qBCMonoRet.ToDouble()));
+      icms.adRemICMSRet = DeReal(trib.Real("ad_rem"));
+      icms.vICMSMonoRet = ProdutoEmCentavos(icms.adRemICMSRet, icms.qBCMonoRet);
     }
 
     // ICMS rate and base
-    double aliq = 0, baseIcms = 0;
-    if (destino == '1' && trib.Real("Aliq_Icms") > 0) aliq = trib.Real("Aliq_Icms");
-    else if (destino == '2' && trib.Real("Aliq_IcmsFE") > 0) aliq = trib.Real("Aliq_IcmsFE");
-    if (aliq > 0) baseIcms = item.Total + frete + seguro - item.Desconto + (venda.ipiNaBaseIcms ? valorIpi : 0);
+    Currency aliq, baseIcms;
+    if (destino == '1' && trib.Real("Aliq_Icms") > 0) aliq = DeReal(trib.Real("Aliq_Icms"));
+    else if (destino == '2' && trib.Real("Aliq_IcmsFE") > 0) aliq = DeReal(trib.Real("Aliq_IcmsFE"));
+    if (aliq > Currency()) baseIcms = baseItem + (venda.ipiNaBaseIcms ? valorIpi : Currency());
 
     // Interstate GLP
     if (destino == '2' && prod.Texto("Cod_Anp").trimmed() == QLatin1String("210203001") &&
@@ -518,15 +514,14 @@ void TMontadorNFeVenda::MontarItens(TNFe& nfe, const TDadosVendaProduto& venda) 
       icms.pST = Currency(18);
     }
 
-    const double valorIcms = Abnt(baseIcms * aliq / 100);
-    icms.vBC = Moeda(baseIcms);
-    icms.pICMS = Moeda(aliq);
-    icms.vICMS = Moeda(valorIcms);
+    icms.vBC = baseIcms;
+    icms.pICMS = aliq;
+    icms.vICMS = PercentualEmCentavos(baseIcms, aliq);
 
     if (EhCFOPVenda(item.CFOP)) {
       const QString cstVenda = BuscarTributacaoProduto(item.Codigo, item.CFOP);
       // FCP and retained FCP-ST belong to internal operations only.
-      if (destino == '1') CalcularFCP(det, cstVenda, item.Total, baseItem, infProduto);
+      if (destino == '1') CalcularFCP(det, cstVenda, total, baseItem, infProduto);
     } else if (EhCFOPCombustivel(item.CFOP)) {
       CalcularICMSSTRetido(det, baseItem);
     }
@@ -535,66 +530,66 @@ void TMontadorNFeVenda::MontarItens(TNFe& nfe, const TDadosVendaProduto& venda) 
     // writes, and only those feed the note's totals (a CSOSN 102 or CST 60
     // item carries no base or value of its own ICMS).
     ManterICMSDoGrupo(icms, nfe.Emit.CRT, nfe.infNFe.Versao);
-    FSomas.baseIcms += icms.vBC.ToDouble();
-    FSomas.icms += icms.vICMS.ToDouble();
-    FSomas.fcp += icms.vFCP.ToDouble();
-    FSomas.fcpSTRet += icms.vFCPSTRet.ToDouble();
+    FSomas.baseIcms += icms.vBC;
+    FSomas.icms += icms.vICMS;
+    FSomas.fcp += icms.vFCP;
+    FSomas.fcpSTRet += icms.vFCPSTRet;
     if (monofasicoVenda) {
-      FSomas.qMonofasico += icms.qBCMonoRet.ToDouble();
-      FSomas.icmsMonofasico += icms.vICMSMonoRet.ToDouble();
+      FSomas.qMonofasico += icms.qBCMonoRet;
+      FSomas.icmsMonofasico += icms.vICMSMonoRet;
     }
 
     // PIS and COFINS
     TPIS& pis = det.Imposto.PIS;
     pis.CST = ConverteCSTPis(trib.Texto("Cst_Pis"));
-    double valorPis = 0;
+    Currency valorPis;
     if (!(trib.Real("Aliq_Pis") > 0)) {
       pis.pPIS = pis.vBC = pis.vPIS = Currency();
     } else {
-      pis.pPIS = Moeda(trib.Real("Aliq_Pis"));
-      pis.vBC = Moeda(baseItem);
-      valorPis = Abnt(trib.Real("Aliq_Pis") * baseItem / 100);
-      pis.vPIS = Moeda(valorPis);
+      pis.pPIS = DeReal(trib.Real("Aliq_Pis"));
+      pis.vBC = baseItem;
+      valorPis = PercentualEmCentavos(baseItem, pis.pPIS);
+      pis.vPIS = valorPis;
     }
     FSomas.pis += valorPis;
     TCOFINS& cofins = det.Imposto.COFINS;
     cofins.CST = ConverteCSTCofins(trib.Texto("Cst_Cofins"));
-    double valorCofins = 0;
+    Currency valorCofins;
     if (!(trib.Real("Aliq_Cofins") > 0)) {
       cofins.pCOFINS = cofins.vBC = cofins.vCOFINS = Currency();
     } else {
-      cofins.pCOFINS = Moeda(trib.Real("Aliq_Cofins"));
-      cofins.vBC = Moeda(baseItem);
-      valorCofins = Abnt(trib.Real("Aliq_Cofins") * baseItem / 100);
-      cofins.vCOFINS = Moeda(valorCofins);
+      cofins.pCOFINS = DeReal(trib.Real("Aliq_Cofins"));
+      cofins.vBC = baseItem;
+      valorCofins = PercentualEmCentavos(baseItem, cofins.pCOFINS);
+      cofins.vCOFINS = valorCofins;
     }
     FSomas.cofins += valorCofins;
 
     // Interstate share for a final consumer who does not pay ICMS
     if (destino == '2' && venda.consumidorFinal == 1 && venda.destIndicadorIE == QLatin1String("9")) {
-      const double pFCP = trib.Real("pFCP");
-      const double aliqInterna = trib.Real("Aliq_Icms");
-      const double aliqInter = trib.Real("Aliq_IcmsFE");
-      const double fcpDest = Abnt(pFCP / 100 * baseIcms);
-      const double diferenca = Abnt((aliqInterna - aliqInter) / 100 * baseIcms);
-      const double origemParte = Abnt(diferenca * 0.2);
-      const double destinoParte = Abnt(diferenca * 0.8);
+      const Currency pFCP = DeReal(trib.Real("pFCP"));
+      const Currency aliqInterna = DeReal(trib.Real("Aliq_Icms"));
+      const Currency aliqInter = DeReal(trib.Real("Aliq_IcmsFE"));
+      const Currency fcpDest = PercentualEmCentavos(baseIcms, pFCP);
+      const Currency diferenca = PercentualEmCentavos(baseIcms, aliqInterna - aliqInter);
+      const Currency origemParte = PercentualEmCentavos(diferenca, 20);
+      const Currency destinoParte = PercentualEmCentavos(diferenca, 80);
       TICMSUFDest& u = det.Imposto.ICMSUFDest;
-      u.vBCUFDest = Moeda(baseIcms);
-      u.pFCPUFDest = Moeda(pFCP);
-      u.pICMSUFDest = Moeda(aliqInterna);
-      u.pICMSInter = Moeda(aliqInter);
+      u.vBCUFDest = baseIcms;
+      u.pFCPUFDest = pFCP;
+      u.pICMSUFDest = aliqInterna;
+      u.pICMSInter = aliqInter;
       u.pICMSInterPart = Currency(80);
-      u.vFCPUFDest = Moeda(fcpDest);
-      u.vICMSUFDest = Moeda(destinoParte);
-      u.vICMSUFRemet = Moeda(origemParte);
+      u.vFCPUFDest = fcpDest;
+      u.vICMSUFDest = destinoParte;
+      u.vICMSUFRemet = origemParte;
       Acrescentar(FMemoInfo, "  Total vFCP : " + Formatar(fcpDest) + ". ");
       FSomas.fcpUFDest += fcpDest;
       FSomas.icmsUFDest += destinoParte;
       FSomas.icmsUFRemet += origemParte;
     }
 
-    if (EhCFOPVenda(item.CFOP)) CalcularTributoAproximado(det, item, ncm);
+    if (EhCFOPVenda(item.CFOP)) CalcularTributoAproximado(det, ncm);
   }
 
   // Closing
@@ -603,7 +598,7 @@ void TMontadorNFeVenda::MontarItens(TNFe& nfe, const TDadosVendaProduto& venda) 
     Acrescentar(FMemoInfo, QStringLiteral(" * EMPRESA OPTANTE DO SIMPLES NACIONAL - NÃO GERA CRÉDITO DE ICMS. "));
   if (!venda.itens.empty() && !venda.itens.back().Pedido.isEmpty() && !FTextosInformacao)
     Acrescentar(FMemoCont, " Pedido " + venda.itens.back().Pedido);
-  if (FSomas.tributosAproximados > 0 && !FTextosInformacao) {
+  if (FSomas.tributosAproximados > Currency() && !FTextosInformacao) {
     Acrescentar(FMemoInfo, "  ** Valor Trib. Aprox. " + Formatar(FSomas.tributosAproximados) +
                                " Fonte Informação : " + FDados.QEmitente.Texto("FonteInforma") + ". ");
   }
@@ -616,24 +611,26 @@ void TMontadorNFeVenda::MontarItens(TNFe& nfe, const TDadosVendaProduto& venda) 
   Acrescentar(FMemoCont, ".  " + (cfop.Vazia() ? QString() : cfop.Texto("OBS_FIXA")) + ". ");
 }
 
-void TMontadorNFeVenda::RegraFCPSTRetido(TDetCollectionItem& det, double baseItem) {
+void TMontadorNFeVenda::RegraFCPSTRetido(TDetCollectionItem& det, Currency baseItem) {
   TConsulta& trib = FDados.QTb_TributaProduto;
-  const double pFCP = trib.Real("pFCP");
-  const double valor = trib.Real("vPERCICMSRETST") > 0 && trib.Real("VPERCICMSDESTST") > 0 && pFCP > 0
-                           ? Abnt(pFCP / 100 * baseItem)
-                           : 0;
+  const Currency pFCP = DeReal(trib.Real("pFCP"));
+  const Currency valor =
+      trib.Real("vPERCICMSRETST") > 0 && trib.Real("VPERCICMSDESTST") > 0 && pFCP > Currency()
+          ? PercentualEmCentavos(baseItem, pFCP)
+          : Currency();
   // The base and the rate the value was computed with, each in its field.
   TICMS& icms = det.Imposto.ICMS;
-  icms.vBCFCPSTRet = Moeda(valor > 0 ? baseItem : 0);
-  icms.pFCPSTRet = Moeda(valor > 0 ? pFCP : 0);
-  icms.vFCPSTRet = Moeda(valor);
+  const bool calculado = valor > Currency();
+  icms.vBCFCPSTRet = calculado ? baseItem : Currency();
+  icms.pFCPSTRet = calculado ? pFCP : Currency();
+  icms.vFCPSTRet = valor;
 }
 
-void TMontadorNFeVenda::CalcularFCP(TDetCollectionItem& det, const QString& cstIcms, double total, double baseItem,
-                                    const QString& infProduto) {
+void TMontadorNFeVenda::CalcularFCP(TDetCollectionItem& det, const QString& cstIcms, Currency total,
+                                    Currency baseItem, const QString& infProduto) {
   TConsulta& trib = FDados.QTb_TributaProduto;
   TICMS& icms = det.Imposto.ICMS;
-  const double pFCP = trib.Real("pFCP");
+  const Currency pFCP = DeReal(trib.Real("pFCP"));
   // The tax notices follow the product's own text.
   auto infAdProd = [&](const QString& aviso) { det.infAdProd = S(infProduto + aviso); };
   if (cstIcms == QLatin1String("CST60") || cstIcms == QLatin1String("CST61")) {
@@ -641,12 +638,12 @@ void TMontadorNFeVenda::CalcularFCP(TDetCollectionItem& det, const QString& cstI
     icms.vBCSTRet = icms.vICMSSTRet = icms.vBCSTDest = icms.vICMSSTDest = icms.vFCPSTRet = Currency();
     RegraFCPSTRetido(det, baseItem);
   } else if (cstIcms == QLatin1String("CST500")) {
-    if (pFCP != 0) {
-      icms.pST = Moeda(pFCP);
-      icms.vBCFCPSTRet = Moeda(total);
-      icms.pFCPSTRet = Moeda(pFCP);
-      const double valor = pFCP > 0 ? Abnt(pFCP / 100 * total) : 0;
-      icms.vFCPSTRet = Moeda(valor);
+    if (!pFCP.EhZero()) {
+      icms.pST = pFCP;
+      icms.vBCFCPSTRet = total;
+      icms.pFCPSTRet = pFCP;
+      const Currency valor = pFCP > Currency() ? PercentualEmCentavos(total, pFCP) : Currency();
+      icms.vFCPSTRet = valor;
       FSomas.baseFcpSTRet += total;
       infAdProd(" BC FCP STRet : " + Formatar(total) + " | vFCPSTRet " + Formatar(valor));
       // The running total with this item's value (the note's sum takes it
@@ -658,17 +655,17 @@ void TMontadorNFeVenda::CalcularFCP(TDetCollectionItem& det, const QString& cstI
     }
   } else if (cstIcms == QLatin1String("CST00") || cstIcms == QLatin1String("CST10") ||
              cstIcms == QLatin1String("CST20")) {
-    double valor = 0;
-    if (pFCP > 0) {
-      icms.pFCP = Moeda(pFCP);
-      valor = Abnt(pFCP * total / 100);
-      icms.vFCP = Moeda(valor);
+    Currency valor;
+    if (pFCP > Currency()) {
+      icms.pFCP = pFCP;
+      valor = PercentualEmCentavos(total, pFCP);
+      icms.vFCP = valor;
     }
     infAdProd(" pFCP : " + Formatar(pFCP) + " | VFCP " + Formatar(valor) + ". ");
   }
 }
 
-void TMontadorNFeVenda::CalcularICMSSTRetido(TDetCollectionItem& det, double baseItem) {
+void TMontadorNFeVenda::CalcularICMSSTRetido(TDetCollectionItem& det, Currency baseItem) {
   TConsulta& trib = FDados.QTb_TributaProduto;
   const QString cst = trib.Texto("Cst_Icms");
   if (cst != QLatin1String("CST60") && cst != QLatin1String("CST61")) return;
@@ -679,8 +676,8 @@ void TMontadorNFeVenda::CalcularICMSSTRetido(TDetCollectionItem& det, double bas
   if (cst == QLatin1String("CST61")) {
     // The ad rem rate is the tax row's, as in a fuel sale.
     icms.qBCMonoRet = det.Prod.qTrib;
-    icms.adRemICMSRet = Moeda(trib.Real("ad_rem"));
-    icms.vICMSMonoRet = Moeda(Abnt(icms.adRemICMSRet.ToDouble() * icms.qBCMonoRet.ToDouble()));
+    icms.adRemICMSRet = DeReal(trib.Real("ad_rem"));
+    icms.vICMSMonoRet = ProdutoEmCentavos(icms.adRemICMSRet, icms.qBCMonoRet);
   }
   RegraFCPSTRetido(det, baseItem);
 }
@@ -695,15 +692,15 @@ void TMontadorNFeVenda::TributoAproximadoCSV(TDetCollectionItem& det, const QStr
   if (!FIBPTax->Procurar(S(ncm), ex, descricao, tabela, fedNac, fedImp, estadual, municipal, false)) {
     fedNac = estadual = municipal = 0;
   }
-  const double base = det.Prod.vProd.ToDouble() - det.Prod.vDesc.ToDouble();
-  const double quatro = Moeda(base * (fedNac + estadual + municipal) / 100).ToDouble();
-  const double valor = Abnt(quatro);
-  det.Imposto.vTotTrib = Moeda(valor);
+  // First kept with four decimals, then rounded to cents.
+  const Currency base = det.Prod.vProd - det.Prod.vDesc;
+  const Currency quatro = base * (DeReal(fedNac) + DeReal(estadual) + DeReal(municipal)) / Currency(100);
+  const Currency valor = Centavos(quatro);
+  det.Imposto.vTotTrib = valor;
   FSomas.tributosAproximados += valor;
 }
 
-void TMontadorNFeVenda::CalcularTributoAproximado(TDetCollectionItem& det, const TItemVendaProduto& item,
-                                                  const QString& ncm) {
+void TMontadorNFeVenda::CalcularTributoAproximado(TDetCollectionItem& det, const QString& ncm) {
   if (FDados.QEmitente.Texto("FonteInforma") == QLatin1String("IBPT")) {
     TributoAproximadoCSV(det, ncm);
     return;
@@ -717,10 +714,11 @@ void TMontadorNFeVenda::CalcularTributoAproximado(TDetCollectionItem& det, const
                           "Necessário cadastro manualmente."));
     return;
   }
-  const double taxa = q.Real("nacionalfederal") + q.Real("estadual") + q.Real("municipal");
-  const double base = item.Qtde * item.Preco - item.Desconto;
-  const double valor = Abnt(base * taxa / 100);
-  det.Imposto.vTotTrib = Moeda(valor);
+  const Currency taxa = DeReal(q.Real("nacionalfederal")) + DeReal(q.Real("estadual")) + DeReal(q.Real("municipal"));
+  // The item's value less its discount, as the item carries them.
+  const Currency base = det.Prod.vProd - det.Prod.vDesc;
+  const Currency valor = PercentualEmCentavos(base, taxa);
+  det.Imposto.vTotTrib = valor;
   FSomas.tributosAproximados += valor;
 }
 
@@ -738,7 +736,7 @@ void TMontadorNFeVenda::MontarCobrancaEm(TNFe& nfe, const TDadosVendaProduto& ve
   const int indice = std::clamp(venda.pagamento, 0, 16);
   pag.tPag = formas[indice];
   if (indice == 16) pag.xPag = S(venda.descricaoPagamento99);
-  pag.vPag = Moeda(indice == 14 ? 0 : FSomas.valorNota);
+  pag.vPag = indice == 14 ? Currency() : FSomas.valorNota;
   nfe.pag.vTroco = Currency();
   const QString codigo = TextosPagamento()[indice].left(2);
   if (codigo == QLatin1String("03") || codigo == QLatin1String("04")) {
@@ -750,43 +748,43 @@ void TMontadorNFeVenda::MontarCobrancaEm(TNFe& nfe, const TDadosVendaProduto& ve
   if (venda.duplicatas.empty()) return;
   // The bill carries this build's totals: products, freight, insurance and
   // IPI, less the discounts.
-  const double bruto = FSomas.produtos + FSomas.frete + FSomas.seguro + FSomas.ipi;
+  const Currency bruto = FSomas.produtos + FSomas.frete + FSomas.seguro + FSomas.ipi;
   nfe.Cobr.Fat.nFat = S(venda.fatura);
-  nfe.Cobr.Fat.vOrig = Moeda(Abnt(bruto));
-  nfe.Cobr.Fat.vDesc = Moeda(Abnt(FSomas.descontos));
-  nfe.Cobr.Fat.vLiq = Moeda(Abnt(bruto - FSomas.descontos));
+  nfe.Cobr.Fat.vOrig = bruto;
+  nfe.Cobr.Fat.vDesc = FSomas.descontos;
+  nfe.Cobr.Fat.vLiq = bruto - FSomas.descontos;
   nfe.Cobr.Dup.Clear();
   int n = 1;
   for (const TDuplicataVenda& d : venda.duplicatas) {
     TDupCollectionItem& dup = *nfe.Cobr.Dup.Add();
     dup.nDup = S(QString::number(n++).rightJustified(3, '0'));
     dup.dVenc = EncodeDateTime(d.vencimento.year(), d.vencimento.month(), d.vencimento.day(), 0, 0, 0, 0);
-    dup.vDup = Moeda(d.valor);
+    dup.vDup = Centavos(d.valor);
   }
 }
 
 void TMontadorNFeVenda::MontarTotais(TNFe& nfe, const TDadosVendaProduto& venda) {
   TICMSTot& t = nfe.Total.ICMSTot;
-  t.vProd = Moeda(FSomas.produtos);
-  t.vNF = Moeda(FSomas.valorNota);
-  t.vDesc = Moeda(FSomas.descontos);
-  t.vFrete = Moeda(FSomas.frete);
-  t.vSeg = Moeda(FSomas.seguro);
-  t.vPIS = Moeda(FSomas.pis);
-  t.vCOFINS = Moeda(FSomas.cofins);
-  t.vIPI = Moeda(FSomas.ipi);
-  t.vBC = Moeda(FSomas.baseIcms);
-  t.vICMS = Moeda(FSomas.icms);
-  t.vFCP = Moeda(FSomas.fcp);
-  t.vTotTrib = Moeda(FSomas.tributosAproximados);
-  t.vFCPUFDest = Moeda(FSomas.fcpUFDest);
-  t.vICMSUFRemet = Moeda(FSomas.icmsUFRemet);
-  t.vICMSUFDest = Moeda(FSomas.icmsUFDest);
-  t.vFCPSTRet = Moeda(FSomas.fcpSTRet);
+  t.vProd = FSomas.produtos;
+  t.vNF = FSomas.valorNota;
+  t.vDesc = FSomas.descontos;
+  t.vFrete = FSomas.frete;
+  t.vSeg = FSomas.seguro;
+  t.vPIS = FSomas.pis;
+  t.vCOFINS = FSomas.cofins;
+  t.vIPI = FSomas.ipi;
+  t.vBC = FSomas.baseIcms;
+  t.vICMS = FSomas.icms;
+  t.vFCP = FSomas.fcp;
+  t.vTotTrib = FSomas.tributosAproximados;
+  t.vFCPUFDest = FSomas.fcpUFDest;
+  t.vICMSUFRemet = FSomas.icmsUFRemet;
+  t.vICMSUFDest = FSomas.icmsUFDest;
+  t.vFCPSTRet = FSomas.fcpSTRet;
   if (FUltimoCstIcms.toUpper() == QLatin1String("CST61") && !venda.itens.empty() &&
       EhCFOPVendaCombustivel(venda.itens.front().CFOP)) {
-    t.qBCMonoRet = Moeda(FSomas.qMonofasico);
-    t.vICMSMonoRet = Moeda(FSomas.icmsMonofasico);
+    t.qBCMonoRet = FSomas.qMonofasico;
+    t.vICMSMonoRet = FSomas.icmsMonofasico;
   }
 }
 

@@ -23,22 +23,24 @@ class TVIZuIBPTax;
 class TNFe;
 class TDetCollectionItem;
 
-// Sums of one build (all floating point, ABNT-rounded amounts added).
+// Sums of one build: the items' amounts as the items carry them (each in
+// cents), added exactly.
 struct TSomasNotaVenda {
-  double produtos = 0, descontos = 0, frete = 0, seguro = 0, ipi = 0, pis = 0, cofins = 0;
-  double baseIcms = 0, icms = 0, fcp = 0, fcpSTRet = 0, baseFcpSTRet = 0;
-  double fcpUFDest = 0, icmsUFDest = 0, icmsUFRemet = 0;
-  double qMonofasico = 0, icmsMonofasico = 0;
-  double tributosAproximados = 0;
-  double valorNota = 0;
+  Currency produtos, descontos, frete, seguro, ipi, pis, cofins;
+  Currency baseIcms, icms, fcp, fcpSTRet, baseFcpSTRet;
+  Currency fcpUFDest, icmsUFDest, icmsUFRemet;
+  Currency qMonofasico, icmsMonofasico;
+  Currency tributosAproximados;
+  Currency valorNota;
 };
 
-// The totals shown under the item grid.
+// The totals shown under the item grid: the sums of the rows' amounts in
+// cents, as the note will carry them.
 struct TTotaisGrade {
-  double valorItens = 0;    // sum of Total - Desconto
-  double quantidade = 0;
+  Currency valorItens;  // sum of Total - Desconto
+  Currency quantidade;
   int itens = 0;
-  double descontos = 0;
+  Currency descontos;
   QString Edit25;           // valorItens, "0,00" form
   QString Label61;          // quantity ",#0.000"
   QString lbTotalDescontos; // ",#0.00"
@@ -61,9 +63,10 @@ class TMontadorNFeVenda {
 
   // Totals under the grid.
   static TTotaisGrade totalizarPedido(const std::vector<TItemVendaProduto>& itens);
-  // Each item's freight (insurance) share of the typed amount, ABNT-rounded;
-  // the last item takes what is left, so the shares add up to the amount.
-  static std::vector<double> RatearValor(const QString& valorDigitado, const std::vector<TItemVendaProduto>& itens);
+  // Each item's freight (insurance) share of the typed amount, in
+  // proportion to the items' Total, ABNT-rounded to cents; the last item
+  // takes what is left, so the shares add up to the amount.
+  static std::vector<Currency> RatearValor(const QString& valorDigitado, const std::vector<TItemVendaProduto>& itens);
   // True when the issuer's Campo_1 is exactly "1".
   bool verificaSeSimplesNacional() const;
   // The tax row of a product and CFOP for the issuer's regime; opens it on
@@ -98,11 +101,11 @@ class TMontadorNFeVenda {
   void MontarCobrancaEm(TNFe& nfe, const TDadosVendaProduto& venda);
 
   // Special ICMS steps of one item.
-  void CalcularFCP(TDetCollectionItem& det, const QString& cstIcms, double total, double baseItem,
+  void CalcularFCP(TDetCollectionItem& det, const QString& cstIcms, Currency total, Currency baseItem,
                    const QString& infProduto);
-  void CalcularICMSSTRetido(TDetCollectionItem& det, double baseItem);
-  void RegraFCPSTRetido(TDetCollectionItem& det, double baseItem);
-  void CalcularTributoAproximado(TDetCollectionItem& det, const TItemVendaProduto& item, const QString& ncm);
+  void CalcularICMSSTRetido(TDetCollectionItem& det, Currency baseItem);
+  void RegraFCPSTRetido(TDetCollectionItem& det, Currency baseItem);
+  void CalcularTributoAproximado(TDetCollectionItem& det, const QString& ncm);
   void TributoAproximadoCSV(TDetCollectionItem& det, const QString& ncm);
 
   TNFe& Documento();

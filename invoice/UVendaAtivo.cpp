@@ -29,6 +29,7 @@
 #include "invoice/UControlesTela.h"
 #include "invoice/UDialogosVenda.h"
 #include "invoice/UNumeroTela.h"
+#include "invoice/UValoresItem.h"
 #include "invoice/UVendaAtivoTela.h"
 
 namespace vizu {
@@ -43,12 +44,15 @@ QLocale LocaleAtivo() {
 
 // "3000,00": two decimals, the comma, no thousands separator.
 QString Dinheiro(double v) { return LocaleAtivo().toString(v, 'f', 2); }
+QString Dinheiro(Currency v) { return Dinheiro(v.ToDouble()); }
 
 // ",#0.00".
 QString DinheiroMilhar(double v) { return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(v, 'f', 2); }
+QString DinheiroMilhar(Currency v) { return DinheiroMilhar(v.ToDouble()); }
 
 // A quantity as typed: "3", "1,5".
 QString Quantidade(double v) { return LocaleAtivo().toString(v, 'f', QLocale::FloatingPointShortest); }
+QString Quantidade(Currency v) { return Quantidade(v.ToDouble()); }
 
 void InformacaoAtivo(const QString& texto) {
   MensagemDialogo(texto, mbOk, QStringLiteral(" INFORMAÇÃO"), TTipoDialogo::Informacao);
@@ -906,9 +910,9 @@ void TFVendaAtivo::BitBtn8Click() {
   TConsulta& p = Dados().QProdutoAtivo;
   if (p.Vazia() || p.Eof()) return;
   if (!PerguntaAtivo(QStringLiteral("CONFIRMA PRODUTO"))) return;
-  const double qtde = LerNumeroTela(qt);
-  const double unitario = LerNumeroTela(vu);
-  const double desconto = edDesconto->text().trimmed().isEmpty() ? 0 : LerNumeroTela(edDesconto->text());
+  const Currency qtde = DeReal(LerNumeroTela(qt));
+  const Currency unitario = DeReal(LerNumeroTela(vu));
+  const Currency desconto = edDesconto->text().trimmed().isEmpty() ? Currency() : DeReal(LerNumeroTela(edDesconto->text()));
   if (Edit47->text().trimmed().isEmpty()) Edit47->setText(qt);
   const double contada = LerNumeroTela(Edit47->text().trimmed());
   TItemVendaAtivo item;
@@ -917,13 +921,15 @@ void TFVendaAtivo::BitBtn8Click() {
   item.Unidade = p.Texto("Unidade");
   item.Qtde = qtde;
   item.ValorUnit = unitario;
-  item.TotalItem = qtde * unitario;
+  // The row's value and discount in cents, as the note will carry them.
+  item.TotalItem = ProdutoEmCentavos(qtde, unitario);
   item.CFOP = edtCfopItem->text();
-  item.Desconto = qtde * desconto;
+  item.Desconto = ProdutoEmCentavos(qtde, desconto);
   MtbItensAtivo.push_back(item);
   AtualizarGradeItens();
   Edit25->setText(Dinheiro(SomaItensAtivo()));
-  TotalDescontos += desconto;
+  // The discount display shows the note's discount: the rows' discounts.
+  TotalDescontos += item.Desconto;
   lbTotalDescontos->setText(DinheiroMilhar(TotalDescontos));
   BitBtn8->setEnabled(false);
   Edit11->clear();
@@ -946,13 +952,15 @@ void TFVendaAtivo::BitBtn5Click() {
   if (!MsgConfirma(QStringLiteral("Confirma exclusão ítem? "))) return;
   int linha = DBGrid2->currentRow();
   if (linha < 0 || linha >= static_cast<int>(MtbItensAtivo.size())) linha = static_cast<int>(MtbItensAtivo.size()) - 1;
+  TotalDescontos -= MtbItensAtivo[static_cast<std::size_t>(linha)].Desconto;
+  lbTotalDescontos->setText(DinheiroMilhar(TotalDescontos));
   MtbItensAtivo.erase(MtbItensAtivo.begin() + linha);
   AtualizarGradeItens();
   Edit25->setText(Dinheiro(SomaItensAtivo()));
 }
 
-double TFVendaAtivo::SomaItensAtivo() const {
-  double soma = 0;
+Currency TFVendaAtivo::SomaItensAtivo() const {
+  Currency soma;
   for (const TItemVendaAtivo& i : MtbItensAtivo) soma += i.TotalItem;
   return soma;
 }
@@ -1141,7 +1149,7 @@ void TFVendaAtivo::finalizaForm(const QString& numero) {
   AtualizarGradeItens();
   MTotItens = 0;
   Mqtde = 0;
-  TotalDescontos = 0;
+  TotalDescontos = Currency();
   Edit25->setText(QStringLiteral("0,00"));
   Label49->setText(QStringLiteral("0"));
   Label61->setText(QStringLiteral("0"));

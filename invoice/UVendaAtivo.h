@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/fiscal/UNumeracaoNFe.h"
+#include "foundation/base/Currency.h"
 
 namespace vizu {
 
@@ -22,15 +23,16 @@ class TVIZuNFe;
 class TVIZuNFeDANFEClass;
 class TNFe;
 
-// One row of the item table (MtbItensAtivo).
+// One row of the item table (MtbItensAtivo). Money is exact: TotalItem
+// and Desconto are in cents, rounded when the row is made.
 struct TItemVendaAtivo {
   int Codigo = 0;
   QString Descricao;
   QString Unidade;
-  double Qtde = 0;  // decimals allowed
-  double ValorUnit = 0;
-  double TotalItem = 0;
-  double Desconto = 0;
+  Currency Qtde;  // decimals allowed
+  Currency ValorUnit;
+  Currency TotalItem;  // Qtde x ValorUnit, in cents
+  Currency Desconto;   // Qtde x the unit discount, in cents
   QString CFOP;  // "5.551"
 };
 

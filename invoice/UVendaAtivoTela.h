@@ -116,7 +116,7 @@ class TFVendaAtivo : public QWidget {
   int MTotItens = 0;
   // Sum of the quantities added; a quantity with decimals counts as typed.
   double Mqtde = 0;
-  double TotalDescontos = 0;
+  Currency TotalDescontos;  // the rows' discounts, as the note carries them
   int mStatus = 0;
   QString mMotivo;
   int Lin = 0, Col = 0;
@@ -162,7 +162,7 @@ class TFVendaAtivo : public QWidget {
   void cbPagExit();
   void SpeedButton6Click();
   void SpeedButton8Click();
-  double SomaItensAtivo() const;
+  Currency SomaItensAtivo() const;
 
   // What the emission road reads: a copy of the controls.
   TDadosVendaAtivo DadosDaTela() const;

@@ -77,6 +77,9 @@ QString FormatarNumeroTela(double valor, int casas, bool milhares) {
   if (!milhares) l.setNumberOptions(QLocale::OmitGroupSeparator);
   return l.toString(valor, 'f', casas);
 }
+QString FormatarNumeroTela(Currency valor, int casas, bool milhares) {
+  return FormatarNumeroTela(valor.ToDouble(), casas, milhares);
+}
 
 void AvisoVenda(const QString& texto) { MensagemDialogo(texto, mbOk, "Atenção", TTipoDialogo::Aviso); }
 void InformacaoVenda(const QString& texto) { MensagemDialogo(texto, mbOk, "Informação", TTipoDialogo::Informacao); }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/base/Currency.h"
 #include "invoice/UNumeroTela.h"
 
 class QCheckBox;
@@ -76,10 +77,10 @@ struct TItemVendaTela {
   int Codigo = 0;
   QString Descricao;
   QString UN;
-  double Qtde = 0;
-  double Preco = 0;
-  double Total = 0;
-  double Desconto = 0;
+  Currency Qtde;
+  Currency Preco;
+  Currency Total;     // in cents, as the note carries it
+  Currency Desconto;  // in cents
   QString Pedido;
   QString CodBarras;
   QString CFOP;
@@ -89,21 +90,22 @@ struct TItemVendaTela {
 struct TDuplicataTela {
   QString dNDUP;
   QDate dDVENC;
-  double dVDUP = 0;
+  Currency dVDUP;
 };
 
 // Values the screen's unit keeps for the whole run.
 inline QString DescricaoPagamento99;
-inline double QuantidadeTotal = 0;
-inline double ValorTotalItens = 0;
-inline double ValorBrutoCobranca = 0;
-inline double TotalIPI = 0;
+inline Currency QuantidadeTotal;
+inline Currency ValorTotalItens;
+inline Currency ValorBrutoCobranca;
+inline Currency TotalIPI;
 
 // The one screen alive (null when none).
 inline TFVendaProduto* FVendaProduto = nullptr;
 
 // ",#0.00"-style texts of the pt-BR screens.
 QString FormatarNumeroTela(double valor, int casas, bool milhares = true);
+QString FormatarNumeroTela(Currency valor, int casas, bool milhares = true);
 
 class TFVendaProduto : public QWidget {
  public:

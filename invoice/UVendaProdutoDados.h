@@ -11,19 +11,22 @@
 
 #include <vector>
 
+#include "foundation/base/Currency.h"
+
 // The silent abort the checks and the build steps raise.
 #include "app/fiscal/UTelasFiscais.h"
 
 namespace vizu {
 
-// One row of the item grid.
+// One row of the item grid. Money is exact: Total and Desconto are in
+// cents, rounded when the row is made (ProdutoEmCentavos, UValoresItem.h).
 struct TItemVendaProduto {
   int Codigo = 0;  // product code
   QString Descricao;
-  double Qtde = 0;
-  double Preco = 0;
-  double Total = 0;  // Qtde x Preco
-  double Desconto = 0;
+  Currency Qtde;
+  Currency Preco;
+  Currency Total;     // Qtde x Preco, in cents
+  Currency Desconto;  // Qtde x the unit discount, in cents
   QString Pedido;  // purchase order, optionally "/" and the order's item number
   QString CFOP;    // "5.102"
 };
@@ -32,7 +35,7 @@ struct TItemVendaProduto {
 struct TDuplicataVenda {
   QString nDup;  // as typed (the note numbers the installments itself)
   QDate vencimento;
-  double valor = 0;
+  Currency valor;
 };
 
 // The screen's entries. Texts are as the controls hold them; the choice

@@ -21,6 +21,7 @@
 #include "app/fiscal/UFuncoesNFe.h"
 #include "invoice/UDialogosVenda.h"
 #include "invoice/UMontarNFeVenda.h"
+#include "invoice/UValoresItem.h"
 #include "invoice/UVendaProduto.h"
 
 namespace vizu {
@@ -147,8 +148,9 @@ void TFVendaProduto::BitBtn8Click() {
     AvisoVenda("CFOP INFORMADO, REQUER CODIGO ANP NO PRODUTO....");
     return;
   }
-  const double preco = Edit13->text().trimmed().isEmpty() ? 0 : LerNumeroTela(Edit13->text());
-  const double descontoUnitario = Edit71->text().trimmed().isEmpty() ? 0 : LerNumeroTela(Edit71->text());
+  const Currency preco = Edit13->text().trimmed().isEmpty() ? Currency() : DeReal(LerNumeroTela(Edit13->text()));
+  const Currency descontoUnitario =
+      Edit71->text().trimmed().isEmpty() ? Currency() : DeReal(LerNumeroTela(Edit71->text()));
   if (descontoUnitario >= preco) {
     AvisoVenda("Valor desconto não pode ser maior e/ou igual ao valor do produto");
     return;
@@ -158,12 +160,12 @@ void TFVendaProduto::BitBtn8Click() {
     AvisoVenda("QUANTIDADE INVÁLIDA");
     return;
   }
-  const double qtde = LerNumeroTela(Edit12->text());
-  if (qtde <= 0) {
+  const Currency qtde = DeReal(LerNumeroTela(Edit12->text()));
+  if (qtde <= Currency()) {
     AvisoVenda("QUANTIDADE INVÁLIDA");
     return;
   }
-  if (Edit13->text().trimmed().isEmpty() || preco == 0) {
+  if (Edit13->text().trimmed().isEmpty() || preco.EhZero()) {
     AvisoVenda("VALOR INVÁLIDO");
     return;
   }
@@ -175,8 +177,9 @@ void TFVendaProduto::BitBtn8Click() {
   item.CodBarras = ProdutoAchado().CodigoBarras;
   item.Qtde = qtde;
   item.Preco = preco;
-  item.Total = qtde * preco;
-  item.Desconto = descontoUnitario * qtde;
+  // The row's value and discount in cents, as the note will carry them.
+  item.Total = ProdutoEmCentavos(qtde, preco);
+  item.Desconto = ProdutoEmCentavos(descontoUnitario, qtde);
   if (!edPedCompra->text().isEmpty()) {
     item.Pedido = edPedCompra->text();
     if (!edtItemPedidoCompra->text().isEmpty()) item.Pedido += "/" + edtItemPedidoCompra->text();
@@ -286,9 +289,10 @@ void TFVendaProduto::TabSheet6Show() {
     return;
   }
   dtVencimento->setDate(DataHoraQt(Now()).date().addDays(7));
-  const double descontos = LerNumeroTela(RetiraPontos(lbTotalDescontos->text()));
-  ValorBrutoCobranca = LerNumeroTela(Edit25->text()) + LerNumeroTela(edFrete->text()) +
-                       LerNumeroTela(edSeguro->text()) + TotalIPI + descontos;
+  const Currency descontos = DeReal(LerNumeroTela(RetiraPontos(lbTotalDescontos->text())));
+  // The typed freight and insurance in cents, as the items' shares add up.
+  ValorBrutoCobranca = DeReal(LerNumeroTela(Edit25->text())) + Centavos(DeReal(LerNumeroTela(edFrete->text()))) +
+                       Centavos(DeReal(LerNumeroTela(edSeguro->text()))) + TotalIPI + descontos;
   lblTotalNotaDup->setText(FormatarNumeroTela(ValorBrutoCobranca, 2));
   lblDesconto->setText(lbTotalDescontos->text());
   lblLiquido->setText(FormatarNumeroTela(ValorBrutoCobranca - descontos, 2));
@@ -316,8 +320,8 @@ void TFVendaProduto::SpeedButton11Click() {
     AvisoVenda("Necessário informar número duplicata e valor");
     return;
   }
-  const double valor = LerNumeroTela(edvalor->text());
-  if (valor <= 0) {
+  const Currency valor = Centavos(DeReal(LerNumeroTela(edvalor->text())));
+  if (valor <= Currency()) {
     AvisoVenda("Valor Inválido");
     return;
   }

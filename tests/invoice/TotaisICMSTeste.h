@@ -1,7 +1,8 @@
-// What the builders' tests of the ICMS totals share: the ICMS amounts of a
-// note read back from its XML (per field, the sum over the items of what
-// their ICMS groups write, beside the note's ICMSTot value) and the totals
-// rejections that the library's own rule check finds in the note.
+// What the builders' tests of the totals share: the ICMS amounts of a note
+// read back from its XML (per field, the sum over the items of what their
+// ICMS groups write, beside the note's ICMSTot value), every money total of
+// the written note against its written items, and the totals rejections
+// that the library's own rule check finds in the note.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -76,6 +77,59 @@ inline void ConferirTotaisICMS(const std::string& xml) {
   ASSERT_EQ(BlocosXml(xml, "ICMSTot").size(), 1u) << xml;
   for (const TSomaICMS& s : SomasICMS(xml))
     EXPECT_EQ(s.itens.Texto(), s.total.Texto()) << "ICMSTot." << s.campoTotal << " and the items' " << s.campoItem;
+}
+
+// The amounts of one <det> element: the values of every <tag> inside every
+// <bloco> of the item (the whole item when bloco is empty), summed.
+inline Currency SomaNoItem(const std::string& det, const std::string& bloco, const std::string& tag) {
+  if (bloco.empty()) return SomaTag(det, tag);
+  Currency soma;
+  for (const std::string& b : BlocosXml(det, bloco)) soma += SomaTag(b, tag);
+  return soma;
+}
+
+// The <det nItem="..."> elements of the note, in order.
+inline std::vector<std::string> ItensDaNota(const std::string& xml) {
+  std::vector<std::string> itens;
+  for (std::size_t i = xml.find("<det nItem="); i != std::string::npos; i = xml.find("<det nItem=", i)) {
+    const std::size_t fim = xml.find("</det>", i);
+    if (fim == std::string::npos) break;
+    itens.push_back(xml.substr(i, fim - i));
+    i = fim;
+  }
+  return itens;
+}
+
+// Every money total of the note, as written, is the sum of what its items
+// write; the note's value is the sum of its parts; the payment is the note's
+// value.
+inline void ConferirTotaisEscritos(const std::string& xml) {
+  const std::vector<std::string> totais = BlocosXml(xml, "ICMSTot");
+  ASSERT_EQ(totais.size(), 1u);
+  const std::string& t = totais[0];
+  const std::vector<std::string> itens = ItensDaNota(xml);
+  ASSERT_FALSE(itens.empty());
+  static const struct {
+    const char *bloco, *campoItem, *campoTotal;
+  } campos[] = {
+      {"prod", "vProd", "vProd"},     {"prod", "vFrete", "vFrete"},   {"prod", "vSeg", "vSeg"},
+      {"prod", "vDesc", "vDesc"},     {"prod", "vOutro", "vOutro"},   {"ICMS", "vBC", "vBC"},
+      {"ICMS", "vICMS", "vICMS"},     {"ICMS", "vBCST", "vBCST"},     {"ICMS", "vICMSST", "vST"},
+      {"ICMS", "vFCP", "vFCP"},       {"ICMS", "vFCPST", "vFCPST"},   {"ICMS", "vFCPSTRet", "vFCPSTRet"},
+      {"IPI", "vIPI", "vIPI"},        {"PIS", "vPIS", "vPIS"},        {"COFINS", "vCOFINS", "vCOFINS"},
+      {"", "vTotTrib", "vTotTrib"},
+  };
+  for (const auto& c : campos) {
+    Currency soma;
+    for (const std::string& det : itens) soma += SomaNoItem(det, c.bloco, c.campoItem);
+    EXPECT_EQ(soma, SomaTag(t, c.campoTotal)) << "ICMSTot/" << c.campoTotal << " and the items' " << c.campoItem;
+  }
+  auto total = [&t](const char* tag) { return SomaTag(t, tag); };
+  EXPECT_EQ(total("vNF"), total("vProd") - total("vDesc") + total("vFrete") + total("vSeg") + total("vOutro") +
+                              total("vST") + total("vFCPST") + total("vIPI") + total("vII") + total("vIPIDevol"));
+  const std::vector<std::string> pagamentos = BlocosXml(xml, "detPag");
+  ASSERT_EQ(pagamentos.size(), 1u);
+  EXPECT_EQ(SomaTag(pagamentos[0], "vPag"), total("vNF"));
 }
 
 // The codes of the totals rejections (531 to 534, 795, 859, 861, 862) in

@@ -20,14 +20,17 @@
 #include "app/fiscal/UFuncoesNFe.h"
 #include "app/fiscal/UPreparacaoNFe.h"
 #include "autoridade/VIZuAutoridadeLocal.h"
+#include "autoridade/VIZuAutoridadeRegras.h"
 #include "danfe/VIZuNFeDANFEFR.h"
 #include "foundation/util/VIZuUtilDateTime.h"
 #include "foundation/util/VIZuUtilStrings.h"
 #include "invoice/UMontarNFeVenda.h"
+#include "invoice/UValoresItem.h"
 #include "invoice/VendaTeste.h"
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"
 #include "webservices/component/VIZuNFe.h"
+#include "webservices/component/VIZuNFeValidarRegras.h"
 #include "webservices/services/VIZuNFeConsulta.h"
 #include "webservices/services/VIZuNFeWebServices.h"
 
@@ -35,6 +38,7 @@ namespace vizu {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace literais;
 using teste::Pki;
 
 // The DANFE of the emission, printed into a PDF file per print.
@@ -321,7 +325,7 @@ TEST_F(EmissaoVendaProdutoE2E, QuantidadeFracionariaGuardadaInteira) {
   teste::RoteiroInstalado roteiro;
   roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim)};
   TDadosVendaProduto venda = VendaDeQuatroUnidades();
-  venda.itens = {{1, "PRODUTO TESTE", 2.75, 10, 27.5, 0, {}, "5.102"}};
+  venda.itens = {{1, "PRODUTO TESTE", 2.75_moeda, 10, 27.5_moeda, 0, {}, "5.102"}};
   venda.frete = "2,50";
   ASSERT_TRUE(emissao_.Emitir(venda));
   EXPECT_EQ(emissao_.Resultado().cStat, 100);
@@ -459,6 +463,128 @@ TEST_F(EmissaoVendaProdutoE2E, PreviaSemAssinarNemGravar) {
 
   emissao_.DanfePrevia = nullptr;
   nfe_.SetDANFE(nullptr);
+}
+
+}  // namespace
+}  // namespace vizu
+
+namespace vizu {
+namespace {
+
+// A row of the grid as the screen makes it: value and discount in cents.
+TItemVendaProduto ItemEmCentavos(Currency qtde, Currency preco, Currency descontoUnitario = {}) {
+  return {1, "PRODUTO TESTE", qtde, preco, ProdutoEmCentavos(qtde, preco),
+          ProdutoEmCentavos(descontoUnitario, qtde), {}, "5.102"};
+}
+
+// Sales whose quantities, prices and discounts are not whole cents, in
+// several tax regimes: each note is authorised by the local authority, which
+// applies the totals rules to the note as written, and each total of the
+// written note is the sum of its items.
+TEST_F(EmissaoVendaProdutoE2E, TotaisEscritosSaoASomaDosItensEscritos) {
+  const struct {
+    const char* nome;
+    QString regime;  // the issuer's Campo_1
+    QString tributacao;  // the SET clause of the changes to the product's tax row
+    std::vector<TItemVendaProduto> itens;
+    QString frete{}, seguro{};
+    bool ipiNaBaseIcms = false;
+  } casos[] = {
+      {"2 x (2.5 x 1.99)", "0", "Cst_Icms='CST00'",
+       {ItemEmCentavos(2.5_moeda, 1.99_moeda), ItemEmCentavos(2.5_moeda, 1.99_moeda)}},
+      {"3 x (1.5 x 0.33)", "0", "Cst_Icms='CST00'",
+       {ItemEmCentavos(1.5_moeda, 0.33_moeda), ItemEmCentavos(1.5_moeda, 0.33_moeda),
+        ItemEmCentavos(1.5_moeda, 0.33_moeda)}},
+      {"2 x (3 x 2.00), unit discount 0.165", "0", "Cst_Icms='CST00'",
+       {ItemEmCentavos(3, 2, 0.165_moeda), ItemEmCentavos(3, 2, 0.165_moeda)}},
+      {"freight and insurance over 3 items", "0", "Cst_Icms='CST00'",
+       {ItemEmCentavos(1.5_moeda, 0.33_moeda), ItemEmCentavos(2.5_moeda, 1.99_moeda),
+        ItemEmCentavos(1, 7.77_moeda, 0.165_moeda)},
+       "10,00", "1,00"},
+      {"Simples Nacional, CSOSN 900", "1", "Cst_Icms='CST900'",
+       {ItemEmCentavos(2.5_moeda, 1.99_moeda), ItemEmCentavos(1.5_moeda, 0.33_moeda, 0.015_moeda)}, "0,10"},
+      {"Simples Nacional, CSOSN 102", "1", "Cst_Icms='CST102'",
+       {ItemEmCentavos(2.5_moeda, 1.99_moeda), ItemEmCentavos(1.5_moeda, 0.33_moeda)}},
+      {"CST 60 with retained FCP-ST", "0", "Cst_Icms='CST60', pFCP=2, vPERCICMSRETST=10, VPERCICMSDESTST=5",
+       {ItemEmCentavos(2.5_moeda, 1.99_moeda), ItemEmCentavos(1.5_moeda, 0.33_moeda)}, "1,00"},
+      {"IPI in the ICMS base", "0", "Cst_Icms='CST00', Cst_IPI='ipi50', Aliq_IPI=6.5",
+       {ItemEmCentavos(2.5_moeda, 1.99_moeda), ItemEmCentavos(1.5_moeda, 0.33_moeda, 0.165_moeda),
+        ItemEmCentavos(0.333_moeda, 3)},
+       "0,05", "0,07", true},
+  };
+  int numero = 30;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ++numero;
+    // The seeded tax row, then the case's changes.
+    TConsulta(banco_.dados(),
+              QStringLiteral("update Tb_TribProduto set Cst_Icms='CST00', pFCP=0, vPERCICMSRETST=0, "
+                             "VPERCICMSDESTST=0, Cst_IPI='ipi53', Aliq_IPI=0, RegimeTributacao=%1")
+                  .arg(c.regime == "1" ? "'1'" : "NULL"))
+        .Executar();
+    TConsulta(banco_.dados(), "update Tb_TribProduto set " + c.tributacao).Executar();
+    TConsulta(banco_.dados(),
+              QStringLiteral("update Emitente set NumeroNFHomolg=%1, Campo_1='%2'").arg(numero).arg(c.regime))
+        .Executar();
+    banco_.dados().QEmitente.Abrir();
+    teste::RoteiroInstalado roteiro;
+    roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim)};
+    TDadosVendaProduto venda = VendaDeQuatroUnidades();
+    venda.numeroNota = QString::number(numero).rightJustified(9, '0');
+    venda.itens = c.itens;
+    venda.frete = c.frete;
+    venda.seguro = c.seguro;
+    venda.ipiNaBaseIcms = c.ipiNaBaseIcms;
+    ASSERT_TRUE(emissao_.Emitir(venda));
+    ASSERT_EQ(emissao_.Resultado().cStat, 100) << emissao_.Resultado().xMotivo.toStdString();
+    teste::ConferirNotaArquivadaEscrita(banco_.dados(), emissao_.Resultado().chave);
+  }
+}
+
+}  // namespace
+}  // namespace vizu
+
+namespace vizu {
+namespace {
+
+// A note whose items carry fractions of a cent, as the builder made them
+// while it kept them: the items' four-decimal values add up to the totals,
+// but written with two decimals they do not. The library's check refuses it
+// before the send with the rules' codes and messages, and the local
+// authority, reading the note as written, refuses it with the first of them.
+TEST_F(EmissaoVendaProdutoE2E, ItensComFracaoDeCentavoSaoRecusadosAntesDoEnvioEPelaAutoridade) {
+  teste::RoteiroInstalado roteiro;
+  TDadosVendaProduto venda = VendaDeQuatroUnidades();
+  venda.itens = {ItemEmCentavos(2.5_moeda, 1.99_moeda), ItemEmCentavos(2.5_moeda, 1.99_moeda)};
+  montador_.MontarNFe(venda);
+  TNFe& n = nfe_.NotasFiscais().Items(0)->NFe();
+  TParametrosRegrasNFe p;
+  p.UFCodigo = 35;
+  p.Ambiente = n.Ide.tpAmb;
+  p.Agora = n.Ide.dEmi;
+  const std::time_t agora = 1710082800;  // 2024-03-10 12:00 in São Paulo
+  // The note as built now passes both (writing it composes its key).
+  const std::string escrita = nfe_.NotasFiscais().Items(0)->GerarXML();
+  EXPECT_EQ(ErrosRegrasdeNegocios(n, p), "");
+  EXPECT_EQ(autoridade::PrimeiraRegraQuebrada(escrita, agora).cStat, 0);
+
+  for (int i = 0; i < 2; ++i) {
+    n.Det[i]->Prod.vProd = 4.975_moeda;
+    n.Det[i]->Imposto.ICMS.vBC = 4.975_moeda;
+  }
+  TICMSTot& t = n.Total.ICMSTot;
+  t.vNF = t.vNF - t.vProd + 9.95_moeda;
+  n.pag[0]->vPag = t.vNF;
+  t.vProd = t.vBC = 9.95_moeda;
+  const std::string xml = nfe_.NotasFiscais().Items(0)->GerarXML();
+  const std::string erros = ErrosRegrasdeNegocios(n, p);
+  for (const char* linha : {"531-Rejeição: Total da BC ICMS difere do somatório dos itens\r\n",
+                            "564-Rejeição: Total do Produto / Serviço difere do somatório dos itens\r\n",
+                            "610-Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF.\r\n"})
+    EXPECT_NE(erros.find(linha), std::string::npos) << linha << erros;
+  const autoridade::TRegraQuebrada r = autoridade::PrimeiraRegraQuebrada(xml, agora);
+  EXPECT_EQ(r.cStat, 531);
+  EXPECT_EQ(r.xMotivo, "Rejeição: Total da BC ICMS difere do somatório dos itens");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/AplicacaoTeste.h"
 #include "app/data/UDados.h"
 #include "invoice/TotaisICMSTeste.h"
+#include "invoice/UValoresItem.h"
 #include "webservices/PKITeste.h"
 #include "webservices/component/VIZuNFe.h"
 
@@ -56,8 +57,8 @@ const TLinhaBanco kTributacao = {{"Id_produto", 1},       {"Cfop", "5.102"},    
                                  {"Cst_IPI", "ipi53"},    {"Aliq_IPI", 0},        {"cEnqIPI", "999"},
                                  {"pFCP", 0}};
 
-TItemVendaProduto Item(double qtde, double preco, const QString& cfop = "5.102") {
-  return {1, "PRODUTO TESTE", qtde, preco, qtde * preco, 0, {}, cfop};
+TItemVendaProduto Item(Currency qtde, Currency preco, const QString& cfop = "5.102") {
+  return {1, "PRODUTO TESTE", qtde, preco, ProdutoEmCentavos(qtde, preco), 0, {}, cfop};
 }
 
 TDadosVendaProduto Venda(std::vector<TItemVendaProduto> itens) {

@@ -32,6 +32,8 @@
 #include "invoice/UVendaAtivo.h"
 #include "invoice/UVendaAtivoTela.h"
 #include "invoice/TotaisICMSTeste.h"
+#include "invoice/UValoresItem.h"
+#include "invoice/VendaTeste.h"
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"
 #include "webservices/component/VIZuNFe.h"
@@ -42,6 +44,7 @@ namespace vizu {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace literais;
 using teste::Pki;
 
 void ExecutarAtivo(TDados& dados, const QString& sql, const QVariantList& v = {}) {
@@ -106,7 +109,7 @@ TDadosVendaAtivo VendaAtivo() {
   v.frete = "10,00";
   v.total = "100,00";
   v.volumes = "1";
-  v.itens = {{1, "TORNO MECANICO", "UN", 1.5, 20, 30, 0, "5.551"}, {2, "CADEIRA", "UN", 7, 10, 70, 0, "5.551"}};
+  v.itens = {{1, "TORNO MECANICO", "UN", 1.5_moeda, 20, 30, 0, "5.551"}, {2, "CADEIRA", "UN", 7, 10, 70, 0, "5.551"}};
   return v;
 }
 
@@ -121,6 +124,12 @@ std::string TagAtivo(const std::string& xml, const std::string& tag, int ocorren
 class VendaAtivoTeste : public ::testing::Test {
  protected:
   void Semear(const QString& regime) { SemearVendaAtivo(banco_.dados(), regime); }
+  // The products and rates of another regime in place of the seeded ones.
+  void SemearOutroRegime(const QString& regime) {
+    TConsulta(banco_.dados(), "delete from ProdAtivoFixo").Executar();
+    TConsulta(banco_.dados(), "delete from ibpt").Executar();
+    Semear(regime);
+  }
   void SetUp() override {
     montador_.Relogio = [] { return QDateTime(QDate(2024, 3, 10), QTime(12, 0)); };
     montador_.Aleatorio = [] { return 500; };
@@ -139,9 +148,7 @@ class VendaAtivoTeste : public ::testing::Test {
 TEST_F(VendaAtivoTeste, DocumentosIguaisAoGabarito) {
   for (const QString regime : {"0", "1"}) {
     SCOPED_TRACE(regime.toStdString());
-    TConsulta(banco_.dados(), "delete from ProdAtivoFixo").Executar();
-    TConsulta(banco_.dados(), "delete from ibpt").Executar();
-    Semear(regime);
+    SemearOutroRegime(regime);
     nfe_.NotasFiscais().Clear();
     TDadosVendaAtivo v = VendaAtivo();
     ASSERT_TRUE(regime == "0" ? montador_.MontarNFeRegimeNormal(v) : montador_.MontarNFeSimplesNacional(v));
@@ -385,10 +392,8 @@ TEST_F(EmissaoVendaAtivoE2E, NotasAutorizadasNosDoisRegimes) {
   int numero = 1;
   for (const QString regime : {"0", "1"}) {
     SCOPED_TRACE(regime.toStdString());
-    TConsulta(banco_.dados(), "delete from ProdAtivoFixo").Executar();
-    TConsulta(banco_.dados(), "delete from ibpt").Executar();
     TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
-    Semear(regime);
+    SemearOutroRegime(regime);
     TConsulta(banco_.dados(), QStringLiteral("update Emitente set NumeroNFHomolg=%1").arg(numero)).Executar();
     finalizados_.clear();
     habilitacoes_.clear();
@@ -422,6 +427,35 @@ TEST_F(EmissaoVendaAtivoE2E, NotasAutorizadasNosDoisRegimes) {
     EXPECT_NE(texto.find("TORNO MECANICO"), std::string::npos) << texto;
     // "Emite" is off while the note is on its way.
     EXPECT_EQ(habilitacoes_, (std::vector<bool>{false, true}));
+    ++numero;
+  }
+}
+
+// Quantities, prices and discounts that are not whole cents, with freight
+// and insurance shared over three items, in both regimes: each note is
+// authorised by the local authority, which applies the totals rules to the
+// note as written, and each written total is the sum of the written items.
+TEST_F(EmissaoVendaAtivoE2E, TotaisEscritosSaoASomaDosItensEscritos) {
+  int numero = 40;
+  for (const QString regime : {"0", "1"}) {
+    SCOPED_TRACE(regime.toStdString());
+    SemearOutroRegime(regime);
+    TConsulta(banco_.dados(), QStringLiteral("update Emitente set NumeroNFHomolg=%1").arg(numero)).Executar();
+    TDadosVendaAtivo v = VendaAtivo();
+    v.numero = QString::number(numero).rightJustified(9, '0');
+    // Rows as the screen makes them: value and discount in cents.
+    auto item = [](int codigo, Currency qtde, Currency unitario, Currency descontoUnitario) {
+      return TItemVendaAtivo{codigo, "ITEM", "UN", qtde, unitario, ProdutoEmCentavos(qtde, unitario),
+                             ProdutoEmCentavos(qtde, descontoUnitario), "5.551"};
+    };
+    v.itens = {item(1, 2.5_moeda, 1.99_moeda, 0), item(1, 1.5_moeda, 0.33_moeda, 0.165_moeda),
+               item(2, 0.333_moeda, 3, 0.015_moeda)};
+    v.frete = "10,00";
+    v.seguro = "1,00";
+    v.total = "6,48";  // 4,98 + 0,50 + 1,00
+    for (const QString& m : Emitir(v)) ADD_FAILURE() << m.toStdString();
+    ASSERT_EQ(emissao_.Resultado().cStat, 100) << emissao_.Resultado().xMotivo.toStdString();
+    teste::ConferirNotaArquivadaEscrita(banco_.dados(), emissao_.Resultado().chave);
     ++numero;
   }
 }
@@ -634,8 +668,8 @@ TEST_F(VendaAtivoTelaE2E, NotaDigitadaNaTelaAutorizada) {
   // Fractional quantities count as typed.
   EXPECT_EQ(tela_->Label61->text(), "8,5");
   ASSERT_EQ(tela_->MtbItensAtivo.size(), 2u);
-  EXPECT_DOUBLE_EQ(tela_->MtbItensAtivo[0].Qtde, 1.5);
-  EXPECT_DOUBLE_EQ(tela_->MtbItensAtivo[0].TotalItem, 30);
+  EXPECT_EQ(tela_->MtbItensAtivo[0].Qtde, 1.5_moeda);
+  EXPECT_EQ(tela_->MtbItensAtivo[0].TotalItem, 30);
   tela_->Edit33->setText("1");
   tela_->edFrete->setText("10,00");
 

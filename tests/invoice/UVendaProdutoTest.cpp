@@ -36,6 +36,7 @@
 namespace vizu {
 namespace {
 
+using namespace literais;
 using teste::BancoDeTeste;
 using teste::RoteiroInstalado;
 
@@ -171,6 +172,25 @@ TEST_F(VendaProdutoTela, AberturaMostraEmissorNumeroSerieEDigitacao) {
   EXPECT_EQ(t().Edit73->text().size(), 5);
 }
 
+// Quantities and a unit discount that are not whole cents: each row holds
+// its value and discount in cents, and the totals under the grid are the
+// sums of the rows, as the note will carry them.
+TEST_F(VendaProdutoTela, TotaisDaGradeSaoOsCentavosDaNota) {
+  EscolherCfop("5.102");
+  Adicionar("CAMISETA", "2,5", "1,99", "0,00");
+  Adicionar("CAMISETA", "2,5", "1,99", "0,00");
+  Adicionar("CAMISETA", "3", "2,00", "0,165");
+  ASSERT_EQ(t().Itens.size(), 3U);
+  EXPECT_EQ(t().Itens[0].Total, 4.98_moeda);  // 4.975
+  EXPECT_EQ(t().Itens[2].Total, 6);
+  EXPECT_EQ(t().Itens[2].Desconto, 0.5_moeda);  // 0.495
+  EXPECT_EQ(t().DBGrid4->item(0, 5)->text(), "4,98");
+  EXPECT_EQ(t().DBGrid4->item(2, 6)->text(), "0,50");
+  EXPECT_EQ(t().Edit25->text(), "15,46");  // 4,98 + 4,98 + 6,00 - 0,50
+  EXPECT_EQ(t().lbTotalDescontos->text(), "0,50");
+  EXPECT_EQ(t().Label61->text(), "8,000");
+}
+
 TEST_F(VendaProdutoTela, DestinatarioPorCnpjComIndicador) {
   struct Caso {
     const char* documento;
@@ -232,9 +252,9 @@ TEST_F(VendaProdutoTela, NotaPreenchidaPelaTela) {
   Adicionar("CAMISETA", "2.5", "10,00", "1,00");
   Adicionar("CAMISETA", "3", "1.000,50", "0,00");
   ASSERT_EQ(t().Itens.size(), 2U);
-  EXPECT_DOUBLE_EQ(t().Itens[0].Qtde, 2.5);
-  EXPECT_DOUBLE_EQ(t().Itens[0].Total, 25.0);
-  EXPECT_DOUBLE_EQ(t().Itens[0].Desconto, 2.5);
+  EXPECT_EQ(t().Itens[0].Qtde, 2.5_moeda);
+  EXPECT_EQ(t().Itens[0].Total, 25);
+  EXPECT_EQ(t().Itens[0].Desconto, 2.5_moeda);
   EXPECT_EQ(t().Itens[0].UN, "UN");
   EXPECT_EQ(t().Itens[0].CodBarras, "7891000100103");
   EXPECT_EQ(t().Itens[0].CFOP, "5.102");
@@ -272,7 +292,7 @@ TEST_F(VendaProdutoTela, NotaPreenchidaPelaTela) {
   }
   ASSERT_EQ(t().cdsDuplicata.size(), 3U);
   EXPECT_EQ(t().cdsDuplicata[2].dNDUP, "3/3");
-  EXPECT_DOUBLE_EQ(t().cdsDuplicata[2].dVDUP, 1003.83);
+  EXPECT_EQ(t().cdsDuplicata[2].dVDUP, 1003.83_moeda);
   t().edDupl->setText("4/4");
   t().edvalor->setText("1,00");
   roteiro_->respostas.push_back(kOk);
@@ -785,11 +805,11 @@ TEST_F(VendaProdutoEstrada, ItemSemParametroFiscalRecusadoEEntradasEntregues) {
   EXPECT_EQ(v.pagamento, 10);
   EXPECT_EQ(v.fatura, "77");
   ASSERT_EQ(v.duplicatas.size(), 1U);
-  EXPECT_DOUBLE_EQ(v.duplicatas[0].valor, 20);
+  EXPECT_EQ(v.duplicatas[0].valor, 20);
   EXPECT_TRUE(v.referenciarNFe);
   EXPECT_EQ(v.chaveReferenciada, "35230911222333000181550010000012341123456781");
   ASSERT_EQ(v.itens.size(), 1U);
-  EXPECT_DOUBLE_EQ(v.itens[0].Total, 20);
+  EXPECT_EQ(v.itens[0].Total, 20);
   EXPECT_EQ(v.itens[0].CFOP, "5.102");
 }
 

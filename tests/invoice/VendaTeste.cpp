@@ -1,6 +1,10 @@
 // The product-sale tests' shared seed and sale.
 #include "invoice/VendaTeste.h"
 
+#include <QFileInfo>
+
+#include "app/fiscal/UFuncoesNFe.h"
+#include "invoice/TotaisICMSTeste.h"
 #include "webservices/PKITeste.h"
 
 namespace vizu::teste {
@@ -53,6 +57,14 @@ TDadosVendaProduto VendaDeQuatroUnidades() {
   v.volumes = "1";
   v.itens = {{1, "PRODUTO TESTE", 4, 10, 40, 0, {}, "5.102"}};
   return v;
+}
+
+void ConferirNotaArquivadaEscrita(TDados& dados, const QString& chave) {
+  const QString arquivo = RetornaPastaXml(dados, "2", QDate(2024, 3, 10)) + chave + "-nfe.xml";
+  ASSERT_TRUE(QFileInfo::exists(arquivo)) << arquivo.toStdString();
+  const std::string xml = LerArquivo(arquivo.toStdString());
+  ConferirTotaisEscritos(xml);
+  ConferirTotaisICMS(xml);
 }
 
 }  // namespace vizu::teste

@@ -14,4 +14,9 @@ void SemearVendaProduto(TDados& dados);
 // 4 units at 10.00, CFOP 5.102, to a contributor in the issuer's state.
 TDadosVendaProduto VendaDeQuatroUnidades();
 
+// The authorised note of the access key, as the emission filed it in the
+// issuer's homologation folder of March 2024: every money total it writes
+// is the sum of what its items write (TotaisICMSTeste.h).
+void ConferirNotaArquivadaEscrita(TDados& dados, const QString& chave);
+
 }  // namespace vizu::teste

@@ -1,7 +1,8 @@
 // Pre-validation of an NF-e against the authority's rejection rules: the
 // document rules of every model, then those of the NFC-e or of the NF-e,
 // billing, authorised downloaders, items, the totals recomputed from the
-// items, and payments, each rule adding its line when broken.
+// items, and payments, each rule adding its line when broken. Money is
+// compared as the note writes it (two decimals), as the authority sees it.
 #include "webservices/component/VIZuNFeValidarRegras.h"
 
 #include <array>
@@ -30,7 +31,16 @@ constexpr int kProdutoGLP = 210203001;  // ANP code of LPG
 // Money in ten-thousandths, wide enough that no sum of document values
 // overflows: the check reports, it never raises.
 using Valor = __int128;
-Valor V(Currency c) { return c.Bruto(); }
+// A money value as the note writes it and the authority reads it: two
+// decimals, the magnitude rounded half up. Items whose four-decimal values
+// add up to the total may not add up once written (2 x 4.975 is 9.95, but
+// 4.98 + 4.98 is 9.96), so every sum and total is taken as written.
+Valor V(Currency c) {
+  const Valor bruto = c.Bruto();
+  const Valor magnitude = bruto < 0 ? -bruto : bruto;
+  const Valor escrito = (magnitude / 100 + (magnitude % 100 >= 50 ? 1 : 0)) * 100;
+  return bruto < 0 ? -escrito : escrito;
+}
 // The tolerance of the totals compared with one: 0.009.
 constexpr Valor kTolerancia = 90;
 bool Difere(Valor a, Valor b, Valor tolerancia) { return (a > b ? a - b : b - a) > tolerancia; }
@@ -445,7 +455,7 @@ class TValidacaoRegras {
                 "461-Rejeição: Informado campos de percentual de GLP e/ou GLGNn e/ou GLGNi para produto diferente "
                 "de GLP [nItem: ",
                 det);
-      RegraItem(glp && V(comb.pGLP) + V(comb.pGNn) + V(comb.pGNi) != V(Currency(100)),
+      RegraItem(glp && comb.pGLP + comb.pGNn + comb.pGNi != Currency(100),
                 "855-Rejeição: Somatório percentuais de GLP derivado do petróleo, GLGNn e GLGNi diferente de 100 "
                 "[nItem: ",
                 det);

@@ -1,7 +1,8 @@
 // Pre-validation of an NF-e against a selection of the tax authority's
 // rejection rules, on the document object, before it is sent: a note the
 // authority would reject with one of these codes is caught without a round
-// trip. Every rule is checked and every broken one is listed.
+// trip. Every rule is checked and every broken one is listed. Money values
+// are compared as the note writes them, with two decimals.
 #pragma once
 
 #include <functional>

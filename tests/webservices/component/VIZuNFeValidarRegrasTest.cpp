@@ -828,8 +828,9 @@ const std::vector<CasoValido>& CasosValidos() {
          n.Total.ISSQNtot.vPIS = Currency::Parse("1.65");
          n.Total.ISSQNtot.vCOFINS = Currency::Parse("7.60");
        }},
-      {false, "products total within 0.009",
-       [](TNFe& n, auto&) { n.Total.ICMSTot.vProd = Currency::Parse("100.009"); }},
+      // Compared as written: 100.004 is written 100.00.
+      {false, "products total that writes as the items' sum",
+       [](TNFe& n, auto&) { n.Total.ICMSTot.vProd = Currency::Parse("100.004"); }},
       {false, "vehicle by direct billing: its ICMS-ST stays out of the total",
        [](TNFe& n, auto&) {
          Item1(n).Prod.veicProd.tpOP = toFaturamentoDireto;
@@ -918,6 +919,58 @@ TEST_F(RegrasNFe, MudancasQueNaoQuebramRegra) {
     std::string erro = "resto";
     EXPECT_TRUE(ValidarRegrasdeNegociosNFe(nfe, c, erro));
     EXPECT_EQ(erro, "");
+  }
+}
+
+// A note whose items carry fractions of a cent: the totals are the exact
+// sums of the items' four-decimal values, but the note writes every amount
+// with two decimals, and the written items no longer add up to the written
+// totals. The check compares what is written, as the authority reads it.
+TEST_F(RegrasNFe, ItensEscritosQueNaoSomamOsTotaisSaoRecusados) {
+  const struct {
+    const char* caso;
+    const char *vProd, *vDesc, *vBC, *vICMS;  // each of the two items
+    const char* vBCTotal;  // when not the exact sum of the items
+    std::vector<int> codigos;
+  } casos[] = {
+      // 2.5 x 1.99 twice: 4.98 + 4.98 written, 9.95 in the totals.
+      {"2 x (2.5 x 1.99)", "4.975", "0", "4.975", "0.90", nullptr, {531, 564, 610}},
+      // 3 x 2.00 with a unit discount of 0.165, twice: discounts 0.50 + 0.50
+      // written, 0.99 in the total; the note's 11.01 against items worth 11.00.
+      {"2 x (3 x 2.00 - 3 x 0.165)", "6.00", "0.495", "5.505", "0.99", nullptr, {531, 537, 610}},
+      {"items in cents", "4.98", "0", "4.98", "0.90", nullptr, {}},
+      // A total a fraction of a cent off the items' sum is written as it.
+      {"total off by a fraction of a cent", "4.98", "0", "4.98", "0.90", "9.9601", {}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    TNFe nfe;
+    NotaValida(nfe, false);
+    teste::AdicionarItem(nfe, 2);
+    Currency vProd, vDesc, vBC, vICMS;
+    for (int i = 0; i < 2; ++i) {
+      TDetCollectionItem& d = *nfe.Det.Items(i);
+      d.Prod.vProd = Currency::Parse(c.vProd);
+      d.Prod.vDesc = Currency::Parse(c.vDesc);
+      d.Imposto.ICMS.vBC = Currency::Parse(c.vBC);
+      d.Imposto.ICMS.vICMS = Currency::Parse(c.vICMS);
+      d.Imposto.PIS.vPIS = d.Imposto.COFINS.vCOFINS = Currency();
+      vProd += d.Prod.vProd;
+      vDesc += d.Prod.vDesc;
+      vBC += d.Imposto.ICMS.vBC;
+      vICMS += d.Imposto.ICMS.vICMS;
+    }
+    TICMSTot& t = nfe.Total.ICMSTot;
+    t.vProd = vProd;
+    t.vDesc = vDesc;
+    t.vBC = c.vBCTotal ? Currency::Parse(c.vBCTotal) : vBC;
+    t.vICMS = vICMS;
+    t.vPIS = t.vCOFINS = Currency();
+    t.vNF = vProd - vDesc;
+    UmPagamento(nfe, fpDinheiro, t.vNF);
+    std::string erro;
+    EXPECT_EQ(ValidarRegrasdeNegociosNFe(nfe, conf, erro), c.codigos.empty());
+    EXPECT_EQ(Codigos(erro), c.codigos) << erro;
   }
 }
 
