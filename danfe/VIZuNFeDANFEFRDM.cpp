@@ -152,6 +152,10 @@ relatorio::TLayoutFR3 TVIZuNFeFRClass::CarregarLayout(const std::string& layout,
   if (!arquivo) return LayoutDoTexto(layout);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(layout, ec)) throw EVIZuNFeDANFEFR(prefixo + " \"" + layout + "\" inválido.");
+  // Refused by its size before a byte of it is read.
+  const std::uintmax_t tamanho = std::filesystem::file_size(layout, ec);
+  if (!ec && tamanho > relatorio::kTamanhoMaximoLayout)
+    throw relatorio::ERelatorio(relatorio::MensagemLayoutGrandeDemais(tamanho, layout));
   return LayoutDoTexto(LerArquivo(layout));
 }
 
