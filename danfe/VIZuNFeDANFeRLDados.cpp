@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "danfe/VIZuNFeDANFEClass.h"
 #include "foundation/fiscal/VIZuDFeUtil.h"
 #include "foundation/util/VIZuUtilBase.h"
 #include "foundation/util/VIZuUtilStrings.h"
@@ -562,7 +563,8 @@ TEventoDANFe MontarEventoDANFe(const TInfEventoCollectionItem& evento, const TNF
   r.Status = std::to_string(ret.cStat) + " - " + ret.xMotivo;
   r.Protocolo = ret.nProt;
   r.DataHoraRegistro = DataHoraFormatada(ret.dhRegEvento);
-  if (nfe) {
+  r.Autor = DocumentoAutorEventoFormatado(inf);
+  if (nfe && EhNotaDoEvento(*nfe, inf)) {
     r.ComNota = true;
     r.Emitente = ParteEvento(nfe->Emit.xNome, nfe->Emit.CNPJCPF, nfe->Emit.EnderEmit, nfe->Emit.IE);
     r.Destinatario =

@@ -237,6 +237,7 @@ struct TEventoDANFe {
   std::string Modelo, Serie, Numero, MesAno, Chave, ChaveFormatada;
   std::string Orgao, Ambiente, DataHoraEvento, Evento, DescricaoEvento, Sequencia, Versao;
   std::string Status, Protocolo, DataHoraRegistro;
+  std::string Autor;     // the author's CNPJ or CPF, formatted
   bool ComNota = false;  // issuer and recipient bands
   TParteEvento Emitente, Destinatario;
   bool JustificativaVisivel = true;
@@ -248,6 +249,8 @@ struct TEventoDANFe {
   bool CorrecaoVisivel = true;
   std::string Correcao;
 };
+// A note of another key than the event's is not the event's: its parties
+// are left out.
 TEventoDANFe MontarEventoDANFe(const TInfEventoCollectionItem& evento, const TNFe* nfe);
 // "DATA / HORA DA IMPRESSÃO: <now> - <user>" (empty without a user).
 std::string LinhaUsuarioImpressao(std::string_view usuario);
