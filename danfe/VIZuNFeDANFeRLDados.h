@@ -259,6 +259,7 @@ std::string LinhaUsuarioImpressao(std::string_view usuario);
 
 struct TInutilizacaoDANFe {
   std::string Orgao, Ambiente, Ano, Modelo, Serie, Numeracao, Status, Protocolo, Justificativa;
+  std::string CNPJ;  // the issuer's, who asked for the voiding
   std::string DataHoraImpressao;
   std::string Sistema;
 };
