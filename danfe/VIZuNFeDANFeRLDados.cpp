@@ -234,6 +234,28 @@ TGrade MontarGradePagamentos(const TNFe& nfe, int maximo, int porLinha, int pass
   return FecharGrade(std::move(g), porLinha, passo, extraBanda);
 }
 
+std::string DuplicatasExcedentes(const TNFe& nfe, int maximo) {
+  const int n = nfe.Cobr.Dup.Count();
+  if (n <= maximo) return "";
+  std::string r = "DUPLICATAS (CONTINUAÇÃO):";
+  for (int i = std::max(maximo, 0); i < n; ++i) {
+    const auto& d = *nfe.Cobr.Dup[i];
+    r += "\nNº " + d.nDup + " - VENC. " + DataOuVazio(d.dVenc) + " - VALOR " + Valor(d.vDup);
+  }
+  return r;
+}
+
+std::string PagamentosExcedentes(const TNFe& nfe, int maximo) {
+  const int n = nfe.pag.Count();
+  if (n <= maximo) return "";
+  std::string r = "PAGAMENTO (CONTINUAÇÃO):";
+  for (int i = std::max(maximo, 0); i < n; ++i) {
+    const auto& p = *nfe.pag[i];
+    r += "\n" + FormaPagamentoParaDescricao(p.tPag, p.xPag) + " - VALOR " + Valor(p.vPag);
+  }
+  return r;
+}
+
 TFaturaDANFe MontarFaturaDANFe(const TNFe& nfe, bool exibeCampoFatura, TFormaDANFe forma,
                                bool simplificado) {
   const TFat& fat = nfe.Cobr.Fat;

@@ -98,6 +98,11 @@ TGrade MontarGradeDuplicatas(const TNFe& nfe, int maximo, int porLinha, int pass
 // Payments: descriptions cut to 22 characters.
 TGrade MontarGradePagamentos(const TNFe& nfe, int maximo, int porLinha, int passo,
                              int extraBanda);
+// The duplicates and payments past the first `maximo` (those the grid has
+// no slot for), one per line under their own heading, for the continuation
+// of the additional information; empty when all fit.
+std::string DuplicatasExcedentes(const TNFe& nfe, int maximo);
+std::string PagamentosExcedentes(const TNFe& nfe, int maximo);
 // Box height of a grid of `linhas` rows: 27, then `passo` more for each row.
 int AlturaCaixaGrade(int linhas, int passo);
 
