@@ -60,18 +60,7 @@ struct Componente {
     return nfe.NotasFiscais().Items(nfe.NotasFiscais().Count() - 1)->NFe();
   }
   TInfEventoCollectionItem& Evento(TfscTpEvento tipo, const std::string& chave = kChave) {
-    TInfEventoCollectionItem& ev = *nfe.EventoNFe().Evento.New();
-    ev.InfEvento.chNFe = chave;
-    ev.InfEvento.tpEvento = tipo;
-    ev.InfEvento.id = "ID" + ev.InfEvento.TipoEvento() + chave + "01";
-    ev.InfEvento.nSeqEvento = 1;
-    ev.InfEvento.versaoEvento = "1.00";
-    ev.InfEvento.dhEvento = EncodeDateTime(2023, 9, 17, 10, 0, 0);
-    ev.RetInfEvento.cStat = 135;
-    ev.RetInfEvento.xMotivo = "Evento registrado e vinculado a NF-e";
-    ev.RetInfEvento.nProt = "135230000099999";
-    ev.RetInfEvento.dhRegEvento = EncodeDateTime(2023, 9, 17, 10, 0, 5);
-    return ev;
+    return teste::NovoEventoRegistrado(nfe, tipo, chave);
   }
   TRetInutNFe& Inutilizacao() {
     TRetInutNFe& ret = nfe.InutNFe().RetInutNFe;

@@ -12,15 +12,14 @@
 #include <sstream>
 #include <string>
 
+#include "ComponenteFRTeste.h"
 #include "DANFeRLTeste.h"
 #include "FixturasDanfe.h"
 #include "PDFTeste.h"
 #include "VerificarPDF.h"
 #include "danfe/VIZuLayoutFR3.h"
-#include "danfe/VIZuLayoutsPadrao.h"
 #include "danfe/VIZuNFeDANFEFR.h"
 #include "document/fscNFe.h"
-#include "foundation/util/VIZuUtilDateTime.h"
 #include "foundation/util/VIZuUtilStrings.h"
 #include "webservices/component/VIZuNFe.h"
 
@@ -41,38 +40,12 @@ std::string Texto(const std::string& pdf) {
 }
 
 TInfEventoCollectionItem& NovoCancelamento(TVIZuNFe& nfe, const std::string& chave) {
-  TInfEventoCollectionItem& ev = *nfe.EventoNFe().Evento.New();
-  ev.InfEvento.chNFe = chave;
-  ev.InfEvento.tpEvento = teCancelamento;
-  ev.InfEvento.id = "ID" + ev.InfEvento.TipoEvento() + chave + "01";
-  ev.InfEvento.nSeqEvento = 1;
-  ev.InfEvento.versaoEvento = "1.00";
-  ev.InfEvento.dhEvento = EncodeDateTime(2023, 9, 17, 10, 0, 0);
+  TInfEventoCollectionItem& ev = teste::NovoEventoRegistrado(nfe, teCancelamento, chave);
   ev.InfEvento.detEvento.xJust = "CANCELAMENTO POR ERRO NA EMISSAO";
-  ev.RetInfEvento.cStat = 135;
-  ev.RetInfEvento.xMotivo = "Evento registrado e vinculado a NF-e";
-  ev.RetInfEvento.nProt = "135230000099999";
-  ev.RetInfEvento.dhRegEvento = EncodeDateTime(2023, 9, 17, 10, 0, 5);
   return ev;
 }
 
-// The layout-file component over the shipped layouts, never previewing.
-struct TComponenteFR {
-  TPastaTemporaria pasta;
-  TVIZuNFe nfe;
-  TVIZuNFeDANFEFR danfe;
-  TComponenteFR() {
-    relatorio::InstalarLayoutsPadrao(pasta.Caminho());
-    danfe.SetVIZuNFe(&nfe);
-    danfe.MostraPreview = false;
-    danfe.SetFastFile(pasta / "DANFeRetrato.fr3");
-    danfe.SetFastFileEvento(pasta / "DANFeEvento.fr3");
-    danfe.SetFastFileInutilizacao(pasta / "DANFeInutilizacao.fr3");
-    danfe.SetPathPDF(pasta.Caminho());
-    danfe.Engine().Visualizar = [](const relatorio::TTrabalhoRelatorio&) {};
-    danfe.Engine().Imprimir = [](const relatorio::TTrabalhoRelatorio&) {};
-  }
-};
+using teste::TComponenteFR;
 
 // ---- the event report prints only its own note's parties
 
