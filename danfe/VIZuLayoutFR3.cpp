@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <cmath>
 #include <map>
@@ -810,6 +811,7 @@ struct TContexto {
   bool usouTotal = false;
   TDateTime agora = 0;
   int profundidade = 0;
+  std::string objeto{};  // the object whose texts are being resolved
 };
 
 TValor DeCampo(const TValorCampo& v) {
@@ -1094,13 +1096,19 @@ TValor Avaliar(const TNo& n, TContexto& c) {
       }
       if (op == "-") return VNumero(ComoNumero(a) - ComoNumero(b));
       if (op == "*") return VNumero(ComoNumero(a) * ComoNumero(b));
+      // A division by zero prints 0, as a blank total would, but is told:
+      // the layout's arithmetic is wrong or its data is missing.
+      const auto porZero = [&c] {
+        c.avisar("Divisão por zero em " + (c.objeto.empty() ? std::string("(sem nome)") : c.objeto));
+        return VNumero(0);
+      };
       if (op == "/") {
         const double d = ComoNumero(b);
-        return VNumero(d == 0 ? 0 : ComoNumero(a) / d);
+        return d == 0 ? porZero() : VNumero(ComoNumero(a) / d);
       }
       if (op == "div" || op == "mod") {
         const double d = std::trunc(ComoNumero(b));
-        if (d == 0) return VNumero(0);
+        if (d == 0) return porZero();
         const double x = std::trunc(ComoNumero(a));
         return VNumero(op == "div" ? std::trunc(x / d) : std::fmod(x, d));
       }
@@ -1649,6 +1657,7 @@ TInstancia TPreparacao::Construir(const TBandaFR3& b) {
   postos.reserve(b.objetos.size());
   for (const TObjetoFR3& o : b.objetos) {
     ob.nome = o.nome;
+    c_.objeto = o.nome;
     ob.tipo = o.tipo;
     ob.visivel = o.visivel;
     ob.texto.clear();
@@ -2084,6 +2093,7 @@ void TPreparacao::EscreverAdiados() {
     c_.pagina = static_cast<int>(k.pagina) + 1;
     TObjetoAntesImprimir ob;
     ob.nome = o.nome;
+    c_.objeto = o.nome;
     ob.tipo = o.tipo;
     ob.visivel = true;
     ob.texto = Resolver(o.partes, c_, o.formato ? &o : nullptr);
@@ -2150,7 +2160,22 @@ TLayoutFR3& TLayoutFR3::operator=(const TLayoutFR3&) = default;
 TLayoutFR3::TLayoutFR3(TLayoutFR3&&) noexcept = default;
 TLayoutFR3& TLayoutFR3::operator=(TLayoutFR3&&) noexcept = default;
 
+std::string MensagemLayoutGrandeDemais(std::uintmax_t tamanho, std::string_view origem) {
+  const auto mb = [](std::uintmax_t bytes) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    std::string s = b;
+    for (char& ch : s)
+      if (ch == '.') ch = ',';
+    return s + " MB";
+  };
+  std::string r = "Layout de relatório inválido: ";
+  r += origem.empty() ? std::string("o texto") : "o arquivo \"" + std::string(origem) + "\"";
+  return r + " tem " + mb(tamanho) + ", mais que o limite de " + mb(kTamanhoMaximoLayout);
+}
+
 TLayoutFR3 TLayoutFR3::Ler(std::string_view entrada) {
+  if (entrada.size() > kTamanhoMaximoLayout) throw ERelatorio(MensagemLayoutGrandeDemais(entrada.size(), {}));
   // Layouts saved in the Windows code page read as well: the text becomes
   // UTF-8 and a declaration naming another encoding is dropped.
   std::string texto(entrada);

@@ -9,6 +9,7 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,6 +37,14 @@ struct TObjetoAntesImprimir {
 
 struct TDadosLayoutFR3;
 
+// The largest layout read. Real layouts are well under a megabyte; a file
+// past this is no layout, and reading it would take the machine's memory
+// and minutes before anything could be said.
+constexpr std::uintmax_t kTamanhoMaximoLayout = 8u * 1024u * 1024u;
+// "Layout de relatório inválido: ..." for a layout of `tamanho` bytes over
+// the limit; `origem` names it (a file's path, or empty for a text).
+std::string MensagemLayoutGrandeDemais(std::uintmax_t tamanho, std::string_view origem);
+
 class TLayoutFR3 {
  public:
   TLayoutFR3();
@@ -46,7 +55,8 @@ class TLayoutFR3 {
   TLayoutFR3& operator=(TLayoutFR3&&) noexcept;
 
   // Reads a layout text (UTF-8 XML, root TfrxReport). ERelatorio when the
-  // XML is malformed or the root is not a report.
+  // XML is malformed, the root is not a report or the text is larger than
+  // kTamanhoMaximoLayout.
   static TLayoutFR3 Ler(std::string_view texto);
 
   // Report variables by name, each an expression (a text is quoted: 'S').

@@ -94,9 +94,11 @@ relatorio::TDocumentoRelatorio TfrmNFeDAInutRL::Montar(TVIZuNFeDANFeRL& aDANFe,
       t.Texto(x + 3, y + 1, cw - 6, h - 3, valor, e->valor, kEsquerda | kBase);
     };
     const double y0 = 22;
-    campo(0, y0, w * 0.2, "ORGÃO", d.Orgao);
-    campo(w * 0.2, y0, w * 0.5, "AMBIENTE", d.Ambiente);
-    campo(w * 0.7, y0, w * 0.3, "ANO", d.Ano);
+    campo(0, y0, w * 0.12, "ORGÃO", d.Orgao);
+    campo(w * 0.12, y0, w * 0.43, "AMBIENTE", d.Ambiente);
+    campo(w * 0.55, y0, w * 0.15, "ANO", d.Ano);
+    // Whose numbers were voided: the reply itself names no one else.
+    campo(w * 0.7, y0, w * 0.3, "CNPJ", d.CNPJ);
     campo(0, y0 + h, w * 0.2, "MODELO", d.Modelo);
     campo(w * 0.2, y0 + h, w * 0.2, "SÉRIE", d.Serie);
     campo(w * 0.4, y0 + h, w * 0.6, "NÚMERAÇÃO INUTILIZADA", d.Numeracao);

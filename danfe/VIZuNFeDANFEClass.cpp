@@ -6,11 +6,13 @@
 #include "document/fscNFe.h"
 #include "foundation/base/VIZuDFeException.h"
 #include "foundation/fiscal/VIZuDFeUtil.h"
+#include "foundation/fiscal/fscAuxiliar.h"
 #include "foundation/util/VIZuUtilBase.h"
 #include "foundation/util/VIZuUtilDateTime.h"
 #include "foundation/util/VIZuUtilStrings.h"
 #include "foundation/fiscal/VIZuValidador.h"
 #include "webservices/component/VIZuNFe.h"
+#include "webservices/messages/fscEventoNFe.h"
 
 namespace vizu {
 
@@ -30,6 +32,17 @@ std::string DataHoraRegional(TDateTime dt) {
 }
 
 }  // namespace
+
+std::string DocumentoAutorEventoFormatado(const TInfEvento& evento) {
+  std::string doc = SomenteDigitos(evento.CNPJ);
+  if (doc.empty()) doc = DocumentoEmitenteDaChave(SomenteDigitos(evento.chNFe));
+  return CNPJouCPFFormatado(doc);
+}
+
+bool EhNotaDoEvento(const TNFe& nfe, const TInfEvento& evento) {
+  const std::string chave = SomenteDigitos(evento.chNFe);
+  return !chave.empty() && SomenteDigitos(nfe.infNFe.ID) == chave;
+}
 
 TVIZuNFeDANFEClass::TVIZuNFeDANFEClass(TVIZuComponent* AOwner) : TVIZuDFeDANFeReport(AOwner) {}
 

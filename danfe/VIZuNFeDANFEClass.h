@@ -14,6 +14,16 @@
 
 namespace vizu {
 
+class TInfEvento;
+class TNFe;
+
+// Both engines' event reports: the event's author (its CNPJ or CPF, else the
+// issuer's document in the key) formatted, printed when no note goes with
+// the event; and whether a note is the one the event belongs to (its key is
+// the event's).
+std::string DocumentoAutorEventoFormatado(const TInfEvento& evento);
+bool EhNotaDoEvento(const TNFe& nfe, const TInfEvento& evento);
+
 enum TDetVeiculo : std::uint8_t {
   dv_tpOp, dv_chassi, dv_cCor, dv_xCor, dv_pot, dv_cilin, dv_pesoL, dv_pesoB, dv_nSerie,
   dv_tpComb, dv_nMotor, dv_CMT, dv_dist, dv_anoMod, dv_anoFab, dv_tpPint, dv_tpVeic,

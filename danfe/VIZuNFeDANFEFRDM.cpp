@@ -152,6 +152,10 @@ relatorio::TLayoutFR3 TVIZuNFeFRClass::CarregarLayout(const std::string& layout,
   if (!arquivo) return LayoutDoTexto(layout);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(layout, ec)) throw EVIZuNFeDANFEFR(prefixo + " \"" + layout + "\" inválido.");
+  // Refused by its size before a byte of it is read.
+  const std::uintmax_t tamanho = std::filesystem::file_size(layout, ec);
+  if (!ec && tamanho > relatorio::kTamanhoMaximoLayout)
+    throw relatorio::ERelatorio(relatorio::MensagemLayoutGrandeDemais(tamanho, layout));
   return LayoutDoTexto(LerArquivo(layout));
 }
 
@@ -422,15 +426,18 @@ void TVIZuNFeFRClass::CarregaParametros() {
                                    ? d.TextoResumoCanhoto
                                    : "Emissão: " + DataFormatada(ide.dEmi) + "  Dest/Reme: " + doc->Dest.xNome +
                                          "  Valor Total: " + Dinheiro(doc->Total.ICMSTot.vNF));
+    const bool cancelada = d.Cancelada || (!proc.nProt.empty() && Cancelamento(proc.cStat));
     if (ide.tpAmb == taHomologacao) {
+      // A cancelled test note says so under the test mark, as a production
+      // one does alone: the built-in form marks both.
       if (ide.tpEmis == teNormal || ide.tpEmis == teOffLine)
-        mensagem = "NFe sem Valor Fiscal - HOMOLOGAÇÃO";
+        mensagem = cancelada ? "NFe sem Valor Fiscal - HOMOLOGAÇÃO\n\rNFe Cancelada" : "NFe sem Valor Fiscal - HOMOLOGAÇÃO";
       else if (Cancelamento(proc.cStat))
         mensagem = "NFe sem Valor Fiscal - HOMOLOGAÇÃO \n\rNFe em Contingência - CANCELADA";
       else
         mensagem = "NFe sem Valor Fiscal - HOMOLOGAÇÃO\n\rNFe em Contingência";
     } else if (ide.tpEmis == teNormal || ide.tpEmis == teSCAN || ide.tpEmis == teDPEC || ide.tpEmis == teOffLine) {
-      if (d.Cancelada || (!proc.nProt.empty() && Cancelamento(proc.cStat)))
+      if (cancelada)
         mensagem = "NFe Cancelada";
       else if (Denegacao(proc.cStat))
         mensagem = "NFe denegada pelo Fisco";
@@ -471,8 +478,9 @@ void TVIZuNFeFRClass::CarregaParametros() {
       default: {
         c.Texto("ChaveAcesso_Descricao", "CHAVE DE ACESSO");
         c.Texto("Contingencia_ID", "");
-        const bool cancelada = d.Cancelada || proc.cStat == 101 || proc.cStat == 151 || proc.cStat == 155;
-        c.Texto("Contingencia_Descricao", cancelada                ? "PROTOCOLO DE HOMOLOGAÇÃO DO CANCELAMENTO"
+        const bool protocoloCancelamento =
+            d.Cancelada || proc.cStat == 101 || proc.cStat == 151 || proc.cStat == 155;
+        c.Texto("Contingencia_Descricao", protocoloCancelamento    ? "PROTOCOLO DE HOMOLOGAÇÃO DO CANCELAMENTO"
                                           : Denegacao(proc.cStat) ? "PROTOCOLO DE DENEGAÇÃO DE USO"
                                                                   : "PROTOCOLO DE AUTORIZAÇÃO DE USO");
         if (d.Protocolo.empty() && proc.nProt.empty()) {

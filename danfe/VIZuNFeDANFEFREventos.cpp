@@ -39,7 +39,8 @@ std::vector<TDefinicaoCampo> CamposEventos() {
           {"dhEvento", T::DataHora, 0},          {"TipoEvento", T::Texto, 6}, {"DescEvento", T::Texto, 100},
           {"nSeqEvento", T::Inteiro, 0},         {"versaoEvento", T::Texto, 10}, {"cStat", T::Inteiro, 0},
           {"xMotivo", T::Texto, 100},            {"nProt", T::Texto, 20},     {"dhRegEvento", T::DataHora, 0},
-          {"xJust", T::Blob, 0},                 {"xCondUso", T::Blob, 0},    {"xCorrecao", T::Blob, 0}};
+          {"xJust", T::Blob, 0},                 {"xCondUso", T::Blob, 0},    {"xCorrecao", T::Blob, 0},
+          {"CNPJCPFAutor", T::Texto, 18}};
 }
 
 // The justification and the reason are as long as the schema lets them be
@@ -101,6 +102,7 @@ void TVIZuNFeFRClass::CarregaDadosEventos() {
     c.Texto("xMotivo", ret.xMotivo);
     c.Texto("nProt", ret.nProt);
     c.DataHora("dhRegEvento", ret.dhRegEvento);
+    c.Texto("CNPJCPFAutor", DocumentoAutorEventoFormatado(ev));
     const TDetEvento& det = ev.detEvento;
     if (ev.tpEvento == teCCe) {
       // One clause of the conditions of use per line; the correction breaks
@@ -156,16 +158,27 @@ bool TVIZuNFeFRClass::PrepareReportEvento(const TNFe* ANFE) {
   if (comp->EventoNFe().Evento.Count() == 0) throw EVIZuNFeDANFEFR("Evento não foi assinalado.");
   FEvento = &comp->EventoNFe();
 
+  // The note printed with the events is theirs only: the one given, else
+  // the loaded one, whose key is every event's. Another company's note
+  // beside these events would print its issuer and recipient as theirs.
+  const TInfEventoCollection& eventos = comp->EventoNFe().Evento;
+  const auto dosEventos = [&eventos](const TNFe& nfe) {
+    for (int i = 0; i < eventos.Count(); ++i)
+      if (!EhNotaDoEvento(nfe, eventos.Items(i)->InfEvento)) return false;
+    return true;
+  };
   const TNotasFiscais& notas = comp->NotasFiscais();
+  FNFe = nullptr;
+  FNFeDaColecao = false;
   if (ANFE) {
-    FNFe = ANFE;
-    FNFeDaColecao = false;
-  } else if (notas.Count() > 0) {
-    FNFe = &notas.Items(0)->NFe();
-    FNFeDaColecao = true;
+    if (dosEventos(*ANFE)) FNFe = ANFE;
   } else {
-    FNFe = nullptr;
-    FNFeDaColecao = false;
+    for (int i = 0; i < notas.Count() && !FNFe; ++i) {
+      if (dosEventos(notas.Items(i)->NFe())) {
+        FNFe = &notas.Items(i)->NFe();
+        FNFeDaColecao = true;
+      }
+    }
   }
   // A document handed in by the caller is not kept beyond the call, also
   // when the preparation fails.

@@ -140,7 +140,9 @@ relatorio::TDocumentoRelatorio TfrlDANFeEventoRL::Montar(TVIZuNFeDANFeRL& ADANFe
     Campo(t, w * 0.15, 20, w * 0.35, h, "AMBIENTE", d.Ambiente, *e);
     Campo(t, w * 0.5, 20, w * 0.25, h, "DATA / HORA DO EVENTO", d.DataHoraEvento, *e);
     Campo(t, w * 0.75, 20, w * 0.25, h, "EVENTO", d.Evento, *e);
-    Campo(t, 0, 20 + h, w * 0.5, h, "DESCRIÇÃO DO EVENTO", d.DescricaoEvento, *e);
+    Campo(t, 0, 20 + h, w * 0.3, h, "DESCRIÇÃO DO EVENTO", d.DescricaoEvento, *e);
+    // Who registered the event, also when no note goes with it.
+    Campo(t, w * 0.3, 20 + h, w * 0.2, h, "CNPJ / CPF DO AUTOR", d.Autor, *e);
     Campo(t, w * 0.5, 20 + h, w * 0.25, h, "SEQUÊNCIA DO EVENTO", d.Sequencia, *e);
     Campo(t, w * 0.75, 20 + h, w * 0.25, h, "VERSÃO DO EVENTO", d.Versao, *e);
     Campo(t, 0, 20 + 2 * h, w * 0.5, h, "STATUS", d.Status, *e);
@@ -245,7 +247,8 @@ relatorio::TTrabalhoRelatorio Trabalho(TVIZuNFeDANFeRL& ADANFe,
   TDFeReportFortes::AjustarReport(trabalho, ADANFe);
   trabalho.metadados.criador = "Projeto VIZu (Componente NF-e)";
   trabalho.metadados.autor = ADANFe.Sistema;
-  if (pdf && ANFe) {
+  // A note of another key says nothing of this event, not even its title.
+  if (pdf && ANFe && EhNotaDoEvento(*ANFe, FEventoNFe.InfEvento)) {
     const TInformacoesPDF info = InformacoesPDFNota("Evento", *ANFe, true);
     trabalho.metadados.titulo = info.Titulo;
     trabalho.metadados.palavrasChave = info.PalavrasChave;

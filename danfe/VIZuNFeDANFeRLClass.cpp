@@ -53,10 +53,9 @@ TVIZuNFe& ComponenteNFe(const TVIZuNFeDANFeRL& danfe) {
 
 // The note an event belongs to: the first whose key digits are the event's.
 const TNFe* NotaDoEvento(const TVIZuNFe& componente, const TInfEventoCollectionItem& evento) {
-  const std::string chave = SomenteDigitos(evento.InfEvento.chNFe);
   for (int i = 0; i < componente.NotasFiscais().Count(); ++i) {
     const TNFe& nfe = componente.NotasFiscais().Items(i)->NFe();
-    if (SomenteDigitos(nfe.infNFe.ID) == chave) return &nfe;
+    if (EhNotaDoEvento(nfe, evento.InfEvento)) return &nfe;
   }
   return nullptr;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "danfe/VIZuNFeDANFEClass.h"
 #include "foundation/fiscal/VIZuDFeUtil.h"
 #include "foundation/util/VIZuUtilBase.h"
 #include "foundation/util/VIZuUtilStrings.h"
@@ -231,6 +232,28 @@ TGrade MontarGradePagamentos(const TNFe& nfe, int maximo, int porLinha, int pass
         {InicioDoTexto(FormaPagamentoParaDescricao(p.tPag, p.xPag), 22), {}, Valor(p.vPag)});
   }
   return FecharGrade(std::move(g), porLinha, passo, extraBanda);
+}
+
+std::string DuplicatasExcedentes(const TNFe& nfe, int maximo) {
+  const int n = nfe.Cobr.Dup.Count();
+  if (n <= maximo) return "";
+  std::string r = "DUPLICATAS (CONTINUAÇÃO):";
+  for (int i = std::max(maximo, 0); i < n; ++i) {
+    const auto& d = *nfe.Cobr.Dup[i];
+    r += "\nNº " + d.nDup + " - VENC. " + DataOuVazio(d.dVenc) + " - VALOR " + Valor(d.vDup);
+  }
+  return r;
+}
+
+std::string PagamentosExcedentes(const TNFe& nfe, int maximo) {
+  const int n = nfe.pag.Count();
+  if (n <= maximo) return "";
+  std::string r = "PAGAMENTO (CONTINUAÇÃO):";
+  for (int i = std::max(maximo, 0); i < n; ++i) {
+    const auto& p = *nfe.pag[i];
+    r += "\n" + FormaPagamentoParaDescricao(p.tPag, p.xPag) + " - VALOR " + Valor(p.vPag);
+  }
+  return r;
 }
 
 TFaturaDANFe MontarFaturaDANFe(const TNFe& nfe, bool exibeCampoFatura, TFormaDANFe forma,
@@ -562,7 +585,8 @@ TEventoDANFe MontarEventoDANFe(const TInfEventoCollectionItem& evento, const TNF
   r.Status = std::to_string(ret.cStat) + " - " + ret.xMotivo;
   r.Protocolo = ret.nProt;
   r.DataHoraRegistro = DataHoraFormatada(ret.dhRegEvento);
-  if (nfe) {
+  r.Autor = DocumentoAutorEventoFormatado(inf);
+  if (nfe && EhNotaDoEvento(*nfe, inf)) {
     r.ComNota = true;
     r.Emitente = ParteEvento(nfe->Emit.xNome, nfe->Emit.CNPJCPF, nfe->Emit.EnderEmit, nfe->Emit.IE);
     r.Destinatario =
@@ -637,6 +661,9 @@ TInutilizacaoDANFe MontarInutilizacaoDANFe(const TRetInutNFe& ret, std::string_v
   r.Orgao = std::to_string(ret.cUF);
   r.Ambiente = TextoAmbiente(ret.tpAmb);
   r.Ano = std::to_string(ret.ano);
+  // The reply's CNPJ may have lost its leading zeros; an issuer with a CPF
+  // is voided under the CPF's eleven digits.
+  r.CNPJ = SomenteDigitos(ret.CNPJ).size() == 11 ? CNPJouCPFFormatado(ret.CNPJ) : CNPJFormatado(ret.CNPJ);
   r.Modelo = std::to_string(ret.Modelo);
   r.Serie = std::to_string(ret.Serie);
   r.Numeracao = std::to_string(ret.nNFIni) + " a " + std::to_string(ret.nNFFin);

@@ -98,6 +98,11 @@ TGrade MontarGradeDuplicatas(const TNFe& nfe, int maximo, int porLinha, int pass
 // Payments: descriptions cut to 22 characters.
 TGrade MontarGradePagamentos(const TNFe& nfe, int maximo, int porLinha, int passo,
                              int extraBanda);
+// The duplicates and payments past the first `maximo` (those the grid has
+// no slot for), one per line under their own heading, for the continuation
+// of the additional information; empty when all fit.
+std::string DuplicatasExcedentes(const TNFe& nfe, int maximo);
+std::string PagamentosExcedentes(const TNFe& nfe, int maximo);
 // Box height of a grid of `linhas` rows: 27, then `passo` more for each row.
 int AlturaCaixaGrade(int linhas, int passo);
 
@@ -237,6 +242,7 @@ struct TEventoDANFe {
   std::string Modelo, Serie, Numero, MesAno, Chave, ChaveFormatada;
   std::string Orgao, Ambiente, DataHoraEvento, Evento, DescricaoEvento, Sequencia, Versao;
   std::string Status, Protocolo, DataHoraRegistro;
+  std::string Autor;     // the author's CNPJ or CPF, formatted
   bool ComNota = false;  // issuer and recipient bands
   TParteEvento Emitente, Destinatario;
   bool JustificativaVisivel = true;
@@ -248,6 +254,8 @@ struct TEventoDANFe {
   bool CorrecaoVisivel = true;
   std::string Correcao;
 };
+// A note of another key than the event's is not the event's: its parties
+// are left out.
 TEventoDANFe MontarEventoDANFe(const TInfEventoCollectionItem& evento, const TNFe* nfe);
 // "DATA / HORA DA IMPRESSÃO: <now> - <user>" (empty without a user).
 std::string LinhaUsuarioImpressao(std::string_view usuario);
@@ -256,6 +264,7 @@ std::string LinhaUsuarioImpressao(std::string_view usuario);
 
 struct TInutilizacaoDANFe {
   std::string Orgao, Ambiente, Ano, Modelo, Serie, Numeracao, Status, Protocolo, Justificativa;
+  std::string CNPJ;  // the issuer's, who asked for the voiding
   std::string DataHoraImpressao;
   std::string Sistema;
 };

@@ -100,6 +100,14 @@ void TfrlDANFeRLRetrato::Preparar() {
       });
   fInfCompl = divisao.Primeira;
   fContinuacao = divisao.Continuacao;
+  // The duplicates and payments the grids have no slot for go on after the
+  // additional text, where the reader finds the rest of page 1.
+  const auto continuar = [this](const std::string& texto) {
+    if (texto.empty()) return;
+    fContinuacao += (fContinuacao.empty() ? "" : "\n") + texto;
+  };
+  continuar(DuplicatasExcedentes(nfe, LayoutGrade(true).Maximo));
+  if (d.ExibeCampoDePagamento == eipQuadro) continuar(PagamentosExcedentes(nfe, LayoutGrade(false).Maximo));
   fpQuantItens = nfe.Det.Count();
 }
 

@@ -127,8 +127,15 @@ class TTela {
     const QString texto = Q(s);
     const double largura = LarguraTexto(texto, f);
     if (largura > r.width() && largura > 0 && f.pointSizeF() > 0) {
+      // Widths do not shrink in proportion with the type at small sizes
+      // (hinting rounds each letter): measured again until it fits.
       QFont menor = f;
-      menor.setPointSizeF(std::max(1.0, f.pointSizeF() * r.width() / largura * 0.97));
+      double tamanho = f.pointSizeF() * r.width() / largura * 0.97;
+      for (int i = 0; i < 20; ++i) {
+        menor.setPointSizeF(std::max(1.0, tamanho));
+        if (tamanho <= 1.0 || LarguraTexto(texto, menor) <= r.width()) break;
+        tamanho *= 0.95;
+      }
       p_.Texto(r, texto, menor, alinhamento, false);
       return;
     }

@@ -905,8 +905,11 @@ def evento():
         (520, 600, 'EVENTO', f(ev, 'TipoEvento'), {'ha': 'haCenter'}),
         (600, 740, 'SEQUÊNCIA DO EVENTO', f(ev, 'nSeqEvento'), {'ha': 'haCenter'}),
     ])
+    # The author: who registered the event, printed also when no note (or
+    # only another note) goes with it.
     b.fileira(134, 26, [
-        (0, 600, 'DESCRIÇÃO DO EVENTO', f(ev, 'DescEvento')),
+        (0, 420, 'DESCRIÇÃO DO EVENTO', f(ev, 'DescEvento')),
+        (420, 600, 'CNPJ / CPF DO AUTOR', f(ev, 'CNPJCPFAutor'), {'ha': 'haCenter'}),
         (600, 740, 'VERSÃO DO EVENTO', f(ev, 'versaoEvento'), {'ha': 'haCenter'}),
     ])
     b.fileira(160, 26, [

@@ -12,6 +12,7 @@
 #include "document/fscNFeR.h"
 #include "document/fscNFeW.h"
 #include "foundation/util/VIZuUtilDateTime.h"
+#include "webservices/component/VIZuNFe.h"
 #include "webservices/messages/fscRetInutNFe.h"
 
 namespace vizu::teste {
@@ -281,6 +282,21 @@ void PreencherRetornoInutilizacao(TRetInutNFe& ret, const std::string& justifica
   ret.nProt = "135230000077777";
   ret.dhRecbto = EncodeDateTime(2023, 9, 18, 9, 30, 0);
   ret.xJust = justificativa;
+}
+
+TInfEventoCollectionItem& NovoEventoRegistrado(TVIZuNFe& nfe, TfscTpEvento tipo, const std::string& chave) {
+  TInfEventoCollectionItem& ev = *nfe.EventoNFe().Evento.New();
+  ev.InfEvento.chNFe = chave;
+  ev.InfEvento.tpEvento = tipo;
+  ev.InfEvento.id = "ID" + ev.InfEvento.TipoEvento() + chave + "01";
+  ev.InfEvento.nSeqEvento = 1;
+  ev.InfEvento.versaoEvento = "1.00";
+  ev.InfEvento.dhEvento = EncodeDateTime(2023, 9, 17, 10, 0, 0);
+  ev.RetInfEvento.cStat = 135;
+  ev.RetInfEvento.xMotivo = "Evento registrado e vinculado a NF-e";
+  ev.RetInfEvento.nProt = "135230000099999";
+  ev.RetInfEvento.dhRegEvento = EncodeDateTime(2023, 9, 17, 10, 0, 5);
+  return ev;
 }
 
 }  // namespace vizu::teste

@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/fiscal/fscConversao.h"
+
 namespace vizu {
 class TNFe;
 class TRetInutNFe;
+class TVIZuNFe;
+class TInfEventoCollectionItem;
 }
 
 namespace vizu::teste {
@@ -32,5 +36,10 @@ void LerFixturaDanfe(const std::string& nome, TNFe& nfe);
 // homologation, 2023, status 102) with `justificativa`; the reply's Id,
 // versions and CNPJ are left to the caller.
 void PreencherRetornoInutilizacao(TRetInutNFe& ret, const std::string& justificativa);
+
+// A new event of `tipo` for the key in the component's event list, as the
+// authority registered it (sequence 1, version 1.00, 17/09/2023 10:00:00,
+// status 135 with protocol 135230000099999 five seconds later).
+TInfEventoCollectionItem& NovoEventoRegistrado(TVIZuNFe& nfe, TfscTpEvento tipo, const std::string& chave);
 
 }  // namespace vizu::teste

@@ -53,7 +53,7 @@ void ParcelasPagamentosVolumes(TNFe& nfe) {
   }
   nfe.pag.Clear();
   const TfscFormaPagamento formas[] = {fpDinheiro, fpCheque, fpCartaoCredito, fpCartaoDebito};
-  for (int i = 0; i < 17; ++i) {
+  for (int i = 0; i < 40; ++i) {
     TpagCollectionItem* p = nfe.pag.New();
     p->tPag = formas[i % 4];
     p->vPag = Currency::Parse("100.00") + i;
@@ -145,7 +145,7 @@ const std::vector<TNotaEstresse>& NotasEstresse() {
   static const std::vector<TNotaEstresse> notas = {
       {"informacoes-2000-palavras", DuasMilPalavras},
       {"palavra-de-600-caracteres", PalavraDe600},
-      {"61-parcelas-17-pagamentos-6-volumes", ParcelasPagamentosVolumes},
+      {"61-parcelas-40-pagamentos-6-volumes", ParcelasPagamentosVolumes},
       {"990-itens", NovecentosENoventaItens, true},
       {"codigos-de-60-caracteres", CodigosDe60},
       {"item-com-14-linhas", ItemCom14Linhas},

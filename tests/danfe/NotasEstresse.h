@@ -23,7 +23,7 @@ struct TNotaEstresse {
 };
 
 // 2000-word additional text; a 600-character word followed by "FIM"; 61
-// instalments, 17 payments and 6 volumes; 990 items; 60-character product
+// instalments, 40 payments and 6 volumes; 990 items; 60-character product
 // codes; a single item with 14 detail lines; a homologation note never sent
 // whose additional text fills its box; an item with 200 detail lines.
 const std::vector<TNotaEstresse>& NotasEstresse();

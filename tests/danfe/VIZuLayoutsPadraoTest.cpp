@@ -42,7 +42,8 @@ std::set<std::string> CamposDe(const std::string& conjunto) {
   static const std::map<std::string, std::vector<const char*>> kDefinidosNaCarga = {
       {"Eventos", {"DescricaoTipoEvento", "Modelo", "Serie", "Numero", "MesAno", "Barras", "ChaveAcesso",
                    "cOrgao", "tpAmb", "dhEvento", "TipoEvento", "DescEvento", "nSeqEvento", "versaoEvento",
-                   "cStat", "xMotivo", "nProt", "dhRegEvento", "xJust", "xCondUso", "xCorrecao"}},
+                   "cStat", "xMotivo", "nProt", "dhRegEvento", "xJust", "xCondUso", "xCorrecao",
+                   "CNPJCPFAutor"}},
       {"Inutilizacao", {"ID", "CNPJ", "nProt", "Modelo", "Serie", "Ano", "nNFIni", "nNFFin", "xJust", "versao",
                         "TpAmb", "verAplic", "cStat", "xMotivo", "cUF", "dhRecbto"}}};
   if (r.empty() && kDefinidosNaCarga.count(conjunto))

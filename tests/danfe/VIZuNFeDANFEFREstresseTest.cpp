@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ComponenteFRTeste.h"
 #include "FixturasDanfe.h"
 #include "NotasEstresse.h"
 #include "PDFTeste.h"
@@ -31,27 +32,7 @@ namespace {
 
 using teste::TPastaTemporaria;
 
-// The component pointed at the shipped portrait layout installed in a
-// folder, as the application sets it up: the DANFE type asked for picks its
-// sibling (landscape, simplified) beside it.
-struct TComponenteFR {
-  TPastaTemporaria pasta;
-  TVIZuNFe nfe;
-  TVIZuNFeDANFEFR danfe;
-  TComponenteFR() {
-    relatorio::InstalarLayoutsPadrao(pasta.Caminho());
-    danfe.SetVIZuNFe(&nfe);
-    danfe.MostraPreview = false;
-    danfe.SetFastFile(pasta / "DANFeRetrato.fr3");
-    danfe.SetFastFileEvento(pasta / "DANFeEvento.fr3");
-    danfe.SetFastFileInutilizacao(pasta / "DANFeInutilizacao.fr3");
-    // VIZU_DANFE_SAIDA keeps the PDFs for a look.
-    const char* saida = std::getenv("VIZU_DANFE_SAIDA");
-    danfe.SetPathPDF(saida && *saida ? std::string(saida) : pasta.Caminho());
-    danfe.Engine().Visualizar = [](const relatorio::TTrabalhoRelatorio&) {};
-    danfe.Engine().Imprimir = [](const relatorio::TTrabalhoRelatorio&) {};
-  }
-};
+using teste::TComponenteFR;
 
 // The homologation, cancelled or unauthorised mark lies under the data on
 // purpose (light grey, large type): its words are left out of the overlap
@@ -370,17 +351,7 @@ TEST_P(RelatoriosFREstresse, TextoInteiroSemSobreposicao) {
     teste::LerFixturaDanfe("autorizada", nota->NFe());
     const TNFe& nfe = nota->NFe();
     chave = SomenteDigitos(nfe.infNFe.ID);
-    TInfEventoCollectionItem& ev = *comp.nfe.EventoNFe().Evento.New();
-    ev.InfEvento.chNFe = chave;
-    ev.InfEvento.tpEvento = teCCe;
-    ev.InfEvento.id = "ID" + ev.InfEvento.TipoEvento() + chave + "01";
-    ev.InfEvento.nSeqEvento = 1;
-    ev.InfEvento.versaoEvento = "1.00";
-    ev.InfEvento.dhEvento = EncodeDateTime(2023, 9, 17, 10, 0, 0);
-    ev.RetInfEvento.cStat = 135;
-    ev.RetInfEvento.xMotivo = "Evento registrado e vinculado a NF-e";
-    ev.RetInfEvento.nProt = "135230000099999";
-    ev.RetInfEvento.dhRegEvento = EncodeDateTime(2023, 9, 17, 10, 0, 5);
+    TInfEventoCollectionItem& ev = teste::NovoEventoRegistrado(comp.nfe, teCCe, chave);
     ev.InfEvento.detEvento.xCorrecao = c.texto;
     comp.danfe.ImprimirEVENTOPDF(fluxo, &nfe);
   }

@@ -60,18 +60,7 @@ struct Componente {
     return nfe.NotasFiscais().Items(nfe.NotasFiscais().Count() - 1)->NFe();
   }
   TInfEventoCollectionItem& Evento(TfscTpEvento tipo, const std::string& chave = kChave) {
-    TInfEventoCollectionItem& ev = *nfe.EventoNFe().Evento.New();
-    ev.InfEvento.chNFe = chave;
-    ev.InfEvento.tpEvento = tipo;
-    ev.InfEvento.id = "ID" + ev.InfEvento.TipoEvento() + chave + "01";
-    ev.InfEvento.nSeqEvento = 1;
-    ev.InfEvento.versaoEvento = "1.00";
-    ev.InfEvento.dhEvento = EncodeDateTime(2023, 9, 17, 10, 0, 0);
-    ev.RetInfEvento.cStat = 135;
-    ev.RetInfEvento.xMotivo = "Evento registrado e vinculado a NF-e";
-    ev.RetInfEvento.nProt = "135230000099999";
-    ev.RetInfEvento.dhRegEvento = EncodeDateTime(2023, 9, 17, 10, 0, 5);
-    return ev;
+    return teste::NovoEventoRegistrado(nfe, tipo, chave);
   }
   TRetInutNFe& Inutilizacao() {
     TRetInutNFe& ret = nfe.InutNFe().RetInutNFe;
@@ -107,6 +96,8 @@ TEST(DANFEFREventos, EventosHoldsOneRowPerEventAsTheReportPrintsIt) {
   canc.InfEvento.detEvento.xJust = longa;
   TInfEventoCollectionItem& manif = c.Evento(teManifDestOperNaoRealizada);
   manif.InfEvento.SetcOrgao(91);
+  // The recipient's event: its author is the recipient, not the key's issuer.
+  manif.InfEvento.CNPJ = "98765432000198";
   manif.InfEvento.nSeqEvento = 2;
   manif.InfEvento.detEvento.xJust = "MERCADORIA NAO ENTREGUE";
   manif.RetInfEvento.cStat = 573;
@@ -121,7 +112,7 @@ TEST(DANFEFREventos, EventosHoldsOneRowPerEventAsTheReportPrintsIt) {
                ["tpAmb","text",100],["dhEvento","datetime"],["TipoEvento","text",6],["DescEvento","text",100],
                ["nSeqEvento","integer"],["versaoEvento","text",10],["cStat","integer"],["xMotivo","text",100],
                ["nProt","text",20],["dhRegEvento","datetime"],["xJust","blob"],["xCondUso","blob"],
-               ["xCorrecao","blob"]],
+               ["xCorrecao","blob"],["CNPJCPFAutor","text",18]],
     "linhas": [
       {"DescricaoTipoEvento":"CARTA DE CORREÇÃO ELETRÔNICA","Modelo":"55","Serie":"001","Numero":"000009999",
        "MesAno":"09/23","Barras":"35230911222333000181550010000099991123456789",
@@ -129,20 +120,20 @@ TEST(DANFEFREventos, EventosHoldsOneRowPerEventAsTheReportPrintsIt) {
        "dhEvento":"2023-09-17 10:00:00","TipoEvento":"110110","DescEvento":"Carta de Correcao","nSeqEvento":1,
        "versaoEvento":"1.00","cStat":135,"xMotivo":"Evento registrado e vinculado a NF-e",
        "nProt":"135230000099999","dhRegEvento":"2023-09-17 10:00:05","xCondUso":"bytes:62",
-       "xCorrecao":"bytes:44"},
+       "xCorrecao":"bytes:44","CNPJCPFAutor":"11.222.333/0001-81"},
       {"DescricaoTipoEvento":"CANCELAMENTO DE NF-e","Modelo":"55","Serie":"001","Numero":"000009999",
        "MesAno":"09/23","Barras":"35230911222333000181550010000099991123456789",
        "ChaveAcesso":"3523 0911 2223 3300 0181 5500 1000 0099 9911 2345 6789","cOrgao":35,
        "tpAmb":"HOMOLOGAÇÃO - SEM VALOR FISCAL","dhEvento":"2023-09-17 10:00:00","TipoEvento":"110111",
        "DescEvento":"Cancelamento","nSeqEvento":1,"versaoEvento":"1.00","cStat":135,
        "xMotivo":"Evento registrado e vinculado a NF-e","nProt":"135230000099999",
-       "dhRegEvento":"2023-09-17 10:00:05","xJust":"bytes:322"},
+       "dhRegEvento":"2023-09-17 10:00:05","xJust":"bytes:322","CNPJCPFAutor":"11.222.333/0001-81"},
       {"DescricaoTipoEvento":"OPERAÇÃO NÃO REALIZADA","Modelo":"55","Serie":"001","Numero":"000009999",
        "MesAno":"09/23","Barras":"35230911222333000181550010000099991123456789",
        "ChaveAcesso":"3523 0911 2223 3300 0181 5500 1000 0099 9911 2345 6789","cOrgao":91,"tpAmb":"PRODUÇÃO",
        "dhEvento":"2023-09-17 10:00:00","TipoEvento":"210240","DescEvento":"Operacao nao Realizada",
        "nSeqEvento":2,"versaoEvento":"1.00","cStat":573,"xMotivo":"Rejeicao: Duplicidade de Evento","nProt":"",
-       "dhRegEvento":"2023-09-17 10:00:05","xJust":"bytes:23"}]})");
+       "dhRegEvento":"2023-09-17 10:00:05","xJust":"bytes:23","CNPJCPFAutor":"98.765.432/0001-98"}]})");
   EXPECT_EQ(c.Json("Eventos").dump(1), esperado.dump(1));
 
   EXPECT_EQ(c.Blob("Eventos", 0, "xCondUso"), "regulada pelo art. 7, com:\r I - as variaveis;\r II - a correcao");
@@ -165,7 +156,7 @@ TEST(DANFEFREventos, CorrectionBreaksAtTheConfiguredLineBreakText) {
   EXPECT_EQ(cond.find(";\r") != std::string::npos, true);
 }
 
-TEST(DANFEFREventos, EventsGoWithTheNoteGivenElseTheFirstLoadedOne) {
+TEST(DANFEFREventos, EventsGoWithTheirOwnNoteOnly) {
   Componente c;
   TNFe& primeira = c.Carregar("autorizada");
   TNFe& segunda = c.Carregar("cancelada");
@@ -175,8 +166,20 @@ TEST(DANFEFREventos, EventsGoWithTheNoteGivenElseTheFirstLoadedOne) {
                                    : std::string(); };
   c.danfe.Engine().PrepareReportEvento(&segunda);
   EXPECT_EQ(emitida(), SomenteDigitos(segunda.infNFe.ID));
+  // Not the first loaded note, of another key: the one the event is of.
   c.danfe.Engine().PrepareReportEvento(nullptr);
-  EXPECT_EQ(emitida(), SomenteDigitos(primeira.infNFe.ID));
+  EXPECT_EQ(emitida(), SomenteDigitos(segunda.infNFe.ID));
+  // A note of another key handed in is not printed with the event.
+  c.danfe.Engine().PrepareReportEvento(&primeira);
+  EXPECT_EQ(emitida(), "");
+  // Events of two notes: neither note is theirs alone.
+  c.Evento(teCancelamento, SomenteDigitos(primeira.infNFe.ID));
+  c.danfe.Engine().PrepareReportEvento(nullptr);
+  EXPECT_EQ(emitida(), "");
+  c.nfe.EventoNFe().Evento.Clear();
+  c.Evento(teCancelamento, SomenteDigitos(segunda.infNFe.ID));
+  c.danfe.Engine().PrepareReportEvento(nullptr);
+  EXPECT_EQ(emitida(), SomenteDigitos(segunda.infNFe.ID));
   // No note loaded: the note's datasets are emptied, not left from before.
   c.nfe.NotasFiscais().Clear();
   c.danfe.Engine().PrepareReportEvento(nullptr);
@@ -383,8 +386,8 @@ TEST(DANFEFREventos, PossuiNFeTellsTheLayoutWhetherANoteGoesWithTheEvents) {
     SCOPED_TRACE(comNota);
     TPastaTemporaria pasta;
     Componente c;
-    if (comNota) c.Carregar("autorizada");
-    c.Evento(teCancelamento);
+    if (comNota) c.Evento(teCancelamento, SomenteDigitos(c.Carregar("autorizada").infNFe.ID));
+    else c.Evento(teCancelamento);
     c.danfe.SetFastFileEvento(layout);
     c.danfe.SetPathPDF(pasta.Caminho());
     c.danfe.ImprimirEVENTOPDF(nullptr);

@@ -344,7 +344,12 @@ TEST(DANFEFR, CancelledPrintingAndTheStatusLine) {
   EXPECT_EQ(c.Texto("Parametros", "Mensagem0"), relatorio::TextoDeCampoAnsi(longa, 60));
   EXPECT_EQ(c.Texto("Parametros", "Contingencia_ID").size(), 36u);
   EXPECT_EQ(c.Texto("Parametros", "ConsultaAutenticidade"), "");
+  // Normal emission in homologation, cancelled: the test mark and the
+  // cancellation both.
   nfe.Ide.tpEmis = teNormal;
+  c.danfe.ImprimirDANFE(&nfe);
+  EXPECT_EQ(c.Texto("Parametros", "Mensagem0"), "NFe sem Valor Fiscal - HOMOLOGAÇÃO\n\rNFe Cancelada\n\rMARCA");
+  nfe.procNFe.cStat = 100;
   c.danfe.ImprimirDANFE(&nfe);
   EXPECT_EQ(c.Texto("Parametros", "Mensagem0"), "NFe sem Valor Fiscal - HOMOLOGAÇÃO\n\rMARCA");
 }

@@ -170,28 +170,13 @@ TEST_F(DANFeRLComponente, SimplificadoNumaPaginaDoRolo) {
   EXPECT_NE(UmaLinha(pq).find("040"), std::string::npos);
 }
 
-void Evento(TInfEventoCollectionItem& ev, const std::string& chave, TfscTpEvento tipo) {
-  ev.InfEvento.chNFe = chave;
-  ev.InfEvento.tpEvento = tipo;
-  ev.InfEvento.id = "ID" + ev.InfEvento.TipoEvento() + chave + "01";
-  ev.InfEvento.nSeqEvento = 1;
-  ev.InfEvento.versaoEvento = "1.00";
-  ev.InfEvento.dhEvento = EncodeDateTime(2023, 9, 17, 10, 0, 0);
-  ev.RetInfEvento.cStat = 135;
-  ev.RetInfEvento.xMotivo = "Evento registrado e vinculado a NF-e";
-  ev.RetInfEvento.nProt = "135230000099999";
-  ev.RetInfEvento.dhRegEvento = EncodeDateTime(2023, 9, 17, 10, 0, 5);
-}
-
 TEST_F(DANFeRLComponente, CartaDeCorrecaoECancelamento) {
   const TNFe& a = Carregar("autorizada");
-  auto& eventos = componente.EventoNFe().Evento;
-  TInfEventoCollectionItem& cce = *eventos.New();
-  Evento(cce, Chave(a), teCCe);
+  TInfEventoCollectionItem& cce = teste::NovoEventoRegistrado(componente, teCCe, Chave(a));
   cce.InfEvento.detEvento.xCorrecao = "ONDE SE LE CAIXA;LEIA-SE PACOTE";
   cce.InfEvento.detEvento.SetxCondUso("");
-  TInfEventoCollectionItem& canc = *eventos.New();
-  Evento(canc, "35230911222333000181550010000099991123456789", teCancelamento);
+  TInfEventoCollectionItem& canc =
+      teste::NovoEventoRegistrado(componente, teCancelamento, "35230911222333000181550010000099991123456789");
   canc.InfEvento.detEvento.xJust = "ERRO NA EMISSAO DA NOTA FISCAL";
   danfe.Usuario = "ANA";
 
@@ -283,12 +268,10 @@ TEST_F(DANFeRLComponente, GravaEventosParaRevisao) {
   if (!saida || !*saida) GTEST_SKIP() << "VIZU_DANFE_SAIDA not set";
   danfe.SetPathPDF(saida);
   const TNFe& a = Carregar("autorizada");
-  TInfEventoCollectionItem& cce = *componente.EventoNFe().Evento.New();
-  Evento(cce, Chave(a), teCCe);
+  TInfEventoCollectionItem& cce = teste::NovoEventoRegistrado(componente, teCCe, Chave(a));
   cce.InfEvento.detEvento.xCorrecao = "ONDE SE LE CAIXA;LEIA-SE PACOTE";
   cce.InfEvento.detEvento.SetxCondUso("");
-  TInfEventoCollectionItem& canc = *componente.EventoNFe().Evento.New();
-  Evento(canc, Chave(a), teCancelamento);
+  TInfEventoCollectionItem& canc = teste::NovoEventoRegistrado(componente, teCancelamento, Chave(a));
   canc.InfEvento.detEvento.xJust = "ERRO NA EMISSAO DA NOTA FISCAL";
   std::ostringstream um, dois;
   danfe.ImprimirEVENTOPDF(um, &a);

@@ -20,17 +20,20 @@ namespace {
 struct TForma {
   TfscTipoImpressao tipo;
   const char* nome;
-  int duplicatas;       // instalments the form lists
+  int duplicatas;       // instalments the form lists (-1: every one)
   bool informacoes;     // prints the additional text
   bool volumes;         // prints every volume
   bool expandir = false;  // the additional-data box grows with its text
+  bool pagamentos = true;  // prints every payment
 };
 
+// The A4 forms go on with the instalments and payments their grids have no
+// slot for after the additional text: every one is printed.
 const TForma kFormas[] = {
-    {tiRetrato, "Retrato", 60, true, true},
-    {tiRetrato, "RetratoExpandido", 60, true, true, true},
-    {tiPaisagem, "Paisagem", 15, true, true},
-    {tiSimplificado, "Simplificado", 15, false, false},
+    {tiRetrato, "Retrato", -1, true, true},
+    {tiRetrato, "RetratoExpandido", -1, true, true, true},
+    {tiPaisagem, "Paisagem", -1, true, true},
+    {tiSimplificado, "Simplificado", 15, false, false, false, false},
 };
 
 struct TCaso {
@@ -119,9 +122,15 @@ TEST_P(DANFeRLEstresse, NadaSePerdeNemSeSobrepoe) {
   {
     SCOPED_TRACE("instalments");
     std::vector<std::string> numeros;
-    for (int i = 0; i < nfe.Cobr.Dup.Count() && i < c.forma.duplicatas; ++i)
+    for (int i = 0; i < nfe.Cobr.Dup.Count() && (c.forma.duplicatas < 0 || i < c.forma.duplicatas); ++i)
       numeros.push_back(nfe.Cobr.Dup[i]->nDup);
     EXPECT_EQ(teste::FaltaNaSequencia(ordem, numeros), "");
+  }
+  if (c.forma.pagamentos) {
+    SCOPED_TRACE("payments");
+    std::vector<std::string> valores;
+    for (int i = 0; i < nfe.pag.Count(); ++i) valores.push_back(DecimalFormatadoBr(nfe.pag[i]->vPag.ToDouble()));
+    EXPECT_EQ(teste::FaltaNaSequencia(ordem, valores), "");
   }
   if (c.forma.volumes) {
     SCOPED_TRACE("volumes");

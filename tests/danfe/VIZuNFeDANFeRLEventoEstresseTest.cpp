@@ -63,17 +63,8 @@ TEST_P(RelatoriosRLEstresse, TextoLongoInteiroSemSobreposicao) {
   } else {
     const TNFe& nfe = Carregar("autorizada");
     chave = Chave(nfe);
-    TInfEventoCollectionItem& ev = *componente.EventoNFe().Evento.New();
-    ev.InfEvento.chNFe = chave;
-    ev.InfEvento.tpEvento = c.tipo == TTipo::Correcao ? teCCe : teCancelamento;
-    ev.InfEvento.id = "ID" + ev.InfEvento.TipoEvento() + chave + "01";
-    ev.InfEvento.nSeqEvento = 1;
-    ev.InfEvento.versaoEvento = "1.00";
-    ev.InfEvento.dhEvento = EncodeDateTime(2023, 9, 17, 10, 0, 0);
-    ev.RetInfEvento.cStat = 135;
-    ev.RetInfEvento.xMotivo = "Evento registrado e vinculado a NF-e";
-    ev.RetInfEvento.nProt = "135230000099999";
-    ev.RetInfEvento.dhRegEvento = EncodeDateTime(2023, 9, 17, 10, 0, 5);
+    TInfEventoCollectionItem& ev =
+        teste::NovoEventoRegistrado(componente, c.tipo == TTipo::Correcao ? teCCe : teCancelamento, chave);
     if (c.tipo == TTipo::Correcao) ev.InfEvento.detEvento.xCorrecao = c.texto;
     else ev.InfEvento.detEvento.xJust = c.texto;
     danfe.ImprimirEVENTOPDF(fluxo, &nfe);

@@ -121,6 +121,7 @@ TEST(DANFeRLEvento, ChaveCorrecaoECondicoes) {
   ev.RetInfEvento.cStat = 135;
   ev.RetInfEvento.xMotivo = "Evento registrado";
   TNFe nfe;
+  nfe.infNFe.ID = std::string("NFe") + kChave;
   nfe.Emit.xNome = "EMITENTE";
   nfe.Emit.EnderEmit.xLgr = "RUA A";
   nfe.Emit.EnderEmit.nro = "10";
@@ -139,6 +140,13 @@ TEST(DANFeRLEvento, ChaveCorrecaoECondicoes) {
   EXPECT_EQ(r.Condicoes, "regulada pelo art. 7, com:\nI - as variaveis\n II - a correcao");
   EXPECT_TRUE(r.ComNota);
   EXPECT_EQ(r.Emitente.Endereco, "RUA A, 10 SALA 2");
+  EXPECT_EQ(r.Autor, "11.222.333/0001-81");
+  // A note of another key is not the event's: its parties stay out.
+  nfe.infNFe.ID = "NFe35230999888777000100550010000012341000012345";
+  const auto outra = MontarEventoDANFe(ev, &nfe);
+  EXPECT_FALSE(outra.ComNota);
+  EXPECT_EQ(outra.Emitente.Nome, "");
+  EXPECT_EQ(outra.Autor, "11.222.333/0001-81");
 
   // A key too short for its slices gives empty parts, never a fault.
   TInfEventoCollectionItem curto;
