@@ -3,6 +3,10 @@
 // the reply and the voiding document.
 #include "webservices/services/VIZuNFeInutilizacao.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "foundation/base/VIZuDFeException.h"
 #include "foundation/util/VIZuUtilStrings.h"
 #include "foundation/util/VIZuUtilXMLHTML.h"
@@ -113,7 +117,8 @@ bool TNFeInutilizacao::TratarResposta() {
   // The reader decodes the entities of each value itself.
   TRetInutNFe ret;
   ret.Leitor.Arquivo = FRetWS;
-  ret.LerXml();
+  // A result element without a readable answer says nothing of the range.
+  if (!ret.LerXml() || ret.cStat == 0) RecusarRespostaIlegivel();
 
   Fversao = ret.versao;
   FTpAmb = ret.tpAmb;
@@ -139,12 +144,39 @@ bool TNFeInutilizacao::TratarResposta() {
     std::string pasta = arquivos.GetPathInu(arquivos.SepararPorCNPJ ? SomenteDigitos(CNPJ) : "", "");
     if (pasta.empty() || pasta.back() != '/') pasta += '/';
     NomeArquivo = pasta + PrefixoArquivo() + "-procInutNFe.xml";
+    // The range voided before: when that was our request and we hold its
+    // proof (the authority's 102), the proof stands and answers, and is
+    // never written over by the refusal.
+    if (FcStat == 563 && AdotarComprovanteSalvo()) return true;
     if (arquivos.Salvar) {
       if (!NFeOwner()->Gravar(NomeArquivo, FXML_ProcInutNFe, "", true))
         throw EVIZuDFeFalhaTratada("Erro ao salvar.\r\n" + NomeArquivo);
     }
   }
   return FcStat == 102;
+}
+
+bool TNFeInutilizacao::AdotarComprovanteSalvo() {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(NomeArquivo, ec)) return false;
+  std::ifstream f(NomeArquivo, std::ios::binary);
+  const std::string salvo((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  TRetInutNFe comprovante;
+  comprovante.Leitor.Arquivo = salvo;
+  // The same range (the request's Id) and the authority's grant.
+  if (!comprovante.LerXml() || comprovante.cStat != 102 || SomenteDigitos(comprovante.Id) != SomenteDigitos(ID))
+    return false;
+  FXML_ProcInutNFe = salvo;
+  Fversao = comprovante.versao;
+  FTpAmb = comprovante.tpAmb;
+  FverAplic = comprovante.verAplic;
+  FcStat = comprovante.cStat;
+  FxMotivo = comprovante.xMotivo;
+  FcUF = comprovante.cUF;
+  FdhRecbto = comprovante.dhRecbto;
+  Protocolo = comprovante.nProt;
+  FMsg = FxMotivo;
+  return true;
 }
 
 std::string TNFeInutilizacao::TextoDeLog() {
