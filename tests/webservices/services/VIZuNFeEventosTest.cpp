@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "webservices/AutoridadeNFeTeste.h"
@@ -317,6 +318,34 @@ TEST_F(EventosNaAutoridade, DuplicidadeSemConsultaFicaIndeterminada) {
     EXPECT_TRUE(ComecaCom(e.what(), "Evento 110111" + kChave + "01 já registrado segundo a autoridade (573)"))
         << e.what();
   }
+}
+
+// Nothing of the request left (the connection refused): a plain failure,
+// for events and for voiding alike; the authority certainly took nothing.
+TEST_F(EventosNaAutoridade, ConexaoRecusadaEFalhaSimples) {
+  teste::PortaRecusada recusada;
+  nfe->Configuracoes().WebServices().SetParams(
+      DividirTexto(U'\n', "[NFe_SP_H]\nRecepcaoEvento_1.00=" + recusada.URL("/ws/evento") +
+                              "\nNfeInutilizacao_4.00=" + recusada.URL("/ws/inutilizacao") + "\n"));
+  const std::function<void()> pedidos[] = {
+      [&] {
+        NovoEvento(nfe->EventoNFe(), teCancelamento);
+        nfe->EnviarEvento(13);
+      },
+      [&] { nfe->Inutilizar(kCNPJ, "Numeracao pulada por falha do sistema", 2024, 1, 50, 52); },
+  };
+  for (const auto& pedido : pedidos) {
+    bool simples = false;
+    try {
+      pedido();
+    } catch (const EVIZuNFeSituacaoIndeterminada& e) {
+      ADD_FAILURE() << e.what();
+    } catch (const EVIZuDFeException&) {
+      simples = true;
+    }
+    EXPECT_TRUE(simples);
+  }
+  EXPECT_EQ(sefaz->TotalRegistros(), 0u);
 }
 
 }  // namespace
