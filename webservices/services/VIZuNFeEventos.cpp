@@ -199,6 +199,9 @@ void TNFeEnvEvento::AcertarDuplicidade(int i) {
     consultada = consulta.Executar();
   } catch (const EVIZuDFeException& ex) {
     consulta.ExtrairEventos = extrair;
+    // A query that could not be made at all (no address, the connection
+    // refused) learnt nothing: the authority's 573 stands as the answer.
+    if (!consulta.FalhaDeComunicacao()) return;
     GerarSituacaoIndeterminada(*NFeOwner(),
                                "Evento " + SomenteDigitos(e.id) +
                                    " já registrado segundo a autoridade (573), mas a consulta da NF-e falhou: o "

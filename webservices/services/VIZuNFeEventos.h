@@ -41,8 +41,11 @@ class TNFeEnvEvento : public TNFeWebService {
   //    136, protocol, time and procEventoNFe, saved as a new registration
   //    is, a document already saved being kept), in its RetInfEvento and in
   //    the matching answer of EventoRetorno, as if registered now. Else the
-  //    573 stays. A query that fails raises EVIZuNFeSituacaoIndeterminada
-  //    (the 573 says the event is there, but its proof could not be had).
+  //    573 stays, as it does when the query cannot be made at all (no
+  //    address for it, the connection refused). A query that failed once it
+  //    may have reached the authority, or whose reply cannot be read, raises
+  //    EVIZuNFeSituacaoIndeterminada (the 573 says the event is there, but
+  //    its proof could not be had).
   bool Executar() override;
 
   std::int64_t idLote = 0;
