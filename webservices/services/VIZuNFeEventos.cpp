@@ -4,10 +4,6 @@
 // and the reply with the parser, signatures intact.
 #include "webservices/services/VIZuNFeEventos.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include "foundation/base/VIZuDFeException.h"
 #include "foundation/util/VIZuUtilBase.h"
 #include "foundation/util/VIZuUtilFilesIO.h"
@@ -223,17 +219,13 @@ void TNFeEnvEvento::AcertarDuplicidade(int i) {
     std::string nome;
     if (ConfiguracoesNFe().Arquivos().Salvar) {
       nome = NomeDoDocumento(e);
-      std::error_code ec;
       bool salvo = false;
-      if (std::filesystem::is_regular_file(nome, ec)) {
-        std::ifstream f(nome, std::ios::binary);
-        const std::string antes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        TRetEventoNFe anterior;
-        anterior.Leitor.Arquivo = antes;
-        if (anterior.LerXml() && RegistroDoDocumento(anterior) != nullptr) {
-          xml = antes;
-          salvo = true;
-        }
+      const std::string antes = ConteudoSalvo(nome);
+      TRetEventoNFe anterior;
+      anterior.Leitor.Arquivo = antes;
+      if (!antes.empty() && anterior.LerXml() && RegistroDoDocumento(anterior) != nullptr) {
+        xml = antes;
+        salvo = true;
       }
       if (!salvo && !NFeOwner()->Gravar(nome, xml, "", true)) throw EVIZuDFeFalhaTratada("Erro ao salvar.\r\n" + nome);
     }

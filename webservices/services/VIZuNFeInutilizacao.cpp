@@ -3,10 +3,6 @@
 // the reply and the voiding document.
 #include "webservices/services/VIZuNFeInutilizacao.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include "foundation/base/VIZuDFeException.h"
 #include "foundation/util/VIZuUtilStrings.h"
 #include "foundation/util/VIZuUtilXMLHTML.h"
@@ -120,15 +116,7 @@ bool TNFeInutilizacao::TratarResposta() {
   // A result element without a readable answer says nothing of the range.
   if (!ret.LerXml() || ret.cStat == 0) RecusarRespostaIlegivel();
 
-  Fversao = ret.versao;
-  FTpAmb = ret.tpAmb;
-  FverAplic = ret.verAplic;
-  FcStat = ret.cStat;
-  FxMotivo = ret.xMotivo;
-  FcUF = ret.cUF;
-  FdhRecbto = ret.dhRecbto;
-  Protocolo = ret.nProt;
-  FMsg = FxMotivo;
+  TomarCampos(ret);
 
   if (FcStat == 102 || FcStat == 563) {
     // The signed request and the reply element, each as it was (the
@@ -156,26 +144,28 @@ bool TNFeInutilizacao::TratarResposta() {
   return FcStat == 102;
 }
 
+void TNFeInutilizacao::TomarCampos(const TRetInutNFe& ret) {
+  Fversao = ret.versao;
+  FTpAmb = ret.tpAmb;
+  FverAplic = ret.verAplic;
+  FcStat = ret.cStat;
+  FxMotivo = ret.xMotivo;
+  FcUF = ret.cUF;
+  FdhRecbto = ret.dhRecbto;
+  Protocolo = ret.nProt;
+  FMsg = FxMotivo;
+}
+
 bool TNFeInutilizacao::AdotarComprovanteSalvo() {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(NomeArquivo, ec)) return false;
-  std::ifstream f(NomeArquivo, std::ios::binary);
-  const std::string salvo((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const std::string salvo = ConteudoSalvo(NomeArquivo);
   TRetInutNFe comprovante;
   comprovante.Leitor.Arquivo = salvo;
   // The same range (the request's Id) and the authority's grant.
-  if (!comprovante.LerXml() || comprovante.cStat != 102 || SomenteDigitos(comprovante.Id) != SomenteDigitos(ID))
+  if (salvo.empty() || !comprovante.LerXml() || comprovante.cStat != 102 ||
+      SomenteDigitos(comprovante.Id) != SomenteDigitos(ID))
     return false;
   FXML_ProcInutNFe = salvo;
-  Fversao = comprovante.versao;
-  FTpAmb = comprovante.tpAmb;
-  FverAplic = comprovante.verAplic;
-  FcStat = comprovante.cStat;
-  FxMotivo = comprovante.xMotivo;
-  FcUF = comprovante.cUF;
-  FdhRecbto = comprovante.dhRecbto;
-  Protocolo = comprovante.nProt;
-  FMsg = FxMotivo;
+  TomarCampos(comprovante);
   return true;
 }
 

@@ -13,6 +13,8 @@
 
 namespace vizu {
 
+class TRetInutNFe;
+
 class TNFeInutilizacao : public TNFeWebService {
  public:
   explicit TNFeInutilizacao(TVIZuNFe* AOwner);
@@ -65,6 +67,8 @@ class TNFeInutilizacao : public TNFeWebService {
   // authority's 102 for this request's range, becomes the answer (its
   // status, text, protocol and time, and XML_ProcInutNFe); false otherwise.
   bool AdotarComprovanteSalvo();
+  // The reply's (or the saved document's) status, texts, time and protocol.
+  void TomarCampos(const TRetInutNFe& ret);
 
   std::string FJustificativa;
   std::string Fversao;

@@ -4,6 +4,9 @@
 
 #include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "foundation/base/VIZuDFeException.h"
 #include "foundation/util/VIZuUtilStrings.h"
@@ -322,6 +325,13 @@ TWebServices::TWebServices(TVIZuNFe* AOwner)
 }
 
 TWebServices::~TWebServices() = default;
+
+std::string ConteudoSalvo(const std::string& nomeArquivo) {
+  std::error_code ec;
+  if (nomeArquivo.empty() || !std::filesystem::is_regular_file(nomeArquivo, ec)) return "";
+  std::ifstream f(nomeArquivo, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
 
 const char* const kConsulteAntesDeReenviar =
     "Consulte a situação de cada NF-e pela chave de acesso antes de reenviar.";

@@ -56,6 +56,10 @@ class EVIZuNFeSituacaoIndeterminada : public EVIZuNFeException {
 // "Consulte a situação ... antes de reenviar.": what the caller should do.
 extern const char* const kConsulteAntesDeReenviar;
 
+// The bytes of a document saved before (a proof that must not be written
+// over); empty when there is no such file.
+std::string ConteudoSalvo(const std::string& nomeArquivo);
+
 // Register query, document distribution and CSC administration.
 class TNFeConsultaCadastro;
 class TDistribuicaoDFe;

@@ -73,9 +73,13 @@ class Autorizacao : public teste::TesteComRaiz {
  protected:
   void SetUp() override {
     TesteComRaiz::SetUp();
-    sefaz = std::make_unique<autoridade::TAutoridadeLocal>(teste::ConfiguracaoAutoridade());
+    IniciarAutoridade(teste::ConfiguracaoAutoridade(), "[NFe_SP_H]\nUsar=NFe_SVRS_H\n[NFe_SVRS_H]\n");
+  }
+  // The authority, its table (after `cabecalho`) and a component that uses it.
+  void IniciarAutoridade(autoridade::TConfiguracao c, const std::string& cabecalho) {
+    sefaz = std::make_unique<autoridade::TAutoridadeLocal>(std::move(c));
     sefaz->Iniciar();
-    tabela = "[NFe_SP_H]\nUsar=NFe_SVRS_H\n[NFe_SVRS_H]\n";
+    tabela = cabecalho;
     for (const char* s : {"NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo"}) {
       tabela += std::string(s) + "_4.00=" + sefaz->URL(std::string("/ws/") + s) + "\n";
     }
@@ -143,14 +147,7 @@ class Autorizacao : public teste::TesteComRaiz {
     c.TMed = tMed;
     c.ExigirTMed = true;
     c.Relogio = [this] { return static_cast<std::time_t>(1710082800 + dormidoMs.load() / 1000); };
-    sefaz = std::make_unique<autoridade::TAutoridadeLocal>(c);
-    sefaz->Iniciar();
-    tabela = "[NFe_SP_H]\n";
-    for (const char* s : {"NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo"}) {
-      tabela += std::string(s) + "_4.00=" + sefaz->URL(std::string("/ws/") + s) + "\n";
-    }
-    sefaz->CarregarTabela(tabela);
-    nfe = NovoComponente(pasta);
+    IniciarAutoridade(std::move(c), "[NFe_SP_H]\n");
   }
 
   std::vector<int> esperas;
