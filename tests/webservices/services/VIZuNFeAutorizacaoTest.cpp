@@ -150,6 +150,17 @@ class Autorizacao : public teste::TesteComRaiz {
     IniciarAutoridade(std::move(c), "[NFe_SP_H]\n");
   }
 
+  // A fresh start: the receipt query answered cStat `vezes` times (0:
+  // always), no wait recorded yet.
+  void ReciboRespondido(int cStat, int vezes) {
+    sefaz->LimparRoteiros();
+    esperas.clear();
+    TRoteiro resposta;
+    resposta.cStat = cStat;
+    resposta.Repeticoes = vezes;
+    sefaz->Roteirizar(TServico::RetAutorizacao, resposta);
+  }
+
   std::vector<int> esperas;
   std::atomic<long long> dormidoMs{0};
   teste::TFusoDaTabela fuso;
@@ -863,12 +874,7 @@ TEST_F(Autorizacao, RespostasTemporariasDoReciboSaoRepetidas) {
   int numero = 400;
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.cStat);
-    sefaz->LimparRoteiros();
-    esperas.clear();
-    TRoteiro temporaria;
-    temporaria.cStat = c.cStat;
-    temporaria.Repeticoes = c.vezes;
-    sefaz->Roteirizar(TServico::RetAutorizacao, temporaria);
+    ReciboRespondido(c.cStat, c.vezes);
     auto componente = NovoComponente(pasta + "/t" + std::to_string(c.cStat));
     NotaFiscal& nota = NovaNota(*componente, ++numero);
     const std::size_t antes = sefaz->Registros().size();
@@ -904,12 +910,7 @@ TEST_F(Autorizacao, ReciboSemRespostaDefinitivaDeixaADecisaoEmAberto) {
   int numero = 500;
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    sefaz->LimparRoteiros();
-    esperas.clear();
-    TRoteiro resposta;
-    resposta.cStat = c.cStat;
-    resposta.Repeticoes = 0;
-    sefaz->Roteirizar(TServico::RetAutorizacao, resposta);
+    ReciboRespondido(c.cStat, 0);
     auto componente = NovoComponente(pasta + "/r" + std::to_string(c.cStat));
     componente->Configuracoes().WebServices().SetTentativas(2);
     NotaFiscal& nota = NovaNota(*componente, ++numero);
