@@ -145,16 +145,20 @@ int TConsulta::Rodar(bool selecao) {
 }
 
 int TConsulta::RodarNaConexao(bool selecao) {
-  QSqlQuery q(FDados.Conexao());
-  q.setForwardOnly(true);
-  if (!q.prepare(FComando.sql)) throw ErroDoBanco(q.lastError(), FDados.Motor(), FSQL);
-  for (size_t i = 0; i < FValores.size(); ++i) q.addBindValue(ValorParaGravar(FValores[i], FComando.destinos[i]));
-  if (!q.exec()) throw ErroDoBanco(q.lastError(), FDados.Motor(), FSQL);
+  QSqlQuery& q = FDados.Preparada(FComando.sql, FSQL);
+  for (size_t i = 0; i < FValores.size(); ++i)
+    q.bindValue(static_cast<int>(i), ValorParaGravar(FValores[i], FComando.destinos[i]));
+  auto falhar = [&] {
+    const EVIZuDados erro = ErroDoBanco(q.lastError(), FDados.Motor(), FSQL);
+    FDados.EsquecerPreparada(FComando.sql);
+    throw erro;
+  };
+  if (!q.exec()) falhar();
   if (selecao) {
     FLinhas.clear();
     while (q.next()) FLinhas.push_back(q.record());
     // A row that cannot be read ends the result as a failure, not as its end.
-    if (q.lastError().isValid()) throw ErroDoBanco(q.lastError(), FDados.Motor(), FSQL);
+    if (q.lastError().isValid()) falhar();
     FAtual = 0;
     FAberta = true;
   }
@@ -286,6 +290,7 @@ TDados::TDados(const TParametrosConexao& parametros, const TOpcoesDados& opcoes)
 }
 
 TDados::~TDados() {
+  FPreparadas.clear();
   FDb.close();
   FDb = QSqlDatabase();
   QSqlDatabase::removeDatabase(FNomeConexao);
@@ -353,7 +358,23 @@ bool TDados::RefazerConexaoPerdida() {
   return true;
 }
 
+QSqlQuery& TDados::Preparada(const QString& sql, const QString& original) {
+  auto achada = FPreparadas.find(sql);
+  if (achada != FPreparadas.end()) return *achada->second;
+  // Statements the program builds from what the user chose (registries'
+  // columns) would grow the cache without end.
+  if (FPreparadas.size() >= 200) FPreparadas.clear();
+  auto q = std::make_unique<QSqlQuery>(FDb);
+  q->setForwardOnly(true);
+  if (!q->prepare(sql)) throw ErroDoBanco(q->lastError(), FMotor, original);
+  return *FPreparadas.emplace(sql, std::move(q)).first->second;
+}
+
+void TDados::EsquecerPreparada(const QString& sql) { FPreparadas.erase(sql); }
+
 void TDados::Reabrir(const std::string& motivoPrefixo) {
+  // Statements prepared on the lost connection went with it.
+  FPreparadas.clear();
   FDb.close();
   // The settings stay in the connection object, the password read from the
   // secrets file at the first opening included.

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -246,6 +248,12 @@ class TDados {
  private:
   friend class TConsulta;  // reopens a lost connection for its statement
 
+  // The statement (translated) prepared once on this connection and run
+  // again with new values: one round trip per run on a server instead of
+  // three (prepare, run, release). `original` names it in a failure.
+  QSqlQuery& Preparada(const QString& sql, const QString& original);
+  // Drops a statement whose run failed: it is prepared again next time.
+  void EsquecerPreparada(const QString& sql);
   void Conectar(const TParametrosConexao& parametros, const std::string& arquivoSegredos);
   // What every newly opened connection needs before its first statement.
   void PrepararConexaoAberta();
@@ -281,6 +289,7 @@ class TDados {
   bool FEmTransacao = false;
   int FEsperaOcupadoMs = 5000;
   QString FIdTransacao;  // PostgreSQL's id of the open transaction
+  std::map<QString, std::unique_ptr<QSqlQuery>> FPreparadas;
 };
 
 }  // namespace vizu
