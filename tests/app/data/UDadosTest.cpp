@@ -664,7 +664,8 @@ void DerrubarSessao(TDados& d) {
 // A change whose answer is lost with the connection after the database ran
 // it is never run again (the "next number" button's increment, a registry
 // insert): it is reported as of unknown fate and the database holds it
-// once. A read lost the same way runs again on the new connection.
+// once. A read lost the same way runs again on the new connection, and so
+// does a change marked as one whose second run leaves the same rows.
 TEST_P(Banco, EscritaComRespostaPerdidaNaoRodaDuasVezes) {
   auto d = Abrir();
   TNovoEmitente e;
@@ -680,16 +681,21 @@ TEST_P(Banco, EscritaComRespostaPerdidaNaoRodaDuasVezes) {
     return q.Inteiro("n");
   };
   const QString contador = QString("select NumeroNFHomolg as n from Emitente where Codigo=%1").arg(emitente);
+  enum TipoCaso { Escrita, Leitura, Repetivel };
   struct Caso {
     QString sql;
     QString conferir;
-    bool leitura;
+    TipoCaso tipo;
+    int depois;  // the checked value after the case, from the one before
   };
   const Caso casos[] = {
-      {"insert into Clientes (Nome) values ('A')", "select count(*) as n from Clientes", false},
-      {QString("update Emitente set NumeroNFHomolg=NumeroNFHomolg+1 where Codigo=%1").arg(emitente), contador, false},
-      {"insert into Clientes (Nome) values ('B') returning Codigo", "select count(*) as n from Clientes", false},
-      {"select count(*) as n from Clientes", "select count(*) as n from Clientes", true},
+      {"insert into Clientes (Nome) values ('A')", "select count(*) as n from Clientes", Escrita, 1},
+      {QString("update Emitente set NumeroNFHomolg=NumeroNFHomolg+1 where Codigo=%1").arg(emitente), contador, Escrita,
+       1},
+      {"insert into Clientes (Nome) values ('B') returning Codigo", "select count(*) as n from Clientes", Escrita, 1},
+      {"select count(*) as n from Clientes", "select count(*) as n from Clientes", Leitura, 0},
+      {QString("update Emitente set NViasDANFE=7 where Codigo=%1").arg(emitente),
+       QString("select NViasDANFE as n from Emitente where Codigo=%1").arg(emitente), Repetivel, 0},
   };
   int perdas = 0;
   for (const Caso& c : casos) {
@@ -703,9 +709,12 @@ TEST_P(Banco, EscritaComRespostaPerdidaNaoRodaDuasVezes) {
       return true;
     };
     TConsulta q(*d, c.sql);
-    if (c.leitura) {
+    if (c.tipo == Leitura) {
       ASSERT_NO_THROW(q.Abrir());
       EXPECT_EQ(q.Inteiro("n"), antes);
+    } else if (c.tipo == Repetivel) {
+      q.SetRepetivel(true);
+      EXPECT_EQ(q.Executar(), 1);
     } else {
       try {
         q.Abrir();
@@ -717,7 +726,11 @@ TEST_P(Banco, EscritaComRespostaPerdidaNaoRodaDuasVezes) {
     d->PerderResposta = nullptr;
     EXPECT_FALSE(perder);
     EXPECT_EQ(avisos, ++perdas);
-    EXPECT_EQ(contar(c.conferir), c.leitura ? antes : antes + 1) << "rodou uma vez, só uma";
+    if (c.tipo == Repetivel) {
+      EXPECT_EQ(contar(c.conferir), 7);
+    } else {
+      EXPECT_EQ(contar(c.conferir), antes + c.depois) << "rodou uma vez, só uma";
+    }
   }
 }
 
