@@ -68,14 +68,8 @@ void Gravar(TDados& d, const TNotaReservada& nota, const TNumeracaoNota& n) {
 // number ("RESERVADO <number>") and holds it until its input closes.
 TEST(CopiaFilha, Trabalhar) {
   if (Variavel("VIZU_COPIA_BANCO").empty()) GTEST_SKIP() << "só roda como cópia de outro teste";
-  const std::string raiz = Variavel("VIZU_COPIA_RAIZ");
   TVIZuIBGE ibge;
-  ibge.PastaCache = raiz;
-  ibge.URLServico = "http://127.0.0.1:1";
-  TOpcoesDados opcoes;
-  opcoes.raiz = raiz;
-  opcoes.ibge = &ibge;
-  opcoes.arquivoSegredos = raiz + "segredos";
+  TOpcoesDados opcoes = teste::OpcoesDeTeste(Variavel("VIZU_COPIA_RAIZ"), ibge);
   opcoes.esperaOcupadoMs = 60000;
   TDados d(teste::ConexaoDoTexto(Variavel("VIZU_COPIA_BANCO")), opcoes);
   const TNumeracaoNota n = Numeracao(std::atoi(Variavel("VIZU_COPIA_EMITENTE").c_str()));
@@ -104,12 +98,7 @@ class CopiasNaMesmaMaquina : public ::testing::TestWithParam<TMotorBanco> {
  protected:
   void SetUp() override {
     raiz_ = teste::PastaTemporaria("vizu-copias") + "/";
-    ibge_.PastaCache = raiz_;
-    ibge_.URLServico = "http://127.0.0.1:1";
-    TOpcoesDados opcoes;
-    opcoes.raiz = raiz_;
-    opcoes.ibge = &ibge_;
-    opcoes.arquivoSegredos = raiz_ + "segredos";
+    TOpcoesDados opcoes = teste::OpcoesDeTeste(raiz_, ibge_);
     opcoes.esperaOcupadoMs = 60000;
     TParametrosConexao p;
     if (GetParam() == TMotorBanco::SQLite) {

@@ -141,6 +141,14 @@ TEST_P(RegistroCadastro, IncluiPesquisaAlteraEExclui) {
   EXPECT_TRUE(roteiro->respostas.empty());
 }
 
+// A new row typed with the case's values and confirmed with its answers.
+void Incluir(TFCadastro& f, const CasoRegistro& c, teste::TDialogosRoteiro& roteiro) {
+  f.BtnNovo->click();
+  for (const auto& [coluna, texto] : c.campos) f.SetTextoCampo(coluna, texto);
+  for (const auto& par : c.aoGravar) roteiro.respostas.push_back(par.second);
+  f.BtnConfirma->click();
+}
+
 // Another program adds a row to the same table between this screen's insert
 // and its change: the change still edits the row the insert created.
 TEST_P(RegistroCadastro, AlteracaoSegueALinhaQueAInclusaoCriou) {
@@ -167,10 +175,7 @@ TEST_P(RegistroCadastro, AlteracaoSegueALinhaQueAInclusaoCriou) {
     EXPECT_EQ(outro.exitCode(), 0) << outro.readAll().toStdString();
     return false;
   };
-  f->BtnNovo->click();
-  for (const auto& [coluna, texto] : c.campos) f->SetTextoCampo(coluna, texto);
-  for (const auto& par : c.aoGravar) roteiro->respostas.push_back(par.second);
-  f->BtnConfirma->click();
+  Incluir(*f, c, *roteiro);
   d.PerderResposta = nullptr;
   ASSERT_TRUE(inseriu);
   ASSERT_EQ(ContarLinhas(d, c.tabela), 2);
