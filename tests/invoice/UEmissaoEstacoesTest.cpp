@@ -60,14 +60,8 @@ std::string Variavel(const char* nome, const char* padrao = "") {
 // printing one line per note ("NOTA <cStat> <key>").
 TEST(EstacaoFilha, Emitir) {
   if (Variavel("VIZU_ESTACAO_BANCO").empty()) GTEST_SKIP() << "só roda como estação de outro teste";
-  const std::string raiz = Variavel("VIZU_ESTACAO_RAIZ");
   TVIZuIBGE ibge;
-  ibge.PastaCache = raiz;
-  ibge.URLServico = "http://127.0.0.1:1";
-  TOpcoesDados opcoes;
-  opcoes.raiz = raiz;
-  opcoes.ibge = &ibge;
-  opcoes.arquivoSegredos = raiz + "segredos";
+  const TOpcoesDados opcoes = teste::OpcoesDeTeste(Variavel("VIZU_ESTACAO_RAIZ"), ibge);
   TDados dados(teste::ConexaoDoTexto(Variavel("VIZU_ESTACAO_BANCO")), opcoes);
   dados.QUsuarios.Abrir();
   const std::string tabela = teste::LerArquivo(Variavel("VIZU_ESTACAO_TABELA"));
@@ -153,12 +147,7 @@ class EstacoesNoMesmoBanco : public ::testing::Test {
 
   // The office's database (seeded once), its XML folders and the authority.
   void Montar(bool postgres) {
-    ibge_.PastaCache = pasta_;
-    ibge_.URLServico = "http://127.0.0.1:1";
-    TOpcoesDados opcoes;
-    opcoes.raiz = pasta_;
-    opcoes.ibge = &ibge_;
-    opcoes.arquivoSegredos = pasta_ + "segredos";
+    const TOpcoesDados opcoes = teste::OpcoesDeTeste(pasta_, ibge_);
     TParametrosConexao p;
     if (postgres) {
       p = teste::NovoBancoPostgres();
