@@ -310,7 +310,9 @@ bool TEmissaoVendaAtivo::Gravar(const TDadosVendaAtivo& venda, const QString& ch
     FDados.Confirmar();
   } catch (const std::exception& ex) {
     if (FDados.EmTransacao()) FDados.Desfazer();
-    if (!arquivo.empty()) QFile::remove(Q(arquivo));
+    // A commit whose fate the database could not tell may have kept the
+    // row: its signed XML stays beside it.
+    if (!arquivo.empty() && dynamic_cast<const EVIZuDadosIncerto*>(&ex) == nullptr) QFile::remove(Q(arquivo));
     FReserva = {};
     Aviso("Erro ao tentar Receber XML. \r" + QString::fromUtf8(ex.what()));
     return false;

@@ -317,7 +317,9 @@ bool TEmissaoVendaProduto::GravarNota(const TDadosVendaProduto& venda, const QSt
     FDados.Confirmar();
   } catch (const std::exception& e) {
     if (FDados.EmTransacao()) FDados.Desfazer();
-    if (!arquivo.empty()) QFile::remove(Q(arquivo));
+    // A commit whose fate the database could not tell may have kept the
+    // row: its signed XML stays beside it.
+    if (!arquivo.empty() && dynamic_cast<const EVIZuDadosIncerto*>(&e) == nullptr) QFile::remove(Q(arquivo));
     // A number another program took over is not this screen's any more.
     FReserva = {};
     FechaAguarde();

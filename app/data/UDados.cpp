@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/data/VIZuSQLiteUnicode.h"
 #include "app/data/VIZuSenhas.h"
@@ -127,31 +128,44 @@ void TConsulta::SetParametro(const QString& nome, const QVariant& valor) {
 }
 
 int TConsulta::Rodar(bool selecao) {
+  const bool repetivel = FComando.leitura || FRepetivel;
+  // Outside a transaction a change is kept as soon as the database runs it:
+  // it goes out only on a connection found alive, so that a loss found
+  // afterwards means its answer was lost, not that it never left.
+  if (!repetivel && !FDados.EmTransacao()) FDados.RefazerConexaoPerdida();
   try {
     return RodarNaConexao(selecao);
   } catch (const EVIZuDados&) {
-    // A server restart or a network drop: the statement runs once more on
-    // the reopened connection instead of failing until the program restarts.
+    // A server restart or a network drop: a read runs once more on the
+    // reopened connection instead of failing until the program restarts.
     if (!FDados.RefazerConexaoPerdida()) throw;
+    if (!repetivel) throw EVIZuDadosIncerto(TDados::kMensagemEstadoIncerto);
   }
   return RodarNaConexao(selecao);
 }
 
 int TConsulta::RodarNaConexao(bool selecao) {
-  QSqlQuery q(FDados.Conexao());
-  q.setForwardOnly(true);
-  if (!q.prepare(FComando.sql)) {
-    throw EVIZuDados(q.lastError().text().toStdString() + " [" + FSQL.toStdString() + "]");
-  }
-  for (size_t i = 0; i < FValores.size(); ++i) q.addBindValue(ValorParaGravar(FValores[i], FComando.destinos[i]));
-  if (!q.exec()) throw EVIZuDados(q.lastError().text().toStdString() + " [" + FSQL.toStdString() + "]");
+  QSqlQuery& q = FDados.Preparada(FComando.sql, FSQL);
+  for (size_t i = 0; i < FValores.size(); ++i)
+    q.bindValue(static_cast<int>(i), ValorParaGravar(FValores[i], FComando.destinos[i]));
+  auto falhar = [&] {
+    const EVIZuDados erro = ErroDoBanco(q.lastError(), FDados.Motor(), FSQL);
+    FDados.EsquecerPreparada(FComando.sql);
+    throw erro;
+  };
+  if (!q.exec()) falhar();
   if (selecao) {
     FLinhas.clear();
     while (q.next()) FLinhas.push_back(q.record());
+    // A row that cannot be read ends the result as a failure, not as its end.
+    if (q.lastError().isValid()) falhar();
     FAtual = 0;
     FAberta = true;
   }
-  return q.numRowsAffected();
+  const int linhas = q.numRowsAffected();
+  q.finish();
+  if (FDados.PerderResposta && FDados.PerderResposta(FSQL)) throw EVIZuDados("resposta perdida");
+  return linhas;
 }
 
 void TConsulta::Abrir() {
@@ -175,9 +189,65 @@ QVariant TConsulta::Campo(const QString& nome) const {
   return r.value(i);
 }
 
+// ---- Faults in the program's words --------------------------------------------------------
+
+EVIZuDados ErroDoBanco(const QSqlError& erro, TMotorBanco motor, const QString& sql) {
+  const std::string detalhe = erro.text().toStdString();
+  const QString codigo = erro.nativeErrorCode();
+  const char* mensagem = nullptr;
+  if (motor == TMotorBanco::SQLite) {
+    bool ok = false;
+    switch (codigo.toInt(&ok) & 0xff) {
+      case 5:   // SQLITE_BUSY
+      case 6:   // SQLITE_LOCKED
+        mensagem = TDados::kMensagemOcupado;
+        break;
+      case 8:  // SQLITE_READONLY
+        mensagem = "O arquivo do banco de dados não pode ser gravado (somente leitura ou sem permissão).";
+        break;
+      case 10:  // SQLITE_IOERR
+      case 14:  // SQLITE_CANTOPEN
+        mensagem = "Não foi possível ler ou gravar o arquivo do banco de dados (disco ou pasta de rede "
+                   "indisponível).";
+        break;
+      case 13:  // SQLITE_FULL
+        mensagem = "Não há espaço em disco para gravar no banco de dados.";
+        break;
+      case 11:  // SQLITE_CORRUPT
+      case 26:  // SQLITE_NOTADB
+        mensagem = "O arquivo do banco de dados está danificado.";
+        break;
+      default:
+        break;
+    }
+  } else if (codigo == "40001" || codigo == "40P01") {
+    mensagem = "O servidor de banco de dados desfez a operação por conflito com outra estação. Tente de novo.";
+  } else if (codigo == "55P03") {
+    mensagem = "Um registro necessário está em uso por outra estação. Tente de novo em instantes.";
+  } else if (codigo == "57014") {
+    mensagem = "A operação demorou demais e foi cancelada pelo servidor de banco de dados.";
+  } else if (codigo.startsWith("53")) {
+    mensagem = "O servidor de banco de dados está sem recursos (disco, memória ou conexões). Tente de novo em "
+               "instantes; se continuar, chame o suporte.";
+  } else if (codigo.startsWith("08") || codigo.startsWith("57P")) {
+    mensagem = "O servidor de banco de dados está sendo reiniciado ou não está acessível.";
+  } else if (codigo == "25006") {
+    mensagem = "O servidor de banco de dados só aceita leituras no momento.";
+  }
+  if (mensagem != nullptr) return EVIZuDados(mensagem, detalhe);
+  return EVIZuDados(sql.isEmpty() ? detalhe : detalhe + " [" + sql.toStdString() + "]");
+}
+
 // ---- Data module ---------------------------------------------------------------------------
 
 namespace {
+
+// Up to about half a minute: a server restart or a fail-over.
+std::vector<std::chrono::milliseconds> EsperasReconexaoPadrao() {
+  using std::chrono::milliseconds;
+  return {milliseconds(250), milliseconds(500), milliseconds(1000), milliseconds(2000), milliseconds(4000),
+          milliseconds(4000), milliseconds(4000), milliseconds(4000), milliseconds(4000), milliseconds(4000)};
+}
 
 QString NovoNomeDeConexao() {
   static std::atomic<int> contador{0};
@@ -192,7 +262,12 @@ std::string RaizDasOpcoes(const TOpcoesDados& o) {
   return r;
 }
 
-TDados::TDados(const TOpcoesDados& opcoes) : FNomeConexao(NovoNomeDeConexao()), FRaiz(RaizDasOpcoes(opcoes)) {
+TDados::TDados(const TOpcoesDados& opcoes)
+    : EsperasReconexao(EsperasReconexaoPadrao()),
+      Dormir([](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }),
+      FNomeConexao(NovoNomeDeConexao()),
+      FRaiz(RaizDasOpcoes(opcoes)),
+      FEsperaOcupadoMs(opcoes.esperaOcupadoMs) {
   const std::string arquivo = FRaiz + "Connection.ini";
   std::error_code ec;
   if (!std::filesystem::is_regular_file(arquivo, ec)) throw EVIZuDados("Arquivo de configuração ausente.");
@@ -205,12 +280,17 @@ TDados::TDados(const TOpcoesDados& opcoes) : FNomeConexao(NovoNomeDeConexao()), 
 }
 
 TDados::TDados(const TParametrosConexao& parametros, const TOpcoesDados& opcoes)
-    : FNomeConexao(NovoNomeDeConexao()), FRaiz(RaizDasOpcoes(opcoes)) {
+    : EsperasReconexao(EsperasReconexaoPadrao()),
+      Dormir([](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }),
+      FNomeConexao(NovoNomeDeConexao()),
+      FRaiz(RaizDasOpcoes(opcoes)),
+      FEsperaOcupadoMs(opcoes.esperaOcupadoMs) {
   Conectar(parametros, opcoes.arquivoSegredos);
   Preparar(opcoes);
 }
 
 TDados::~TDados() {
+  FPreparadas.clear();
   FDb.close();
   FDb = QSqlDatabase();
   QSqlDatabase::removeDatabase(FNomeConexao);
@@ -253,7 +333,7 @@ void TDados::PrepararConexaoAberta() {
   if (FMotor == TMotorBanco::SQLite) {
     InstalarTextoSemCaixaSQLite(FDb);
     ExecutarDireto(FDb, "PRAGMA foreign_keys = ON");
-    ExecutarDireto(FDb, "PRAGMA busy_timeout = 5000");
+    ExecutarDireto(FDb, QString("PRAGMA busy_timeout = %1").arg(std::max(0, FEsperaOcupadoMs)));
   }
 }
 
@@ -268,30 +348,67 @@ bool TDados::ConexaoPerdida() {
 
 bool TDados::RefazerConexaoPerdida() {
   if (!ConexaoPerdida()) return false;
-  // The server undid the open transaction when the connection went.
+  // The server undid the open transaction when the connection went: its
+  // commit was never sent.
   const bool transacaoPerdida = FEmTransacao;
   FEmTransacao = false;
+  Reabrir(std::string("A conexão com o banco de dados foi perdida e não pôde ser refeita") +
+          (transacaoPerdida ? "; a operação em andamento foi desfeita" : ""));
+  if (transacaoPerdida) throw EVIZuDados(kMensagemTransacaoPerdida);
+  return true;
+}
+
+QSqlQuery& TDados::Preparada(const QString& sql, const QString& original) {
+  auto achada = FPreparadas.find(sql);
+  if (achada != FPreparadas.end()) return *achada->second;
+  // Statements the program builds from what the user chose (registries'
+  // columns) would grow the cache without end.
+  if (FPreparadas.size() >= 200) FPreparadas.clear();
+  auto q = std::make_unique<QSqlQuery>(FDb);
+  q->setForwardOnly(true);
+  if (!q->prepare(sql)) throw ErroDoBanco(q->lastError(), FMotor, original);
+  return *FPreparadas.emplace(sql, std::move(q)).first->second;
+}
+
+void TDados::EsquecerPreparada(const QString& sql) { FPreparadas.erase(sql); }
+
+void TDados::Reabrir(const std::string& motivoPrefixo) {
+  // Statements prepared on the lost connection went with it.
+  FPreparadas.clear();
   FDb.close();
   // The settings stay in the connection object, the password read from the
   // secrets file at the first opening included.
   std::string motivo;
-  if (!FDb.open()) {
-    motivo = FDb.lastError().text().toStdString();
-  } else {
-    try {
-      PrepararConexaoAberta();
-    } catch (const std::exception& e) {
-      motivo = e.what();
+  for (std::size_t tentativa = 0;; ++tentativa) {
+    motivo.clear();
+    if (!FDb.open()) {
+      motivo = FDb.lastError().text().toStdString();
+    } else {
+      try {
+        PrepararConexaoAberta();
+      } catch (const std::exception& e) {
+        motivo = e.what();
+      }
     }
-  }
-  if (!motivo.empty()) {
+    if (motivo.empty()) break;
     FDb.close();  // the next statement tries again
-    throw EVIZuDados(std::string("A conexão com o banco de dados foi perdida e não pôde ser refeita") +
-                     (transacaoPerdida ? "; a operação em andamento foi desfeita" : "") + ". Motivo: " + motivo);
+    if (tentativa >= EsperasReconexao.size()) throw EVIZuDados(motivoPrefixo + ". Motivo: " + motivo, motivo);
+    if (Dormir) Dormir(EsperasReconexao[tentativa]);
   }
   if (AoReconectar) AoReconectar(QString::fromUtf8(kAvisoReconexao));
-  if (transacaoPerdida) throw EVIZuDados(kMensagemTransacaoPerdida);
-  return true;
+}
+
+QString TDados::DestinoDaTransacao() {
+  if (FMotor != TMotorBanco::PostgreSQL || FIdTransacao.isEmpty()) return {};
+  // The session that ran it may still be ending on the server.
+  for (std::size_t tentativa = 0;; ++tentativa) {
+    QSqlQuery q(FDb);
+    if (!q.exec("select txid_status(" + FIdTransacao + ")") || !q.next()) return {};
+    const QString destino = q.value(0).toString();
+    if (destino != QLatin1String("in progress")) return destino;
+    if (tentativa >= EsperasReconexao.size()) return {};
+    if (Dormir) Dormir(EsperasReconexao[tentativa]);
+  }
 }
 
 void TDados::Preparar(const TOpcoesDados& opcoes) {
@@ -327,25 +444,56 @@ void TDados::IniciarTransacao() {
   }
 }
 void TDados::IniciarTransacaoNaConexao() {
+  FIdTransacao.clear();
+  QSqlQuery q(FDb);
   if (FMotor == TMotorBanco::SQLite) {
     // Every transaction of the program writes: taking the write lock first
     // makes another program wait (busy timeout) instead of failing when a
     // read lock would have to grow into a write lock.
-    QSqlQuery q(FDb);
-    if (!q.exec("BEGIN IMMEDIATE")) throw EVIZuDados(q.lastError().text().toStdString());
-  } else if (!FDb.transaction()) {
-    throw EVIZuDados(FDb.lastError().text().toStdString());
+    if (!q.exec("BEGIN IMMEDIATE")) throw ErroDoBanco(q.lastError(), FMotor);
+  } else {
+    // Its id lets the server say later whether a commit whose answer was
+    // lost was kept.
+    if (!FDb.transaction()) throw ErroDoBanco(FDb.lastError(), FMotor);
+    if (!q.exec("select txid_current()") || !q.next()) {
+      const QSqlError erro = q.lastError();
+      FDb.rollback();
+      throw ErroDoBanco(erro, FMotor);
+    }
+    FIdTransacao = QString::number(q.value(0).toLongLong());
   }
   FEmTransacao = true;
 }
 void TDados::Confirmar() {
-  if (!FDb.commit()) {
-    const std::string erro = FDb.lastError().text().toStdString();
-    // A transaction lost with its connection says so clearly.
+  // Qt sends nothing on a closed connection: its transaction went with it.
+  const bool enviado = FDb.isOpen();
+  bool confirmado = FDb.commit();
+  const QSqlError erro = FDb.lastError();
+  if (confirmado && PerderResposta && PerderResposta(QStringLiteral("COMMIT"))) confirmado = false;
+  if (confirmado) {
+    FEmTransacao = false;
+    return;
+  }
+  // Refused on a live connection (a file in use, a conflict): the caller
+  // undoes what is left of it.
+  if (!ConexaoPerdida()) throw ErroDoBanco(erro, FMotor);
+  if (!enviado) {
+    // The commit never left: undone.
     RefazerConexaoPerdida();
-    throw EVIZuDados(erro);
+    throw EVIZuDados(kMensagemTransacaoPerdida);
   }
   FEmTransacao = false;
+  try {
+    Reabrir("A conexão com o banco de dados caiu na gravação e não pôde ser refeita");
+  } catch (const EVIZuDados& e) {
+    throw EVIZuDadosIncerto(std::string(e.what()) + ". Não se sabe se a gravação foi concluída: confira o registro "
+                                                    "antes de repetir a operação.",
+                            e.Detalhe());
+  }
+  const QString destino = DestinoDaTransacao();
+  if (destino == QLatin1String("committed")) return;
+  if (destino == QLatin1String("aborted")) throw EVIZuDados(kMensagemTransacaoPerdida);
+  throw EVIZuDadosIncerto(kMensagemEstadoIncerto, erro.text().toStdString());
 }
 void TDados::Desfazer() {
   FDb.rollback();

@@ -5,12 +5,16 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +88,13 @@ class TConsulta {
 
   void Abrir();
   int Executar();  // rows changed
+  // A SELECT runs again after a lost connection is reopened; a statement
+  // that writes does not (its first run may have been kept, only the answer
+  // lost) unless it was written so that a second run leaves the same rows
+  // and gives the same result: such a statement is marked here. A write that
+  // may not run again goes out only on a connection just found alive, and
+  // throws EVIZuDadosIncerto when its answer is lost.
+  void SetRepetivel(bool repetivel) { FRepetivel = repetivel; }
   void Fechar();
   bool Aberta() const { return FAberta; }
 
@@ -111,6 +122,7 @@ class TConsulta {
   std::vector<QSqlRecord> FLinhas;
   int FAtual = 0;
   bool FAberta = false;
+  bool FRepetivel = false;
 
   int Rodar(bool selecao);
   int RodarNaConexao(bool selecao);
@@ -123,7 +135,16 @@ struct TOpcoesDados {
   std::string arquivoSegredos;     // empty: ArquivoDeSegredosPadrao()
   std::string pastaRelatorios;     // folder of the DANFE layout; empty: <root>Report/
   TVIZuIBGE* ibge = nullptr;       // municipality list; null: the shared table
+  // How long a statement on the embedded file waits for another program's
+  // write to end before it fails with kMensagemOcupado.
+  int esperaOcupadoMs = 5000;
 };
+
+// The database's failure in the program's words where it is a fault of the
+// moment (a file in use, a server restarting, a conflict, no disk space),
+// with the driver's text as the detail; any other failure (a wrong
+// statement) keeps the driver's text and the statement.
+EVIZuDados ErroDoBanco(const QSqlError& erro, TMotorBanco motor, const QString& sql = {});
 
 // The root folder of the options, ending in "/".
 std::string RaizDasOpcoes(const TOpcoesDados& opcoes);
@@ -162,14 +183,32 @@ class TDados {
 
   // A connection found lost when a statement fails (server restarted, file
   // connection closed) is reopened with the same settings. Without an open
-  // transaction the statement then runs once more; with one, its work went
-  // with the connection and the statement throws EVIZuDados with
-  // kMensagemTransacaoPerdida. Each reopening calls this with
-  // kAvisoReconexao, so the user hears of each loss once (none by default).
+  // transaction a SELECT then runs once more (see TConsulta::SetRepetivel
+  // for writes); with one, its work went with the connection and the
+  // statement throws EVIZuDados with kMensagemTransacaoPerdida. A commit
+  // whose answer was lost is asked of the database once reconnected: kept,
+  // it counts as done; undone, kMensagemTransacaoPerdida; when the database
+  // cannot tell, EVIZuDadosIncerto with kMensagemEstadoIncerto. Each
+  // reopening calls this with kAvisoReconexao, so the user hears of each
+  // loss once (none by default).
   std::function<void(const QString&)> AoReconectar;
   static constexpr const char* kAvisoReconexao = "A conexão com o banco de dados foi perdida e restabelecida.";
   static constexpr const char* kMensagemTransacaoPerdida =
       "A conexão com o banco de dados foi perdida e refeita; a operação em andamento foi desfeita. Tente novamente.";
+  static constexpr const char* kMensagemEstadoIncerto =
+      "A conexão com o banco de dados caiu antes da resposta da gravação, e o banco de dados não pôde dizer se ela "
+      "foi concluída. Confira o registro antes de repetir a operação.";
+  static constexpr const char* kMensagemOcupado =
+      "O banco de dados está sendo gravado por outra estação ou programa e não ficou livre a tempo. Aguarde um "
+      "instante e tente de novo.";
+  // A server restarting refuses connections for a while: reopening is tried
+  // again after each of these waits (through Dormir) before it gives up.
+  std::vector<std::chrono::milliseconds> EsperasReconexao;
+  std::function<void(std::chrono::milliseconds)> Dormir;
+  // Tests: called with the statement (or "COMMIT") after the database
+  // answered it with success; true makes the module go on as if that answer
+  // had been lost with the connection, which the hook is to have broken.
+  std::function<bool(const QString& sql)> PerderResposta;
 
   // Closes QConfAmbiente, sets "Select * from ConfigNfe with (noLock)" and opens it.
   void ConsultaConfgNota();
@@ -209,6 +248,12 @@ class TDados {
  private:
   friend class TConsulta;  // reopens a lost connection for its statement
 
+  // The statement (translated) prepared once on this connection and run
+  // again with new values: one round trip per run on a server instead of
+  // three (prepare, run, release). `original` names it in a failure.
+  QSqlQuery& Preparada(const QString& sql, const QString& original);
+  // Drops a statement whose run failed: it is prepared again next time.
+  void EsquecerPreparada(const QString& sql);
   void Conectar(const TParametrosConexao& parametros, const std::string& arquivoSegredos);
   // What every newly opened connection needs before its first statement.
   void PrepararConexaoAberta();
@@ -220,6 +265,13 @@ class TDados {
   // true, or throws EVIZuDados when it cannot be reopened or a transaction
   // was lost with it.
   bool RefazerConexaoPerdida();
+  // Opens the closed connection again, trying for the waits of
+  // EsperasReconexao; throws EVIZuDados with `motivoPrefixo` and the
+  // driver's reason when every attempt failed.
+  void Reabrir(const std::string& motivoPrefixo);
+  // What the database says of the transaction FIdTransacao once the
+  // connection is back: "committed", "aborted" or "" when it cannot tell.
+  QString DestinoDaTransacao();
   void Preparar(const TOpcoesDados& opcoes);
   void PadroesConfigNfe(const TOpcoesDados& opcoes);
   void MigrarSenhasLegadas();
@@ -235,6 +287,9 @@ class TDados {
   QStringList FAvisos;
   QStringList FAvisosDeStatus;
   bool FEmTransacao = false;
+  int FEsperaOcupadoMs = 5000;
+  QString FIdTransacao;  // PostgreSQL's id of the open transaction
+  std::map<QString, std::unique_ptr<QSqlQuery>> FPreparadas;
 };
 
 }  // namespace vizu

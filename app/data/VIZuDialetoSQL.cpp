@@ -138,6 +138,7 @@ TComandoTraduzido TraduzirComando(const QString& sql) {
 
   const size_t n = sig.size();
   if (n == 0) return r;
+  r.leitura = Eh(*sig[0], "select");
   auto tabelaApos = [&](size_t k) -> const TTabela* {
     if (k < n && sig[k]->tipo == TToken::Palavra) {
       r.tabela = SemQualificador(sig[k]->texto);

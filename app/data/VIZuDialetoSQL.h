@@ -22,6 +22,9 @@ struct TComandoTraduzido {
   // null for the others (conditions).
   std::vector<const TColuna*> destinos;
   QString tabela;           // the table read (SELECT ... FROM t) or written; "" when unknown
+  // A SELECT: running it twice changes nothing (a statement that writes,
+  // RETURNING or not, may not run again).
+  bool leitura = false;
 };
 
 // Hints "with (noLock)" dropped; ":name" and "?" placeholders, outside

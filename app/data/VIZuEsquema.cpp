@@ -72,9 +72,11 @@ std::vector<TTabela> Montar() {
         Int("Status"), Txt("descStatus", 50), Txt("chaveNfe", 44), Dec("Valor", 10, 2), Txt("Usuario", 40),
         Txt("Protocolo", 40), Txt("ambiente", 1), Txt("modelo", 2), Txt("CnpjEmitente", 14),
         Txt("DigestValue", 50), Txt("cfop", 5),
-        // The workstation that wrote the row: leaving the program removes
-        // only its own unsent notes.
-        {"Estacao", T::Texto, 15, 0, 2},
+        // The workstation that wrote the row, its machine and the copy of
+        // the program there: leaving the program removes only its own
+        // unsent notes. (Widths are kept by the program, not the engines:
+        // files made with 15 hold the longer names too.)
+        {"Estacao", T::Texto, 100, 0, 2},
         // A row is a number taken: issuer, environment, model, series and
         // number are unique (with Duplicata 0); rows found repeated when the
         // key was introduced are kept and numbered 1, 2 ... in Duplicata.

@@ -3,10 +3,15 @@
 #include "app/fiscal/UNumeracaoNFe.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
 #include <atomic>
+#include <cerrno>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include "app/data/EVIZuDados.h"
 #include "app/data/UDados.h"
@@ -46,35 +51,96 @@ const QString& SessaoAtual() {
   return sessao;
 }
 
+namespace {
+
+// The machine's boot (its first characters): a process id of another boot
+// names no running process.
+const QString& IdDoBoot() {
+  static const QString id = [] {
+    QFile f(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().trimmed().left(8)) : QString();
+  }();
+  return id;
+}
+
+// When the process started (clock ticks since boot), which tells it from a
+// later process given the same id; "" when the system does not show it.
+QString InicioDoProcesso(qint64 pid) {
+  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray linha = f.readAll();
+  // The fields after the program's name (which may hold spaces) start with
+  // the third; the start time is the 22nd.
+  const QList<QByteArray> campos = linha.mid(linha.lastIndexOf(')') + 2).split(' ');
+  return campos.size() > 19 ? QString::fromLatin1(campos[19]) : QString();
+}
+
+}  // namespace
+
+const QString& InstanciaAtual() {
+  static const QString instancia = [] {
+    const qint64 pid = ::getpid();
+    return IdDoBoot() + '.' + QString::number(pid) + '.' + InicioDoProcesso(pid);
+  }();
+  return instancia;
+}
+
+QString EstacaoDaCopia(const QString& maquina) { return maquina.toUpper() + '#' + InstanciaAtual(); }
+
+QString MaquinaDaEstacao(const QString& estacao) { return estacao.section('#', 0, 0); }
+
+bool CopiaEmExecucao(const QString& estacao) {
+  const QString instancia = estacao.section('#', 1);
+  if (instancia.isEmpty()) return false;  // a program of before, one per machine
+  const QStringList partes = instancia.split('.');
+  bool ok = false;
+  const qint64 pid = partes.size() == 3 ? partes[1].toLongLong(&ok) : 0;
+  if (!ok || pid <= 0) return true;  // not a name this program writes: left alone
+  if (partes[0] != IdDoBoot()) return false;  // the machine started again since
+  // Another user's process answers EPERM: it runs.
+  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
+  const QString inicio = InicioDoProcesso(pid);
+  // A process table hidden from other users cannot tell: it runs.
+  return inicio.isEmpty() || inicio == partes[2];
+}
+
 QString SerieDaNota(int serie) { return QString::number(serie).rightJustified(3, '0'); }
 
 TNotaReservada ReservarNumeroNota(TDados& dados, const TNumeracaoNota& n) {
   const QString serie = SerieDaNota(n.serie);
+  const QString maquina = MaquinaDaEstacao(n.estacao);
   TNotaReservada nota;
   nota.reserva = NovaReserva();
+  // Numbers taken and never stored that nobody alive holds: released ones,
+  // this workstation's own that its screens gave back, and those of copies
+  // of the program on this machine that ended or died. A plain read: the
+  // claim below takes a row only as it was read.
+  TConsulta livres(dados,
+                   "select id, numNota, Reserva, Estacao from VendaNfe where CnpjEmitente=:P0 and ambiente=:P1 and "
+                   "modelo=:P2 and serie=:P3 and Duplicata=0 and Status=0 and Enviada=0 and (Estacao is null or "
+                   "Estacao='' or Estacao=:P4 or Estacao=:P5 or Estacao like :P6) order by numNota");
+  const QVariant v[] = {n.cnpjEmitente, n.ambiente, n.modelo, serie, n.estacao, maquina, maquina + "#%"};
+  for (int i = 0; i < 7; ++i) livres.SetParametro(i, v[i]);
+  livres.Abrir();
+  auto livre = [&](const QString& estacao, const QString& reserva) {
+    if (estacao.isEmpty()) return true;
+    if (estacao == n.estacao) return reserva.isEmpty() || !reserva.startsWith(SessaoAtual());
+    if (MaquinaDaEstacao(estacao).compare(maquina, Qt::CaseInsensitive) != 0) return false;
+    return !CopiaEmExecucao(estacao);
+  };
+
   dados.IniciarTransacao();
   try {
-    // A number this workstation took and never stored, or one released:
-    // claimed only if nobody else claimed it meanwhile.
-    TConsulta livres(dados,
-                     "select id, numNota, Reserva from VendaNfe where CnpjEmitente=:P0 and ambiente=:P1 and "
-                     "modelo=:P2 and serie=:P3 and Duplicata=0 and Status=0 and Enviada=0 and "
-                     "(Estacao=:P4 or Estacao is null or Estacao='') and "
-                     "(Reserva is null or Reserva='' or Reserva not like :P5) order by numNota");
-    const QVariant v[] = {n.cnpjEmitente, n.ambiente, n.modelo, serie, n.estacao, SessaoAtual() + '%'};
-    for (int i = 0; i < 6; ++i) livres.SetParametro(i, v[i]);
-    livres.Abrir();
     TConsulta tomar(dados,
                     "update VendaNfe set Reserva=:P0, Estacao=:P1, dtEmissao=:P2 where id=:P3 and Status=0 and "
-                    "Enviada=0 and coalesce(Reserva,'')=:P4");
+                    "Enviada=0 and coalesce(Reserva,'')=:P4 and coalesce(Estacao,'')=:P5");
     for (livres.Primeiro(); !livres.Eof(); livres.Proximo()) {
-      tomar.SetParametro(0, nota.reserva);
-      tomar.SetParametro(1, n.estacao);
-      tomar.SetParametro(2, QDateTime::currentDateTime());
-      tomar.SetParametro(3, livres.Inteiro("id"));
-      // An empty text, not NULL: the comparison is with coalesce(Reserva,'').
-      const QString antiga = livres.Texto("Reserva");
-      tomar.SetParametro(4, antiga.isEmpty() ? QString("") : antiga);
+      // An empty text, not NULL: the comparisons are with coalesce(...,'').
+      const QString reserva = livres.Texto("Reserva"), estacao = livres.Texto("Estacao");
+      if (!livre(estacao, reserva)) continue;
+      const QVariant t[] = {nota.reserva, n.estacao, QDateTime::currentDateTime(), livres.Inteiro("id"),
+                            reserva.isEmpty() ? QString("") : reserva, estacao.isEmpty() ? QString("") : estacao};
+      for (int i = 0; i < 6; ++i) tomar.SetParametro(i, t[i]);
       if (tomar.Executar() == 1) {
         nota.id = livres.Inteiro("id");
         nota.numero = livres.Inteiro("numNota");
@@ -84,46 +150,34 @@ TNotaReservada ReservarNumeroNota(TDados& dados, const TNumeracaoNota& n) {
     }
 
     // The counter's row is locked by the update until the commit: the next
-    // workstation reads the number after this one.
+    // workstation reads the number after this one. A counter behind the
+    // numbers already stored (rows of an older program, a counter edited by
+    // hand) skips them: the insert then writes nothing.
     const QString coluna = n.ambiente == QLatin1String("1") ? "NumeroNFProd" : "NumeroNFHomolg";
-    TConsulta avancar(dados, QString("update Emitente set %1=coalesce(%1,1)+1 where Codigo=:P0").arg(coluna));
-    TConsulta ler(dados, QString("select %1 as proximo from Emitente where Codigo=:P0").arg(coluna));
-    TConsulta existe(dados,
-                     "select id from VendaNfe where CnpjEmitente=:P0 and ambiente=:P1 and modelo=:P2 and serie=:P3 "
-                     "and numNota=:P4");
+    TConsulta avancar(dados, QString("update Emitente set %1=coalesce(%1,1)+1 where Codigo=:P0 returning %1 as "
+                                     "proximo")
+                                 .arg(coluna));
+    TConsulta inserir(dados,
+                      "insert into VendaNfe (numNota,dtEmissao,Tipo,Status,descStatus,ambiente,modelo,serie,"
+                      "CnpjEmitente,Estacao,Reserva,Enviada,Duplicata) values (:P0,:P1,:P2,:P3,:P4,:P5,:P6,:P7,:P8,"
+                      ":P9,:P10,:P11,:P12) on conflict do nothing returning id");
     for (int tentativa = 0;; ++tentativa) {
       avancar.SetParametro(0, n.codigoEmitente);
-      if (avancar.Executar() != 1)
+      avancar.Abrir();
+      if (avancar.Vazia())
         throw EVIZuDados("Emitente " + std::to_string(n.codigoEmitente) + " não encontrado para numerar a nota.");
-      ler.SetParametro(0, n.codigoEmitente);
-      ler.Abrir();
-      const int numero = ler.Inteiro("proximo") - 1;
-      // A counter behind the numbers already stored (rows of an older
-      // program, a counter edited by hand) skips them.
-      const QVariant e[] = {n.cnpjEmitente, n.ambiente, n.modelo, serie, numero};
-      for (int i = 0; i < 5; ++i) existe.SetParametro(i, e[i]);
-      existe.Abrir();
-      if (!existe.Vazia()) {
-        if (tentativa > 100000) throw EVIZuDados("Não foi possível encontrar um número de nota livre.");
-        continue;
-      }
-      TConsulta inserir(dados,
-                        "insert into VendaNfe (numNota,dtEmissao,Tipo,Status,descStatus,ambiente,modelo,serie,"
-                        "CnpjEmitente,Estacao,Reserva,Enviada,Duplicata) values (:P0,:P1,:P2,:P3,:P4,:P5,:P6,:P7,:P8,"
-                        ":P9,:P10,:P11,:P12)");
+      const int numero = avancar.Inteiro("proximo") - 1;
       const QVariant r[] = {numero,     QDateTime::currentDateTime(), QString(),  0,
                             QStringLiteral("Número reservado"), n.ambiente, n.modelo, serie,
                             n.cnpjEmitente, n.estacao, nota.reserva, 0, 0};
       for (int i = 0; i < 13; ++i) inserir.SetParametro(i, r[i]);
-      inserir.Executar();
-      TConsulta id(dados,
-                   "select id from VendaNfe where CnpjEmitente=:P0 and ambiente=:P1 and modelo=:P2 and serie=:P3 "
-                   "and numNota=:P4 and Duplicata=0");
-      for (int i = 0; i < 5; ++i) id.SetParametro(i, e[i]);
-      id.Abrir();
-      nota.id = id.Inteiro("id");
-      nota.numero = numero;
-      break;
+      inserir.Abrir();
+      if (!inserir.Vazia()) {
+        nota.id = inserir.Inteiro("id");
+        nota.numero = numero;
+        break;
+      }
+      if (tentativa > 100000) throw EVIZuDados("Não foi possível encontrar um número de nota livre.");
     }
     dados.Confirmar();
   } catch (...) {

@@ -41,6 +41,21 @@ class TVIZuNFe;
 // This program's session: a random token made once per process.
 const QString& SessaoAtual();
 
+// This copy of the program among those running on the machine (a terminal
+// server, two windows on one PC): the machine's boot, the process id and its
+// start, so that another copy can tell whether it still runs.
+const QString& InstanciaAtual();
+// The workstation a copy writes in its rows: the machine's name and the
+// copy ("PC01#1a2b3c4d.4242.98765"). Copies on one machine never take each
+// other's numbers; leaving the program clears only its own rows.
+QString EstacaoDaCopia(const QString& maquina);
+// The machine's part of a workstation (all of a name without a copy).
+QString MaquinaDaEstacao(const QString& estacao);
+// The copy named by a workstation of this machine still runs: false for a
+// copy that ended or died (its numbers not yet stored are taken again) and
+// for a name without a copy (a program of before, one per machine).
+bool CopiaEmExecucao(const QString& estacao);
+
 // Which counter and which numbers.
 struct TNumeracaoNota {
   int codigoEmitente = 0;
@@ -59,8 +74,9 @@ struct TNotaReservada {
 };
 
 // Takes the number of the next note: this workstation's taken number not
-// yet stored (or a released one), else the issuer's counter advanced in one
-// write transaction. Throws EVIZuDados when the database refuses.
+// yet stored (or a released one, or one of a copy on this machine that no
+// longer runs), else the issuer's counter advanced in one short write
+// transaction. Throws EVIZuDados when the database refuses.
 TNotaReservada ReservarNumeroNota(TDados& dados, const TNumeracaoNota& numeracao);
 
 // The row is still this reservation's to store a note on (someone may have

@@ -382,15 +382,18 @@ void TFCadastro::Gravar() {
   if (FEstado == TEstadoRegistro::Inserindo) {
     QStringList marcas;
     for (int i = 0; i < colunas.size(); ++i) marcas << QString(":P%1").arg(i);
-    q.SetSQL("insert into " + FDef.tabela + " (" + colunas.join(',') + ") values (" + marcas.join(',') + ")");
+    // The key the insert gave its own row, so that a change right after it
+    // edits that row, whatever another workstation inserted meanwhile.
+    const QString retorno = FDef.chave.isEmpty() ? QString() : " returning " + FDef.chave + " as chave";
+    q.SetSQL("insert into " + FDef.tabela + " (" + colunas.join(',') + ") values (" + marcas.join(',') + ")" +
+             retorno);
     for (int i = 0; i < valores.size(); ++i) q.SetParametro(i, valores[i]);
-    q.Executar();
-    if (!FDef.chave.isEmpty()) {
-      // the new row's key, so that a change right after the insert finds it
-      q.SetSQL("select max(" + FDef.chave + ") as chave from " + FDef.tabela);
-      q.Abrir();
-      FAtual.insert(FDef.chave, q.Campo("chave"));
+    if (FDef.chave.isEmpty()) {
+      q.Executar();
+      return;
     }
+    q.Abrir();
+    FAtual.insert(FDef.chave, q.Campo("chave"));
     return;
   }
   QStringList sets;

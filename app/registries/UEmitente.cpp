@@ -491,7 +491,10 @@ bool TFEmitente::Gravar() {
     if (novo) {
       QStringList marcas;
       for (int i = 0; i < colunas.size(); ++i) marcas << QString(":P%1").arg(i);
-      q.SetSQL(QString("insert into Emitente (%1) values (%2)").arg(colunas.join(", "), marcas.join(", ")));
+      // The insert names its own row: another workstation may add an issuer
+      // of the same CNPJ at the same time.
+      q.SetSQL(QString("insert into Emitente (%1) values (%2) returning Codigo")
+                   .arg(colunas.join(", "), marcas.join(", ")));
     } else {
       QStringList sets;
       for (int i = 0; i < colunas.size(); ++i) sets << QString("%1=:P%2").arg(colunas[i]).arg(i);
@@ -499,13 +502,12 @@ bool TFEmitente::Gravar() {
       valores << FCodigo;
     }
     for (int i = 0; i < valores.size(); ++i) q.SetParametro(i, valores[i]);
-    q.Executar();
     int codigo = FCodigo;
     if (novo) {
-      TConsulta u(FDados, "select max(Codigo) as Codigo from Emitente where Cnpj=:P0");
-      u.SetParametro(0, Valor("Cnpj"));
-      u.Abrir();
-      codigo = u.Inteiro("Codigo");
+      q.Abrir();
+      codigo = q.Inteiro("Codigo");
+    } else {
+      q.Executar();
     }
     Carregar(codigo);
   } catch (const std::exception&) {

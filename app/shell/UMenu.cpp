@@ -88,7 +88,7 @@ QString Dinheiro(double v) { return QLocale(QLocale::Portuguese, QLocale::Brazil
 
 TFMenu* FMenu() { return gMenu; }
 
-QString EstacaoAtual() { return NomeComputador().toUpper(); }
+QString EstacaoAtual() { return EstacaoDaCopia(NomeComputador()); }
 
 // ---- Screens by name ------------------------------------------------------------------------
 

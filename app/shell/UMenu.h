@@ -205,8 +205,9 @@ class TFMenu : public QMainWindow {
 // The program's one main window (null when there is none).
 TFMenu* FMenu();
 
-// Workstation recorded in the note rows it writes: exit removes only its own
-// unsent rows.
+// Workstation recorded in the note rows it writes: this machine and this
+// copy of the program (EstacaoDaCopia), so exit removes only its own unsent
+// rows and copies on one machine never take each other's numbers.
 QString EstacaoAtual();
 
 }  // namespace vizu

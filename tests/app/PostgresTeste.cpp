@@ -9,6 +9,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "foundation/tables/VIZuIBGE.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -150,6 +152,16 @@ const std::string& PastaSocketPostgres() { return Servidor().Pasta(); }
 void ReiniciarServidorPostgres(const std::string& modo) { Servidor().Reiniciar(modo); }
 void PararServidorPostgres() { Servidor().Parar(); }
 void IniciarServidorPostgres() { Servidor().Iniciar(); }
+
+TOpcoesDados OpcoesDeTeste(const std::string& raiz, TVIZuIBGE& ibge) {
+  ibge.PastaCache = raiz;
+  ibge.URLServico = "http://127.0.0.1:1";
+  TOpcoesDados opcoes;
+  opcoes.raiz = raiz;
+  opcoes.ibge = &ibge;
+  opcoes.arquivoSegredos = raiz + "segredos";
+  return opcoes;
+}
 
 std::string PastaTemporaria(const char* prefixo) {
   std::string modelo = (fs::temp_directory_path() / (std::string(prefixo) + "-XXXXXX")).string();

@@ -31,4 +31,9 @@ TParametrosConexao ConexaoDoTexto(const std::string& texto);
 // A new temporary folder (removed by the caller).
 std::string PastaTemporaria(const char* prefixo);
 
+// The data module's options on a test root folder (ending in "/"): the
+// secrets file there, and the municipality list kept there and never
+// downloaded.
+TOpcoesDados OpcoesDeTeste(const std::string& raiz, TVIZuIBGE& ibge);
+
 }  // namespace vizu::teste

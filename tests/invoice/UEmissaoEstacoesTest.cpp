@@ -60,14 +60,8 @@ std::string Variavel(const char* nome, const char* padrao = "") {
 // printing one line per note ("NOTA <cStat> <key>").
 TEST(EstacaoFilha, Emitir) {
   if (Variavel("VIZU_ESTACAO_BANCO").empty()) GTEST_SKIP() << "só roda como estação de outro teste";
-  const std::string raiz = Variavel("VIZU_ESTACAO_RAIZ");
   TVIZuIBGE ibge;
-  ibge.PastaCache = raiz;
-  ibge.URLServico = "http://127.0.0.1:1";
-  TOpcoesDados opcoes;
-  opcoes.raiz = raiz;
-  opcoes.ibge = &ibge;
-  opcoes.arquivoSegredos = raiz + "segredos";
+  const TOpcoesDados opcoes = teste::OpcoesDeTeste(Variavel("VIZU_ESTACAO_RAIZ"), ibge);
   TDados dados(teste::ConexaoDoTexto(Variavel("VIZU_ESTACAO_BANCO")), opcoes);
   dados.QUsuarios.Abrir();
   const std::string tabela = teste::LerArquivo(Variavel("VIZU_ESTACAO_TABELA"));
@@ -91,7 +85,10 @@ TEST(EstacaoFilha, Emitir) {
     nfe.Relogio = [] { return EncodeDateTime(2024, 3, 10, 12, 0, 0, 0); };
   };
   TEmissaoVendaProduto emissao(nfe, dados, montador, preparar, ambiente);
-  emissao.Estacao = QString::fromStdString(Variavel("VIZU_ESTACAO_NOME", "ESTACAO"));
+  // An empty name: the workstation as the program names it (this machine
+  // and this copy of the program).
+  const std::string nome = Variavel("VIZU_ESTACAO_NOME", "ESTACAO");
+  if (!nome.empty()) emissao.Estacao = QString::fromStdString(nome);
   emissao.CarenciaPendentes = std::atoi(Variavel("VIZU_ESTACAO_CARENCIA", "300").c_str());
   emissao.Tela.AvisoErro = [](const QString& motivo, const QStringList&) {
     std::cout << "AVISO " << motivo.toStdString() << std::endl;
@@ -150,12 +147,7 @@ class EstacoesNoMesmoBanco : public ::testing::Test {
 
   // The office's database (seeded once), its XML folders and the authority.
   void Montar(bool postgres) {
-    ibge_.PastaCache = pasta_;
-    ibge_.URLServico = "http://127.0.0.1:1";
-    TOpcoesDados opcoes;
-    opcoes.raiz = pasta_;
-    opcoes.ibge = &ibge_;
-    opcoes.arquivoSegredos = pasta_ + "segredos";
+    const TOpcoesDados opcoes = teste::OpcoesDeTeste(pasta_, ibge_);
     TParametrosConexao p;
     if (postgres) {
       p = teste::NovoBancoPostgres();
@@ -310,6 +302,31 @@ TEST_P(EstacoesPorMotor, QuatroEstacoesNumeramSemRepetir) {
   EXPECT_EQ(itens.Inteiro("notas"), kEstacoes * kNotas);
   std::cout << "[ estações ] " << kEstacoes << " x " << kNotas << " notas em " << segundos << " s: "
             << (kEstacoes * kNotas) / segundos << " notas/s\n";
+}
+
+// Four copies of the program on one machine (a terminal server), each named
+// as the program names it: none takes the number another copy holds, so no
+// "Emitir" fails and every number goes once.
+TEST_P(EstacoesPorMotor, QuatroCopiasNaMesmaMaquina) {
+  Montar(GetParam());
+  const int kCopias = 4, kNotas = 6;
+  std::vector<QProcess*> copias;
+  for (int i = 0; i < kCopias; ++i) copias.push_back(&Estacao(QString(), kNotas));
+  std::string saidas;
+  for (QProcess* p : copias) {
+    const std::string saida = Terminar(*p);
+    EXPECT_EQ(saida.find("ERRO"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("AVISO"), std::string::npos) << saida;
+    saidas += saida;
+  }
+  EXPECT_EQ(Conferir(), static_cast<std::size_t>(kCopias * kNotas)) << saidas;
+  TConsulta q(*dados_, "select min(numNota) as menor, max(numNota) as maior, count(*) as n, count(distinct Estacao) "
+                       "as copias from VendaNfe");
+  q.Abrir();
+  EXPECT_EQ(q.Inteiro("menor"), 1);
+  EXPECT_EQ(q.Inteiro("maior"), kCopias * kNotas);
+  EXPECT_EQ(q.Inteiro("n"), kCopias * kNotas);
+  EXPECT_EQ(q.Inteiro("copias"), kCopias);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, EstacoesPorMotor, ::testing::Values(false, true),

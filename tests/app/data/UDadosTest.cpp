@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <cstdlib>
@@ -17,6 +18,9 @@
 #include <utility>
 
 #include <sys/wait.h>
+
+#include <chrono>
+#include <vector>
 
 #include "app/PostgresTeste.h"
 #include "app/data/UPrimeiroUso.h"
@@ -629,6 +633,142 @@ TEST_P(Banco, ConexaoPerdidaNaTransacaoDesfazOTrabalhoComMensagemClara) {
   EXPECT_EQ(avisos, 2);
 }
 
+
+// Ends the data module's session as a network cut would: the server's end
+// of it goes (PostgreSQL: another session terminates it and waits for its
+// end); the embedded file's connection closes.
+void DerrubarSessao(TDados& d) {
+  if (d.Motor() == TMotorBanco::SQLite) {
+    d.Conexao().close();
+    return;
+  }
+  QSqlQuery id(d.Conexao());
+  ASSERT_TRUE(id.exec("select pg_backend_pid()") && id.next());
+  const qint64 pid = id.value(0).toLongLong();
+  id.finish();
+  {
+    QSqlDatabase adm = QSqlDatabase::addDatabase("QPSQL", "vizu-teste-derrubar");
+    adm.setHostName(d.Parametros().servidor);
+    adm.setDatabaseName(d.Parametros().banco);
+    adm.setUserName(d.Parametros().usuario);
+    ASSERT_TRUE(adm.open()) << adm.lastError().text().toStdString();
+    QSqlQuery q(adm);
+    ASSERT_TRUE(q.exec(QString("select pg_terminate_backend(%1, 10000)").arg(pid)) && q.next());
+    EXPECT_TRUE(q.value(0).toBool());
+    q.finish();
+    adm.close();
+  }
+  QSqlDatabase::removeDatabase("vizu-teste-derrubar");
+}
+
+// A change whose answer is lost with the connection after the database ran
+// it is never run again (the "next number" button's increment, a registry
+// insert): it is reported as of unknown fate and the database holds it
+// once. A read lost the same way runs again on the new connection, and so
+// does a change marked as one whose second run leaves the same rows.
+TEST_P(Banco, EscritaComRespostaPerdidaNaoRodaDuasVezes) {
+  auto d = Abrir();
+  TNovoEmitente e;
+  e.cnpj = "11222333000181";
+  e.nome = "LOJA";
+  e.uf = "SP";
+  const int emitente = CriarEmitente(*d, e);
+  int avisos = 0;
+  d->AoReconectar = [&avisos](const QString&) { ++avisos; };
+  auto contar = [&](const QString& sql) {
+    TConsulta q(*d, sql);
+    q.Abrir();
+    return q.Inteiro("n");
+  };
+  const QString contador = QString("select NumeroNFHomolg as n from Emitente where Codigo=%1").arg(emitente);
+  enum TipoCaso { Escrita, Leitura, Repetivel };
+  struct Caso {
+    QString sql;
+    QString conferir;
+    TipoCaso tipo;
+    int depois;  // the checked value after the case, from the one before
+  };
+  const Caso casos[] = {
+      {"insert into Clientes (Nome) values ('A')", "select count(*) as n from Clientes", Escrita, 1},
+      {QString("update Emitente set NumeroNFHomolg=NumeroNFHomolg+1 where Codigo=%1").arg(emitente), contador, Escrita,
+       1},
+      {"insert into Clientes (Nome) values ('B') returning Codigo", "select count(*) as n from Clientes", Escrita, 1},
+      {"select count(*) as n from Clientes", "select count(*) as n from Clientes", Leitura, 0},
+      {QString("update Emitente set NViasDANFE=7 where Codigo=%1").arg(emitente),
+       QString("select NViasDANFE as n from Emitente where Codigo=%1").arg(emitente), Repetivel, 0},
+  };
+  int perdas = 0;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.sql.toStdString());
+    const int antes = contar(c.conferir);
+    bool perder = true;
+    d->PerderResposta = [&](const QString& sql) {
+      if (!perder || sql != c.sql) return false;
+      perder = false;
+      DerrubarSessao(*d);
+      return true;
+    };
+    TConsulta q(*d, c.sql);
+    if (c.tipo == Leitura) {
+      ASSERT_NO_THROW(q.Abrir());
+      EXPECT_EQ(q.Inteiro("n"), antes);
+    } else if (c.tipo == Repetivel) {
+      q.SetRepetivel(true);
+      EXPECT_EQ(q.Executar(), 1);
+    } else {
+      try {
+        q.Abrir();
+        ADD_FAILURE() << "sem exceção";
+      } catch (const EVIZuDadosIncerto& e) {
+        EXPECT_STREQ(e.what(), TDados::kMensagemEstadoIncerto);
+      }
+    }
+    d->PerderResposta = nullptr;
+    EXPECT_FALSE(perder);
+    EXPECT_EQ(avisos, ++perdas);
+    if (c.tipo == Repetivel) {
+      EXPECT_EQ(contar(c.conferir), 7);
+    } else {
+      EXPECT_EQ(contar(c.conferir), antes + c.depois) << "rodou uma vez, só uma";
+    }
+  }
+}
+
+// A commit whose answer is lost: the server says, once the connection is
+// back, that it was kept, and the work counts as done. The embedded file
+// cannot be asked after its connection went: the fate is reported unknown,
+// never as undone.
+TEST_P(Banco, ConfirmacaoComRespostaPerdidaPerguntadaAoBanco) {
+  auto d = Abrir();
+  int avisos = 0;
+  d->AoReconectar = [&avisos](const QString&) { ++avisos; };
+  d->IniciarTransacao();
+  d->QProcessa.SetSQL("insert into Clientes (Nome) values ('A')");
+  d->QProcessa.Executar();
+  bool perder = true;
+  d->PerderResposta = [&](const QString& sql) {
+    if (!perder || sql != "COMMIT") return false;
+    perder = false;
+    DerrubarSessao(*d);
+    return true;
+  };
+  if (d->Motor() == TMotorBanco::PostgreSQL) {
+    EXPECT_NO_THROW(d->Confirmar());
+  } else {
+    try {
+      d->Confirmar();
+      ADD_FAILURE() << "sem exceção";
+    } catch (const EVIZuDadosIncerto& e) {
+      EXPECT_STREQ(e.what(), TDados::kMensagemEstadoIncerto);
+    }
+  }
+  d->PerderResposta = nullptr;
+  EXPECT_FALSE(perder);
+  EXPECT_FALSE(d->EmTransacao());
+  EXPECT_EQ(avisos, 1);
+  EXPECT_EQ(ContarClientes(*d), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, Banco, ::testing::Values(TMotorBanco::SQLite, TMotorBanco::PostgreSQL),
                          [](const auto& info) { return info.param == TMotorBanco::SQLite ? "SQLite" : "PostgreSQL"; });
 
@@ -640,6 +780,9 @@ TEST_P(BancoServidor, ServidorParadoFalhaComMotivoEVoltaQuandoIniciado) {
   auto d = Abrir();
   int avisos = 0;
   d->AoReconectar = [&avisos](const QString&) { ++avisos; };
+  // Each failure comes after every wait of the reconnection.
+  std::size_t esperas = 0;
+  d->Dormir = [&esperas](std::chrono::milliseconds) { ++esperas; };
   struct Religar {
     ~Religar() { teste::IniciarServidorPostgres(); }
   } religar;
@@ -663,6 +806,8 @@ TEST_P(BancoServidor, ServidorParadoFalhaComMotivoEVoltaQuandoIniciado) {
       EXPECT_GT(std::string(e.what()).size(), inicio.size()) << "sem o motivo";
     }
     EXPECT_FALSE(d->EmTransacao());
+    EXPECT_EQ(esperas, d->EsperasReconexao.size());
+    esperas = 0;
   }
   EXPECT_EQ(avisos, 0);
   teste::IniciarServidorPostgres();
@@ -672,8 +817,96 @@ TEST_P(BancoServidor, ServidorParadoFalhaComMotivoEVoltaQuandoIniciado) {
   EXPECT_EQ(ContarClientes(*d), 1);
 }
 
+// The server restarting (stopped, back during the reconnection's waits):
+// the statement waits for it and runs, a change once; the user hears of one
+// loss.
+TEST_P(BancoServidor, ServidorReiniciandoAReconexaoEsperaEConsegue) {
+  auto d = Abrir();
+  int avisos = 0;
+  d->AoReconectar = [&avisos](const QString&) { ++avisos; };
+  struct Religar {
+    ~Religar() { teste::IniciarServidorPostgres(); }
+  } religar;
+  std::vector<std::chrono::milliseconds> esperas;
+  d->Dormir = [&esperas](std::chrono::milliseconds ms) {
+    esperas.push_back(ms);
+    if (esperas.size() == 3) teste::IniciarServidorPostgres();
+  };
+  const std::function<void()> acoes[] = {
+      [&] { EXPECT_EQ(ContarClientes(*d), 0); },
+      [&] {
+        d->QProcessa.SetSQL("insert into Clientes (Nome) values ('A')");
+        EXPECT_EQ(d->QProcessa.Executar(), 1);
+      },
+      [&] {
+        d->IniciarTransacao();
+        d->QProcessa.SetSQL("insert into Clientes (Nome) values ('B')");
+        d->QProcessa.Executar();
+        d->Confirmar();
+      },
+  };
+  int perdas = 0;
+  for (const auto& acao : acoes) {
+    SCOPED_TRACE(perdas);
+    esperas.clear();
+    teste::PararServidorPostgres();
+    ASSERT_NO_THROW(acao());
+    EXPECT_EQ(avisos, ++perdas);
+    EXPECT_EQ(esperas, std::vector<std::chrono::milliseconds>(d->EsperasReconexao.begin(),
+                                                              d->EsperasReconexao.begin() + 3));
+  }
+  EXPECT_EQ(ContarClientes(*d), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, BancoServidor, ::testing::Values(TMotorBanco::PostgreSQL),
                          [](const auto&) { return "PostgreSQL"; });
+
+// ---- The embedded file in use --------------------------------------------------------------
+
+// Another program holding the file: the user reads the program's words, not
+// the driver's ("database is locked Unable to fetch row"), which stay as the
+// detail; once the other program ends its work, the same statement runs.
+class BancoArquivo : public Banco {};
+
+TEST_P(BancoArquivo, ArquivoEmUsoComAsPalavrasDoPrograma) {
+  opcoes_.esperaOcupadoMs = 0;  // the failure at once, not after the wait
+  auto d = Abrir();
+  {
+    QSqlDatabase outro = QSqlDatabase::addDatabase("QSQLITE", "vizu-teste-outro-programa");
+    outro.setDatabaseName(parametros_.arquivo);
+    ASSERT_TRUE(outro.open());
+    QSqlQuery trava(outro);
+    ASSERT_TRUE(trava.exec("BEGIN EXCLUSIVE"));
+    const std::function<void()> acoes[] = {
+        [&] { ContarClientes(*d); },
+        [&] {
+          d->QProcessa.SetSQL("insert into Clientes (Nome) values ('A')");
+          d->QProcessa.Executar();
+        },
+        [&] { d->IniciarTransacao(); },
+    };
+    for (const auto& acao : acoes) {
+      try {
+        acao();
+        ADD_FAILURE() << "sem exceção";
+      } catch (const EVIZuDados& e) {
+        EXPECT_STREQ(e.what(), TDados::kMensagemOcupado);
+        EXPECT_NE(e.Detalhe().find("locked"), std::string::npos) << e.Detalhe();
+      }
+      EXPECT_FALSE(d->EmTransacao());
+    }
+    ASSERT_TRUE(trava.exec("COMMIT"));
+    trava.finish();
+    outro.close();
+  }
+  QSqlDatabase::removeDatabase("vizu-teste-outro-programa");
+  d->QProcessa.SetSQL("insert into Clientes (Nome) values ('A')");
+  EXPECT_EQ(d->QProcessa.Executar(), 1);
+  EXPECT_EQ(ContarClientes(*d), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, BancoArquivo, ::testing::Values(TMotorBanco::SQLite),
+                         [](const auto&) { return "SQLite"; });
 
 // ---- Connection kinds -------------------------------------------------------------------------
 

@@ -11,9 +11,17 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
+
+#include <cstdlib>
 
 #include "app/AplicacaoTeste.h"
 #include "app/registries/UCadOpCartao.h"
@@ -131,6 +139,73 @@ TEST_P(RegistroCadastro, IncluiPesquisaAlteraEExclui) {
   EXPECT_EQ(ContarLinhas(d, c.tabela), 0);
   EXPECT_TRUE(f->close());
   EXPECT_TRUE(roteiro->respostas.empty());
+}
+
+// A new row typed with the case's values and confirmed with its answers.
+void Incluir(TFCadastro& f, const CasoRegistro& c, teste::TDialogosRoteiro& roteiro) {
+  f.BtnNovo->click();
+  for (const auto& [coluna, texto] : c.campos) f.SetTextoCampo(coluna, texto);
+  for (const auto& par : c.aoGravar) roteiro.respostas.push_back(par.second);
+  f.BtnConfirma->click();
+}
+
+// Another program adds a row to the same table between this screen's insert
+// and its change: the change still edits the row the insert created.
+TEST_P(RegistroCadastro, AlteracaoSegueALinhaQueAInclusaoCriou) {
+  const CasoRegistro& c = GetParam();
+  BancoDeTeste banco;
+  TDados& d = banco.dados();
+  RoteiroInstalado roteiro;
+  auto f = c.criar(d);
+  const QString colunaBusca = c.campos.front().first;
+  bool inseriu = false;
+  d.PerderResposta = [&](const QString& sql) {
+    if (inseriu || !sql.startsWith("insert into " + c.tabela, Qt::CaseInsensitive)) return false;
+    inseriu = true;
+    QProcess outro;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VIZU_OUTRO_ARQUIVO", QString::fromStdString(banco.raiz() + "teste.sqlite3"));
+    env.insert("VIZU_OUTRO_SQL", "insert into " + c.tabela + " (" + colunaBusca + ") values ('OUTRA')");
+    env.remove("GTEST_SHARD_INDEX");
+    env.remove("GTEST_TOTAL_SHARDS");
+    outro.setProcessEnvironment(env);
+    outro.setProcessChannelMode(QProcess::MergedChannels);
+    outro.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=OutroPrograma.Inserir"});
+    EXPECT_TRUE(outro.waitForFinished(60000));
+    EXPECT_EQ(outro.exitCode(), 0) << outro.readAll().toStdString();
+    return false;
+  };
+  Incluir(*f, c, *roteiro);
+  d.PerderResposta = nullptr;
+  ASSERT_TRUE(inseriu);
+  ASSERT_EQ(ContarLinhas(d, c.tabela), 2);
+
+  f->BtnAltera->click();
+  ASSERT_EQ(f->Estado(), TEstadoRegistro::Editando);
+  f->SetTextoCampo(c.alteracao.first, c.alteracao.second);
+  for (const auto& par : c.aoGravar) roteiro->respostas.push_back(par.second);
+  f->BtnConfirma->click();
+  EXPECT_EQ(ContarCadastro(d, c.tabela, c.alteracao.first, c.gravadoAlterado), 1);
+  EXPECT_EQ(ContarCadastro(d, c.tabela, colunaBusca, "OUTRA"), 1) << "a linha do outro programa ficou como era";
+  EXPECT_EQ(ContarLinhas(d, c.tabela), 2);
+  EXPECT_TRUE(roteiro->respostas.empty());
+}
+
+// The other program of the test above: this test program started again.
+TEST(OutroPrograma, Inserir) {
+  const char* arquivo = std::getenv("VIZU_OUTRO_ARQUIVO");
+  if (arquivo == nullptr) GTEST_SKIP() << "só roda como processo de outro teste";
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "vizu-outro-programa");
+    db.setDatabaseName(QString::fromUtf8(arquivo));
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("PRAGMA busy_timeout = 60000"));
+    ASSERT_TRUE(q.exec(QString::fromUtf8(std::getenv("VIZU_OUTRO_SQL")))) << q.lastError().text().toStdString();
+    q.finish();
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("vizu-outro-programa");
 }
 
 template <class T>

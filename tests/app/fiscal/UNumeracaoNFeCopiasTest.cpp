@@ -1,0 +1,252 @@
+// Copies of the program on one machine (a terminal server, two windows on
+// one PC) sharing one database: each copy is a process of its own (this test
+// program started again), named by EstacaoAtual() as the program names it.
+// A number a live copy holds is never taken by another; the number of a
+// copy that ended or was killed serves the next note.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/PostgresTeste.h"
+#include "app/data/UDados.h"
+#include "app/data/UPrimeiroUso.h"
+#include "app/fiscal/UNumeracaoNFe.h"
+#include "app/shell/UMenu.h"
+#include "foundation/tables/VIZuIBGE.h"
+
+namespace vizu {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCnpj = "11222333000181";
+
+std::string Variavel(const char* nome) {
+  const char* v = std::getenv(nome);
+  return v != nullptr ? v : "";
+}
+
+TNumeracaoNota Numeracao(int emitente) {
+  TNumeracaoNota n;
+  n.codigoEmitente = emitente;
+  n.cnpjEmitente = kCnpj;
+  n.ambiente = "2";
+  n.estacao = EstacaoAtual();
+  return n;
+}
+
+// A note stored on its number, as the sale screen does before sending it.
+void Gravar(TDados& d, const TNotaReservada& nota, const TNumeracaoNota& n) {
+  TLinhaNota linha;
+  linha.chave = QString::number(nota.numero).rightJustified(44, '0');
+  linha.cliente = "CLIENTE";
+  d.IniciarTransacao();
+  try {
+    GravarNotaReservada(d, nota, n, linha, nullptr);
+    d.Confirmar();
+  } catch (...) {
+    if (d.EmTransacao()) d.Desfazer();
+    throw;
+  }
+}
+
+// ---- A copy (child process) --------------------------------------------------------------
+
+// VIZU_COPIA_MODO "emitir": takes and stores VIZU_COPIA_NOTAS numbers, one
+// line each ("NOTA <number>" or "ERRO <reason>"); "segurar": takes one
+// number ("RESERVADO <number>") and holds it until its input closes.
+TEST(CopiaFilha, Trabalhar) {
+  if (Variavel("VIZU_COPIA_BANCO").empty()) GTEST_SKIP() << "só roda como cópia de outro teste";
+  TVIZuIBGE ibge;
+  TOpcoesDados opcoes = teste::OpcoesDeTeste(Variavel("VIZU_COPIA_RAIZ"), ibge);
+  opcoes.esperaOcupadoMs = 60000;
+  TDados d(teste::ConexaoDoTexto(Variavel("VIZU_COPIA_BANCO")), opcoes);
+  const TNumeracaoNota n = Numeracao(std::atoi(Variavel("VIZU_COPIA_EMITENTE").c_str()));
+  if (Variavel("VIZU_COPIA_MODO") == "segurar") {
+    const TNotaReservada nota = ReservarNumeroNota(d, n);
+    std::cout << "RESERVADO " << nota.numero << std::endl;
+    std::string linha;
+    std::getline(std::cin, linha);
+    return;
+  }
+  const int notas = std::atoi(Variavel("VIZU_COPIA_NOTAS").c_str());
+  for (int i = 0; i < notas; ++i) {
+    try {
+      const TNotaReservada nota = ReservarNumeroNota(d, n);
+      Gravar(d, nota, n);
+      std::cout << "NOTA " << nota.numero << std::endl;
+    } catch (const std::exception& e) {
+      std::cout << "ERRO " << e.what() << std::endl;
+    }
+  }
+}
+
+// ---- The machine (parent) ------------------------------------------------------------------
+
+class CopiasNaMesmaMaquina : public ::testing::TestWithParam<TMotorBanco> {
+ protected:
+  void SetUp() override {
+    raiz_ = teste::PastaTemporaria("vizu-copias") + "/";
+    TOpcoesDados opcoes = teste::OpcoesDeTeste(raiz_, ibge_);
+    opcoes.esperaOcupadoMs = 60000;
+    TParametrosConexao p;
+    if (GetParam() == TMotorBanco::SQLite) {
+      p.tipo = TTipoConexao::Embutida;
+      p.arquivo = QString::fromStdString(raiz_ + "loja.sqlite3");
+    } else {
+      p = teste::NovoBancoPostgres();
+    }
+    banco_ = teste::TextoDaConexao(p);
+    dados_ = std::make_unique<TDados>(p, opcoes);
+    TNovoEmitente e;
+    e.cnpj = kCnpj;
+    e.nome = "LOJA";
+    e.uf = "SP";
+    emitente_ = CriarEmitente(*dados_, e);
+  }
+  void TearDown() override {
+    for (auto& p : copias_) {
+      if (p->state() != QProcess::NotRunning) {
+        p->kill();
+        p->waitForFinished(10000);
+      }
+    }
+    dados_.reset();
+    std::error_code ec;
+    fs::remove_all(raiz_, ec);
+  }
+
+  QProcess& Copia(const QString& modo, int notas = 0) {
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VIZU_COPIA_BANCO", QString::fromStdString(banco_));
+    env.insert("VIZU_COPIA_RAIZ", QString::fromStdString(raiz_));
+    env.insert("VIZU_COPIA_EMITENTE", QString::number(emitente_));
+    env.insert("VIZU_COPIA_MODO", modo);
+    env.insert("VIZU_COPIA_NOTAS", QString::number(notas));
+    env.remove("GTEST_SHARD_INDEX");
+    env.remove("GTEST_TOTAL_SHARDS");
+    p->setProcessEnvironment(env);
+    p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=CopiaFilha.Trabalhar"});
+    EXPECT_TRUE(p->waitForStarted(10000));
+    copias_.push_back(std::move(p));
+    return *copias_.back();
+  }
+
+  // The number a holding copy took (it keeps running).
+  static int Reservado(QProcess& p) {
+    std::string saida;
+    while (saida.find("RESERVADO ") == std::string::npos || saida.back() != '\n') {
+      if (!p.waitForReadyRead(60000)) break;
+      saida += p.readAll().toStdString();
+    }
+    const std::size_t i = saida.find("RESERVADO ");
+    EXPECT_NE(i, std::string::npos) << saida;
+    return i == std::string::npos ? -1 : std::atoi(saida.c_str() + i + 10);
+  }
+
+  int Reservar() { return ReservarNumeroNota(*dados_, Numeracao(emitente_)).numero; }
+
+  std::string raiz_, banco_;
+  TVIZuIBGE ibge_;
+  std::unique_ptr<TDados> dados_;
+  int emitente_ = 0;
+  std::vector<std::unique_ptr<QProcess>> copias_;
+};
+
+// Four copies storing notes at once: every number once, no gap, and no copy
+// loses the number it took to another.
+TEST_P(CopiasNaMesmaMaquina, QuatroCopiasNumeramSemTomarUmaDaOutra) {
+  const int kCopias = 4, kNotas = 12;
+  std::vector<QProcess*> copias;
+  for (int i = 0; i < kCopias; ++i) copias.push_back(&Copia("emitir", kNotas));
+  std::map<int, int> vezes;
+  for (QProcess* p : copias) {
+    ASSERT_TRUE(p->waitForFinished(240000));
+    const std::string saida = p->readAll().toStdString();
+    EXPECT_EQ(p->exitCode(), 0) << saida;
+    EXPECT_EQ(saida.find("ERRO"), std::string::npos) << saida;
+    for (std::size_t i = saida.find("NOTA "); i != std::string::npos; i = saida.find("NOTA ", i + 1))
+      ++vezes[std::atoi(saida.c_str() + i + 5)];
+  }
+  ASSERT_EQ(vezes.size(), static_cast<std::size_t>(kCopias * kNotas));
+  EXPECT_EQ(vezes.begin()->first, 1);
+  EXPECT_EQ(vezes.rbegin()->first, kCopias * kNotas);
+  for (const auto& [numero, n] : vezes) EXPECT_EQ(n, 1) << "número " << numero;
+  TConsulta q(*dados_, "select count(*) as n, max(numNota) as maior, count(distinct Estacao) as estacoes from "
+                       "VendaNfe where Status=1");
+  q.Abrir();
+  EXPECT_EQ(q.Inteiro("n"), kCopias * kNotas);
+  EXPECT_EQ(q.Inteiro("maior"), kCopias * kNotas);
+  EXPECT_EQ(q.Inteiro("estacoes"), kCopias);
+}
+
+// A copy holding a number: the others go on past it; once it is killed (or
+// ends without giving it back), its number serves the next note.
+TEST_P(CopiasNaMesmaMaquina, NumeroDeCopiaVivaFicaEODeCopiaQueSaiuVolta) {
+  QProcess& morta = Copia("segurar");
+  EXPECT_EQ(Reservado(morta), 1);
+  QProcess& encerrada = Copia("segurar");
+  EXPECT_EQ(Reservado(encerrada), 2);
+  EXPECT_EQ(Reservar(), 3);
+
+  ::kill(static_cast<pid_t>(morta.processId()), SIGKILL);
+  ASSERT_TRUE(morta.waitForFinished(10000));
+  EXPECT_EQ(Reservar(), 1);
+
+  encerrada.closeWriteChannel();
+  ASSERT_TRUE(encerrada.waitForFinished(60000));
+  EXPECT_EQ(encerrada.exitCode(), 0);
+  EXPECT_EQ(Reservar(), 2);
+  EXPECT_EQ(Reservar(), 4);
+
+  // Every row names its copy: this machine, and a copy each.
+  TConsulta q(*dados_, "select numNota, Estacao from VendaNfe order by numNota");
+  q.Abrir();
+  ASSERT_EQ(q.Quantidade(), 4);
+  for (q.Primeiro(); !q.Eof(); q.Proximo()) {
+    EXPECT_EQ(q.Texto("Estacao"), EstacaoAtual()) << q.Inteiro("numNota");
+    EXPECT_TRUE(CopiaEmExecucao(q.Texto("Estacao")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, CopiasNaMesmaMaquina,
+                         ::testing::Values(TMotorBanco::SQLite, TMotorBanco::PostgreSQL),
+                         [](const auto& info) { return info.param == TMotorBanco::SQLite ? "SQLite" : "PostgreSQL"; });
+
+// How a workstation names its copy, and what tells a running copy from one
+// that ended: this process runs; a process id of another boot, one that
+// ended, or one given to a later process does not; a name without a copy is
+// a program of before; a name this program never writes is left alone.
+TEST(IdentidadeDaCopia, NomeEVidaDaCopia) {
+  const QString estacao = EstacaoDaCopia("pc-01");
+  EXPECT_TRUE(estacao.startsWith("PC-01#")) << estacao.toStdString();
+  EXPECT_EQ(MaquinaDaEstacao(estacao), "PC-01");
+  EXPECT_EQ(estacao, EstacaoDaCopia("PC-01"));
+  const QStringList partes = InstanciaAtual().split('.');
+  ASSERT_EQ(partes.size(), 3);
+
+  const std::pair<QString, bool> casos[] = {
+      {estacao, true},
+      {"PC-01#" + partes[0] + "." + partes[1] + "." + partes[2] + "0", false},  // the id given to a later process
+      {"PC-01#" + QString("x") + partes[0].mid(1) + "." + partes[1] + "." + partes[2], false},  // another boot
+      {"PC-01#" + partes[0] + ".999999999.1", false},                                           // no such process
+      {"PC-01", false},                                                                         // a program of before
+      {"PC-01#outra-coisa", true},
+  };
+  for (const auto& [nome, viva] : casos) EXPECT_EQ(CopiaEmExecucao(nome), viva) << nome.toStdString();
+}
+
+}  // namespace
+}  // namespace vizu
