@@ -9,11 +9,13 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
 
 #include "app/fiscal/UNumeracaoNFe.h"
+#include "app/fiscal/URespostasGuardadas.h"
 
 namespace vizu {
 
@@ -151,6 +153,8 @@ struct TResultadoEmissaoAtivo {
   int cStat = 0;
   QString xMotivo, chave, protocolo, digest, erroEnvio;
   bool danfeImpressa = false;
+  bool registroPendente = false;  // the authorisation waits for the database
+  QStringList falhasSaneamento;   // notes the recovery pass could not settle
 };
 
 class TEmissaoVendaAtivo {
@@ -175,6 +179,7 @@ class TEmissaoVendaAtivo {
   std::string PastaPrograma;  // folder of "logoDanfe.jpg"
   QString Estacao;            // the workstation the rows are written for (EstacaoAtual())
   int CarenciaPendentes = kCarenciaEnvioSegundos;
+  TTentativasRegistro TentativasRegistro;
 
   const TResultadoEmissaoAtivo& Resultado() const { return FResultado; }
 
@@ -194,6 +199,7 @@ class TEmissaoVendaAtivo {
   TResultadoEmissaoAtivo FResultado;
   bool FEmitindo = false;
   TNotaReservada FReserva;
+  QString FArquivoAutorizado;
 };
 
 }  // namespace vizu

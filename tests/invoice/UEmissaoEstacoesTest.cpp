@@ -360,9 +360,10 @@ TEST_F(EstacoesNoMesmoBanco, BancoReiniciadoDuranteOEnvio) {
   EXPECT_EQ(Conferir(), 2u);
 }
 
-// The connection dropped before the authority took the batch: the note waits
-// as "sent, answer unknown", the protocol query answers 217, and the number
-// released serves the next note.
+// The connection dropped while the batch was on its way: the note waits as
+// "sent, answer unknown" and the protocol query answers 217. One query's word
+// does not release a number whose send may have reached the authority: the
+// next notes take new numbers.
 TEST_F(EstacoesNoMesmoBanco, ConexaoDerrubadaResolvidaComo217) {
   Montar(false);
   autoridade::TRoteiro cai;
@@ -377,11 +378,10 @@ TEST_F(EstacoesNoMesmoBanco, ConexaoDerrubadaResolvidaComo217) {
   EXPECT_EQ(Linha("numNota=1", "Status"), 217);
   EXPECT_EQ(Linha("numNota=2", "Status"), 100);
 
-  // Released on the control screen: the next note of any workstation uses it.
-  ASSERT_TRUE(LiberarNumero(*dados_, Linha("numNota=1", "id")));
+  EXPECT_FALSE(LiberarNumero(*dados_, Linha("numNota=1", "id")));
   Terminar(Estacao("ESTACAO3", 1, 0));
-  EXPECT_EQ(Linha("numNota=1", "Status"), 100);
-  EXPECT_EQ(Linha("numNota=3", "Status"), -1);
+  EXPECT_EQ(Linha("numNota=1", "Status"), 217);
+  EXPECT_EQ(Linha("numNota=3", "Status"), 100);
   EXPECT_EQ(Conferir(), 2u);
 }
 

@@ -225,7 +225,8 @@ TEST_F(EmissaoVendaProdutoE2E, RespostasDaAutoridade) {
       {110, {110}, 1, false, {}, true},
       {204, {11}, 1, true, reenvia, true},
       {539, {11}, 1, true, reenvia, true},
-      {234, {1}, 1, true, QStringList{QStringLiteral("Feche o Emissor.")} + reenvia, false},
+      // The notice asks for the resend: the row waits for it, pending.
+      {234, {11}, 1, true, QStringList{QStringLiteral("Feche o Emissor.")} + reenvia, false},
   };
   int numero = 10;
   for (const auto& c : casos) {
