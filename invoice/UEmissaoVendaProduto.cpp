@@ -233,7 +233,7 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
         FReserva = {};
         resolvida = true;
         const bool registrada = RegistrarStatus();
-        AtualizarNumeroNota();
+        if (registrada) AtualizarNumeroNota();
         // The note is authorised whatever becomes of its print: the screen
         // is finished as after a printed one (never left offering "Emitir"
         // for it), and the failed print is told afterwards.
@@ -261,10 +261,11 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
       case TDestinoNota::Denegada:
         FReserva = {};
         resolvida = true;
-        if (!RegistrarStatus()) {
+        if (RegistrarStatus()) {
+          AtualizarNumeroNota();
+        } else {
           Aviso(QStringLiteral("NF-e %1: %2; registro pendente.").arg(FResultado.chave, motivo), {});
         }
-        AtualizarNumeroNota();
         finalizaForm();
         break;
       case TDestinoNota::EventoNaChave:

@@ -96,6 +96,13 @@ TEST(EstacaoFilha, Emitir) {
   emissao.Tela.AvisoErro = [](const QString& motivo, const QStringList&) {
     std::cout << "AVISO " << motivo.toStdString() << std::endl;
   };
+  // The database away when the answer arrives: the attempts wait for the
+  // office's signal (a file) instead of the clock.
+  emissao.TentativasRegistro.tentativas = std::atoi(Variavel("VIZU_ESTACAO_TENTATIVAS", "6").c_str());
+  const std::string sinal = Variavel("VIZU_ESTACAO_SINAL");
+  emissao.TentativasRegistro.esperar = [sinal](int) {
+    for (int i = 0; !sinal.empty() && i < 3000 && !fs::exists(sinal); ++i) QThread::msleep(20);
+  };
   teste::RoteiroInstalado roteiro;
   for (int i = 0; i < 1000; ++i) roteiro->respostas.push_back(QVariant::fromValue(TResultadoModal::Sim));
 
@@ -106,10 +113,28 @@ TEST(EstacaoFilha, Emitir) {
       emissao.Emitir(venda);
       std::cout << "NOTA " << emissao.Resultado().cStat << ' ' << emissao.Resultado().chave.toStdString()
                 << std::endl;
+      if (emissao.Resultado().registroPendente) std::cout << "PENDENTE" << std::endl;
+      for (const QString& f : emissao.Resultado().falhasSaneamento) std::cout << "FALHA " << f.toStdString() << std::endl;
     } catch (const std::exception& e) {
       std::cout << "ERRO " << e.what() << std::endl;
     }
   }
+}
+
+// Another workstation's control screen releasing a number ("Excluir
+// Registro"): prints "LIBERADO 1" when it was released.
+TEST(EstacaoFilha, Liberar) {
+  if (Variavel("VIZU_ESTACAO_BANCO").empty()) GTEST_SKIP() << "só roda como estação de outro teste";
+  const std::string raiz = Variavel("VIZU_ESTACAO_RAIZ");
+  TVIZuIBGE ibge;
+  ibge.PastaCache = raiz;
+  ibge.URLServico = "http://127.0.0.1:1";
+  TOpcoesDados opcoes;
+  opcoes.raiz = raiz;
+  opcoes.ibge = &ibge;
+  opcoes.arquivoSegredos = raiz + "segredos";
+  TDados dados(teste::ConexaoDoTexto(Variavel("VIZU_ESTACAO_BANCO")), opcoes);
+  std::cout << "LIBERADO " << LiberarNumero(dados, std::atoi(Variavel("VIZU_ESTACAO_LIBERAR").c_str())) << std::endl;
 }
 
 // ---- The office (parent) ---------------------------------------------------------------
@@ -185,10 +210,13 @@ class EstacoesNoMesmoBanco : public ::testing::Test {
     teste::GravarArquivo(pasta_ + "tabela.ini", tabela);
   }
 
-  // Starts a workstation that emits `notas` notes.
-  QProcess& Estacao(const QString& nome, int notas, int carencia = 300) {
+  // Starts a workstation that emits `notas` notes; `extra` adds to its
+  // environment (its time zone, its signals).
+  QProcess& Estacao(const QString& nome, int notas, int carencia = 300,
+                    const std::map<QString, QString>& extra = {}, const char* teste = "EstacaoFilha.Emitir") {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [k, v] : extra) env.insert(k, v);
     env.insert("VIZU_ESTACAO_BANCO", QString::fromStdString(banco_));
     env.insert("VIZU_ESTACAO_RAIZ", QString::fromStdString(pasta_));
     env.insert("VIZU_ESTACAO_TABELA", QString::fromStdString(pasta_ + "tabela.ini"));
@@ -199,7 +227,7 @@ class EstacoesNoMesmoBanco : public ::testing::Test {
     env.remove("GTEST_TOTAL_SHARDS");
     p->setProcessEnvironment(env);
     p->setProcessChannelMode(QProcess::MergedChannels);
-    p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EstacaoFilha.Emitir"});
+    p->start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=") + teste});
     EXPECT_TRUE(p->waitForStarted(10000));
     processos_.push_back(std::move(p));
     return *processos_.back();
@@ -413,6 +441,154 @@ TEST_F(EstacoesNoMesmoBanco, RespostasIlegiveis) {
   EXPECT_EQ(Linha("numNota=2", "Status"), 100);
   EXPECT_EQ(Linha("numNota=3", "Status"), 100);
   EXPECT_EQ(Linha("numNota=4", "Status"), 100);
+  EXPECT_EQ(Conferir(), 3u);
+}
+
+// The receipt query answered only "for now" (656 too many queries, 108
+// service stopped) after the batch was taken (103): the note is never taken
+// for refused nor released; it ends authorised, with its one row and its
+// authorised XML, settled by the receipt at the latest on the next emission.
+TEST_F(EstacoesNoMesmoBanco, RespostaTemporariaDepoisDoRecebimento) {
+  Montar(false);
+  int numero = 0;
+  for (int cStat : {656, 108}) {
+    SCOPED_TRACE(cStat);
+    autoridade::TRoteiro r;
+    r.cStat = cStat;
+    sefaz_->LimparRoteiros();
+    sefaz_->Roteirizar(autoridade::TServico::RetAutorizacao, r);
+    Terminar(Estacao("ESTACAO1", 1));
+    ++numero;
+    const QString linha = QString("numNota=%1").arg(numero);
+    const int status = Linha(linha.toUtf8().constData(), "Status");
+    EXPECT_TRUE(status == 100 || status == 11) << status;
+    EXPECT_EQ(Linha(linha.toUtf8().constData(), "Enviada"), 1);
+    EXPECT_FALSE(LiberarNumero(*dados_, Linha(linha.toUtf8().constData(), "id")));
+
+    sefaz_->LimparRoteiros();
+    const std::string saida = Terminar(Estacao("ESTACAO2", 1, 0));
+    EXPECT_NE(saida.find("NOTA 100"), std::string::npos) << saida;
+    EXPECT_EQ(Linha(linha.toUtf8().constData(), "Status"), 100) << saida;
+    ++numero;
+  }
+  EXPECT_EQ(Conferir(), 4u);
+}
+
+// Two workstations whose clocks read hours apart (here, time zones): the one
+// ahead does not take the other's send in progress for abandoned, since
+// both times are the database server's.
+TEST_F(EstacoesNoMesmoBanco, RecuperacaoComRelogiosDiferentes) {
+  Montar(false);
+  autoridade::TRoteiro atraso;
+  atraso.Falha = autoridade::TFalha::Atraso;
+  atraso.AtrasoMs = 60000;
+  sefaz_->Roteirizar(autoridade::TServico::RetAutorizacao, atraso);
+  QProcess& lenta = Estacao("ESTACAO1", 1, 300, {{"TZ", "America/Sao_Paulo"}});
+  EsperarPedidos(2);
+  ::kill(static_cast<pid_t>(lenta.processId()), SIGKILL);
+  lenta.waitForFinished(10000);
+  sefaz_->LimparRoteiros();
+  const std::size_t pedidos = sefaz_->TotalRegistros();
+
+  const std::string saida = Terminar(Estacao("ESTACAO2", 1, 300, {{"TZ", "Asia/Tokyo"}}));
+  EXPECT_NE(saida.find("NOTA 100"), std::string::npos) << saida;
+  // Within the grace period on the server's clock: not asked about.
+  EXPECT_EQ(Linha("numNota=1", "Status"), 1);
+  EXPECT_EQ(Linha("numNota=2", "Status"), 100);
+  for (std::size_t i = pedidos; i < sefaz_->Registros().size(); ++i)
+    EXPECT_NE(sefaz_->Registros()[i].Servico, autoridade::TServico::ConsultaProtocolo);
+}
+
+// The control screen's resend and another workstation's "Excluir Registro"
+// on one row: whichever claims the row first wins, the other changes
+// nothing.
+TEST_F(EstacoesNoMesmoBanco, ReenvioDisputaComLiberacao) {
+  Montar(false);
+  Terminar(Estacao("ESTACAO1", 1));
+  const int id = Linha("numNota=1", "id");
+  auto liberar = [&] {
+    return Terminar(Estacao("ESTACAO2", 0, 300, {{"VIZU_ESTACAO_LIBERAR", QString::number(id)}},
+                            "EstacaoFilha.Liberar"));
+  };
+  // Not received, after a definite refusal: releasable.
+  TConsulta(*dados_, "update VendaNfe set Status=217, Enviada=0 where id=" + QString::number(id)).Executar();
+  // The resend claims it first: the release loses.
+  ASSERT_TRUE(ReivindicarReenvio(*dados_, id));
+  EXPECT_NE(liberar().find("LIBERADO 0"), std::string::npos);
+  EXPECT_EQ(Linha("numNota=1", "Status"), 1);
+  EXPECT_EQ(Linha("numNota=1", "Enviada"), 1);
+  // The release first: the resend finds nothing to send.
+  TConsulta(*dados_, "update VendaNfe set Status=217, Enviada=0 where id=" + QString::number(id)).Executar();
+  EXPECT_NE(liberar().find("LIBERADO 1"), std::string::npos);
+  EXPECT_FALSE(ReivindicarReenvio(*dados_, id));
+  EXPECT_EQ(Linha("numNota=1", "Status"), 0);
+  // A row whose send may have reached the authority is never released.
+  TConsulta(*dados_, "update VendaNfe set Status=217, Enviada=1 where id=" + QString::number(id)).Executar();
+  EXPECT_NE(liberar().find("LIBERADO 0"), std::string::npos);
+  TConsulta(*dados_, "update VendaNfe set Status=217, Enviada=0, Recibo='351000000000001' where id=" +
+                         QString::number(id))
+      .Executar();
+  EXPECT_NE(liberar().find("LIBERADO 0"), std::string::npos);
+}
+
+// The database server stopped while the workstation waits for the
+// authority's answer. The answer is kept (a file under the root) and written
+// when the server is back; when it stays away through every attempt, the
+// user is told the note is authorised with its record pending, and the next
+// emission writes it.
+TEST_F(EstacoesNoMesmoBanco, BancoForaQuandoARespostaChega) {
+  Montar(true);
+  const QString sinal = QString::fromStdString(pasta_ + "sinal");
+  const std::string guardadas = pasta_ + "RespostasPendentes.ini";
+  const struct {
+    int tentativas;
+    bool voltaAntes;
+  } casos[] = {{6, true}, {1, false}};
+  int numero = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.tentativas);
+    ++numero;
+    fs::remove(sinal.toStdString());
+    autoridade::TRoteiro atraso;
+    atraso.Falha = autoridade::TFalha::Atraso;
+    atraso.AtrasoMs = 3000;
+    sefaz_->LimparRoteiros();
+    sefaz_->Roteirizar(autoridade::TServico::RetAutorizacao, atraso);
+    const std::size_t antes = sefaz_->TotalRegistros();
+    QProcess& estacao = Estacao("ESTACAO1", 1, 300,
+                                {{"VIZU_ESTACAO_SINAL", sinal}, {"VIZU_ESTACAO_TENTATIVAS", QString::number(c.tentativas)}});
+    EsperarPedidos(antes + 2);
+    teste::PararServidorPostgres();
+    if (c.voltaAntes) {
+      // The first attempt failed and the answer is kept: the server comes
+      // back, then the workstation tries again.
+      QElapsedTimer t;
+      t.start();
+      while (!fs::exists(guardadas) && t.elapsed() < 60000) QThread::msleep(20);
+      ASSERT_TRUE(fs::exists(guardadas));
+      teste::IniciarServidorPostgres();
+      teste::GravarArquivo(sinal.toStdString(), "1");
+      const std::string saida = Terminar(estacao);
+      EXPECT_NE(saida.find("NOTA 100"), std::string::npos) << saida;
+      EXPECT_EQ(saida.find("PENDENTE"), std::string::npos) << saida;
+    } else {
+      const std::string saida = Terminar(estacao);
+      teste::IniciarServidorPostgres();
+      EXPECT_NE(saida.find("NOTA 100"), std::string::npos) << saida;
+      EXPECT_NE(saida.find("PENDENTE"), std::string::npos) << saida;
+      EXPECT_NE(saida.find("autorizada; registro pendente"), std::string::npos) << saida;
+      EXPECT_NE(teste::LerArquivo(guardadas).find("cStat=100"), std::string::npos);
+      // The next emission writes the kept answer first (its grace period
+      // keeps the protocol query away from the row).
+      sefaz_->LimparRoteiros();
+      const std::string seguinte = Terminar(Estacao("ESTACAO2", 1));
+      EXPECT_NE(seguinte.find("NOTA 100"), std::string::npos) << seguinte;
+      ++numero;
+    }
+    EXPECT_EQ(Linha(QString("numNota=%1").arg(c.voltaAntes ? numero : numero - 1).toUtf8().constData(), "Status"),
+              100);
+    EXPECT_EQ(teste::LerArquivo(guardadas).find("cStat"), std::string::npos);
+  }
   EXPECT_EQ(Conferir(), 3u);
 }
 
