@@ -23,6 +23,7 @@
 #include "app/fiscal/UAvisos.h"
 #include "app/data/UDados.h"
 #include "app/fiscal/UFuncoesNFe.h"
+#include "app/fiscal/UNumeracaoNFe.h"
 #include "app/fiscal/URelatoriosControle.h"
 #include "autoridade/VIZuAutoridadeLocal.h"
 #include "danfe/VIZuNFeDANFEFR.h"
@@ -237,10 +238,13 @@ TEST_F(ControleEmissaoNFeTela, ExcluiSoRegistrosDeStatusZeroOu217) {
   const struct {
     int status;
     bool excluido;
-  } casos[] = {{0, true}, {217, true}, {1, false}, {11, false}, {100, false}};
+    const char* envio = "Enviada=0";  // a 217 whose send may have reached the authority stays
+  } casos[] = {{0, true},   {217, true},  {1, false}, {11, false}, {100, false}, {217, false, "Enviada=1"},
+               {217, false, "Recibo='351000000000001'"}};
   for (const auto& c : casos) {
-    SCOPED_TRACE(c.status);
+    SCOPED_TRACE(std::to_string(c.status) + " " + c.envio);
     Semear({7, Em(2024, 3, 1), c.status, "X"});
+    TConsulta(banco_.dados(), QString("update VendaNfe set %1").arg(c.envio)).Executar();
     Responder();
     Abrir().ExcluirRegistro1Click();
     EXPECT_EQ(Status(7), c.excluido ? 0 : c.status);
@@ -329,6 +333,67 @@ TEST_F(ControleEmissaoNFeTela, ReenvioDeNotaPendenteNaAutoridadeLocal) {
   tela_->SpeedButton5Click();
   EXPECT_TRUE(roteiro_->pedidos.empty()) << Mensagens().join("|").toStdString();
   EXPECT_EQ(danfes_, 2);
+}
+
+// The resend of a note not received: the batch is taken (103) and the
+// receipt query is answered 656 (too many queries). The note is never taken
+// for "not received" again nor released; recovery settles it authorised,
+// with its authorised XML. A status refresh answered 656 leaves a pending
+// row as it is.
+TEST_F(ControleEmissaoNFeTela, ReenvioComRespostaTemporariaDepoisDoRecebimento) {
+  autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
+  sefaz.Iniciar();
+  std::string tabela = "[NFe_SP_H]\n";
+  for (const char* s : {"NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo"})
+    tabela += std::string(s) + "_4.00=" + sefaz.URL(std::string("/ws/") + s) + "\n";
+  sefaz.CarregarTabela(tabela);
+  teste::ConfigurarComponente(nfe_, tabela, banco_.raiz() + "salvar");
+  nfe_.Configuracoes().Geral().SetSSLXmlSignLib(xsLibXml2);
+  ASSERT_TRUE(nfe_.NotasFiscais().LoadFromString(teste::NFeDeTeste(1)));
+  nfe_.NotasFiscais().Assinar();
+  const std::string assinado = nfe_.NotasFiscais().Items(0)->XMLAssinado();
+  nfe_.NotasFiscais().Clear();
+  const QString chave = QString::fromLatin1(teste::kChaveTeste);
+  const QString pasta = RetornaPastaXml(banco_.dados(), "2", QDate(2024, 1, 15));
+  QDir().mkpath(pasta);
+  teste::GravarArquivo((pasta + chave + "-nfe.xml").toStdString(), assinado);
+  Semear({1, QDateTime(QDate::currentDate(), QTime(0, 0)), 11, "Necessário reenviar", chave, 10.0});
+  TConsulta(banco_.dados(), "update VendaNfe set Enviada=1, EnviadaEm='2000-01-01 00:00:00.000'")
+      .Executar();
+
+  autoridade::TRoteiro temporaria;
+  temporaria.cStat = 656;
+  sefaz.Roteirizar(autoridade::TServico::RetAutorizacao, temporaria);
+  Responder();
+  Abrir().SpeedButton4Click();
+  const int depois = Status(1);
+  EXPECT_TRUE(depois == 11 || depois == 100) << depois << " " << Mensagens().join("|").toStdString();
+  if (depois == 11) {
+    TConsulta q(banco_.dados(), "select Recibo from VendaNfe where numNota=1");
+    q.Abrir();
+    EXPECT_FALSE(q.Texto("Recibo").trimmed().isEmpty());
+    // Not releasable, whatever the screen shows.
+    Responder();
+    tela_->SelecionarLinha(0);
+    tela_->ExcluirRegistro1Click();
+    EXPECT_EQ(Mensagens().value(0), "O registro não pode ser excluído com status atual");
+
+    // The status refresh answered 656: the row stays pending.
+    autoridade::TRoteiro consulta656;
+    consulta656.cStat = 656;
+    sefaz.Roteirizar(autoridade::TServico::ConsultaProtocolo, consulta656);
+    Responder();
+    tela_->SpeedButton11Click();
+    EXPECT_EQ(Status(1), 11) << Mensagens().join("|").toStdString();
+    sefaz.LimparRoteiros();
+
+    QStringList falhas;
+    SanearNotasPendentes(banco_.dados(), nfe_, QString::fromLatin1(teste::BancoDeTeste::kCnpj), "2", 0, &falhas);
+    EXPECT_EQ(Status(1), 100) << falhas.join("|").toStdString();
+  }
+  delete tela_.data();
+  const std::string xml = teste::LerArquivo(AcharSemCaixa(pasta + chave + "-nfe.xml").toStdString());
+  EXPECT_NE(xml.find("<nfeProc"), std::string::npos);
 }
 
 // The hidden status query: the authority's status and text replace the
