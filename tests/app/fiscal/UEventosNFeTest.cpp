@@ -170,5 +170,36 @@ TEST_F(PainelEventosNFe, CartaRecusadaPelaAutoridadeNadaGrava) {
   EXPECT_EQ(Contar("select * from VendaNfe where Tipo='Sim'"), 0);
 }
 
+// The authority registered the event and its reply was cut: the outcome is
+// unknown, so the note keeps its state, no letter is logged, and the user is
+// told (the cancellation's panel closes, nothing escapes).
+TEST_F(PainelEventosNFe, EventoComRespostaCortadaMantemANota) {
+  for (bool cancelamento : {true, false}) {
+    SCOPED_TRACE(cancelamento);
+    teste::RoteiroInstalado roteiro;
+    autoridade::TRoteiro cortada;
+    cortada.Falha = autoridade::TFalha::Cortar;
+    sefaz->LimparRoteiros();
+    sefaz->Roteirizar(autoridade::TServico::RecepcaoEvento, cortada);
+    roteiro->respostas = {kSim, kOk, kOk};
+    if (cancelamento) {
+      TPainelCancelamento painel(Contexto(), &tela);
+      ASSERT_TRUE(painel.Abrir(nota));
+      painel.Edit2->setText(QStringLiteral("ERRO DE DIGITACAO NO VALOR"));
+      EXPECT_FALSE(painel.Confirmar());
+    } else {
+      TPainelCartaCorrecao painel(Contexto(), &tela);
+      ASSERT_TRUE(painel.Abrir(nota));
+      painel.edTextoCorrecao->setText(QStringLiteral("ENDERECO CORRETO"));
+      roteiro->respostas = {kSim, kOk, kOk};
+      EXPECT_FALSE(painel.Confirmar());
+    }
+    EXPECT_GE(Mensagens(*roteiro).size(), 2) << Mensagens(*roteiro).join("|").toStdString();
+    EXPECT_EQ(Contar("select * from VendaNfe where id=1 and Status=100 and Protocolo='135240000000001'"), 1);
+    EXPECT_EQ(Contar("select * from ControleCCorrecao"), 0);
+    EXPECT_EQ(Contar("select * from VendaNfe where Tipo='Sim'"), 0);
+  }
+}
+
 }  // namespace
 }  // namespace vizu
