@@ -271,7 +271,9 @@ class TAutoridadeLocal::Impl {
  public:
   explicit Impl(TConfiguracao c)
       : config(std::move(c)),
-        servicos(config.PastaSchemas, config.PFXAssinatura, config.SenhaAssinatura, config.Relogio) {}
+        servicos(config.PastaSchemas, config.PFXAssinatura, config.SenhaAssinatura, config.Relogio) {
+    servicos.DefinirTempoMedio(config.TMed, config.ExigirTMed);
+  }
 
   ~Impl() { Parar(); }
 

@@ -20,18 +20,31 @@
 //
 // What the authority answers by itself (nothing scripted):
 //   NfeStatusServico      107, with tMed 1
-//   NfeAutorizacao        indSinc 0: 103 with a receipt; indSinc 1: 104 with
-//                         the protNFe of the single note (452 for more notes);
-//                         each note decided as below
+//   NfeAutorizacao        indSinc 0: 103 with a receipt and its tMed (the
+//                         configured TMed, 0 by default: the batch is decided
+//                         at once); indSinc 1: 104 with the protNFe of the
+//                         single note (452 for more notes); each note decided
+//                         as below
 //   NfeRetAutorizacao     the receipt's batch: 105 while scripted, then 104
-//                         with one protNFe per note; an unknown receipt: 106
+//                         with one protNFe per note; an unknown receipt: 106;
+//                         with tMed enforced (ExigirTMed, or exigirTMed=1 in
+//                         the batch's script), a query that comes less than
+//                         tMed seconds (whole seconds of the clock) after the
+//                         103 answers 656 "Rejeição: Consumo Indevido", as an
+//                         authority that counts early queries against the
+//                         issuer does; the query after that is answered as usual
 //   NfeConsultaProtocolo  100 or 110 with protNFe for a note it authorised,
 //                         101 with the cancellation for a cancelled one
 //                         (every registered event follows as procEventoNFe),
 //                         217 for a key it does not know
 //   RecepcaoEvento        128 with one retEvento 135 per event; a registered
-//                         cancellation (110111) cancels the note
-//   NfeInutilizacao       102 with the request's range
+//                         cancellation (110111) cancels the note; an event
+//                         registered before (the same key, tpEvento and
+//                         nSeqEvento, hence the same Id) answers 573
+//                         "Rejeição: Duplicidade de Evento", without protocol
+//   NfeInutilizacao       102 with the request's range; the same range (state,
+//                         CNPJ or CPF, model, series, first and last number)
+//                         voided before: 563
 //   NfeConsultaCadastro   111 with one registration for the identifier asked
 //   NFeDistribuicaoDFe    138 with the authorised notes and registered events
 //                         of the party asked (and documents added by the
@@ -54,6 +67,9 @@
 //        [chNFe:K][nRec:R]": its number (issuer CNPJ or CPF, model, series
 //        and number, from the key, and the note's tpAmb) was used before by
 //        an authorised, denied or cancelled note of key K, from receipt R;
+//   206  "Rejeição: NF-e já está inutilizada na Base de dados da SEFAZ": its
+//        number lies in a range voided here (the key's state, issuer, model
+//        and series, the number between the range's first and last);
 //   the business rules: the note, read into the document model, goes
 //        through the library's own pre-validation (ErrosRegrasdeNegocios of
 //        webservices/component/VIZuNFeValidarRegras.h); the first broken
@@ -85,6 +101,11 @@
 //   cStatItens=100,539            per note / event, in request order
 //   digVal=,AAAA=                 per note; empty: the note's own digest
 //   emProcessamento=2             authorisation: receipt queries answered 105
+//   tMed=3                        authorisation: the receipt's tMed, in seconds
+//                                 (default: the configured TMed)
+//   exigirTMed=1                  authorisation: 1 enforces that batch's tMed
+//                                 (656 for an early receipt query), 0 does not
+//                                 (default: the configured ExigirTMed)
 //   ordem=inversa                 events: the answers in reverse order (cStatItens
 //                                 still count in request order)
 //   mensagem=@resposta.xml        a message put in the SOAP body as it is
@@ -118,7 +139,9 @@
 //   - its lots: every receipt and its protocols, with the 105s still owed;
 //   - its notes: the authorised and denied ones, their keys, protocols,
 //     receipts and the numbers they used, their events and cancellations;
-//     voided ranges, CSC codes and the distribution's documents and NSUs;
+//     the events registered (for 573), voided ranges (for 206 and 563), CSC
+//     codes and the distribution's documents and NSUs;
+//   - its lots' tMed and the moment of their 103, for the 656 above;
 //   - its counters: receipt, protocol and NSU numbers never issued twice,
 //     and record numbers that continue after the highest NNNNNN file in the
 //     folder (files of earlier runs are never overwritten).
@@ -184,6 +207,8 @@ struct TRoteiro {
   std::vector<int> cStatItens;      // 0 or missing: the authority decides
   std::vector<std::string> digVal;  // empty or missing: the note's own digest
   int EmProcessamento = 0;
+  int TMed = -1;        // authorisation: the receipt's tMed in seconds; -1: the configured one
+  int ExigirTMed = -1;  // authorisation: 1 enforce it, 0 not; -1: as configured
   bool RespostasEmOrdemInversa = false;  // events: answers in the reverse of the request's order
   std::string Mensagem;  // non-empty: put in the SOAP body unchanged
   bool TemCorpo = false;
@@ -241,6 +266,10 @@ struct TConfiguracao {
   // certificate, as the public service: -1 none, 0 a free port.
   int PortaConsultaCNPJ = -1;
   std::function<std::time_t()> Relogio;  // UTC seconds; default: the system clock
+  // The tMed of every receipt (seconds) and whether a receipt query before
+  // it is refused with 656 (see above); a script entry may set both per batch.
+  int TMed = 0;
+  bool ExigirTMed = false;
 };
 
 class TAutoridadeLocal {

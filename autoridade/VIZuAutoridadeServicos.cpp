@@ -140,6 +140,7 @@ std::string MotivoPadrao(TServico servico, int cStat) {
     case 150: return "Autorizado o uso da NF-e, autorização fora de prazo";
     case 204: return "Rejeição: Duplicidade de NF-e";
     case 205: return "Rejeição: NF-e está denegada na base de dados da SEFAZ";
+    case 206: return "Rejeição: NF-e já está inutilizada na Base de dados da SEFAZ";
     case 215: return "Rejeição: Falha no schema XML";
     case 217: return "Rejeição: NF-e não consta na base de dados da SEFAZ";
     case 218: return "Rejeição: NF-e já está cancelada na base de dados da SEFAZ";
@@ -152,6 +153,8 @@ std::string MotivoPadrao(TServico servico, int cStat) {
     case 539: return "Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso";
     case 563: return "Rejeição: Já existe pedido de Inutilização com a mesma faixa de inutilização";
     case 573: return "Rejeição: Duplicidade de Evento";
+    case 656: return "Rejeição: Consumo Indevido";
+    case 999: return "Rejeição: Erro não catalogado";
     default: return "Situação " + std::to_string(cStat);
   }
 }
@@ -530,6 +533,13 @@ std::vector<std::pair<TServico, TRoteiro>> LerRoteiro(const std::string& texto, 
       t.digVal = lista(valor);
     } else if (chave == "emprocessamento") {
       t.EmProcessamento = inteiro(valor);
+    } else if (chave == "tmed") {
+      t.TMed = inteiro(valor);
+    } else if (chave == "exigirtmed") {
+      const std::string v = MinusculasASCII(valor);
+      if (v == "1" || v == "sim") t.ExigirTMed = 1;
+      else if (v == "0" || v == "nao" || v == "não") t.ExigirTMed = 0;
+      else erro("exigirTMed inválido \"" + valor + "\"");
     } else if (chave == "ordem") {
       const std::string o = MinusculasASCII(valor);
       if (o == "inversa") t.RespostasEmOrdemInversa = true;
@@ -570,6 +580,9 @@ struct Lote {
   int emProcessamento = 0;
   int cUF = 0;
   std::string tpAmb;
+  int tMed = 0;             // seconds, as the 103 said
+  bool exigirTMed = false;  // a receipt query before tMed answers 656
+  long long recebidoEm = 0;  // the clock at the 103
 };
 
 struct Documento {
@@ -591,6 +604,36 @@ struct NotaRecebida {
   bool assinaturaValida = true;
 };
 
+// What makes an event the same event: its key, kind and sequence (the
+// parts of its Id).
+std::string ChaveDoEvento(const std::string& chNFe, const std::string& tpEvento, const std::string& nSeqEvento) {
+  return chNFe + "|" + tpEvento + "|" + std::to_string(Inteiro(nSeqEvento));
+}
+
+// Whether the note of this key has a number voided by one of the ranges
+// ("cUF|CNPJ or CPF|mod|serie|first|last"): the same state, issuer (a CPF
+// stands in the key with zeros before it), model and series, and the number
+// within the range.
+bool NumeroInutilizado(const std::vector<std::string>& faixas, const std::string& chave) {
+  if (chave.size() != 44 || chave.find_first_not_of("0123456789") != std::string::npos) return false;
+  const int cUF = Inteiro(chave.substr(0, 2));
+  const std::string emitente = chave.substr(6, 14);
+  const int modelo = Inteiro(chave.substr(20, 2));
+  const int serie = Inteiro(chave.substr(22, 3));
+  const int numero = Inteiro(chave.substr(25, 9));
+  for (const std::string& faixa : faixas) {
+    std::vector<std::string> p;
+    std::istringstream partes(faixa);
+    for (std::string parte; std::getline(partes, parte, '|');) p.push_back(parte);
+    if (p.size() != 6 || p[1].size() > 14) continue;
+    const std::string documento = std::string(14 - p[1].size(), '0') + p[1];
+    if (Inteiro(p[0], -1) == cUF && documento == emitente && Inteiro(p[2], -1) == modelo &&
+        Inteiro(p[3], -1) == serie && Inteiro(p[4], -1) <= numero && numero <= Inteiro(p[5], -1))
+      return true;
+  }
+  return false;
+}
+
 // The number a note uses, whatever its key: issuer, model, series and
 // number (from the key), and environment. Empty for a key too short.
 std::string NumeroDaNota(const std::string& chave, const std::string& tpAmb) {
@@ -611,7 +654,8 @@ Json NotaParaJson(const std::string& chave, const Nota& n) {
 
 Json LoteParaJson(const std::string& nRec, const Lote& l) {
   return {{"nRec", nRec}, {"protocolos", l.protocolos}, {"emProcessamento", l.emProcessamento},
-          {"cUF", l.cUF}, {"tpAmb", l.tpAmb}};
+          {"cUF", l.cUF}, {"tpAmb", l.tpAmb}, {"tMed", l.tMed}, {"exigirTMed", l.exigirTMed},
+          {"recebidoEm", l.recebidoEm}};
 }
 
 Json DocumentoParaJson(const Documento& d) {
@@ -638,6 +682,9 @@ struct TServicos::Estado {
   std::vector<Documento> documentos;
   std::map<std::string, std::vector<std::pair<int, std::string>>> cscs;
   std::vector<std::string> inutilizadas;  // "cUF|CNPJ|mod|serie|ini|fin"
+  std::set<std::string> eventos;  // ChaveDoEvento of every event registered
+  int tMed = 0;
+  bool exigirTMed = false;
   std::map<std::string, std::string> numeros;  // NumeroDaNota -> the key that used it
   long long nsu = 0;
   long long seqProtocolo = 0;
@@ -649,6 +696,7 @@ struct TServicos::Estado {
   std::set<std::string> lotesAlterados;
   std::set<std::string> cscsAlterados;
   std::vector<std::pair<std::string, std::string>> numerosNovos;
+  std::vector<std::string> eventosNovos;
   std::size_t documentosGravados = 0;
   std::size_t inutilizadasGravadas = 0;
   long long contadoresGravados[3] = {0, 0, 0};
@@ -659,6 +707,10 @@ struct TServicos::Estado {
     if (numero.empty()) return;
     numeros[numero] = chave;
     numerosNovos.emplace_back(numero, chave);
+  }
+
+  void RegistrarEvento(const std::string& chaveEvento) {
+    if (eventos.insert(chaveEvento).second) eventosNovos.push_back(chaveEvento);
   }
 
   // Everything known, one journal line per item: the compacted journal.
@@ -672,6 +724,7 @@ struct TServicos::Estado {
     for (const auto& [nRec, l] : lotes) linhas.push_back(Linha({{"lotes", Json::array({LoteParaJson(nRec, l)})}}));
     for (const auto& d : documentos) linhas.push_back(Linha({{"documentos", Json::array({DocumentoParaJson(d)})}}));
     if (!inutilizadas.empty()) linhas.push_back(Linha({{"inutilizadas", inutilizadas}}));
+    if (!eventos.empty()) linhas.push_back(Linha({{"eventos", eventos}}));
     for (const auto& [raiz, codigos] : cscs) linhas.push_back(Linha({{"cscs", Json::array({{raiz, codigos}})}}));
     return linhas;
   }
@@ -710,6 +763,10 @@ struct TServicos::Estado {
           lote.emProcessamento = l.at("emProcessamento").get<int>();
           lote.cUF = l.at("cUF").get<int>();
           lote.tpAmb = l.at("tpAmb").get<std::string>();
+          // Journals written before these were kept: nothing enforced.
+          lote.tMed = l.value("tMed", 0);
+          lote.exigirTMed = l.value("exigirTMed", false);
+          lote.recebidoEm = l.value("recebidoEm", 0LL);
         }
       }
       if (j.contains("documentos")) {
@@ -728,6 +785,8 @@ struct TServicos::Estado {
             inutilizadas.push_back(faixa);
         }
       }
+      if (j.contains("eventos"))
+        for (const auto& e : j["eventos"]) eventos.insert(e.get<std::string>());
       if (j.contains("cscs"))
         for (const auto& p : j["cscs"])
           cscs[p.at(0).get<std::string>()] = p.at(1).get<std::vector<std::pair<int, std::string>>>();
@@ -743,6 +802,7 @@ struct TServicos::Estado {
     lotesAlterados.clear();
     cscsAlterados.clear();
     numerosNovos.clear();
+    eventosNovos.clear();
     documentosGravados = documentos.size();
     inutilizadasGravadas = inutilizadas.size();
     contadoresGravados[0] = seqProtocolo;
@@ -773,6 +833,7 @@ struct TServicos::Estado {
     for (std::size_t i = documentosGravados; i < documentos.size(); ++i)
       j["documentos"].push_back(DocumentoParaJson(documentos[i]));
     for (std::size_t i = inutilizadasGravadas; i < inutilizadas.size(); ++i) j["inutilizadas"].push_back(inutilizadas[i]);
+    for (const auto& e : eventosNovos) j["eventos"].push_back(e);
     for (const auto& raiz : cscsAlterados) j["cscs"].push_back({raiz, cscs[raiz]});
     if (j.empty()) return;
     diario.Acrescentar(Linha(j));
@@ -805,9 +866,19 @@ void TServicos::AbrirEstado(const std::string& pasta) {
   st.numeros.clear();
   st.documentos.clear();
   st.inutilizadas.clear();
+  st.eventos.clear();
   st.cscs.clear();
   st.nsu = st.seqProtocolo = st.seqRecibo = 0;
   for (const auto& l : linhas) st.Aplicar(l);
+  // A journal from before the events were listed: those of its notes.
+  for (const auto& [chave, nota] : st.notas) {
+    for (const std::string& proc : nota.eventos) {
+      DocPtr doc = Interpretar(proc);
+      xmlNode* inf = Descendente(doc ? xmlDocGetRootElement(doc.get()) : nullptr, "infEvento");
+      if (inf != nullptr)
+        st.eventos.insert(ChaveDoEvento(TextoFilho(inf, "chNFe"), TextoFilho(inf, "tpEvento"), TextoFilho(inf, "nSeqEvento")));
+    }
+  }
   st.Gravado();
   // Written again, compacted; should that fail, the journal read stays
   // and grows on (a journal left closed is an error: nothing would be kept).
@@ -847,6 +918,12 @@ void TServicos::CarregarCertificado() {
   }
   std::lock_guard<std::mutex> g(FEstado->trava);
   FEstado->assinador = std::move(ssl);
+}
+
+void TServicos::DefinirTempoMedio(int tMed, bool exigir) {
+  std::lock_guard<std::mutex> g(FEstado->trava);
+  FEstado->tMed = std::max(0, tMed);
+  FEstado->exigirTMed = exigir;
 }
 
 void TServicos::CarregarTabela(const std::string& texto) {
@@ -1281,6 +1358,8 @@ TResposta TServicos::Atender(TRegistro& registro, const std::vector<TServico>& s
             cNota = 539;
             motivo = "Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso [chNFe:" + usado->second +
                      "][nRec:" + (outra != st.notas.end() ? outra->second.nRec : "") + "]";
+          } else if (NumeroInutilizado(st.inutilizadas, n.chave)) {
+            cNota = 206;
           } else if (const TRegraQuebrada regra = PrimeiraRegraQuebrada(n.texto, agora); regra.cStat != 0) {
             cNota = regra.cStat;
             motivo = regra.xMotivo;
@@ -1309,19 +1388,27 @@ TResposta TServicos::Atender(TRegistro& registro, const std::vector<TServico>& s
             if (n.cnpjDest != n.cnpjEmit) st.Documentar(n.cnpjDest, n.chave, proc, "procNFe_v4.00.xsd");
           }
         }
-        st.lotes[nRec] = Lote{protocolos, c == 104 ? 0 : rot.EmProcessamento, cUF, tpAmb};
+        const int tMed = rot.TMed >= 0 ? rot.TMed : st.tMed;
+        const bool exigir = rot.ExigirTMed >= 0 ? rot.ExigirTMed == 1 : st.exigirTMed;
+        st.lotes[nRec] = Lote{protocolos, c == 104 ? 0 : rot.EmProcessamento, cUF, tpAmb, tMed, exigir && c == 103,
+                              static_cast<long long>(agora)};
         st.lotesAlterados.insert(nRec);
         if (c == 104) {
           mensagem = cabecalho + (protocolos.empty() ? "" : protocolos.front()) + "</retEnviNFe>";
           break;
         }
-        mensagem = cabecalho + "<infRec>" + E("nRec", nRec) + E("tMed", "1") + "</infRec></retEnviNFe>";
+        mensagem = cabecalho + "<infRec>" + E("nRec", nRec) + E("tMed", std::to_string(tMed)) + "</infRec></retEnviNFe>";
         break;
       }
       case TServico::RetAutorizacao: {
         const std::string nRec = TextoFilho(raiz, "nRec");
         auto lote = st.lotes.find(nRec);
-        int c = !valido ? 215 : (lote == st.lotes.end() ? 106 : (lote->second.emProcessamento > 0 ? 105 : 104));
+        // Asked before the time the 103 announced, where that is enforced.
+        const bool cedo = lote != st.lotes.end() && lote->second.exigirTMed &&
+                          static_cast<long long>(agora) - lote->second.recebidoEm < lote->second.tMed;
+        int c = !valido ? 215
+                        : (lote == st.lotes.end() ? 106
+                                                  : (cedo ? 656 : (lote->second.emProcessamento > 0 ? 105 : 104)));
         if (valido) c = pedido.cStat(c);
         if (c == 105 && lote != st.lotes.end() && lote->second.emProcessamento > 0) {
           --lote->second.emProcessamento;
@@ -1376,7 +1463,11 @@ TResposta TServicos::Atender(TRegistro& registro, const std::vector<TServico>& s
             const std::string tpEvento = TextoFilho(inf, "tpEvento");
             // An EPEC comes before its note: registered, but linked to no
             // note unless this one was already authorised here.
-            const int padrao = tpEvento == "110140" && st.notas.find(chave) == st.notas.end() ? 136 : 135;
+            const int cRegistro = tpEvento == "110140" && st.notas.find(chave) == st.notas.end() ? 136 : 135;
+            // The same event (key, kind, sequence) registered before, in an
+            // earlier batch or earlier in this one.
+            const std::string chaveEvento = ChaveDoEvento(chave, tpEvento, TextoFilho(inf, "nSeqEvento"));
+            const int padrao = st.eventos.count(chaveEvento) > 0 ? 573 : cRegistro;
             const int cEv = assinado ? pedido.Item(k, padrao) : 297;
             std::string xEvento = TextoFilho(Filho(inf, "detEvento"), "descEvento");
             if (xEvento.size() < 5) xEvento = "Evento " + tpEvento;
@@ -1397,6 +1488,7 @@ TResposta TServicos::Atender(TRegistro& registro, const std::vector<TServico>& s
                               E("nSeqEvento", TextoFilho(inf, "nSeqEvento")) + orgaoAutor + E("dhRegEvento", dh) +
                               (registrado ? E("nProt", nProt) : "") + "</infEvento></retEvento>";
             if (registrado) {
+              st.RegistrarEvento(chaveEvento);
               ret = st.Assinar(ret, "retEvento", "infEvento");
               const std::string proc = Abrir("procEventoNFe", Versao(eventos[k], "1.00")) +
                                        ComoDocumento(eventos[k]) + ret + "</procEventoNFe>";

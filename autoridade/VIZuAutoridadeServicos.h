@@ -63,6 +63,10 @@ class TServicos {
   // stays in memory.
   void FecharEstado();
 
+  // The tMed of the receipts it hands out and whether a receipt query
+  // before it answers 656 (TConfiguracao::TMed, ExigirTMed).
+  void DefinirTempoMedio(int tMed, bool exigir);
+
   void CarregarTabela(const std::string& texto);
   void Roteirizar(TServico servico, TRoteiro roteiro);
   void LimparRoteiros();

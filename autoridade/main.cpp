@@ -28,12 +28,14 @@ const char* const kUso =
     "                           --assinatura AUTORIDADE.pfx [--senha-arquivo ARQUIVO]\n"
     "                           [--tabela TABELA.ini] [--roteiros PASTA] [--registros PASTA]\n"
     "                           [--schemas PASTA] [--porta N] [--relogio SEGUNDOS]\n"
-    "                           [--porta-consulta-cnpj N]\n"
+    "                           [--porta-consulta-cnpj N] [--tmed SEGUNDOS] [--exigir-tmed]\n"
     "A senha do PFX de assinatura vem do arquivo indicado ou da variável VIZU_AUTORIDADE_SENHA.\n"
     "A primeira linha da saída é a porta escolhida (--porta 0, o padrão, escolhe uma livre).\n"
     "--registros: a pasta dos registros e do estado da autoridade (lotes, notas, protocolos,\n"
     "contadores); outra execução na mesma pasta continua de onde esta parou.\n"
     "--relogio: o relógio parado nesse instante (segundos UTC desde 1970), para testes.\n"
+    "--tmed: o tempo médio (tMed, segundos) que cada recibo anuncia (0, o padrão: o lote é decidido na hora).\n"
+    "--exigir-tmed: a consulta de um recibo antes do seu tMed responde 656 (consumo indevido).\n"
     "--porta-consulta-cnpj: serve também a consulta pública de CNPJ da demonstração (GET /v1/cnpj/N,\n"
     "HTTPS sem certificado do cliente) nessa porta (0: uma livre), escrita na segunda linha da saída.\n"
     "       vizu-autoridade-local --diagnostico\n"
@@ -63,6 +65,10 @@ int main(int argc, char** argv) {
       std::cout << vizu::DiagnosticoDaFundacao();
       return 0;
     }
+    if (opcao == "--exigir-tmed") {
+      c.ExigirTMed = true;
+      continue;
+    }
     if (i + 1 >= argc) return Uso("falta o valor de " + opcao);
     const std::string valor = argv[++i];
     if (opcao == "--certificado") c.CertificadoServidor = valor;
@@ -79,6 +85,11 @@ int main(int argc, char** argv) {
       const long long t = std::strtoll(valor.c_str(), &fim, 10);
       if (valor.empty() || *fim != '\0' || t < 0) return Uso("relógio inválido: " + valor);
       c.Relogio = [t] { return static_cast<std::time_t>(t); };
+    } else if (opcao == "--tmed") {
+      char* fim = nullptr;
+      const long t = std::strtol(valor.c_str(), &fim, 10);
+      if (valor.empty() || *fim != '\0' || t < 0 || t > 9999) return Uso("tmed inválido: " + valor);
+      c.TMed = static_cast<int>(t);
     } else if (opcao == "--porta" || opcao == "--porta-consulta-cnpj") {
       char* fim = nullptr;
       const long p = std::strtol(valor.c_str(), &fim, 10);

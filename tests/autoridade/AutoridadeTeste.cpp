@@ -173,17 +173,18 @@ namespace {
 double EmissaoPadrao(double emissao) { return emissao != 0 ? emissao : EncodeDateTime(2024, 3, 10, 9, 0, 0, 0); }
 }  // namespace
 
-std::string ChaveNota(int n, int codigo, double emissao) {
-  return ComporChaveAcesso(35, "11222333000181", 1, EmissaoPadrao(emissao), n, 1, codigo, 55);
+std::string ChaveNota(int n, int codigo, double emissao, int serie) {
+  return ComporChaveAcesso(35, "11222333000181", serie, EmissaoPadrao(emissao), n, 1, codigo, 55);
 }
 
 std::string NotaAssinada(const NotaTeste& nota) {
-  const std::string chave = ChaveNota(nota.numero, nota.codigo, nota.emissao);
+  const std::string chave = ChaveNota(nota.numero, nota.codigo, nota.emissao, nota.serie);
   char cnf[16];
   std::snprintf(cnf, sizeof cnf, "%08d", nota.codigo);
   std::string xml = Substituir(NFeDeTeste(2), kChaveTeste, chave);
   xml = Substituir(xml, "<cNF>10000001</cNF>", std::string("<cNF>") + cnf + "</cNF>");
   xml = Substituir(xml, "<nNF>1</nNF>", "<nNF>" + std::to_string(nota.numero) + "</nNF>");
+  xml = Substituir(xml, "<serie>1</serie>", "<serie>" + std::to_string(nota.serie) + "</serie>");
   xml = Substituir(xml, "<cDV>7</cDV>", "<cDV>" + chave.substr(43) + "</cDV>");
   xml = Substituir(xml, "<dhEmi>2024-03-10T09:00:00-03:00</dhEmi>",
                    "<dhEmi>" + DataHoraISO(EmissaoPadrao(nota.emissao)) + "-03:00</dhEmi>");

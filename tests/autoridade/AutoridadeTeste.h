@@ -62,10 +62,11 @@ struct NotaTeste {
   int numero = 1;
   int codigo = 10000001;
   double emissao = 0;  // TDateTime; 0: 2024-03-10 09:00
+  int serie = 1;
   std::vector<std::pair<std::string, std::string>> trocas;
   std::string pfx;
 };
-std::string ChaveNota(int n, int codigo = 10000001, double emissao = 0);  // the note's 44-digit key
+std::string ChaveNota(int n, int codigo = 10000001, double emissao = 0, int serie = 1);  // the note's 44-digit key
 std::string NotaAssinada(const NotaTeste& nota);
 std::string NotaAssinada(int n, const std::string& pfx = "");
 std::string DigestDe(const std::string& assinado);

@@ -558,6 +558,28 @@ TEST(AutoridadeLocalPrograma, PortaNaPrimeiraLinhaTabelaERoteirosPorArquivo) {
   fs::remove_all(pasta);
 }
 
+// The receipt's tMed from the command line, enforced: with the clock
+// stopped, every query of the receipt comes too early (656).
+TEST(AutoridadeLocalPrograma, TempoMedioExigidoPelaLinhaDeComando) {
+  const std::string pasta = PastaTemporaria();
+  GravarArquivo(pasta + "/senha", std::string(PKITeste::kSenha) + "\n");
+  Programa p({"--certificado", Pki().servidor.pem, "--chave", Pki().servidor.chave, "--ca-clientes", Pki().caPem,
+              "--assinatura", Pki().autoridade.pfx, "--senha-arquivo", pasta + "/senha", "--tabela",
+              pasta + "/tabela.ini", "--schemas", PastaSchemas(), "--relogio", std::to_string(kAgoraTeste),
+              "--tmed", "3", "--exigir-tmed"});
+  const int porta = std::atoi(p.PrimeiraLinha().c_str());
+  ASSERT_GT(porta, 0);
+  const std::string base = "https://127.0.0.1:" + std::to_string(porta);
+  GravarArquivo(pasta + "/tabela.ini", TabelaTeste(base));
+  RespostaEnvio r = Enviar(base + "/ws/NfeAutorizacao", Envelope(EnviNFe({NotaAssinada(1)}), "NFeAutorizacao4"));
+  ASSERT_EQ(Tag(r.corpo, "cStat"), "103") << r.corpo;
+  EXPECT_EQ(Tag(r.corpo, "tMed"), "3");
+  r = Enviar(base + "/ws/NfeRetAutorizacao", Envelope(ConsReciNFe(Tag(r.corpo, "nRec")), "NFeRetAutorizacao4"));
+  EXPECT_EQ(Tag(r.corpo, "cStat"), "656");
+  EXPECT_EQ(p.Parar(), 0);
+  fs::remove_all(pasta);
+}
+
 // The program killed (SIGKILL) while a client sends notes, then started
 // again on the same folder: every protocol the client received is still
 // the note's, a note whose reply was lost is either known (204 when sent
@@ -680,6 +702,8 @@ TEST(AutoridadeLocalPrograma, OpcoesInvalidasTerminamComUso) {
   EXPECT_NE(saida.find("porta inválida"), std::string::npos);
   EXPECT_EQ(Executar(std::string(VIZU_AUTORIDADE_PROGRAMA) + " --relogio ontem", &saida), 2);
   EXPECT_NE(saida.find("relógio inválido: ontem"), std::string::npos);
+  EXPECT_EQ(Executar(std::string(VIZU_AUTORIDADE_PROGRAMA) + " --tmed -1", &saida), 2);
+  EXPECT_NE(saida.find("tmed inválido: -1"), std::string::npos);
   EXPECT_EQ(Executar(std::string(VIZU_AUTORIDADE_PROGRAMA) + " --porta 0", &saida), 2);
   EXPECT_NE(saida.find("uso: vizu-autoridade-local"), std::string::npos);
   EXPECT_EQ(Executar(std::string(VIZU_AUTORIDADE_PROGRAMA) + " --certificado /nao/existe --chave x --ca-clientes " +

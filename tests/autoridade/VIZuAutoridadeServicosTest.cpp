@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <regex>
 
@@ -280,11 +281,12 @@ TEST_F(ServicosAutoridade, InutilizacaoCadastroDistribuicaoECSC) {
   autoridade->Roteirizar(TServico::ConsultaCadastro, duas);
   EXPECT_EQ(Tags(Postar(TServico::ConsultaCadastro, ConsCad()).corpo, "infCad").size(), 2u);
 
-  // Distribution: nothing yet, then the authorised note for both parties.
+  // Distribution: nothing yet, then the authorised note for both parties
+  // (a number outside the range voided above).
   r = Postar(TServico::DistribuicaoDFe, DistDFeInt("11444777000161"));
   EXPECT_EQ(Tag(r.corpo, "cStat"), "137");
   ConfereSchema(Mensagem(r), "retDistDFeInt_v1.01.xsd");
-  const std::string nota = NotaAssinada(8);
+  const std::string nota = NotaAssinada(18);
   Postar(TServico::Autorizacao, EnviNFe({nota}, true));
   r = Postar(TServico::DistribuicaoDFe, DistDFeInt("11444777000161"));
   EXPECT_EQ(Tag(r.corpo, "cStat"), "138");
@@ -295,7 +297,7 @@ TEST_F(ServicosAutoridade, InutilizacaoCadastroDistribuicaoECSC) {
   ASSERT_TRUE(DecodeBase64(docs[0], compactado));
   const std::string proc = DescompactarTexto(compactado);
   ConfereSchema(proc, "procNFe_v4.00.xsd");
-  EXPECT_NE(proc.find(ChaveNota(8)), std::string::npos);
+  EXPECT_NE(proc.find(ChaveNota(18)), std::string::npos);
   EXPECT_EQ(Tag(r.corpo, "ultNSU"), Tag(r.corpo, "maxNSU"));
   // Past the last NSU there is nothing new.
   EXPECT_EQ(Tag(Postar(TServico::DistribuicaoDFe, DistDFeInt("11444777000161", Tag(r.corpo, "ultNSU"))).corpo, "cStat"),
@@ -303,7 +305,7 @@ TEST_F(ServicosAutoridade, InutilizacaoCadastroDistribuicaoECSC) {
   // By key and by NSU; a document the test adds goes to its party.
   const std::string porChave = std::string("<distDFeInt xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\">") +
                                "<tpAmb>2</tpAmb><cUFAutor>35</cUFAutor><CNPJ>11222333000181</CNPJ><consChNFe><chNFe>" +
-                               ChaveNota(8) + "</chNFe></consChNFe></distDFeInt>";
+                               ChaveNota(18) + "</chNFe></consChNFe></distDFeInt>";
   EXPECT_EQ(Tags(Postar(TServico::DistribuicaoDFe, porChave).corpo, "docZip").size(), 1u);
   autoridade->AdicionarDocumentoDistribuicao("11.444.777/0001-61", "<resNFe/>", "resNFe_v1.01.xsd");
   const std::string umNSU = std::string("<distDFeInt xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\">") +
@@ -444,6 +446,150 @@ TEST_F(ServicosAutoridade, DuplicidadesERegrasDeNegocioPorNota) {
   EXPECT_NE(Tag(prot, "xMotivo").find("[chNFe:" + ChaveNota(40, 30000003) + "]"), std::string::npos) << prot;
 }
 
+// What a real authority answers to what it already holds, kept across a
+// restart on the same folder: the same event again (key, kind and sequence,
+// in a later batch or twice in one) is 573 without protocol; a range voided
+// again is 563; a note whose number lies in a voided range is 206, at the
+// range's ends too, while the numbers around it and another series stay
+// free.
+TEST_F(ServicosAutoridade, EventoRepetidoFaixaInutilizadaENumeroInutilizado) {
+  const std::string chave = ChaveNota(70);
+  ASSERT_EQ(Tag(Tag(Postar(TServico::Autorizacao, EnviNFe({NotaAssinada(70)}, true)).corpo, "infProt"), "cStat"), "100");
+  RespostaEnvio r = Postar(TServico::RecepcaoEvento, EnvEvento({EventoAssinado(chave, 1)}));
+  ASSERT_EQ(Tag(Tag(r.corpo, "retEvento"), "cStat"), "135");
+  ASSERT_EQ(Tag(Postar(TServico::Inutilizacao, InutNFeAssinada()).corpo, "cStat"), "102");  // series 1, 1 to 10
+
+  NotaTeste serie2;
+  serie2.numero = 5;
+  serie2.serie = 2;
+  for (int rodada = 0; rodada < 2; ++rodada) {
+    SCOPED_TRACE(rodada == 0 ? "antes de reiniciar" : "depois de reiniciar");
+    r = Postar(TServico::RecepcaoEvento,
+               EnvEvento({EventoAssinado(chave, 1), EventoAssinado(chave, 2 + 2 * rodada), EventoAssinado(chave, 2 + 2 * rodada)}));
+    ConfereSchema(Mensagem(r), "retEnvEventoCancNFe_v1.00.xsd");
+    const auto respostas = Tags(r.corpo, "retEvento");
+    ASSERT_EQ(respostas.size(), 3u);
+    const char* esperados[] = {"573", "135", "573"};
+    for (std::size_t i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(Tag(respostas[i], "cStat"), esperados[i]);
+      EXPECT_EQ(Tag(respostas[i], "nProt").empty(), i != 1);
+    }
+    EXPECT_EQ(Tag(respostas[0], "xMotivo"), "Rejeição: Duplicidade de Evento");
+    EXPECT_EQ(Tag(respostas[0], "chNFe"), chave);
+
+    r = Postar(TServico::Inutilizacao, InutNFeAssinada());
+    EXPECT_EQ(Tag(r.corpo, "cStat"), "563");
+    EXPECT_EQ(Tag(r.corpo, "xMotivo"), "Rejeição: Já existe pedido de Inutilização com a mesma faixa de inutilização");
+    ConfereSchema(Mensagem(r), "retInutNFe_v4.00.xsd");
+
+    struct Caso {
+      std::string nome;
+      std::string nota;
+      bool sincrono;
+      std::string cStat;
+    };
+    const Caso casos[] = {
+        {"primeiro da faixa", NotaAssinada(1), true, "206"},
+        {"meio da faixa, em lote", NotaAssinada(5), false, "206"},
+        {"último da faixa", NotaAssinada(10), true, "206"},
+        {"outra série", NotaAssinada(serie2), true, rodada == 0 ? "100" : "204"},
+        {"depois da faixa", NotaAssinada(11 + rodada), true, "100"},
+    };
+    for (const auto& c : casos) {
+      SCOPED_TRACE(c.nome);
+      std::string prot;
+      if (c.sincrono) {
+        r = Postar(TServico::Autorizacao, EnviNFe({c.nota}, true));
+        ConfereSchema(Mensagem(r), "retEnviNFe_v4.00.xsd");
+        prot = Tag(r.corpo, "infProt");
+      } else {
+        r = Postar(TServico::RetAutorizacao, ConsReciNFe(AutorizarAssincrono({c.nota})));
+        ConfereSchema(Mensagem(r), "retConsReciNFe_v4.00.xsd");
+        prot = Tag(r.corpo, "infProt");
+      }
+      EXPECT_EQ(Tag(prot, "cStat"), c.cStat);
+      if (c.cStat == "206") {
+        EXPECT_EQ(Tag(prot, "xMotivo"), "Rejeição: NF-e já está inutilizada na Base de dados da SEFAZ");
+        EXPECT_EQ(Tag(prot, "nProt"), "");
+      }
+    }
+    // A refused note takes no number: the protocol query does not know it.
+    EXPECT_EQ(Tag(Postar(TServico::ConsultaProtocolo, ConsSitNFe(ChaveNota(5))).corpo, "cStat"), "217");
+
+    autoridade.reset();
+    autoridade = std::make_unique<autoridade::TAutoridadeLocal>(Configuracao());
+    autoridade->Iniciar();
+    autoridade->CarregarTabela(TabelaTeste());
+  }
+}
+
+// The receipt's tMed, enforced: a query less than tMed seconds (of the
+// authority's clock) after the 103 answers 656 and changes nothing; once
+// the time has passed the batch answers as usual. A script sets it per
+// batch; without either, nothing is enforced and the receipt says 0.
+TEST_F(ServicosAutoridade, TempoMedioDoReciboExigido) {
+  EXPECT_EQ(Tag(Postar(TServico::Autorizacao, EnviNFe({NotaAssinada(90)})).corpo, "tMed"), "0");
+
+  autoridade.reset();
+  std::atomic<long long> agora{kAgoraTeste};
+  autoridade::TConfiguracao c = Configuracao();
+  c.Relogio = [&agora] { return static_cast<std::time_t>(agora.load()); };
+  c.TMed = 3;
+  c.ExigirTMed = true;
+  autoridade = std::make_unique<autoridade::TAutoridadeLocal>(c);
+  autoridade->Iniciar();
+  autoridade->CarregarTabela(TabelaTeste());
+
+  TRoteiro emProcessamento;
+  emProcessamento.EmProcessamento = 1;
+  autoridade->Roteirizar(TServico::Autorizacao, emProcessamento);
+  RespostaEnvio r = Postar(TServico::Autorizacao, EnviNFe({NotaAssinada(91)}));
+  ASSERT_EQ(Tag(r.corpo, "cStat"), "103");
+  EXPECT_EQ(Tag(r.corpo, "tMed"), "3");
+  const std::string nRec = Tag(r.corpo, "nRec");
+  struct Passo {
+    long long segundos;  // after the 103
+    std::string cStat;
+  };
+  for (const Passo& p : {Passo{0, "656"}, Passo{2, "656"}, Passo{3, "105"}, Passo{3, "104"}}) {
+    SCOPED_TRACE(p.segundos);
+    agora = kAgoraTeste + p.segundos;
+    r = Postar(TServico::RetAutorizacao, ConsReciNFe(nRec));
+    EXPECT_EQ(Tag(r.corpo, "cStat"), p.cStat);
+    ConfereSchema(Mensagem(r), "retConsReciNFe_v4.00.xsd");
+    if (p.cStat == "656") {
+      EXPECT_EQ(Tag(r.corpo, "xMotivo"), "Rejeição: Consumo Indevido");
+      EXPECT_TRUE(Tags(r.corpo, "protNFe").empty());
+    }
+  }
+  EXPECT_EQ(Tag(Tag(r.corpo, "infProt"), "cStat"), "100");
+
+  // Per batch: not enforced; enforced with a tMed of its own.
+  TRoteiro livre;
+  livre.ExigirTMed = 0;
+  autoridade->Roteirizar(TServico::Autorizacao, livre);
+  agora = kAgoraTeste + 100;
+  r = Postar(TServico::RetAutorizacao, ConsReciNFe(Tag(Postar(TServico::Autorizacao, EnviNFe({NotaAssinada(92)})).corpo, "nRec")));
+  EXPECT_EQ(Tag(r.corpo, "cStat"), "104");
+  TRoteiro curto;
+  curto.TMed = 1;
+  autoridade->Roteirizar(TServico::Autorizacao, curto);
+  r = Postar(TServico::Autorizacao, EnviNFe({NotaAssinada(93)}));
+  EXPECT_EQ(Tag(r.corpo, "tMed"), "1");
+  const std::string nRec93 = Tag(r.corpo, "nRec");
+  EXPECT_EQ(Tag(Postar(TServico::RetAutorizacao, ConsReciNFe(nRec93)).corpo, "cStat"), "656");
+
+  // Kept across a restart: the batch still owes its time.
+  autoridade.reset();
+  autoridade = std::make_unique<autoridade::TAutoridadeLocal>(c);
+  autoridade->Iniciar();
+  autoridade->CarregarTabela(TabelaTeste());
+  EXPECT_EQ(Tag(Postar(TServico::RetAutorizacao, ConsReciNFe(nRec93)).corpo, "cStat"), "656");
+  agora = kAgoraTeste + 101;
+  EXPECT_EQ(Tag(Postar(TServico::RetAutorizacao, ConsReciNFe(nRec93)).corpo, "cStat"), "104");
+}
+
 TEST_F(ServicosAutoridade, MensagemRoteirizadaVaiNoEnvelope) {
   TRoteiro literal;
   literal.Mensagem = "<retConsStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><cStat>999</cStat>"
@@ -460,7 +606,7 @@ TEST(RoteiroAutoridade, LeSecoesEmOrdemEArquivosReferidos) {
   GravarArquivo(pasta + "/corpo.xml", "<x/>");
   const auto r = autoridade::LerRoteiro(
       "; comentário\n[NfeRetRecepcao]\ncStat = 105\nrepetir=0\r\n[nfeautorizacao]\nmodo=sincrono\ncStatItens=100,,539\n"
-      "digVal=,ABC=\nemProcessamento=3\nfalha=atraso\natrasoMs=250\n[CscNFCe]\ncorpo=@corpo.xml\nstatusHttp=503\n"
+      "digVal=,ABC=\nemProcessamento=3\nfalha=atraso\natrasoMs=250\ntMed=4\nexigirTMed=sim\n[CscNFCe]\ncorpo=@corpo.xml\nstatusHttp=503\n"
       "[RecepcaoEvento]\nordem=inversa\n",
       pasta);
   ASSERT_EQ(r.size(), 4u);
@@ -474,6 +620,10 @@ TEST(RoteiroAutoridade, LeSecoesEmOrdemEArquivosReferidos) {
   EXPECT_EQ(r[1].second.EmProcessamento, 3);
   EXPECT_EQ(r[1].second.Falha, autoridade::TFalha::Atraso);
   EXPECT_EQ(r[1].second.AtrasoMs, 250);
+  EXPECT_EQ(r[1].second.TMed, 4);
+  EXPECT_EQ(r[1].second.ExigirTMed, 1);
+  EXPECT_EQ(r[0].second.TMed, -1);
+  EXPECT_EQ(r[0].second.ExigirTMed, -1);
   EXPECT_EQ(r[2].first, TServico::AdministrarCSC);
   EXPECT_TRUE(r[2].second.TemCorpo);
   EXPECT_EQ(r[2].second.Corpo, "<x/>");
@@ -494,6 +644,8 @@ TEST(RoteiroAutoridade, RecusaTextoInvalidoNomeandoALinha) {
       {"[NfeStatusServico]\nsemIgual\n", "linha 2: linha sem \"=\""},
       {"[NfeStatusServico]\ncor=azul\n", "linha 2: chave desconhecida \"cor\""},
       {"[RecepcaoEvento]\nordem=aleatoria\n", "linha 2: ordem desconhecida \"aleatoria\""},
+      {"[NfeAutorizacao]\nexigirTMed=talvez\n", "linha 2: exigirTMed inválido \"talvez\""},
+      {"[NfeAutorizacao]\ntMed=-1\n", "linha 2: número inválido \"-1\""},
       {"[NfeStatusServico]\ncorpo=@/nao/existe.xml\n", "linha 2: arquivo não encontrado"},
   };
   for (const auto& [texto, mensagem] : casos) {

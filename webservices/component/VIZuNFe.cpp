@@ -230,6 +230,8 @@ bool TVIZuNFe::CstatCancelada(int AValue) {
   return AValue == 101 || AValue == 135 || AValue == 151 || AValue == 155;
 }
 
+bool TVIZuNFe::CstatTemporario(int AValue) { return AValue == 108 || AValue == 109 || AValue == 656 || AValue == 999; }
+
 std::string TVIZuNFe::GetNomeModeloDFe() const { return ModeloDFParaNome(Configuracoes().Geral().ModeloDF()); }
 
 std::string TVIZuNFe::NomeSchemaDoServico(const std::string& NomeServico) const {

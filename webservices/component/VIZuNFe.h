@@ -68,6 +68,10 @@ class TVIZuNFe : public TVIZuDFe {
   static bool CstatConfirmada(int AValue);
   static bool CstatProcessado(int AValue);
   static bool CstatCancelada(int AValue);
+  // The authority's "try again later" answers, which say nothing of the
+  // document: 108 and 109 (service stopped), 656 (too many requests), 999
+  // (unclassified failure).
+  static bool CstatTemporario(int AValue);
 
   // "NFe" or "NFCe" by the configured model.
   std::string GetNomeModeloDFe() const override;

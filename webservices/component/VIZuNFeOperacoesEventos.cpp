@@ -99,6 +99,9 @@ bool TVIZuNFe::Cancelamento(const std::string& AJustificativa, std::int64_t ALot
     evento.detEvento.xJust = AJustificativa;
     try {
       EnviarEvento(ALote);
+    } catch (const EVIZuNFeSituacaoIndeterminada&) {
+      // The authority may hold the cancellation: never turned into a refusal.
+      throw;
     } catch (const std::exception&) {
       // The authority's own words when it answered; what failed before any
       // answer (a schema check, the connection) is not hidden behind an

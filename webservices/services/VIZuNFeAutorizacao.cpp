@@ -7,6 +7,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 
@@ -245,6 +247,7 @@ void TNFeRecepcao::Clear() {
   LimparCampos();
   FRecibo.clear();
   FProtocolo.clear();
+  FProtocoloDeOutraChave = false;
   FTMed = 0;
   FdhRecbto = 0;
   FNFeRetornoSincrono = std::make_unique<TRetConsSitNFe>();
@@ -385,10 +388,17 @@ bool TNFeRecepcao::TratarRespostaSincrona() {
   FxMotivo = !prot.xMotivo.empty() ? prot.xMotivo : ret.xMotivo;
   FMsg = FxMotivo;
 
+  NotaFiscal* nota = NotaDaChave(FNotasFiscais, prot.chNFe);
+  // A processed batch whose protocol is another document's says nothing of
+  // ours, which the authority did take.
+  if (ret.cStat == 104 && nota == nullptr && FNotasFiscais != nullptr && FNotasFiscais->Count() > 0) {
+    FProtocoloDeOutraChave = true;
+    FMsg = "Protocolo recebido para outra chave (" + SomenteDigitos(prot.chNFe) + "), nenhuma NF-e do lote " + Lote() +
+           " o recebeu";
+    return false;
+  }
   if (ret.cStat != 104 || !TVIZuNFe::CstatProcessado(prot.cStat)) return false;
   FProtocolo = prot.nProt;
-
-  NotaFiscal* nota = NotaDaChave(FNotasFiscais, prot.chNFe);
   if (nota == nullptr) return true;
   // The reply's environment and application version, the rest the
   // protocol's.
@@ -545,14 +555,22 @@ void TNFeRetRecepcao::Clear() {
 
 bool TNFeRetRecepcao::Executar() {
   NFeOwner()->SetStatus(stNFeRetRecepcao);
+  FNotasSemProtocolo.clear();
   const TWebServicesConf& ws = ConfiguracoesNFe().WebServices();
-  const auto intervalo = std::chrono::milliseconds(std::max<std::uint32_t>(ws.IntervaloTentativas(), 1000));
+  using Ms = std::chrono::milliseconds;
+  const std::int64_t intervalo = std::max<std::int64_t>(ws.IntervaloTentativas(), 1000);
+  // The authority's time, within what the settings allow the whole polling.
+  const std::int64_t limite = std::int64_t{ws.AguardarConsultaRet} + std::int64_t{ws.Tentativas()} * intervalo;
+  const std::int64_t tMed = std::min<std::int64_t>(std::int64_t{std::max(FTMed, 0)} * 1000, limite);
+  auto aguardar = [&](std::int64_t ms) { NFeOwner()->Aguardar(Ms(std::max(ms, tMed))); };
   try {
-    NFeOwner()->Aguardar(std::chrono::milliseconds(ws.AguardarConsultaRet));
+    aguardar(ws.AguardarConsultaRet);
+    int seguidas = 0;  // temporary failures in a row
     for (int repeticoes = 0;; ++repeticoes) {
-      // A query whose exchange failed or whose reply cannot be read is
-      // asked again like one answered 105; past the last attempt its
-      // failure goes on (or, taken by the log handler, the false result).
+      // A query whose exchange failed, whose reply cannot be read or that
+      // got a temporary answer is asked again, after a back-off; past the
+      // last attempt its failure goes on (or, taken by the log handler, the
+      // false result).
       bool emProcessamento = false;
       std::exception_ptr falha;
       try {
@@ -561,12 +579,19 @@ bool TNFeRetRecepcao::Executar() {
         if (!FalhaNoTransporte() && !RespostaIlegivel()) throw;
         falha = std::current_exception();
       }
-      const bool repetir = emProcessamento || FalhaNoTransporte() || RespostaIlegivel();
-      if (!repetir || repeticoes >= ws.Tentativas()) {
+      const bool temporaria =
+          FalhaNoTransporte() || RespostaIlegivel() || FcStat == 106 || TVIZuNFe::CstatTemporario(FcStat);
+      if (!(emProcessamento || temporaria) || repeticoes >= ws.Tentativas()) {
         if (falha) std::rethrow_exception(falha);
         break;
       }
-      NFeOwner()->Aguardar(intervalo);
+      if (temporaria) {
+        aguardar(intervalo << std::min(seguidas, 2));
+        ++seguidas;
+      } else {
+        aguardar(intervalo);
+        seguidas = 0;
+      }
     }
   } catch (...) {
     NFeOwner()->SetStatus(stIdle);
@@ -607,6 +632,7 @@ bool TNFeRetRecepcao::AplicarProtocolos() {
   if (FNotasFiscais) {
     for (int i = 0; i < FNotasFiscais->Count(); ++i) {
       const NotaFiscal& nota = *FNotasFiscais->Items(i);
+      if (nota.cStat() == 0) FNotasSemProtocolo.push_back(nota.NumID());
       if (nota.Confirmada()) {
         algumaConfirmada = true;
       } else {

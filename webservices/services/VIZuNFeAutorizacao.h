@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "webservices/services/VIZuNFeWebServices.h"
 #include "webservices/messages/fscRetConsReciDFe.h"
@@ -17,23 +18,6 @@ namespace vizu {
 
 class TNotasFiscais;
 class NotaFiscal;
-
-// The batch may have reached the authority, but no readable answer says
-// what became of it: the connection dropped, was reset or timed out after
-// the request may have left; an HTTP 200 reply could not be read (empty, an
-// HTML page, an envelope cut short, without the result element or its
-// message); or, after the batch was received (103), the receipt polling ran
-// out of attempts with every query failed, unreadable or answered 105.
-// The notes keep their signed XML: the protocol query by access key settles
-// each one; re-sending before that risks a duplicate. A failure before any
-// byte of the request left (name look-up, connection refused, TLS handshake
-// refused) is never this: it is a plain EVIZuNFeException / EVIZuDFeException,
-// the authority certainly not having taken the batch. TWebServices::Envia
-// documents the whole contract.
-class EVIZuNFeSituacaoIndeterminada : public EVIZuNFeException {
- public:
-  using EVIZuNFeException::EVIZuNFeException;
-};
 
 // RFC 1952 gzip of the bytes (no file name, modification time 0, operating
 // system 255, default compression).
@@ -100,6 +84,10 @@ class TNFeRecepcao : public TNFeServicoDeLote {
   bool Zipado = false;
   TRetConsSitNFe& NFeRetornoSincrono() const { return *FNFeRetornoSincrono; }
   TretEnvNFe& NFeRetorno() const { return *FNFeRetorno; }
+  // The synchronous answer was a processed batch (104) whose protocol names
+  // no note of the batch: nothing was attached, Executar gave false, and
+  // the notes' fate is unknown (the batch was taken).
+  bool ProtocoloDeOutraChave() const { return FProtocoloDeOutraChave; }
 
  protected:
   void PrepararServico() override;
@@ -122,6 +110,7 @@ class TNFeRecepcao : public TNFeServicoDeLote {
   TDateTime FdhRecbto = 0;
   int FTMed = 0;
   std::string FProtocolo;
+  bool FProtocoloDeOutraChave = false;
   std::unique_ptr<TRetConsSitNFe> FNFeRetornoSincrono;
   std::unique_ptr<TretEnvNFe> FNFeRetorno;
 };
@@ -167,12 +156,25 @@ class TNFeRetRecepcao : public TNFeConsultaRecibo {
   void Clear() override;
   // Waits, polls until the batch is processed or the attempts run out and
   // applies the protocols; true when a note of the collection is confirmed.
-  // A query whose transport failed (whether or not it left) or whose reply
-  // cannot be read is asked again like one answered 105, within the same
-  // attempts and interval; when the last attempt fails so, its failure is
-  // raised (FalhaNoTransporte or RespostaIlegivel set, cStat 0), or, when
-  // the log handler took it, the result is false.
+  // The first query waits AguardarConsultaRet; a 105 is asked again after
+  // the interval (IntervaloTentativas, at least 1 s). A query whose
+  // transport failed (whether or not it left), whose reply cannot be read,
+  // or that got a temporary answer (106, 108, 109, 656, 999) is asked again
+  // within the same attempts after a back-off: the interval, doubled for
+  // each such query in a row, up to four times it. Every wait lasts at
+  // least TMed seconds, bounded by the settings' whole polling
+  // (AguardarConsultaRet + Tentativas x interval). When the last attempt
+  // failed so, its failure is raised (FalhaNoTransporte or RespostaIlegivel
+  // set, cStat 0), or, when the log handler took it, the result is false.
   bool Executar() override;
+
+  // The authority's tMed for this receipt (the 103's), in seconds; the
+  // container sets it before each polling.
+  int TMed() const { return FTMed; }
+  void SetTMed(int segundos) { FTMed = segundos; }
+  // After a processed batch (104): the keys of the notes of the collection
+  // that hold no status at all, the answer having no protocol for them.
+  const std::vector<std::string>& NotasSemProtocolo() const { return FNotasSemProtocolo; }
 
   const std::string& Protocolo() const { return FProtocolo; }
   void SetProtocolo(const std::string& valor) { FProtocolo = valor; }
@@ -190,6 +192,8 @@ class TNFeRetRecepcao : public TNFeConsultaRecibo {
 
   std::string FProtocolo;
   std::string FChaveNFe;
+  int FTMed = 0;
+  std::vector<std::string> FNotasSemProtocolo;
 };
 
 // One stand-alone query of a receipt; the protocols stay in NFeRetorno.

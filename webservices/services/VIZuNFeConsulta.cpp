@@ -42,6 +42,7 @@ void TNFeConsulta::Clear() {
   FProtocolo.clear();
   Fversao.clear();
   FRetNFeDFe.clear();
+  FEventos.clear();
   FcStat = 0;
   FDhRecbto = 0;
   FTpAmb = ConfiguracoesNFe().WebServices().Ambiente;
@@ -158,7 +159,7 @@ bool TNFeConsulta::TratarResposta() {
     fonte = FRetWS;
     protocolos = ElementosXml(fonte, "protNFe");
   }
-  std::string eventos;
+  std::string& eventos = FEventos;
   for (const std::string& e : ElementosXml(fonte, "procEventoNFe")) eventos += e;
   const std::string protNFeXml = protocolos.empty() ? ret.XMLprotNFe : protocolos.front();
   const std::string versaoProt = AtributoElementoXml(protNFeXml, "protNFe", "versao");
@@ -170,7 +171,7 @@ bool TNFeConsulta::TratarResposta() {
       break;
     }
   } else if (ExtrairEventos && ConfiguracoesNFe().Arquivos().Salvar) {
-    ExtrairEventosDe(eventos);
+    ExtrairEventosDe();
   }
   return true;
 }
@@ -255,20 +256,27 @@ void TNFeConsulta::AtualizarNota(NotaFiscal& nota, const std::string& protNFeXml
     regravada = true;
   }
   if (!regravada || nota.NomeArq() != nota.CalcularNomeArquivoCompleto()) nota.GravarXML();
-  if (ExtrairEventos) ExtrairEventosDe(eventos);
+  if (ExtrairEventos) ExtrairEventosDe();
 }
 
-void TNFeConsulta::ExtrairEventosDe(const std::string& eventos) {
-  if (eventos.empty()) return;
-  TArquivosConfNFe& arquivos = ConfiguracoesNFe().Arquivos();
-  for (const std::string& proc : ElementosXml("<eventos>" + eventos + "</eventos>", "procEventoNFe")) {
+std::vector<std::string> TNFeConsulta::DocumentosDeEventos() const {
+  std::vector<std::string> documentos;
+  if (FEventos.empty()) return documentos;
+  for (const std::string& proc : ElementosXml("<eventos>" + FEventos + "</eventos>", "procEventoNFe")) {
     // The event document's own version (the reply's belongs to the query's
     // layout, which the event schemas do not take).
     std::string versao = AtributoElementoXml(proc, "procEventoNFe", "versao");
     if (versao.empty()) versao = Fversao;
-    const std::string documento = std::string(kDeclaracao) + "<procEventoNFe versao=\"" + EscaparXml(versao) +
-                                  "\" xmlns=\"" + NFeOwner()->GetNameSpaceURI() + "\">" +
-                                  ConteudoElementoXml(proc, "procEventoNFe") + "</procEventoNFe>";
+    documentos.push_back(std::string(kDeclaracao) + "<procEventoNFe versao=\"" + EscaparXml(versao) + "\" xmlns=\"" +
+                         NFeOwner()->GetNameSpaceURI() + "\">" + ConteudoElementoXml(proc, "procEventoNFe") +
+                         "</procEventoNFe>");
+  }
+  return documentos;
+}
+
+void TNFeConsulta::ExtrairEventosDe() {
+  TArquivosConfNFe& arquivos = ConfiguracoesNFe().Arquivos();
+  for (const std::string& documento : DocumentosDeEventos()) {
     // Named after the event's own Id.
     TRetEventoNFe leitor;
     leitor.Leitor.Arquivo = documento;

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "webservices/services/VIZuNFeWebServices.h"
 #include "webservices/messages/fscRetConsSitNFe.h"
@@ -49,6 +50,10 @@ class TNFeConsulta : public TNFeWebService {
   const TProcNFe& protNFe() const { return FRetorno->protNFe; }
   const TRetCancNFe& retCancNFe() const { return FRetorno->retCancNFe; }
   const TRetEventoNFeCollection& procEventoNFe() const { return FRetorno->procEventoNFe; }
+  // Each event document of the last reply (of a processed or cancelled
+  // note) as it is saved: the procEventoNFe as the authority wrote it, with
+  // the XML declaration, its own version and the NF-e namespace.
+  std::vector<std::string> DocumentosDeEventos() const;
 
  protected:
   void DefinirURL() override;
@@ -64,8 +69,8 @@ class TNFeConsulta : public TNFeWebService {
   // The loaded note of the key takes the protocol; its files are saved.
   void AtualizarNota(NotaFiscal& nota, const std::string& protNFeXml, const std::string& versaoProt,
                      const std::string& eventos);
-  // Saves each event document of the block in its event folder.
-  void ExtrairEventosDe(const std::string& eventos);
+  // Saves each event document of the reply in its event folder.
+  void ExtrairEventosDe();
 
   TNotasFiscais& FNotasFiscais;
   std::unique_ptr<TRetConsSitNFe> FRetorno;
@@ -79,6 +84,8 @@ class TNFeConsulta : public TNFeWebService {
   int FcStat = 0;
   int FcUF = 0;
   std::string FRetNFeDFe;
+  // The reply's procEventoNFe elements, as written.
+  std::string FEventos;
 };
 
 }  // namespace vizu

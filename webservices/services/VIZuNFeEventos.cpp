@@ -12,6 +12,7 @@
 #include "foundation/fiscal/fscAuxiliar.h"
 #include "webservices/integrator/VIZuIntegrador.h"
 #include "webservices/messages/VIZuNFeXmlElementos.h"
+#include "webservices/services/VIZuNFeConsulta.h"
 #include "document/fscNFe.h"
 
 namespace vizu {
@@ -96,6 +97,22 @@ void CopiarDetalhe(const TDetEvento& de, TDetEvento& para, TfscTpEvento tipo) {
 
 bool Registrado(int cStat) { return cStat == 135 || cStat == 136 || cStat == 155; }
 
+// The first registered answer of an event document; null when it has none.
+const TRetInfEvento* RegistroDoDocumento(const TRetEventoNFe& doc) {
+  for (int k = 0; k < doc.retEvento.Count(); ++k)
+    if (Registrado(doc.retEvento.Items(k)->RetInfEvento.cStat)) return &doc.retEvento.Items(k)->RetInfEvento;
+  return nullptr;
+}
+
+// Whether a registered event is the one we asked for: a cancellation is
+// the note's, whatever its justification; any other kind (a correction
+// letter of that sequence) must say the same.
+bool MesmoPedido(const TInfEvento& registrado, const TInfEvento& pedido) {
+  if (pedido.tpEvento == teCancelamento || pedido.tpEvento == teCancSubst) return true;
+  return Aparar(registrado.detEvento.xCorrecao) == Aparar(pedido.detEvento.xCorrecao) &&
+         Aparar(registrado.detEvento.xJust) == Aparar(pedido.detEvento.xJust);
+}
+
 // "0.00" of an amount, half away from zero.
 std::string DuasCasas(Currency valor) {
   std::int64_t b = valor.Bruto();
@@ -123,7 +140,110 @@ void TNFeEnvEvento::Clear() {
   FCNPJ.clear();
   FTpAmb = ConfiguracoesNFe().WebServices().Ambiente;
   FEventosAssinados.clear();
+  FRespostaDoEvento.clear();
   FEventoRetorno = std::make_unique<TRetEventoNFe>();
+}
+
+bool TNFeEnvEvento::Executar() {
+  auto semResposta = [&](const std::string& motivo) {
+    GerarSituacaoIndeterminada(*NFeOwner(),
+                               std::string(RespostaIlegivel() ? "Resposta ilegível ao envio do lote de eventos "
+                                                              : "Falha de comunicação no envio do lote de eventos ") +
+                                   std::to_string(idLote) +
+                                   ": a autoridade pode tê-los registrado. Consulte a situação da NF-e pela chave de "
+                                   "acesso antes de reenviar.",
+                               motivo);
+  };
+  bool resultado = false;
+  try {
+    resultado = TNFeWebService::Executar();
+  } catch (const EVIZuDFeException& e) {
+    if (FalhaDeComunicacao()) semResposta(e.what());
+    throw;
+  }
+  if (!resultado) {
+    if (FalhaDeComunicacao()) semResposta(FMsg);
+    return false;
+  }
+  for (int i = 0; i < FEvento.Evento.Count(); ++i)
+    if (FEvento.Evento.Items(i)->RetInfEvento.cStat == 573) AcertarDuplicidade(i);
+  return true;
+}
+
+std::string TNFeEnvEvento::NomeDoDocumento(const TInfEvento& e) const {
+  TArquivosConfNFe& arquivos = ConfiguracoesNFe().Arquivos();
+  std::string autor = SomenteDigitos(e.CNPJ);
+  if (autor.empty()) autor = DocumentoEmitenteDaChave(e.chNFe);
+  return CaminhoComBarra(arquivos.GetPathEvento(e.tpEvento, autor, e.detEvento.IE)) + SomenteDigitos(e.id) +
+         "-procEventoNFe.xml";
+}
+
+void TNFeEnvEvento::AcertarDuplicidade(int i) {
+  TInfEventoCollectionItem& item = *FEvento.Evento.Items(i);
+  const TInfEvento& e = item.InfEvento;
+  // What was asked, as it was signed and sent.
+  TRetEventoNFe pedido;
+  if (static_cast<std::size_t>(i) < FEventosAssinados.size()) pedido.Leitor.Arquivo = FEventosAssinados[static_cast<std::size_t>(i)];
+  pedido.LerXml();
+
+  TNFeConsulta& consulta = NFeOwner()->WebServices().Consulta();
+  const bool extrair = consulta.ExtrairEventos;
+  consulta.ExtrairEventos = false;
+  bool consultada = false;
+  try {
+    consulta.SetNFeChave(e.chNFe);
+    consultada = consulta.Executar();
+  } catch (const EVIZuDFeException& ex) {
+    consulta.ExtrairEventos = extrair;
+    // A query that could not be made at all (no address, the connection
+    // refused) learnt nothing: the authority's 573 stands as the answer.
+    if (!consulta.FalhaDeComunicacao()) return;
+    GerarSituacaoIndeterminada(*NFeOwner(),
+                               "Evento " + SomenteDigitos(e.id) +
+                                   " já registrado segundo a autoridade (573), mas a consulta da NF-e falhou: o "
+                                   "comprovante não foi obtido. Consulte a situação da NF-e pela chave de acesso.",
+                               ex.what());
+  }
+  consulta.ExtrairEventos = extrair;
+  if (!consultada) return;
+
+  for (const std::string& documento : consulta.DocumentosDeEventos()) {
+    TRetEventoNFe registrado;
+    registrado.Leitor.Arquivo = documento;
+    if (!registrado.LerXml() || SomenteDigitos(registrado.InfEvento.id) != SomenteDigitos(e.id)) continue;
+    const TRetInfEvento* r = RegistroDoDocumento(registrado);
+    if (r == nullptr || !MesmoPedido(registrado.InfEvento, pedido.InfEvento)) continue;
+
+    // Saved as a registration of now would be; a proof saved before stays.
+    std::string xml = documento;
+    std::string nome;
+    if (ConfiguracoesNFe().Arquivos().Salvar) {
+      nome = NomeDoDocumento(e);
+      bool salvo = false;
+      const std::string antes = ConteudoSalvo(nome);
+      TRetEventoNFe anterior;
+      anterior.Leitor.Arquivo = antes;
+      if (!antes.empty() && anterior.LerXml() && RegistroDoDocumento(anterior) != nullptr) {
+        xml = antes;
+        salvo = true;
+      }
+      if (!salvo && !NFeOwner()->Gravar(nome, xml, "", true)) throw EVIZuDFeFalhaTratada("Erro ao salvar.\r\n" + nome);
+    }
+    auto adotar = [&](TRetInfEvento& para) {
+      para.tpAmb = r->tpAmb;
+      para.verAplic = r->verAplic;
+      para.nProt = r->nProt;
+      para.dhRegEvento = r->dhRegEvento;
+      para.cStat = r->cStat;
+      para.xMotivo = r->xMotivo;
+      para.XML = xml;
+      para.NomeArquivo = nome;
+    };
+    adotar(item.RetInfEvento);
+    const int j = static_cast<std::size_t>(i) < FRespostaDoEvento.size() ? FRespostaDoEvento[static_cast<std::size_t>(i)] : -1;
+    if (j >= 0 && j < FEventoRetorno->retEvento.Count()) adotar(FEventoRetorno->retEvento.Items(j)->RetInfEvento);
+    return;
+  }
 }
 
 void TNFeEnvEvento::DefinirURL() {
@@ -262,7 +382,8 @@ bool TNFeEnvEvento::TratarResposta() {
   // The reader decodes the entities of each value itself.
   TRetEventoNFe& ret = *FEventoRetorno;
   ret.Leitor.Arquivo = FRetWS;
-  ret.LerXml();
+  // A result element without a readable answer says nothing of the events.
+  if (!ret.LerXml() || ret.cStat == 0) RecusarRespostaIlegivel();
   FcStat = ret.cStat;
   FxMotivo = ret.xMotivo;
   FMsg = FxMotivo;
@@ -277,6 +398,7 @@ bool TNFeEnvEvento::TratarResposta() {
   const std::string ns = NFeOwner()->GetNameSpaceURI();
 
   std::vector<bool> usada(static_cast<std::size_t>(ret.retEvento.Count()), false);
+  FRespostaDoEvento.assign(static_cast<std::size_t>(FEvento.Evento.Count()), -1);
   for (int i = 0; i < FEvento.Evento.Count(); ++i) {
     TInfEventoCollectionItem& item = *FEvento.Evento.Items(i);
     const TInfEvento& e = item.InfEvento;
@@ -292,6 +414,7 @@ bool TNFeEnvEvento::TratarResposta() {
     }
     if (j < 0) continue;
     usada[static_cast<std::size_t>(j)] = true;
+    FRespostaDoEvento[static_cast<std::size_t>(i)] = j;
     TRetInfEvento& r = ret.retEvento.Items(j)->RetInfEvento;
     TRetInfEvento& destino = item.RetInfEvento;
     destino.tpAmb = r.tpAmb;
@@ -312,12 +435,8 @@ bool TNFeEnvEvento::TratarResposta() {
                                   "\" xmlns=\"" + ns + "\">" + FEventosAssinados[static_cast<std::size_t>(i)] +
                                   resposta + "</procEventoNFe>";
 
-    TArquivosConfNFe& arquivos = ConfiguracoesNFe().Arquivos();
-    if (arquivos.Salvar) {
-      std::string autor = SomenteDigitos(e.CNPJ);
-      if (autor.empty()) autor = DocumentoEmitenteDaChave(e.chNFe);
-      const std::string nome = CaminhoComBarra(arquivos.GetPathEvento(e.tpEvento, autor, e.detEvento.IE)) +
-                               SomenteDigitos(e.id) + "-procEventoNFe.xml";
+    if (ConfiguracoesNFe().Arquivos().Salvar) {
+      const std::string nome = NomeDoDocumento(e);
       if (!NFeOwner()->Gravar(nome, documento, "", true)) throw EVIZuDFeFalhaTratada("Erro ao salvar.\r\n" + nome);
       r.NomeArquivo = nome;
       destino.NomeArquivo = nome;

@@ -3,7 +3,9 @@
 // reception, each event signed on its own and checked against the official
 // schemas first, and brings back the authority's answer for each event; for
 // every event the authority registered it builds and saves the authorised
-// event document (procEventoNFe).
+// event document (procEventoNFe). An event the authority answers as a
+// duplicate (573) is settled from what the authority holds; a send whose
+// fate is unknown raises EVIZuNFeSituacaoIndeterminada (see Executar).
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,28 @@ class TNFeEnvEvento : public TNFeWebService {
   TNFeEnvEvento(TVIZuNFe* AOwner, TEventoNFe& AEvento);
   std::string NomeClasse() const override { return "TNFeEnvEvento"; }
   void Clear() override;
+
+  // The template, then the duplicates settled. True when the reply's cStat
+  // is 128 (each event's outcome is in its answer).
+  //  - A transport failure once the request may have left (the connection
+  //    reset, closed or timed out, an HTTP error status) or a reply that
+  //    cannot be read raises EVIZuNFeSituacaoIndeterminada: the authority
+  //    may have registered the events. A failure before any byte left
+  //    stays a plain EVIZuDFeException.
+  //  - An event answered 573 (duplicate) is looked up by the protocol query
+  //    of its key (the container's Consulta), which lists the events the
+  //    authority registered: when one has this event's Id (key, kind,
+  //    sequence) and, but for a cancellation, the same correction and
+  //    justification, the event takes that registration (its cStat 135 or
+  //    136, protocol, time and procEventoNFe, saved as a new registration
+  //    is, a document already saved being kept), in its RetInfEvento and in
+  //    the matching answer of EventoRetorno, as if registered now. Else the
+  //    573 stays, as it does when the query cannot be made at all (no
+  //    address for it, the connection refused). A query that failed once it
+  //    may have reached the authority, or whose reply cannot be read, raises
+  //    EVIZuNFeSituacaoIndeterminada (the 573 says the event is there, but
+  //    its proof could not be had).
+  bool Executar() override;
 
   std::int64_t idLote = 0;
   TEventoNFe& Evento() const { return FEvento; }
@@ -57,6 +81,13 @@ class TNFeEnvEvento : public TNFeWebService {
   TSchemaNFe FSchemaEvento = schErro;
   // Each event of the request as it was signed, in batch order.
   std::vector<std::string> FEventosAssinados;
+  // Per event, the index of its answer in EventoRetorno; -1: none.
+  std::vector<int> FRespostaDoEvento;
+
+  // The event document's full name in its folder.
+  std::string NomeDoDocumento(const TInfEvento& e) const;
+  // Takes for event i the registration the authority holds (573 above).
+  void AcertarDuplicidade(int i);
 };
 
 }  // namespace vizu

@@ -113,17 +113,10 @@ bool TNFeInutilizacao::TratarResposta() {
   // The reader decodes the entities of each value itself.
   TRetInutNFe ret;
   ret.Leitor.Arquivo = FRetWS;
-  ret.LerXml();
+  // A result element without a readable answer says nothing of the range.
+  if (!ret.LerXml() || ret.cStat == 0) RecusarRespostaIlegivel();
 
-  Fversao = ret.versao;
-  FTpAmb = ret.tpAmb;
-  FverAplic = ret.verAplic;
-  FcStat = ret.cStat;
-  FxMotivo = ret.xMotivo;
-  FcUF = ret.cUF;
-  FdhRecbto = ret.dhRecbto;
-  Protocolo = ret.nProt;
-  FMsg = FxMotivo;
+  TomarCampos(ret);
 
   if (FcStat == 102 || FcStat == 563) {
     // The signed request and the reply element, each as it was (the
@@ -139,12 +132,41 @@ bool TNFeInutilizacao::TratarResposta() {
     std::string pasta = arquivos.GetPathInu(arquivos.SepararPorCNPJ ? SomenteDigitos(CNPJ) : "", "");
     if (pasta.empty() || pasta.back() != '/') pasta += '/';
     NomeArquivo = pasta + PrefixoArquivo() + "-procInutNFe.xml";
+    // The range voided before: when that was our request and we hold its
+    // proof (the authority's 102), the proof stands and answers, and is
+    // never written over by the refusal.
+    if (FcStat == 563 && AdotarComprovanteSalvo()) return true;
     if (arquivos.Salvar) {
       if (!NFeOwner()->Gravar(NomeArquivo, FXML_ProcInutNFe, "", true))
         throw EVIZuDFeFalhaTratada("Erro ao salvar.\r\n" + NomeArquivo);
     }
   }
   return FcStat == 102;
+}
+
+void TNFeInutilizacao::TomarCampos(const TRetInutNFe& ret) {
+  Fversao = ret.versao;
+  FTpAmb = ret.tpAmb;
+  FverAplic = ret.verAplic;
+  FcStat = ret.cStat;
+  FxMotivo = ret.xMotivo;
+  FcUF = ret.cUF;
+  FdhRecbto = ret.dhRecbto;
+  Protocolo = ret.nProt;
+  FMsg = FxMotivo;
+}
+
+bool TNFeInutilizacao::AdotarComprovanteSalvo() {
+  const std::string salvo = ConteudoSalvo(NomeArquivo);
+  TRetInutNFe comprovante;
+  comprovante.Leitor.Arquivo = salvo;
+  // The same range (the request's Id) and the authority's grant.
+  if (salvo.empty() || !comprovante.LerXml() || comprovante.cStat != 102 ||
+      SomenteDigitos(comprovante.Id) != SomenteDigitos(ID))
+    return false;
+  FXML_ProcInutNFe = salvo;
+  TomarCampos(comprovante);
+  return true;
 }
 
 std::string TNFeInutilizacao::TextoDeLog() {

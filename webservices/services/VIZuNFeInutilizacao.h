@@ -1,7 +1,10 @@
 // Number voiding: asks the authority to void a range of invoice numbers that
 // were never used. The signed inutNFe request goes out; when the authority
 // grants the range (102), or already holds it (563), the request and the
-// reply are joined into the voiding document (ProcInutNFe) and saved.
+// reply are joined into the voiding document (ProcInutNFe) and saved. A 563
+// never writes over a saved document that holds the authority's 102 for the
+// same range: that proof answers instead (NF-e has no voiding query, so it
+// could not be fetched again).
 #pragma once
 
 #include <string>
@@ -9,6 +12,8 @@
 #include "webservices/services/VIZuNFeWebServices.h"
 
 namespace vizu {
+
+class TRetInutNFe;
 
 class TNFeInutilizacao : public TNFeWebService {
  public:
@@ -32,7 +37,8 @@ class TNFeInutilizacao : public TNFeWebService {
   std::string ID;
   // The reply's protocol number.
   std::string Protocolo;
-  // Full name of the voiding document, set when the voiding is granted.
+  // Full name of the voiding document, set when the voiding is granted (or
+  // refused 563).
   std::string NomeArquivo;
 
   const std::string& versao() const { return Fversao; }
@@ -57,6 +63,13 @@ class TNFeInutilizacao : public TNFeWebService {
   std::string PrefixoArquivo() override;
 
  private:
+  // The voiding document saved under NomeArquivo, when it holds the
+  // authority's 102 for this request's range, becomes the answer (its
+  // status, text, protocol and time, and XML_ProcInutNFe); false otherwise.
+  bool AdotarComprovanteSalvo();
+  // The reply's (or the saved document's) status, texts, time and protocol.
+  void TomarCampos(const TRetInutNFe& ret);
+
   std::string FJustificativa;
   std::string Fversao;
   std::string FverAplic;

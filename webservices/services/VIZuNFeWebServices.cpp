@@ -4,6 +4,9 @@
 
 #include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "foundation/base/VIZuDFeException.h"
 #include "foundation/util/VIZuUtilStrings.h"
@@ -323,26 +326,25 @@ TWebServices::TWebServices(TVIZuNFe* AOwner)
 
 TWebServices::~TWebServices() = default;
 
-namespace {
-
-// Logged like every failure, but never taken by the log handler: a batch
-// whose fate is unknown must not pass for a sent one.
-[[noreturn]] void SituacaoIndeterminada(TVIZuNFe& owner, const std::string& texto) {
-  bool tratado = false;
-  owner.FazerLog("ERRO: " + texto, tratado);
-  throw EVIZuNFeSituacaoIndeterminada(texto);
-}
-
-// The explanation, then the failure's own text on a line of its own.
-std::string ComMotivo(const std::string& texto, const std::string& motivo) {
-  if (motivo.empty()) return texto;
-  return texto + (motivo.rfind("\r\n", 0) == 0 ? "" : "\r\n") + motivo;
+std::string ConteudoSalvo(const std::string& nomeArquivo) {
+  std::error_code ec;
+  if (nomeArquivo.empty() || !std::filesystem::is_regular_file(nomeArquivo, ec)) return "";
+  std::ifstream f(nomeArquivo, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
 const char* const kConsulteAntesDeReenviar =
     "Consulte a situação de cada NF-e pela chave de acesso antes de reenviar.";
 
-}  // namespace
+void GerarSituacaoIndeterminada(TVIZuNFe& owner, const std::string& texto, const std::string& motivo,
+                                const std::string& recibo) {
+  // The explanation, then the failure's own text on a line of its own.
+  std::string completo = texto;
+  if (!motivo.empty()) completo += (motivo.rfind("\r\n", 0) == 0 ? "" : "\r\n") + motivo;
+  bool tratado = false;
+  owner.FazerLog("ERRO: " + completo, tratado);
+  throw EVIZuNFeSituacaoIndeterminada(completo, recibo);
+}
 
 bool TWebServices::Envia(std::int64_t ALote, bool ASincrono, bool AZipado) {
   return Envia(std::to_string(ALote), ASincrono, AZipado);
@@ -361,7 +363,7 @@ bool TWebServices::Envia(const std::string& ALote, bool ASincrono, bool AZipado)
     const std::string texto = (FEnviar->RespostaIlegivel() ? "Resposta ilegível ao envio do lote "
                                                            : "Falha de comunicação no envio do lote ") +
                               FEnviar->Lote() + ": a autoridade pode tê-lo recebido. " + kConsulteAntesDeReenviar;
-    SituacaoIndeterminada(*FVIZuNFe, ComMotivo(texto, motivo));
+    GerarSituacaoIndeterminada(*FVIZuNFe, texto, motivo);
   };
   bool enviado = false;
   try {
@@ -370,8 +372,16 @@ bool TWebServices::Envia(const std::string& ALote, bool ASincrono, bool AZipado)
     if (FEnviar->FalhaDeComunicacao()) semResposta(e.what());
     throw;
   }
-  if (!enviado) {
+  // A synchronous request the authority took asynchronously (103 with a
+  // receipt): the batch is the authority's, and its receipt is followed as
+  // an asynchronous one's.
+  const bool recebidoSemProtocolo = !enviado && FEnviar->Sincrono && FEnviar->cStat() == 103 &&
+                                    !FEnviar->Recibo().empty() && !FEnviar->FalhaDeComunicacao();
+  if (!enviado && !recebidoSemProtocolo) {
     if (FEnviar->FalhaDeComunicacao()) semResposta(FEnviar->Msg());
+    if (FEnviar->ProtocoloDeOutraChave())
+      GerarSituacaoIndeterminada(*FVIZuNFe,
+                                 FEnviar->Msg() + ": o lote foi processado pela autoridade. " + kConsulteAntesDeReenviar);
     FVIZuNFe->GerarException(FEnviar->Msg());
   }
 
@@ -384,12 +394,14 @@ bool TWebServices::Envia(const std::string& ALote, bool ASincrono, bool AZipado)
   // answer from being read leaves the notes' fate unknown. The receipt
   // service has already asked again within its attempts.
   FRetorno->SetRecibo(FEnviar->Recibo());
+  FRetorno->SetTMed(FEnviar->TMed());
+  const std::string recibo = FRetorno->Recibo();
+  const std::string recebido = ": o lote foi recebido pela autoridade. ";
   auto semRetorno = [&](const std::string& motivo) {
     const std::string texto = (FRetorno->RespostaIlegivel() ? "Resposta ilegível na consulta do recibo "
                                                             : "Falha de comunicação na consulta do recibo ") +
-                              FRetorno->Recibo() + ": o lote foi recebido pela autoridade. " +
-                              kConsulteAntesDeReenviar;
-    SituacaoIndeterminada(*FVIZuNFe, ComMotivo(texto, motivo));
+                              recibo + recebido + kConsulteAntesDeReenviar;
+    GerarSituacaoIndeterminada(*FVIZuNFe, texto, motivo, recibo);
   };
   bool confirmada = false;
   try {
@@ -401,13 +413,32 @@ bool TWebServices::Envia(const std::string& ALote, bool ASincrono, bool AZipado)
     if (FRetorno->cStat() == 0 || FRetorno->FalhaDeComunicacao()) semRetorno(e.what());
     throw;
   }
+  const bool processado = FRetorno->NFeRetorno().cStat == 104;
   if (!confirmada) {
     if (FRetorno->cStat() == 0 || FRetorno->FalhaDeComunicacao()) semRetorno(FRetorno->Msg());
     // Still being processed after the last query: the notes may yet be
     // authorised.
-    if (FRetorno->cStat() == 105) SituacaoIndeterminada(*FVIZuNFe, FRetorno->Msg());
-    FVIZuNFe->GerarException(FRetorno->Msg());
+    if (FRetorno->cStat() == 105) GerarSituacaoIndeterminada(*FVIZuNFe, FRetorno->Msg(), "", recibo);
+    // Any other end of the polling but the processed batch says nothing of
+    // the notes: a temporary answer to the last attempt, or a query refused.
+    if (!processado) {
+      GerarSituacaoIndeterminada(*FVIZuNFe,
+                                 "Consulta do recibo " + recibo + " sem resposta definitiva (" +
+                                     std::to_string(FRetorno->cStat()) + ")" + recebido + kConsulteAntesDeReenviar,
+                                 FRetorno->Msg(), recibo);
+    }
   }
+  // A processed batch without a protocol for a note (one that names another
+  // key, or none): that note's fate is unknown.
+  if (processado && !FRetorno->NotasSemProtocolo().empty()) {
+    std::string chaves;
+    for (const std::string& c : FRetorno->NotasSemProtocolo()) chaves += (chaves.empty() ? "" : ", ") + c;
+    GerarSituacaoIndeterminada(*FVIZuNFe,
+                               "Lote processado sem protocolo para a(s) NF-e " + chaves + " (recibo " + recibo + ")" +
+                                   recebido + kConsulteAntesDeReenviar,
+                               "", recibo);
+  }
+  if (!confirmada) FVIZuNFe->GerarException(FRetorno->Msg());
   return true;
 }
 
@@ -423,7 +454,28 @@ void TWebServices::Inutiliza(const std::string& ACNPJ, const std::string& AJusti
   inut.NumeroInicial = NumeroInicial;
   inut.NumeroFinal = NumeroFinal;
   inut.SetJustificativa(AJustificativa);
-  if (!inut.Executar()) inut.GerarException(inut.Msg());
+  // A voiding the authority may have granted without a readable answer:
+  // NF-e has no voiding query, so only the same request sent again (563)
+  // tells that the range is voided.
+  auto semResposta = [&](const std::string& motivo) {
+    GerarSituacaoIndeterminada(*FVIZuNFe,
+                               std::string(inut.RespostaIlegivel() ? "Resposta ilegível à inutilização "
+                                                                   : "Falha de comunicação na inutilização ") +
+                                   "dos números " + std::to_string(NumeroInicial) + " a " +
+                                   std::to_string(NumeroFinal) + ": a autoridade pode tê-la homologado.",
+                               motivo);
+  };
+  bool homologada = false;
+  try {
+    homologada = inut.Executar();
+  } catch (const EVIZuDFeException& e) {
+    if (inut.FalhaDeComunicacao()) semResposta(e.what());
+    throw;
+  }
+  if (!homologada) {
+    if (inut.FalhaDeComunicacao()) semResposta(inut.Msg());
+    inut.GerarException(inut.Msg());
+  }
 }
 
 }  // namespace vizu

@@ -8,11 +8,57 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "webservices/services/VIZuDFeWebService.h"
 #include "webservices/component/VIZuNFe.h"
 
 namespace vizu {
+
+// The request may have reached the authority, but no readable answer says
+// what became of it. For a batch of notes: the connection dropped, was reset
+// or timed out after the request may have left; an HTTP 200 reply could not
+// be read (empty, an HTML page, an envelope cut short, without the result
+// element or its message); after the batch was received (103), the receipt
+// query never gave a final answer (every attempt failed, unreadable, still
+// 105 or a temporary answer such as 106, 108, 109, 656, 999, or another
+// answer that is not the processed batch); or the processed batch holds no
+// protocol of a note (a protocol that names another key). The notes keep
+// their signed XML: the receipt (Recibo, when there was a 103) and then the
+// protocol query by access key settle each one; re-sending before that risks
+// a duplicate. For an event or a voiding: the same transport failures and
+// unreadable replies once the request may have left (TNFeEnvEvento,
+// TWebServices::Inutiliza). A failure before any byte of the request left
+// (name look-up, connection refused, TLS handshake refused) is never this:
+// it is a plain EVIZuNFeException / EVIZuDFeException, the authority
+// certainly not having taken the request. TWebServices::Envia documents the
+// whole contract of a batch.
+class EVIZuNFeSituacaoIndeterminada : public EVIZuNFeException {
+ public:
+  using EVIZuNFeException::EVIZuNFeException;
+  EVIZuNFeSituacaoIndeterminada(const std::string& msg, std::string recibo)
+      : EVIZuNFeException(msg), FRecibo(std::move(recibo)) {}
+  // The batch's receipt number when the authority had received it (103),
+  // so that it can be asked later (TNFeRecibo); empty when the fate of the
+  // send itself is unknown, and for events and voidings.
+  const std::string& Recibo() const { return FRecibo; }
+
+ private:
+  std::string FRecibo;
+};
+
+// Logs "ERRO: " + the text (then the failure's own, `motivo`, on a line of
+// its own) and raises EVIZuNFeSituacaoIndeterminada with it, never taken by
+// the log handler: a request whose fate is unknown must not pass for one
+// that did or did not reach the authority.
+[[noreturn]] void GerarSituacaoIndeterminada(TVIZuNFe& owner, const std::string& texto,
+                                             const std::string& motivo = "", const std::string& recibo = "");
+// "Consulte a situação ... antes de reenviar.": what the caller should do.
+extern const char* const kConsulteAntesDeReenviar;
+
+// The bytes of a document saved before (a proof that must not be written
+// over); empty when there is no such file.
+std::string ConteudoSalvo(const std::string& nomeArquivo);
 
 // Register query, document distribution and CSC administration.
 class TNFeConsultaCadastro;
@@ -192,11 +238,26 @@ class TWebServices {
   //    HTTP error status), or an HTTP 200 reply that cannot be read (empty,
   //    an HTML page, an envelope cut short, no result element, no message
   //    or status in it);
-  //  - after a 103 (batch received): any failure before an answer is read.
-  //    A failed or unreadable receipt query is first asked again within the
-  //    receipt service's attempts (Tentativas, IntervaloTentativas, as for
-  //    105); so is a batch still being processed (105). Only when the
-  //    attempts run out is the batch's fate unknown.
+  //  - the synchronous answer: a processed batch (104) whose protocol names
+  //    no note of the batch (another access key); no protocol is attached.
+  //    A synchronous request answered 103 with a receipt is followed as an
+  //    asynchronous batch (below);
+  //  - after a 103 (batch received): every end that is not the processed
+  //    batch. The first receipt query waits AguardarConsultaRet, and at
+  //    least the tMed the 103 announced; a batch still being processed
+  //    (105) is asked again after IntervaloTentativas (at least 1 s); a
+  //    failed or unreadable query, and a temporary answer (106, 108, 109,
+  //    656, 999: TVIZuNFe::CstatTemporario), after a back-off from that
+  //    interval, doubled on each such answer in a row up to four times it;
+  //    every wait lasts at least the tMed (never more than the settings'
+  //    whole polling, AguardarConsultaRet + Tentativas x interval), goes
+  //    through the component's injectable sleep (TVIZuDFe::Dormir), and the
+  //    queries are at most 1 + Tentativas. When they run out, or the
+  //    receipt query gets another answer (a refused query), the batch's
+  //    fate is unknown; so is a processed batch (104) that holds no
+  //    protocol for one of the notes (a protocol naming another key).
+  //    The exception's Recibo() holds the receipt number; it also stays in
+  //    Enviar().Recibo() and Retorno().Recibo() until the next send.
   // A failure before any byte of the request left (name look-up, connection
   // refused, TLS handshake refused: server certificate not trusted, client
   // certificate refused; the certificate expired or not loaded; checks of
@@ -216,7 +277,13 @@ class TWebServices {
   TNFeConsulta& Consulta() const { return *FConsulta; }
   // Voids the range: the CNPJ (or CPF) digits must be valid ("CNPJ: " +
   // digits + ", inválido."), the justification 15 characters or more; the
-  // service's Msg is raised when the authority does not grant it.
+  // service's Msg is raised when the authority does not grant it (563, a
+  // range voided before, included, unless the voiding document saved for
+  // the range holds the authority's 102: the service then answers from it).
+  // A transport failure once the request may have left, or a reply that
+  // cannot be read, raises EVIZuNFeSituacaoIndeterminada: the range may be
+  // voided, and there is no voiding query; the same request sent again
+  // answers 563 when it is.
   void Inutiliza(const std::string& ACNPJ, const std::string& AJustificativa, int Ano, int Modelo, int Serie,
                  int NumeroInicial, int NumeroFinal);
 

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -71,9 +73,13 @@ class Autorizacao : public teste::TesteComRaiz {
  protected:
   void SetUp() override {
     TesteComRaiz::SetUp();
-    sefaz = std::make_unique<autoridade::TAutoridadeLocal>(teste::ConfiguracaoAutoridade());
+    IniciarAutoridade(teste::ConfiguracaoAutoridade(), "[NFe_SP_H]\nUsar=NFe_SVRS_H\n[NFe_SVRS_H]\n");
+  }
+  // The authority, its table (after `cabecalho`) and a component that uses it.
+  void IniciarAutoridade(autoridade::TConfiguracao c, const std::string& cabecalho) {
+    sefaz = std::make_unique<autoridade::TAutoridadeLocal>(std::move(c));
     sefaz->Iniciar();
-    tabela = "[NFe_SP_H]\nUsar=NFe_SVRS_H\n[NFe_SVRS_H]\n";
+    tabela = cabecalho;
     for (const char* s : {"NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo"}) {
       tabela += std::string(s) + "_4.00=" + sefaz->URL(std::string("/ws/") + s) + "\n";
     }
@@ -105,7 +111,10 @@ class Autorizacao : public teste::TesteComRaiz {
     conf.WebServices().Salvar = true;
     c->SSL().CAFile = Pki().caPem;
     c->Relogio = [] { return EncodeDateTime(2024, 3, 10, 12, 0, 0, 0); };
-    c->Dormir = [this](std::chrono::milliseconds t) { esperas.push_back(static_cast<int>(t.count())); };
+    c->Dormir = [this](std::chrono::milliseconds t) {
+      esperas.push_back(static_cast<int>(t.count()));
+      dormidoMs += t.count();
+    };
     return c;
   }
 
@@ -131,7 +140,18 @@ class Autorizacao : public teste::TesteComRaiz {
   std::string tabela;
   std::unique_ptr<autoridade::TAutoridadeLocal> sefaz;
   std::unique_ptr<TVIZuNFe> nfe;
+  // An authority that enforces the receipt's tMed (656 for an early query)
+  // on a clock that the component's sleeps move forward.
+  void AutoridadeQueExigeTMed(int tMed) {
+    autoridade::TConfiguracao c = teste::ConfiguracaoAutoridade();
+    c.TMed = tMed;
+    c.ExigirTMed = true;
+    c.Relogio = [this] { return static_cast<std::time_t>(1710082800 + dormidoMs.load() / 1000); };
+    IniciarAutoridade(std::move(c), "[NFe_SP_H]\n");
+  }
+
   std::vector<int> esperas;
+  std::atomic<long long> dormidoMs{0};
   teste::TFusoDaTabela fuso;
 };
 
@@ -404,23 +424,19 @@ TEST_F(Autorizacao, DigestDoProtocoloDiferente) {
   EXPECT_FALSE(nota.Confirmada());
 }
 
+// A synchronous request answered asynchronously (103 with a receipt): the
+// authority took the batch, so its receipt is followed, as for an
+// asynchronous send.
 TEST_F(Autorizacao, SincronoRespondidoComRecibo) {
   TRoteiro assincrono;
   assincrono.Modo = TModoAutorizacao::Assincrono;
   assincrono.Repeticoes = 0;
   sefaz->Roteirizar(TServico::Autorizacao, assincrono);
   NotaFiscal& nota = NovaNota();
-  EXPECT_EQ(MensagemDe([&] { nfe->Enviar("4", false, true, false); }), "Lote recebido com sucesso");
-  EXPECT_EQ(Servicos(), std::vector<TServico>{TServico::Autorizacao});
-  EXPECT_FALSE(nota.Confirmada());
-
-  // A log handler that takes the failure lets the receipt be followed.
-  nfe->NotasFiscais().Clear();
-  NotaFiscal& outra = NovaNota(124);
-  nfe->OnGerarLog = [](const std::string&, bool& tratado) { tratado = true; };
   EXPECT_TRUE(nfe->Enviar("4", false, true, false));
-  EXPECT_EQ(Servicos().back(), TServico::RetAutorizacao);
-  EXPECT_TRUE(outra.Confirmada());
+  EXPECT_EQ(Servicos(), (std::vector<TServico>{TServico::Autorizacao, TServico::RetAutorizacao}));
+  EXPECT_TRUE(nota.Confirmada());
+  EXPECT_EQ(nfe->WebServices().Retorno().Recibo(), nfe->WebServices().Enviar().Recibo());
 }
 
 // Replies as other servers write them: every element prefixed, and a SOAP
@@ -609,7 +625,7 @@ TEST_F(Autorizacao, ConexaoPerdidaNaConsultaDoRecibo) {
   EXPECT_EQ(nfe->Status(), stIdle);
   EXPECT_EQ(Servicos(), (std::vector<TServico>{TServico::Autorizacao, TServico::RetAutorizacao,
                                                TServico::RetAutorizacao, TServico::RetAutorizacao}));
-  EXPECT_EQ(esperas, (std::vector<int>{5000, 3000, 3000}));
+  EXPECT_EQ(esperas, (std::vector<int>{5000, 3000, 6000}));
 
   // The receipt, kept, settles the batch.
   sefaz->LimparRoteiros();
@@ -720,7 +736,8 @@ TEST_F(Autorizacao, DesfechoDesconhecidoSoQuandoOLotePodeTerChegado) {
   const std::vector<int> semEspera;
   const std::vector<int> umaConsulta{5000};
   const std::vector<int> duasConsultas{5000, 3000};
-  const std::vector<int> tresConsultas{5000, 3000, 3000};
+  // Failed queries in a row are asked again after a doubled interval.
+  const std::vector<int> tresComRecuo{5000, 3000, 6000};
   const std::string envioIlegivel = "Resposta ilegível ao envio do lote 7: a autoridade pode tê-lo recebido. ";
   const std::string envioFalho = "Falha de comunicação no envio do lote 7: a autoridade pode tê-lo recebido. ";
   const std::string consultaIlegivel = "Resposta ilegível na consulta do recibo ";
@@ -748,13 +765,13 @@ TEST_F(Autorizacao, DesfechoDesconhecidoSoQuandoOLotePodeTerChegado) {
       {"consulta sem conexão, depois respondida", roteiro(R, falha(TFalha::Descartar)), false, Desfecho::Autorizada,
        "", {A, R, R}, duasConsultas},
       {"toda consulta ilegível", roteiro(R, html, 0), false, Desfecho::Indeterminada, consultaIlegivel,
-       {A, R, R, R}, tresConsultas},
+       {A, R, R, R}, tresComRecuo},
       {"toda consulta sem resposta", roteiro(R, falha(TFalha::CorpoVazio), 0), false, Desfecho::Indeterminada,
-       consultaIlegivel, {A, R, R, R}, tresConsultas},
+       consultaIlegivel, {A, R, R, R}, tresComRecuo},
       // Refused connections to the receipt service: nothing of the queries
       // left, but the batch was received.
       {"consultas recusadas", enderecoRecusado("NfeRetAutorizacao"), false, Desfecho::Indeterminada, consultaFalha,
-       {A}, tresConsultas},
+       {A}, tresComRecuo},
       // Nothing of the request left: the authority did not take the batch.
       {"conexão recusada", enderecoRecusado("NfeAutorizacao"), false, Desfecho::FalhaSimples, "Erro Interno: 7\r\n",
        {}, semEspera},
@@ -822,6 +839,198 @@ TEST_F(Autorizacao, DesfechoDesconhecidoSoQuandoOLotePodeTerChegado) {
       EXPECT_EQ(nota.cStat(), 0);
       EXPECT_NE(nota.XMLOriginal().find("<Signature"), std::string::npos);
     }
+  }
+}
+
+// After a 103 the batch is the authority's: a temporary answer of the
+// receipt query (656 too many queries, 108 and 109 stopped, 106 not found
+// yet, 999) is no verdict. The query is asked again after a back-off (the
+// interval, doubled for each such answer in a row, up to four times it)
+// and the note ends authorised, with its authorised document.
+TEST_F(Autorizacao, RespostasTemporariasDoReciboSaoRepetidas) {
+  struct Caso {
+    int cStat;
+    int vezes;
+    std::vector<int> esperas;
+  };
+  const Caso casos[] = {
+      {656, 1, {5000, 3000}},
+      {108, 2, {5000, 3000, 6000}},
+      {109, 1, {5000, 3000}},
+      {106, 1, {5000, 3000}},
+      {999, 4, {5000, 3000, 6000, 12000, 12000}},
+  };
+  int numero = 400;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.cStat);
+    sefaz->LimparRoteiros();
+    esperas.clear();
+    TRoteiro temporaria;
+    temporaria.cStat = c.cStat;
+    temporaria.Repeticoes = c.vezes;
+    sefaz->Roteirizar(TServico::RetAutorizacao, temporaria);
+    auto componente = NovoComponente(pasta + "/t" + std::to_string(c.cStat));
+    NotaFiscal& nota = NovaNota(*componente, ++numero);
+    const std::size_t antes = sefaz->Registros().size();
+
+    ASSERT_TRUE(componente->Enviar("5", false, false, false));
+    EXPECT_TRUE(nota.Confirmada());
+    EXPECT_EQ(nota.cStat(), 100);
+    EXPECT_EQ(esperas, c.esperas);
+    EXPECT_EQ(sefaz->Registros().size() - antes, static_cast<std::size_t>(c.vezes + 2));
+    const std::string arquivo = nota.CalcularNomeArquivoCompleto("", "");
+    ASSERT_TRUE(fs::exists(arquivo));
+    EXPECT_TRUE(ComecaCom(LerArquivo(arquivo), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc"));
+    EXPECT_EQ(ErrosNoSchema(arquivo, "procNFe_v4.00.xsd"), "");
+  }
+}
+
+// No final answer after the 103: the note's fate is unknown, never a plain
+// failure. Temporary answers until the attempts run out, and a receipt
+// query the authority refuses (asked no more), raise
+// EVIZuNFeSituacaoIndeterminada with the receipt, which then settles the
+// batch.
+TEST_F(Autorizacao, ReciboSemRespostaDefinitivaDeixaADecisaoEmAberto) {
+  struct Caso {
+    std::string nome;
+    int cStat;
+    std::vector<int> esperas;
+  };
+  const Caso casos[] = {
+      {"consumo indevido em toda consulta", 656, {5000, 3000, 6000}},
+      {"paralisado em toda consulta", 108, {5000, 3000, 6000}},
+      {"consulta recusada", 215, {5000}},
+  };
+  int numero = 500;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    sefaz->LimparRoteiros();
+    esperas.clear();
+    TRoteiro resposta;
+    resposta.cStat = c.cStat;
+    resposta.Repeticoes = 0;
+    sefaz->Roteirizar(TServico::RetAutorizacao, resposta);
+    auto componente = NovoComponente(pasta + "/r" + std::to_string(c.cStat));
+    componente->Configuracoes().WebServices().SetTentativas(2);
+    NotaFiscal& nota = NovaNota(*componente, ++numero);
+
+    std::string recibo;
+    try {
+      componente->Enviar("6", false, false, false);
+      ADD_FAILURE() << "sem exceção";
+    } catch (const EVIZuNFeSituacaoIndeterminada& e) {
+      recibo = e.Recibo();
+      EXPECT_TRUE(ComecaCom(e.what(), "Consulta do recibo " + recibo + " sem resposta definitiva (" +
+                                          std::to_string(c.cStat) + "): o lote foi recebido pela autoridade."))
+          << e.what();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "outra exceção: " << e.what();
+    }
+    ASSERT_EQ(recibo.size(), 15u);
+    EXPECT_EQ(recibo, componente->WebServices().Enviar().Recibo());
+    EXPECT_EQ(recibo, componente->WebServices().Retorno().Recibo());
+    EXPECT_EQ(esperas, c.esperas);
+    EXPECT_FALSE(nota.Confirmada());
+    EXPECT_EQ(nota.cStat(), 0);
+    EXPECT_EQ(componente->Status(), stIdle);
+
+    // The receipt settles the batch once the authority answers.
+    sefaz->LimparRoteiros();
+    TNFeRecibo& consulta = componente->WebServices().Recibo();
+    consulta.SetRecibo(recibo);
+    ASSERT_TRUE(consulta.Executar()) << consulta.Msg();
+    ASSERT_EQ(consulta.NFeRetorno().ProtDFe.Count(), 1);
+    EXPECT_EQ(consulta.NFeRetorno().ProtDFe.GetItem(0)->chDFe, nota.NumID());
+    EXPECT_EQ(consulta.NFeRetorno().ProtDFe.GetItem(0)->cStat, 100);
+  }
+}
+
+// The 103's tMed is honoured: an authority that answers 656 to a query
+// before it is asked first after the tMed (7 s, more than the settings'
+// 5 s), on a clock the injected sleeps move; a tMed beyond what the
+// settings allow the whole polling (5 s + 2 x 3 s) waits that much only.
+TEST_F(Autorizacao, TempoMedioDoReciboRespeitado) {
+  AutoridadeQueExigeTMed(7);
+  NotaFiscal& nota = NovaNota();
+  ASSERT_TRUE(nfe->Enviar("7", false, false, false));
+  EXPECT_TRUE(nota.Confirmada());
+  EXPECT_EQ(esperas, std::vector<int>{7000});
+  const auto registros = sefaz->Registros();
+  ASSERT_EQ(registros.size(), 2u);
+  EXPECT_NE(registros[0].Resposta.find("<tMed>7</tMed>"), std::string::npos);
+  EXPECT_NE(registros[1].Resposta.find("<cStat>104</cStat>"), std::string::npos) << registros[1].Resposta;
+
+  AutoridadeQueExigeTMed(600);
+  nfe->Configuracoes().WebServices().SetTentativas(2);
+  esperas.clear();
+  NotaFiscal& lenta = NovaNota(124);
+  EXPECT_THROW(nfe->Enviar("8", false, false, false), EVIZuNFeSituacaoIndeterminada);
+  EXPECT_EQ(esperas, (std::vector<int>{11000, 11000, 11000}));
+  EXPECT_FALSE(lenta.Confirmada());
+  for (const auto& r : sefaz->Registros()) {
+    if (r.Servico == TServico::RetAutorizacao) {
+      EXPECT_NE(r.Resposta.find("<cStat>656</cStat>"), std::string::npos);
+    }
+  }
+}
+
+// A processed batch whose protocol names another key is no authorisation:
+// nothing joins the note, no authorised document is saved, and since the
+// authority took the batch its fate is unknown.
+TEST_F(Autorizacao, ProtocoloDeOutraChaveNaoAutoriza) {
+  const std::string outraChave = "35240311222333000181550010000009991000009990";
+  const std::string protocolo =
+      "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>X</verAplic><chNFe>" + outraChave +
+      "</chNFe><dhRecbto>2024-03-10T12:00:01-03:00</dhRecbto><nProt>135240000000777</nProt>"
+      "<digVal>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
+      "</infProt></protNFe>";
+  const std::string cabecalho = "<tpAmb>2</tpAmb><verAplic>X</verAplic><cStat>104</cStat><xMotivo>Lote processado"
+                                "</xMotivo><cUF>35</cUF><dhRecbto>2024-03-10T12:00:01-03:00</dhRecbto>";
+  struct Caso {
+    std::string nome;
+    bool sincrono;
+    TServico servico;
+    std::string mensagem;
+    std::string trecho;
+  };
+  const Caso casos[] = {
+      {"síncrono", true, TServico::Autorizacao,
+       "<retEnviNFe xmlns=\"" + kNs + "\" versao=\"4.00\">" + cabecalho + protocolo + "</retEnviNFe>",
+       "Protocolo recebido para outra chave (" + outraChave + "), nenhuma NF-e do lote 9 o recebeu"},
+      {"pelo recibo", false, TServico::RetAutorizacao,
+       "<retConsReciNFe xmlns=\"" + kNs + "\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>X</verAplic><nRec>"
+       "351000000000001</nRec><cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>35</cUF>" +
+           protocolo + "</retConsReciNFe>",
+       "Lote processado sem protocolo para a(s) NF-e "},
+  };
+  int numero = 600;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    sefaz->LimparRoteiros();
+    TRoteiro literal;
+    literal.Mensagem = c.mensagem;
+    sefaz->Roteirizar(c.servico, literal);
+    auto componente = NovoComponente(pasta + "/" + std::to_string(numero));
+    NotaFiscal& nota = NovaNota(*componente, ++numero);
+    try {
+      componente->Enviar("9", false, c.sincrono, false);
+      ADD_FAILURE() << "sem exceção";
+    } catch (const EVIZuNFeSituacaoIndeterminada& e) {
+      EXPECT_TRUE(ComecaCom(e.what(), c.trecho)) << e.what();
+      EXPECT_EQ(e.Recibo(), c.sincrono ? "" : componente->WebServices().Enviar().Recibo());
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "outra exceção: " << e.what();
+    }
+    EXPECT_FALSE(nota.Confirmada());
+    EXPECT_EQ(nota.cStat(), 0);
+    EXPECT_TRUE(nota.NFe().procNFe.nProt.empty());
+    EXPECT_TRUE(componente->WebServices().Enviar().Protocolo().empty());
+    // The signed note saved before the send stays as it was.
+    const std::string arquivo = nota.CalcularNomeArquivoCompleto("", "");
+    if (fs::exists(arquivo)) {
+      EXPECT_EQ(LerArquivo(arquivo).find("<protNFe"), std::string::npos);
+    }
+    EXPECT_EQ(nota.XMLOriginal().find("<nfeProc"), std::string::npos);
   }
 }
 

@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "webservices/AutoridadeNFeTeste.h"
 #include "webservices/MensagensTeste.h"
+#include "webservices/component/VIZuNFeNotasFiscais.h"
+#include "document/NFeTestFixtures.h"
 
 namespace vizu {
 namespace {
@@ -206,6 +210,142 @@ TEST_F(EventosNaAutoridade, LotesRecusadosAntesDoEnvio) {
   }
   EXPECT_EQ(sefaz->TotalRegistros(), 0u);
   EXPECT_EQ(nfe->Status(), stIdle);
+}
+
+// An event the authority registered whose reply was lost (cut in half, or
+// the connection dropped once the request was taken) leaves its fate
+// unknown, nothing saved. Sent again, the authority's 573 is settled from
+// the protocol query: the registered event is the proof, saved as a new
+// registration would be, and the caller sees it registered. A proof saved
+// before is never written over; a correction letter of the same sequence
+// with another text stays refused.
+TEST_F(EventosNaAutoridade, EventoRegistradoSemRespostaEReenviado) {
+  teste::TFusoDaTabela fuso;
+  NotaFiscal& nota = *nfe->NotasFiscais().Add();
+  teste::PreencherNFeMinima(nota.NFe());
+  nota.NFe().Ide.dEmi = EncodeDateTime(2024, 3, 10, 12, 0, 0, 0);
+  nota.NFe().Ide.tpAmb = taHomologacao;
+  nota.NFe().Ide.nNF = 77;
+  nota.NFe().Ide.cNF = 10000077;
+  ASSERT_TRUE(nfe->Enviar("1", false, true, false));
+  const std::string chave = nota.NumID();
+  nfe->NotasFiscais().Clear();
+
+  struct Caso {
+    std::string nome;
+    TfscTpEvento tipo;
+    autoridade::TFalha falha;
+    std::string inicio;
+    std::string schema;
+  };
+  const Caso casos[] = {
+      {"carta de correção, resposta cortada", teCCe, autoridade::TFalha::Cortar,
+       "Resposta ilegível ao envio do lote de eventos 11: a autoridade pode tê-los registrado.", "procCCeNFe_v1.00.xsd"},
+      {"cancelamento, conexão caída", teCancelamento, autoridade::TFalha::Descartar,
+       "Falha de comunicação no envio do lote de eventos 11: a autoridade pode tê-los registrado.",
+       "procEventoCancNFe_v1.00.xsd"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    auto enviar = [&](const std::string& correcao = "") {
+      nfe->EventoNFe().Evento.Clear();
+      TInfEvento& e = NovoEvento(nfe->EventoNFe(), c.tipo);
+      e.chNFe = chave;
+      if (!correcao.empty()) e.detEvento.xCorrecao = correcao;
+      return nfe->EnviarEvento(11);
+    };
+    TRoteiro perdida;
+    perdida.Falha = c.falha;
+    sefaz->Roteirizar(TServico::RecepcaoEvento, perdida);
+    try {
+      enviar();
+      ADD_FAILURE() << "sem exceção";
+    } catch (const EVIZuNFeSituacaoIndeterminada& e) {
+      EXPECT_TRUE(ComecaCom(e.what(), c.inicio)) << e.what();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "outra exceção: " << e.what();
+    }
+    const TInfEventoCollectionItem& item = *nfe->EventoNFe().Evento.Items(0);
+    const std::string arquivo = pasta + "/salvar/" + item.InfEvento.id.substr(2) + "-procEventoNFe.xml";
+    EXPECT_FALSE(std::filesystem::exists(arquivo));
+
+    // Sent again: the authority's registration, fetched by the protocol query.
+    const std::size_t antes = sefaz->Registros().size();
+    ASSERT_TRUE(enviar());
+    const auto registros = sefaz->Registros();
+    ASSERT_EQ(registros.size() - antes, 2u);
+    EXPECT_EQ(registros[antes].Servico, TServico::RecepcaoEvento);
+    EXPECT_NE(registros[antes].Resposta.find("<cStat>573</cStat>"), std::string::npos);
+    EXPECT_EQ(registros[antes + 1].Servico, TServico::ConsultaProtocolo);
+    const TInfEventoCollectionItem& reenviado = *nfe->EventoNFe().Evento.Items(0);
+    ConferirDocumento(reenviado, c.schema);
+    EXPECT_EQ(reenviado.RetInfEvento.NomeArquivo, arquivo);
+    const TRetInfEvento& resposta = nfe->WebServices().EnvEvento().EventoRetorno().retEvento.Items(0)->RetInfEvento;
+    EXPECT_EQ(resposta.cStat, 135);
+    EXPECT_EQ(resposta.nProt, reenviado.RetInfEvento.nProt);
+    const std::string prova = LerArquivo(arquivo);
+
+    // Once more: the proof saved stays as it was.
+    ASSERT_TRUE(enviar());
+    EXPECT_EQ(nfe->EventoNFe().Evento.Items(0)->RetInfEvento.cStat, 135);
+    EXPECT_EQ(nfe->EventoNFe().Evento.Items(0)->RetInfEvento.XML, prova);
+    EXPECT_EQ(LerArquivo(arquivo), prova);
+
+    if (c.tipo == teCCe) {
+      ASSERT_TRUE(enviar("Outra correcao, no numero da casa"));
+      const TRetInfEvento& outra = nfe->EventoNFe().Evento.Items(0)->RetInfEvento;
+      EXPECT_EQ(outra.cStat, 573);
+      EXPECT_TRUE(outra.XML.empty());
+      EXPECT_EQ(LerArquivo(arquivo), prova);
+    }
+  }
+}
+
+// A 573 whose event the protocol query cannot fetch, because the query
+// fails, leaves the event's fate unknown rather than refused.
+TEST_F(EventosNaAutoridade, DuplicidadeSemConsultaFicaIndeterminada) {
+  TRoteiro duplicado;
+  duplicado.cStatItens = {573};
+  sefaz->Roteirizar(TServico::RecepcaoEvento, duplicado);
+  TRoteiro fora;
+  fora.Falha = autoridade::TFalha::Http500;
+  sefaz->Roteirizar(TServico::ConsultaProtocolo, fora);
+  NovoEvento(nfe->EventoNFe(), teCancelamento);
+  try {
+    nfe->EnviarEvento(12);
+    ADD_FAILURE() << "sem exceção";
+  } catch (const EVIZuNFeSituacaoIndeterminada& e) {
+    EXPECT_TRUE(ComecaCom(e.what(), "Evento 110111" + kChave + "01 já registrado segundo a autoridade (573)"))
+        << e.what();
+  }
+}
+
+// Nothing of the request left (the connection refused): a plain failure,
+// for events and for voiding alike; the authority certainly took nothing.
+TEST_F(EventosNaAutoridade, ConexaoRecusadaEFalhaSimples) {
+  teste::PortaRecusada recusada;
+  nfe->Configuracoes().WebServices().SetParams(
+      DividirTexto(U'\n', "[NFe_SP_H]\nRecepcaoEvento_1.00=" + recusada.URL("/ws/evento") +
+                              "\nNfeInutilizacao_4.00=" + recusada.URL("/ws/inutilizacao") + "\n"));
+  const std::function<void()> pedidos[] = {
+      [&] {
+        NovoEvento(nfe->EventoNFe(), teCancelamento);
+        nfe->EnviarEvento(13);
+      },
+      [&] { nfe->Inutilizar(kCNPJ, "Numeracao pulada por falha do sistema", 2024, 1, 50, 52); },
+  };
+  for (const auto& pedido : pedidos) {
+    bool simples = false;
+    try {
+      pedido();
+    } catch (const EVIZuNFeSituacaoIndeterminada& e) {
+      ADD_FAILURE() << e.what();
+    } catch (const EVIZuDFeException&) {
+      simples = true;
+    }
+    EXPECT_TRUE(simples);
+  }
+  EXPECT_EQ(sefaz->TotalRegistros(), 0u);
 }
 
 }  // namespace

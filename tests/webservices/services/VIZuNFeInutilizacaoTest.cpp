@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "webservices/AutoridadeNFeTeste.h"
@@ -18,6 +19,7 @@ using teste::LerArquivo;
 using teste::MensagemDe;
 
 const std::string kJustificativa = "Numeracao pulada por falha do sistema";
+const std::string kCNPJ = "11222333000181";
 // State 35, year 24, the test CNPJ, model 55, series 1, numbers 10 to 12.
 const std::string kId = "ID35241122233300018155001000000010000000012";
 
@@ -102,6 +104,65 @@ TEST_F(InutilizacaoNaAutoridade, PedidosRecusadosAntesDoEnvio) {
   // Fifteen characters, accents counting as one, go.
   nfe->WebServices().Inutiliza("11222333000181", "Justificativa çã", 2024, 55, 2, 1, 1);
   EXPECT_EQ(nfe->WebServices().Inutilizacao().cStat(), 102);
+}
+
+// A voiding the authority granted whose reply was lost leaves its fate
+// unknown, nothing saved (NF-e has no voiding query); the same range sent
+// again answers 563, whose document is saved as before, and still fails.
+TEST_F(InutilizacaoNaAutoridade, HomologadaSemRespostaFicaIndeterminada) {
+  struct Caso {
+    autoridade::TFalha falha;
+    int inicial;
+    std::string inicio;
+  };
+  const Caso casos[] = {
+      {autoridade::TFalha::Cortar, 20, "Resposta ilegível à inutilização dos números 20 a 22: a autoridade pode tê-la homologado."},
+      {autoridade::TFalha::Descartar, 30,
+       "Falha de comunicação na inutilização dos números 30 a 32: a autoridade pode tê-la homologado."},
+  };
+  TNFeInutilizacao& inut = nfe->WebServices().Inutilizacao();
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.inicial);
+    autoridade::TRoteiro perdida;
+    perdida.Falha = c.falha;
+    sefaz->Roteirizar(autoridade::TServico::Inutilizacao, perdida);
+    try {
+      nfe->Inutilizar(kCNPJ, kJustificativa, 2024, 1, c.inicial, c.inicial + 2);
+      ADD_FAILURE() << "sem exceção";
+    } catch (const EVIZuNFeSituacaoIndeterminada& e) {
+      EXPECT_TRUE(ComecaCom(e.what(), c.inicio)) << e.what();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "outra exceção: " << e.what();
+    }
+    const std::string arquivo = pasta + "/salvar/" + inut.ID.substr(2) + "-procInutNFe.xml";
+    EXPECT_FALSE(std::filesystem::exists(arquivo));
+
+    EXPECT_EQ(MensagemDe([&] { nfe->Inutilizar(kCNPJ, kJustificativa, 2024, 1, c.inicial, c.inicial + 2); }),
+              "Rejeição: Já existe pedido de Inutilização com a mesma faixa de inutilização");
+    EXPECT_EQ(inut.cStat(), 563);
+    ASSERT_TRUE(std::filesystem::exists(arquivo));
+    EXPECT_NE(LerArquivo(arquivo).find("<cStat>563</cStat>"), std::string::npos);
+  }
+}
+
+// The proof of a granted range is never written over by the refusal of the
+// same range asked again (563): it answers, as granted, with its protocol.
+TEST_F(InutilizacaoNaAutoridade, ComprovanteSalvoRespondeAFaixaRepetida) {
+  ASSERT_TRUE(nfe->Inutilizar(kCNPJ, kJustificativa, 2024, 1, 40, 42));
+  TNFeInutilizacao& inut = nfe->WebServices().Inutilizacao();
+  const std::string arquivo = inut.NomeArquivo;
+  const std::string prova = LerArquivo(arquivo);
+  const std::string protocolo = inut.Protocolo;
+  ASSERT_EQ(protocolo.size(), 15u);
+
+  ASSERT_TRUE(nfe->Inutilizar(kCNPJ, kJustificativa, 2024, 1, 40, 42));
+  EXPECT_NE(sefaz->Registros().back().Resposta.find("<cStat>563</cStat>"), std::string::npos);
+  EXPECT_EQ(inut.cStat(), 102);
+  EXPECT_EQ(inut.xMotivo(), "Inutilização de número homologado");
+  EXPECT_EQ(inut.Protocolo, protocolo);
+  EXPECT_EQ(inut.NomeArquivo, arquivo);
+  EXPECT_EQ(inut.XML_ProcInutNFe(), prova);
+  EXPECT_EQ(LerArquivo(arquivo), prova);
 }
 
 }  // namespace
