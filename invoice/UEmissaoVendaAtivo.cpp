@@ -210,7 +210,7 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
     // the protocol query, marked for the resend so that leaving the program
     // does not take it for a note still being typed.
     FResultado.erroEnvio = QString::fromUtf8(ex.what());
-    MarcarSemResposta(FDados, idNota, recibo());
+    MarcarSemResposta(FDados, idNota, ex.Recibo().empty() ? recibo() : Q(ex.Recibo()));
     FReserva = {};
     Aviso("Erro ao tentar Receber XML. \r" + FResultado.erroEnvio);
   } catch (const std::exception& ex) {

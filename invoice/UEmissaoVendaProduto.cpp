@@ -183,7 +183,7 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
       // program does not take it for a note still being typed.
       FechaAguarde();
       FResultado.erroEnvio = QString::fromUtf8(e.what());
-      MarcarSemResposta(FDados, idNota, recibo());
+      MarcarSemResposta(FDados, idNota, e.Recibo().empty() ? recibo() : Q(e.Recibo()));
       FReserva = {};
     } catch (const std::exception& e) {
       FechaAguarde();

@@ -622,7 +622,7 @@ void TFControleEmissaoNFe::ReenviarNaoRecebida(int id, const QString& chave, con
   try {
     FAmbiente.nfe->Enviar(lote, false, false, false);
   } catch (const EVIZuNFeSituacaoIndeterminada& e) {
-    MarcarSemResposta(d, id, recibo());
+    MarcarSemResposta(d, id, e.Recibo().empty() ? recibo() : QString::fromStdString(e.Recibo()));
     Aviso(QString::fromUtf8(e.what()) +
           QStringLiteral("\rA SEFAZ pode ter recebido a nota: a situação será consultada novamente."));
     return;

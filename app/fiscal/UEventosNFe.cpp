@@ -235,10 +235,11 @@ bool TPainelCartaCorrecao::Confirmar() {
     return false;
   }
   if (!MsgConfirma(QStringLiteral("confirma correção"))) return false;
-  return ExecutarComando([this] { Enviar(); });
+  bool gravou = false;
+  return ExecutarComando([&] { gravou = Enviar(); }) && gravou;
 }
 
-void TPainelCartaCorrecao::Enviar() {
+bool TPainelCartaCorrecao::Enviar() {
   TVIZuNFe& nfe = FContexto.nfe;
   TDados& dados = FContexto.dados;
   const QString texto = edTextoCorrecao->text();
@@ -261,7 +262,7 @@ void TPainelCartaCorrecao::Enviar() {
     aceito = nfe.EnviarEvento(lote);
   } catch (const EVIZuNFeSituacaoIndeterminada& ex) {
     Aviso(SituacaoIndeterminada(ex));
-    return;
+    return false;
   }
   if (!aceito) {
     const TRetEventoNFe& r = nfe.WebServices().EnvEvento().EventoRetorno();
@@ -314,6 +315,7 @@ void TPainelCartaCorrecao::Enviar() {
   Aviso(QString::fromStdString(r->xMotivo));
   edTextoCorrecao->clear();
   BitBtn4->setEnabled(true);
+  return true;
 }
 
 void TPainelCartaCorrecao::Imprimir() {

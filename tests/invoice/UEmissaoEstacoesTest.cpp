@@ -56,19 +56,30 @@ std::string Variavel(const char* nome, const char* padrao = "") {
   return v != nullptr ? v : padrao;
 }
 
+// The office's database as a workstation opens it.
+struct TBancoDaEstacao {
+  TVIZuIBGE ibge;
+  TOpcoesDados opcoes;
+  std::unique_ptr<TDados> conexao;
+  TDados& dados;
+  TBancoDaEstacao() : conexao(Abrir(ibge, opcoes)), dados(*conexao) {}
+  static std::unique_ptr<TDados> Abrir(TVIZuIBGE& ibge, TOpcoesDados& opcoes) {
+    const std::string raiz = Variavel("VIZU_ESTACAO_RAIZ");
+    ibge.PastaCache = raiz;
+    ibge.URLServico = "http://127.0.0.1:1";
+    opcoes.raiz = raiz;
+    opcoes.ibge = &ibge;
+    opcoes.arquivoSegredos = raiz + "segredos";
+    return std::make_unique<TDados>(teste::ConexaoDoTexto(Variavel("VIZU_ESTACAO_BANCO")), opcoes);
+  }
+};
+
 // One workstation: emits VIZU_ESTACAO_NOTAS notes as the sale screen does,
 // printing one line per note ("NOTA <cStat> <key>").
 TEST(EstacaoFilha, Emitir) {
   if (Variavel("VIZU_ESTACAO_BANCO").empty()) GTEST_SKIP() << "só roda como estação de outro teste";
-  const std::string raiz = Variavel("VIZU_ESTACAO_RAIZ");
-  TVIZuIBGE ibge;
-  ibge.PastaCache = raiz;
-  ibge.URLServico = "http://127.0.0.1:1";
-  TOpcoesDados opcoes;
-  opcoes.raiz = raiz;
-  opcoes.ibge = &ibge;
-  opcoes.arquivoSegredos = raiz + "segredos";
-  TDados dados(teste::ConexaoDoTexto(Variavel("VIZU_ESTACAO_BANCO")), opcoes);
+  TBancoDaEstacao banco;
+  TDados& dados = banco.dados;
   dados.QUsuarios.Abrir();
   const std::string tabela = teste::LerArquivo(Variavel("VIZU_ESTACAO_TABELA"));
 
@@ -125,15 +136,8 @@ TEST(EstacaoFilha, Emitir) {
 // Registro"): prints "LIBERADO 1" when it was released.
 TEST(EstacaoFilha, Liberar) {
   if (Variavel("VIZU_ESTACAO_BANCO").empty()) GTEST_SKIP() << "só roda como estação de outro teste";
-  const std::string raiz = Variavel("VIZU_ESTACAO_RAIZ");
-  TVIZuIBGE ibge;
-  ibge.PastaCache = raiz;
-  ibge.URLServico = "http://127.0.0.1:1";
-  TOpcoesDados opcoes;
-  opcoes.raiz = raiz;
-  opcoes.ibge = &ibge;
-  opcoes.arquivoSegredos = raiz + "segredos";
-  TDados dados(teste::ConexaoDoTexto(Variavel("VIZU_ESTACAO_BANCO")), opcoes);
+  TBancoDaEstacao banco;
+  TDados& dados = banco.dados;
   std::cout << "LIBERADO " << LiberarNumero(dados, std::atoi(Variavel("VIZU_ESTACAO_LIBERAR").c_str())) << std::endl;
 }
 
@@ -239,6 +243,15 @@ class EstacoesNoMesmoBanco : public ::testing::Test {
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << saida;
     EXPECT_EQ(p.exitCode(), 0) << saida;
     return saida;
+  }
+
+  // The receipt query answered only after `ms`: the workstation waits
+  // with its batch taken.
+  void AtrasarRecibo(int ms) {
+    autoridade::TRoteiro atraso;
+    atraso.Falha = autoridade::TFalha::Atraso;
+    atraso.AtrasoMs = ms;
+    sefaz_->Roteirizar(autoridade::TServico::RetAutorizacao, atraso);
   }
 
   // Waits until the authority has taken `n` requests.
@@ -348,10 +361,7 @@ INSTANTIATE_TEST_SUITE_P(Motores, EstacoesPorMotor, ::testing::Values(false, tru
 // protocol query and takes another number.
 TEST_F(EstacoesNoMesmoBanco, EstacaoMortaDuranteOEnvio) {
   Montar(false);
-  autoridade::TRoteiro atraso;
-  atraso.Falha = autoridade::TFalha::Atraso;
-  atraso.AtrasoMs = 60000;
-  sefaz_->Roteirizar(autoridade::TServico::RetAutorizacao, atraso);
+  AtrasarRecibo(60000);
   QProcess& morta = Estacao("ESTACAO1", 1);
   EsperarPedidos(2);  // the batch and the first receipt query
   ::kill(static_cast<pid_t>(morta.processId()), SIGKILL);
@@ -372,10 +382,7 @@ TEST_F(EstacoesNoMesmoBanco, EstacaoMortaDuranteOEnvio) {
 // the next note goes on from the counter.
 TEST_F(EstacoesNoMesmoBanco, BancoReiniciadoDuranteOEnvio) {
   Montar(true);
-  autoridade::TRoteiro atraso;
-  atraso.Falha = autoridade::TFalha::Atraso;
-  atraso.AtrasoMs = 3000;
-  sefaz_->Roteirizar(autoridade::TServico::RetAutorizacao, atraso);
+  AtrasarRecibo(3000);
   QProcess& estacao = Estacao("ESTACAO1", 2);
   EsperarPedidos(2);
   // A clean restart: the test server runs without synchronous commits,
@@ -479,10 +486,7 @@ TEST_F(EstacoesNoMesmoBanco, RespostaTemporariaDepoisDoRecebimento) {
 // both times are the database server's.
 TEST_F(EstacoesNoMesmoBanco, RecuperacaoComRelogiosDiferentes) {
   Montar(false);
-  autoridade::TRoteiro atraso;
-  atraso.Falha = autoridade::TFalha::Atraso;
-  atraso.AtrasoMs = 60000;
-  sefaz_->Roteirizar(autoridade::TServico::RetAutorizacao, atraso);
+  AtrasarRecibo(60000);
   QProcess& lenta = Estacao("ESTACAO1", 1, 300, {{"TZ", "America/Sao_Paulo"}});
   EsperarPedidos(2);
   ::kill(static_cast<pid_t>(lenta.processId()), SIGKILL);
@@ -549,11 +553,8 @@ TEST_F(EstacoesNoMesmoBanco, BancoForaQuandoARespostaChega) {
     SCOPED_TRACE(c.tentativas);
     ++numero;
     fs::remove(sinal.toStdString());
-    autoridade::TRoteiro atraso;
-    atraso.Falha = autoridade::TFalha::Atraso;
-    atraso.AtrasoMs = 3000;
     sefaz_->LimparRoteiros();
-    sefaz_->Roteirizar(autoridade::TServico::RetAutorizacao, atraso);
+    AtrasarRecibo(3000);
     const std::size_t antes = sefaz_->TotalRegistros();
     QProcess& estacao = Estacao("ESTACAO1", 1, 300,
                                 {{"VIZU_ESTACAO_SINAL", sinal}, {"VIZU_ESTACAO_TENTATIVAS", QString::number(c.tentativas)}});

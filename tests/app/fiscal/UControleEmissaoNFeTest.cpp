@@ -106,6 +106,27 @@ class ControleEmissaoNFeTela : public ::testing::Test {
     for (int i = 0; i < v.size(); ++i) q.SetParametro(i, v[i]);
     q.Executar();
   }
+  // The component pointed at the local authority's note services; then the
+  // signed test note stored in the month folder of its key (returned).
+  void ComponenteNaAutoridade(autoridade::TAutoridadeLocal& sefaz) {
+    std::string tabela = "[NFe_SP_H]\n";
+    for (const char* s : {"NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo"})
+      tabela += std::string(s) + "_4.00=" + sefaz.URL(std::string("/ws/") + s) + "\n";
+    sefaz.CarregarTabela(tabela);
+    teste::ConfigurarComponente(nfe_, tabela, banco_.raiz() + "salvar");
+    nfe_.Configuracoes().Geral().SetSSLXmlSignLib(xsLibXml2);
+  }
+  QString NotaAssinadaNaPasta(autoridade::TAutoridadeLocal& sefaz) {
+    ComponenteNaAutoridade(sefaz);
+    EXPECT_TRUE(nfe_.NotasFiscais().LoadFromString(teste::NFeDeTeste(1)));
+    nfe_.NotasFiscais().Assinar();
+    const std::string assinado = nfe_.NotasFiscais().Items(0)->XMLAssinado();
+    nfe_.NotasFiscais().Clear();
+    const QString pasta = RetornaPastaXml(banco_.dados(), "2", QDate(2024, 1, 15));
+    QDir().mkpath(pasta);
+    teste::GravarArquivo((pasta + QString::fromLatin1(teste::kChaveTeste) + "-nfe.xml").toStdString(), assinado);
+    return pasta;
+  }
   QStringList Numeros() {
     QStringList r;
     for (int i = 0; i < tela_->Modelo->rowCount(); ++i) r << tela_->Modelo->index(i, 0).data().toString();
@@ -287,25 +308,14 @@ TEST_F(ControleEmissaoNFeTela, ReenvioRecusadoParaNotaEncerrada) {
 TEST_F(ControleEmissaoNFeTela, ReenvioDeNotaPendenteNaAutoridadeLocal) {
   autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
   sefaz.Iniciar();
-  std::string tabela = "[NFe_SP_H]\n";
-  for (const char* s : {"NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo"})
-    tabela += std::string(s) + "_4.00=" + sefaz.URL(std::string("/ws/") + s) + "\n";
-  sefaz.CarregarTabela(tabela);
-  teste::ConfigurarComponente(nfe_, tabela, banco_.raiz() + "salvar");
-  nfe_.Configuracoes().Geral().SetSSLXmlSignLib(xsLibXml2);
-  ASSERT_TRUE(nfe_.NotasFiscais().LoadFromString(teste::NFeDeTeste(1)));
-  nfe_.NotasFiscais().Assinar();
-  const std::string assinado = nfe_.NotasFiscais().Items(0)->XMLAssinado();
+  const QString chave = QString::fromLatin1(teste::kChaveTeste);
+  const QString pasta = NotaAssinadaNaPasta(sefaz);
+  ASSERT_TRUE(nfe_.NotasFiscais().LoadFromFile((pasta + chave + "-nfe.xml").toStdString()));
   autoridade::TRoteiro perdido;
   perdido.Falha = autoridade::TFalha::Descartar;
   sefaz.Roteirizar(autoridade::TServico::Autorizacao, perdido);
   EXPECT_ANY_THROW(nfe_.Enviar("1", false, true, false));
   nfe_.NotasFiscais().Clear();
-
-  const QString chave = QString::fromLatin1(teste::kChaveTeste);
-  const QString pasta = RetornaPastaXml(banco_.dados(), "2", QDate(2024, 1, 15));
-  QDir().mkpath(pasta);
-  teste::GravarArquivo((pasta + chave + "-nfe.xml").toStdString(), assinado);
   Semear({1, QDateTime(QDate::currentDate(), QTime(0, 0)), 1, "Em digitação", chave, 10.0});
   banco_.dados().QEmitente.Abrir();
   const int numeroAntes = banco_.dados().QEmitente.Inteiro("NumeroNFHomolg");
@@ -343,20 +353,8 @@ TEST_F(ControleEmissaoNFeTela, ReenvioDeNotaPendenteNaAutoridadeLocal) {
 TEST_F(ControleEmissaoNFeTela, ReenvioComRespostaTemporariaDepoisDoRecebimento) {
   autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
   sefaz.Iniciar();
-  std::string tabela = "[NFe_SP_H]\n";
-  for (const char* s : {"NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo"})
-    tabela += std::string(s) + "_4.00=" + sefaz.URL(std::string("/ws/") + s) + "\n";
-  sefaz.CarregarTabela(tabela);
-  teste::ConfigurarComponente(nfe_, tabela, banco_.raiz() + "salvar");
-  nfe_.Configuracoes().Geral().SetSSLXmlSignLib(xsLibXml2);
-  ASSERT_TRUE(nfe_.NotasFiscais().LoadFromString(teste::NFeDeTeste(1)));
-  nfe_.NotasFiscais().Assinar();
-  const std::string assinado = nfe_.NotasFiscais().Items(0)->XMLAssinado();
-  nfe_.NotasFiscais().Clear();
   const QString chave = QString::fromLatin1(teste::kChaveTeste);
-  const QString pasta = RetornaPastaXml(banco_.dados(), "2", QDate(2024, 1, 15));
-  QDir().mkpath(pasta);
-  teste::GravarArquivo((pasta + chave + "-nfe.xml").toStdString(), assinado);
+  const QString pasta = NotaAssinadaNaPasta(sefaz);
   Semear({1, QDateTime(QDate::currentDate(), QTime(0, 0)), 11, "Necessário reenviar", chave, 10.0});
   TConsulta(banco_.dados(), "update VendaNfe set Enviada=1, EnviadaEm='2000-01-01 00:00:00.000'")
       .Executar();
@@ -404,20 +402,8 @@ TEST_F(ControleEmissaoNFeTela, ReenvioComRespostaTemporariaDepoisDoRecebimento) 
 TEST_F(ControleEmissaoNFeTela, NotaNuncaRecebidaReenviadaComAMesmaChave) {
   autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
   sefaz.Iniciar();
-  std::string tabela = "[NFe_SP_H]\n";
-  for (const char* s : {"NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo"})
-    tabela += std::string(s) + "_4.00=" + sefaz.URL(std::string("/ws/") + s) + "\n";
-  sefaz.CarregarTabela(tabela);
-  teste::ConfigurarComponente(nfe_, tabela, banco_.raiz() + "salvar");
-  nfe_.Configuracoes().Geral().SetSSLXmlSignLib(xsLibXml2);
-  ASSERT_TRUE(nfe_.NotasFiscais().LoadFromString(teste::NFeDeTeste(1)));
-  nfe_.NotasFiscais().Assinar();
-  const std::string assinado = nfe_.NotasFiscais().Items(0)->XMLAssinado();
-  nfe_.NotasFiscais().Clear();
   const QString chave = QString::fromLatin1(teste::kChaveTeste);
-  const QString pasta = RetornaPastaXml(banco_.dados(), "2", QDate(2024, 1, 15));
-  QDir().mkpath(pasta);
-  teste::GravarArquivo((pasta + chave + "-nfe.xml").toStdString(), assinado);
+  const QString pasta = NotaAssinadaNaPasta(sefaz);
   Semear({1, QDateTime(QDate::currentDate(), QTime(0, 0)), 11, "Necessário reenviar", chave, 10.0});
 
   // No: the row records that the authority does not hold it.
@@ -446,12 +432,7 @@ TEST_F(ControleEmissaoNFeTela, NotaNuncaRecebidaReenviadaComAMesmaChave) {
 TEST_F(ControleEmissaoNFeTela, ConsultaDeStatusGravaStatusETextoOuDesfaz) {
   autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
   sefaz.Iniciar();
-  std::string tabela = "[NFe_SP_H]\n";
-  for (const char* s : {"NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo"})
-    tabela += std::string(s) + "_4.00=" + sefaz.URL(std::string("/ws/") + s) + "\n";
-  sefaz.CarregarTabela(tabela);
-  teste::ConfigurarComponente(nfe_, tabela, banco_.raiz() + "salvar");
-  nfe_.Configuracoes().Geral().SetSSLXmlSignLib(xsLibXml2);
+  ComponenteNaAutoridade(sefaz);
   // The test note (its key has the right check digit: the query checks it).
   const std::string chave = teste::kChaveTeste;
   const std::string xml = teste::NFeDeTeste(1);
