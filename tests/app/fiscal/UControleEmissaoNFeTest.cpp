@@ -345,6 +345,43 @@ TEST_F(ControleEmissaoNFeTela, ReenvioDeNotaPendenteNaAutoridadeLocal) {
   EXPECT_EQ(danfes_, 2);
 }
 
+// Recovery asks about a pending row once, and not again within the grace
+// period (a real authority answers a flood of queries with 656); what it
+// could not settle is listed.
+TEST_F(ControleEmissaoNFeTela, RecuperacaoNaoRepeteAConsultaDaMesmaNota) {
+  autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
+  sefaz.Iniciar();
+  const QString chave = QString::fromLatin1(teste::kChaveTeste);
+  NotaAssinadaNaPasta(sefaz);
+  Semear({1, QDateTime(QDate::currentDate(), QTime(0, 0)), 11, "Necessário reenviar", chave, 10.0});
+  TConsulta(banco_.dados(), "update VendaNfe set Enviada=1, EnviadaEm='2000-01-01 00:00:00.000'").Executar();
+  autoridade::TRoteiro ocupada;
+  ocupada.cStat = 656;
+  ocupada.Repeticoes = 0;
+  sefaz.Roteirizar(autoridade::TServico::ConsultaProtocolo, ocupada);
+  auto consultas = [&] {
+    int n = 0;
+    for (const auto& r : sefaz.Registros()) n += r.Servico == autoridade::TServico::ConsultaProtocolo;
+    return n;
+  };
+  const QString cnpj = QString::fromLatin1(teste::BancoDeTeste::kCnpj);
+  QStringList falhas;
+  EXPECT_EQ(SanearNotasPendentes(banco_.dados(), nfe_, cnpj, "2", 300, &falhas), 0);
+  EXPECT_EQ(consultas(), 1);
+  ASSERT_EQ(falhas.size(), 1);
+  EXPECT_TRUE(falhas[0].startsWith(chave + ": 656")) << falhas[0].toStdString();
+  EXPECT_EQ(Status(1), 11);
+  falhas.clear();
+  EXPECT_EQ(SanearNotasPendentes(banco_.dados(), nfe_, cnpj, "2", 300, &falhas), 0);
+  EXPECT_EQ(consultas(), 1);
+  EXPECT_TRUE(falhas.isEmpty());
+  // Once the grace period has passed it is asked again.
+  sefaz.LimparRoteiros();
+  TConsulta(banco_.dados(), "update VendaNfe set SaneadaEm='2000-01-01 00:00:00.000'").Executar();
+  EXPECT_EQ(SanearNotasPendentes(banco_.dados(), nfe_, cnpj, "2", 300, &falhas), 1);
+  EXPECT_EQ(consultas(), 2);
+}
+
 // The resend of a note not received: the batch is taken (103) and the
 // receipt query is answered 656 (too many queries). The note is never taken
 // for "not received" again nor released; recovery settles it authorised,
