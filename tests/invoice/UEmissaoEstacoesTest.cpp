@@ -42,6 +42,8 @@
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"
 #include "webservices/component/VIZuNFe.h"
+#include "webservices/services/VIZuNFeInutilizacao.h"
+#include "webservices/services/VIZuNFeWebServices.h"
 
 namespace vizu {
 namespace {
@@ -117,6 +119,21 @@ TEST(EstacaoFilha, Emitir) {
   teste::RoteiroInstalado roteiro;
   for (int i = 0; i < 1000; ++i) roteiro->respostas.push_back(QVariant::fromValue(TResultadoModal::Sim));
 
+  // The voiding screen's work on one number first, when asked.
+  if (const int inutilizar = std::atoi(Variavel("VIZU_ESTACAO_INUTILIZAR", "0").c_str()); inutilizar > 0) {
+    preparar();
+    nfe.WebServices().Inutiliza(teste::BancoDeTeste::kCnpj, "NUMERO PULADO NA EMISSAO", 2024, 55, 1, inutilizar,
+                                inutilizar);
+    const TNFeInutilizacao& r = nfe.WebServices().Inutilizacao();
+    std::cout << "INUTILIZACAO " << r.cStat() << std::endl;
+    TNumerosInutilizados n;
+    n.cnpjEmitente = QString::fromLatin1(teste::BancoDeTeste::kCnpj);
+    n.ambiente = QStringLiteral("2");
+    n.inicial = n.final_ = inutilizar;
+    n.protocolo = QString::fromStdString(r.Protocolo);
+    n.motivo = QString::fromStdString(r.xMotivo());
+    MarcarNumerosInutilizados(dados, n);
+  }
   const int notas = std::atoi(Variavel("VIZU_ESTACAO_NOTAS", "1").c_str());
   for (int i = 0; i < notas; ++i) {
     TDadosVendaProduto venda = teste::VendaDeQuatroUnidades();
@@ -209,7 +226,8 @@ class EstacoesNoMesmoBanco : public ::testing::Test {
     const std::string tabela = "[NFe_SP_H]\n"
                                "NfeAutorizacao_4.00=" + sefaz_->URL("/ws/autorizacao") + "\n" +
                                "NFeRetAutorizacao_4.00=" + sefaz_->URL("/ws/retautorizacao") + "\n" +
-                               "NfeConsultaProtocolo_4.00=" + sefaz_->URL("/ws/consulta") + "\n";
+                               "NfeConsultaProtocolo_4.00=" + sefaz_->URL("/ws/consulta") + "\n" +
+                               "NfeInutilizacao_4.00=" + sefaz_->URL("/ws/inutilizacao") + "\n";
     sefaz_->CarregarTabela(tabela);
     teste::GravarArquivo(pasta_ + "tabela.ini", tabela);
   }
@@ -591,6 +609,29 @@ TEST_F(EstacoesNoMesmoBanco, BancoForaQuandoARespostaChega) {
     EXPECT_EQ(teste::LerArquivo(guardadas).find("cStat"), std::string::npos);
   }
   EXPECT_EQ(Conferir(), 3u);
+}
+
+// A number taken and released, then voided: its own row is marked voided,
+// and the next note takes a new number (the authority would refuse the
+// voided one with 206).
+TEST_F(EstacoesNoMesmoBanco, NumeroLiberadoInutilizadoDepoisEmissao) {
+  Montar(false);
+  TNumeracaoNota n;
+  n.codigoEmitente = dados_->QEmitente.Inteiro("Codigo");
+  n.cnpjEmitente = QString::fromLatin1(teste::BancoDeTeste::kCnpj);
+  n.ambiente = QStringLiteral("2");
+  n.estacao = QStringLiteral("ESTACAO9");
+  const TNotaReservada tomada = ReservarNumeroNota(*dados_, n);
+  ASSERT_EQ(tomada.numero, 1);
+  ASSERT_TRUE(LiberarNumero(*dados_, tomada.id));
+
+  const std::string saida = Terminar(Estacao("ESTACAO1", 1, 300, {{"VIZU_ESTACAO_INUTILIZAR", "1"}}));
+  EXPECT_NE(saida.find("INUTILIZACAO 102"), std::string::npos) << saida;
+  EXPECT_NE(saida.find("NOTA 100"), std::string::npos) << saida;
+  EXPECT_EQ(saida.find("206"), std::string::npos) << saida;
+  EXPECT_EQ(Linha("numNota=1", "Status"), 102);
+  EXPECT_EQ(Linha("numNota=2", "Status"), 100);
+  EXPECT_EQ(Conferir(), 1u);
 }
 
 }  // namespace
