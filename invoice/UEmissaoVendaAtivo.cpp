@@ -9,6 +9,7 @@
 #include "app/data/UDados.h"
 #include "app/shell/UMenu.h"
 #include "app/shell/UFuncoes.h"
+#include "app/fiscal/UDestinoResposta.h"
 #include "app/fiscal/UFuncoesNFe.h"
 #include "app/registries/UDocumentoCadastro.h"
 #include "danfe/VIZuNFeDANFEClass.h"
@@ -28,12 +29,6 @@ void Informacao(const QString& texto) {
   MensagemDialogo(texto, mbOk, QStringLiteral(" INFORMAÇÃO"), TTipoDialogo::Informacao);
 }
 void Aviso(const QString& texto) { MensagemDialogo(texto, mbOk, QStringLiteral("Atenção"), TTipoDialogo::Aviso); }
-
-bool Entre(int c, std::initializer_list<int> l) {
-  for (int x : l)
-    if (x == c) return true;
-  return false;
-}
 
 double Valor(const QString& texto) {
   QString t = texto.trimmed();
@@ -126,11 +121,15 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
   if (!MsgConfirma(QStringLiteral("CONFIRMA EMISSÃO"))) return false;
   FEmitindo = true;
   if (Tela.HabilitarEmite) Tela.HabilitarEmite(false);
+  // Once the authority has settled the note, nothing that fails afterwards
+  // (its recording, the DANFE's print) offers "Emite" for it again.
   struct TFim {
     TEmissaoVendaAtivo& e;
+    bool resolvida = false;
+    bool finalizada = false;
     ~TFim() {
       e.FEmitindo = false;
-      if (e.Tela.HabilitarEmite) e.Tela.HabilitarEmite(true);
+      if (e.Tela.HabilitarEmite && (!resolvida || finalizada)) e.Tela.HabilitarEmite(true);
     }
   } fim{*this};
 
@@ -151,7 +150,12 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
   numeracao.ambiente = ambiente;
   numeracao.serie = venda.serie.trimmed().toInt();
   numeracao.estacao = Estacao;
-  SanearNotasPendentes(FDados, FNFe, cnpjEmitente, ambiente, CarenciaPendentes);
+  GravarRespostasGuardadas(FDados);
+  SanearNotasPendentes(FDados, FNFe, cnpjEmitente, ambiente, CarenciaPendentes, &FResultado.falhasSaneamento);
+  if (!FResultado.falhasSaneamento.isEmpty()) {
+    Aviso(QStringLiteral("Notas pendentes não resolvidas nesta consulta à SEFAZ:\r") +
+          FResultado.falhasSaneamento.join("\r"));
+  }
   if (!ReservaValida(FDados, FReserva)) FReserva = ReservarNumeroNota(FDados, numeracao);
   const QString numeroTomado = QString::number(FReserva.numero).rightJustified(9, '0');
   if (numeroTomado != venda.numero) {
@@ -180,17 +184,9 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
   const QString ambienteNota = nfe.Ide.tpAmb == taHomologacao ? QStringLiteral("2") : QStringLiteral("1");
 
   // A key is used only within its issuer and environment.
-  TConsulta& usada = FDados.QVendaNfe;
-  usada.SetSQL("select * from VendaNfe with (noLock) where chaveNfe=:P0 and CnpjEmitente=:P1 and ambiente=:P2");
-  usada.SetParametro(0, chave);
-  usada.SetParametro(1, FDados.QEmitente.Texto("Cnpj"));
-  usada.SetParametro(2, ambienteNota);
-  usada.Abrir();
-  for (usada.Primeiro(); !usada.Eof(); usada.Proximo()) {
-    if (usada.Inteiro("Status") == 100) {
-      Aviso(QStringLiteral("A chave para esta Nota já foi utilizada. Tente outra"));
-      return false;
-    }
+  if (ChaveJaAutorizada(FDados, chave, FDados.QEmitente.Texto("Cnpj"), ambienteNota)) {
+    Aviso(QStringLiteral("A chave para esta Nota já foi utilizada. Tente outra"));
+    return false;
   }
 
   try {
@@ -203,14 +199,18 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
   if (!Gravar(venda, chave)) return false;
 
   FResultado.enviada = true;
+  const int idNota = FReserva.id;
+  // Where the authorised document will be, read while the database answers.
+  FArquivoAutorizado = RetornaPastaXml(FDados, ambiente, FMontador.Relogio().date()) + chave + "-nfe.xml";
+  auto recibo = [this] { return Q(FNFe.WebServices().Enviar().Recibo()); };
   try {
     FNFe.Enviar(lote, false, false, false);
   } catch (const EVIZuNFeSituacaoIndeterminada& ex) {
-    // The authority may hold the note: its row stays for the protocol query,
-    // marked for the resend so that leaving the program does not take it for
-    // a note still being typed.
+    // The authority may hold the note: its row stays for the receipt and
+    // the protocol query, marked for the resend so that leaving the program
+    // does not take it for a note still being typed.
     FResultado.erroEnvio = QString::fromUtf8(ex.what());
-    MarcarEnvioSemResposta(FDados, chave);
+    MarcarSemResposta(FDados, idNota, ex.Recibo().empty() ? recibo() : Q(ex.Recibo()));
     FReserva = {};
     Aviso("Erro ao tentar Receber XML. \r" + FResultado.erroEnvio);
   } catch (const std::exception& ex) {
@@ -221,11 +221,11 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
     if (semResposta) Aviso("Erro ao tentar Receber XML. \r" + FResultado.erroEnvio);
     // A note the authority certainly did not take stays stored, unsent,
     // for the next attempt; a batch that got its receipt was taken, and the
-    // protocol query settles its note.
-    if (semResposta && FNFe.WebServices().Enviar().Recibo().empty()) {
-      MarcarNaoEnviada(FDados, FReserva.id);
+    // receipt and the protocol query settle its note.
+    if (semResposta && recibo().isEmpty()) {
+      MarcarNaoEnviada(FDados, idNota);
     } else if (semResposta) {
-      MarcarEnvioSemResposta(FDados, chave);
+      MarcarSemResposta(FDados, idNota, recibo());
       FReserva = {};
     }
   }
@@ -244,40 +244,53 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
     FResultado.digest = Q(proc.digVal);
   }
   const int s = FResultado.cStat;
-  const bool registra = Entre(s, {100, 150, 103, 104, 105, 110, 205, 301, 303, 302});
-  // The note is authorised whatever becomes of its print: the screen is
-  // finished as after a printed one, and the failed print is told afterwards.
+  const TDestinoNota destino =
+      s == 0 ? TDestinoNota::Temporaria : AplicarRespostaNaLinha(FDados, idNota, s, recibo(), FResultado.xMotivo);
+  const bool registra = s != 0 && (destino == TDestinoNota::Autorizada || destino == TDestinoNota::Denegada);
+  // The note is authorised whatever becomes of its recording or its print:
+  // the screen is finished as after a printed one, and what failed is told
+  // afterwards.
   QString erroImpressao;
   if (registra) {
     FReserva = {};
-    AtualizaStatusNota(FDados, s, FResultado.xMotivo, FResultado.protocolo, Usuario(), FResultado.chave,
-                       FResultado.digest);
-    AtualizarNumeroNota();
-    if (s == 100 || s == 150) {
+    fim.resolvida = true;
+    FResultado.registroPendente =
+        !RegistrarResposta(FDados, {FResultado.chave, s, FResultado.xMotivo, FResultado.protocolo, Usuario(),
+                                    FResultado.digest},
+                           TentativasRegistro);
+    try {
+      AtualizarNumeroNota();
+    } catch (const std::exception&) {
+      // The database is away: the screen shows the number when it is back.
+    }
+    if (destino == TDestinoNota::Autorizada) {
       try {
         ImprimirDanfe();
       } catch (const std::exception& ex) {
         erroImpressao = QString::fromUtf8(ex.what());
       }
     }
-  } else if (s == 204 || s == 539) {
-    // The number is held at the authority (this key or another): the row
-    // waits for the resend's protocol query.
-    FReserva = {};
-    MarcarEnvioSemResposta(FDados, chave);
-  } else if (s != 0 && EhStatusRejeicao(QString::number(s))) {
-    // Refused with a definite answer: the same number serves the corrected note.
-    MarcarNaoEnviada(FDados, FReserva.id);
-  } else if (s != 0) {
-    // Whatever the authority holds of this key is settled by the protocol
-    // query; the next attempt takes another number.
+  } else if (s != 0 && destino != TDestinoNota::Recusada) {
+    // Whatever the authority holds of this key or number is settled by the
+    // receipt and the protocol query; the next attempt takes another number.
     FReserva = {};
   }
-  // Every answer but an authorisation is told to the user; for codes
-  // outside the table the row stays at "Em digitação" for the control
-  // screen.
-  if (s != 0 && s != 100 && s != 150) Aviso(QString::number(s) + " - " + FResultado.xMotivo);
-  if (registra) finalizaForm();
+  // Every answer but an authorisation is told to the user.
+  if (s != 0 && destino != TDestinoNota::Autorizada) Aviso(QString::number(s) + " - " + FResultado.xMotivo);
+  if (destino == TDestinoNota::NumeroInutilizado)
+    Aviso(QStringLiteral("O número %1 está inutilizado na SEFAZ: clique em Emite novamente, a nota receberá outro "
+                         "número.")
+              .arg(venda.numero));
+  if (registra) {
+    finalizaForm();
+    // The screen now holds a new note: "Emite" serves it.
+    fim.finalizada = true;
+  }
+  if (FResultado.registroPendente) {
+    Aviso(QStringLiteral("NF-e %1 autorizada; registro pendente.\rO banco de dados não respondeu: a autorização foi "
+                         "guardada e será gravada quando a conexão voltar. Não emita esta venda novamente.")
+              .arg(FResultado.chave));
+  }
   if (!erroImpressao.isEmpty()) {
     Aviso(QStringLiteral("NF-e %1 autorizada, mas o DANFE não foi impresso:\r").arg(FResultado.chave) + erroImpressao +
           QStringLiteral("\rCorrija a impressão do DANFE, localize a Nota na relação e clique no ícone Reimpressão."));
@@ -346,7 +359,9 @@ void TEmissaoVendaAtivo::ImprimirDanfe() {
   if (!PastaPrograma.empty() && QFileInfo(logo).isFile()) Danfe->Logo = logo.toStdString();
   if (DefinirLayout) DefinirLayout(FDados.QConfAmbiente.Texto("LocalRave").toStdString());
   const QString arquivo =
-      RetornaPastaXml(FDados, FAmbiente().trimmed(), FMontador.Relogio().date()) + edChaveAcesso + ".xml";
+      FArquivoAutorizado.isEmpty()
+          ? RetornaPastaXml(FDados, FAmbiente().trimmed(), FMontador.Relogio().date()) + edChaveAcesso + ".xml"
+          : FArquivoAutorizado;
   FNFe.NotasFiscais().LoadFromFile(arquivo.toStdString());
   FNFe.NotasFiscais().Imprimir();
   FResultado.danfeImpressa = true;

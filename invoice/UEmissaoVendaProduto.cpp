@@ -13,7 +13,9 @@
 #include "app/data/UDados.h"
 #include "app/shell/UMenu.h"
 #include "app/shell/UFuncoes.h"
+#include "app/fiscal/UDestinoResposta.h"
 #include "app/fiscal/UFuncoesNFe.h"
+#include "app/fiscal/URespostasGuardadas.h"
 #include "app/shell/UMensagem.h"
 #include "danfe/VIZuNFeDANFEClass.h"
 #include "foundation/base/VIZuRecursos.h"
@@ -31,12 +33,6 @@ namespace {
 void Avisar(const QString& texto) { MensagemDialogo(texto, mbOk, QStringLiteral("Atenção"), TTipoDialogo::Aviso); }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-bool Entre(int codigo, std::initializer_list<int> lista) {
-  for (int c : lista)
-    if (c == codigo) return true;
-  return false;
-}
 
 }  // namespace
 
@@ -123,9 +119,15 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
     } restaurar{arquivos, arquivos.SalvarApenasNFeProcessadas};
     arquivos.SalvarApenasNFeProcessadas = true;
 
-    // Notes of this issuer whose answer never came are settled first: their
-    // numbers are never taken again.
-    SanearNotasPendentes(FDados, FNFe, FDados.QEmitente.Texto("Cnpj"), ambiente, CarenciaPendentes);
+    // Answers kept while the database was away are written first; then
+    // notes of this issuer whose answer never came are settled: their
+    // numbers are never taken again. What could not be settled is told.
+    GravarRespostasGuardadas(FDados);
+    SanearNotasPendentes(FDados, FNFe, FDados.QEmitente.Texto("Cnpj"), ambiente, CarenciaPendentes,
+                         &FResultado.falhasSaneamento);
+    if (!FResultado.falhasSaneamento.isEmpty()) {
+      Aviso(QStringLiteral("Notas pendentes não resolvidas nesta consulta à SEFAZ:"), FResultado.falhasSaneamento);
+    }
 
     // The number is taken now, in one transaction with the counter; the
     // screen keeps it across attempts until a note of it may have reached
@@ -142,18 +144,11 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
     notas.Assinar();
     const QString chave = Q(notas.Items(0)->NFe().infNFe.ID).mid(3, 44);
 
-    TConsulta& usada = FDados.QVendaNfe;
-    usada.SetSQL("select * from VendaNfe with (noLock) where chaveNfe=:P0 and ambiente=:P1");
-    usada.SetParametro(0, chave);
-    usada.SetParametro(1, ambiente);
-    usada.Abrir();
-    for (usada.Primeiro(); !usada.Eof(); usada.Proximo()) {
-      if (usada.Inteiro("Status") == 100) {
-        FechaAguarde();
-        Avisar(QStringLiteral("A chave para esta Nota já foi utilizada. Tente outra"));
-        habilitar(true);
-        return false;
-      }
+    if (ChaveJaAutorizada(FDados, chave, FDados.QEmitente.Texto("Cnpj"), ambiente)) {
+      FechaAguarde();
+      Avisar(QStringLiteral("A chave para esta Nota já foi utilizada. Tente outra"));
+      habilitar(true);
+      return false;
     }
 
     try {
@@ -176,28 +171,32 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
 
     // Send
     FResultado.enviada = true;
+    const int idNota = FReserva.id;
+    // Where the authorised document will be, read while the database answers.
+    FArquivoAutorizado = RetornaPastaXml(FDados, ambiente, FMontador.Relogio().date()) + chave + "-nfe.xml";
+    auto recibo = [this] { return Q(FNFe.WebServices().Enviar().Recibo()); };
     try {
       FNFe.Enviar(lote.toStdString(), false, false, false);
     } catch (const EVIZuNFeSituacaoIndeterminada& e) {
-      // The authority may hold the note: the row stays for the protocol query,
-      // marked for the resend so that leaving the program does not take it
-      // for a note still being typed.
+      // The authority may hold the note: the row stays for the receipt and
+      // the protocol query, marked for the resend so that leaving the
+      // program does not take it for a note still being typed.
       FechaAguarde();
       FResultado.erroEnvio = QString::fromUtf8(e.what());
-      MarcarEnvioSemResposta(FDados, chave);
+      MarcarSemResposta(FDados, idNota, e.Recibo().empty() ? recibo() : Q(e.Recibo()));
       FReserva = {};
     } catch (const std::exception& e) {
       FechaAguarde();
       FResultado.erroEnvio = QString::fromUtf8(e.what());
-      // Refused before the authority took anything (or the batch refused
-      // whole): the note stays stored, unsent, for the next attempt. A batch
-      // that got its receipt was taken: whatever failed after that, the
-      // protocol query settles the note.
+      // Refused before the authority took anything: the note stays stored,
+      // unsent, for the next attempt. A batch that got its receipt was
+      // taken: whatever failed after that, the receipt and the protocol
+      // query settle the note.
       if (notas.Count() > 0 && notas.Items(0)->NFe().procNFe.cStat == 0) {
-        if (FNFe.WebServices().Enviar().Recibo().empty()) {
-          MarcarNaoEnviada(FDados, FReserva.id);
+        if (recibo().isEmpty()) {
+          MarcarNaoEnviada(FDados, idNota);
         } else {
-          MarcarEnvioSemResposta(FDados, chave);
+          MarcarSemResposta(FDados, idNota, recibo());
           FReserva = {};
         }
       }
@@ -224,59 +223,88 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
                                ? QString::number(FResultado.cStat) + " - " + FResultado.xMotivo
                                : FResultado.erroEnvio;
     const int s = FResultado.cStat;
-    if (Entre(s, {100, 103, 104, 105, 150})) {
-      FReserva = {};
-      resolvida = true;
-      RegistrarStatus();
-      AtualizarNumeroNota();
-      // The note is authorised whatever becomes of its print: the screen is
-      // finished as after a printed one (never left offering "Emitir" for
-      // it), and the failed print is told afterwards.
-      QString erroImpressao;
-      try {
-        ImprimirDanfe();
-      } catch (const std::exception& e) {
-        erroImpressao = QString::fromUtf8(e.what());
-      }
-      finalizaForm();
-      if (!erroImpressao.isEmpty()) {
-        Aviso(QStringLiteral("NF-e %1 autorizada, mas o DANFE não foi impresso:\r").arg(FResultado.chave) +
-                  erroImpressao,
-              {QStringLiteral("Corrija a impressão do DANFE, localize a Nota na relação e clique no ícone "
-                              "Reimpressão.")});
-      }
-    } else if (Entre(s, {110, 205, 301, 302, 303})) {
-      FReserva = {};
-      resolvida = true;
-      RegistrarStatus();
-      AtualizarNumeroNota();
-      finalizaForm();
-    } else if (Entre(s, {101, 128, 135, 136, 151, 155})) {
-      // What the authority holds of this key is settled by the protocol
-      // query; the next attempt takes another number.
-      FReserva = {};
-      Aviso(motivo, {QStringLiteral("Feche o Emissor."),
-                     QStringLiteral("Localize a Nota na relação e clique no ícone Atualiza Status.")});
-    } else if (Entre(s, {204, 539})) {
-      // The number is held at the authority (this key or another): the row
-      // waits for the resend's protocol query; it is never doubled.
-      FReserva = {};
-      MarcarEnvioSemResposta(FDados, chave);
-      Aviso(motivo, {QStringLiteral("Localize a Nota na relação e clique no ícone reenvia.")});
-      AtualizarNumeroNota();
-      finalizaForm();
-    } else if (Entre(s, {234, 12002})) {
-      FReserva = {};
-      Aviso(motivo, {QStringLiteral("Feche o Emissor."),
-                     QStringLiteral("Localize a Nota na relação e clique no ícone reenvia.")});
-    } else if (EhStatusRejeicao(QString::number(s))) {
-      // Refused with a definite answer: the note is not held, and the same
-      // number serves the corrected note.
-      MarcarNaoEnviada(FDados, FReserva.id);
-      Aviso(motivo, {QStringLiteral("Verifique em cada aba para localizar o erro."),
-                     QStringLiteral("Se for transportador, apague a informação de placas e UF")});
-    } else {
+    if (s == 0) {
+      // No answer about the note: the send's error, the row as set above.
       Aviso(motivo, {QString(), QString()});
+      return true;
+    }
+    switch (AplicarRespostaNaLinha(FDados, idNota, s, recibo(), FResultado.xMotivo)) {
+      case TDestinoNota::Autorizada: {
+        FReserva = {};
+        resolvida = true;
+        const bool registrada = RegistrarStatus();
+        if (registrada) AtualizarNumeroNota();
+        // The note is authorised whatever becomes of its print: the screen
+        // is finished as after a printed one (never left offering "Emitir"
+        // for it), and the failed print is told afterwards.
+        QString erroImpressao;
+        try {
+          ImprimirDanfe();
+        } catch (const std::exception& e) {
+          erroImpressao = QString::fromUtf8(e.what());
+        }
+        finalizaForm();
+        if (!registrada) {
+          Aviso(QStringLiteral("NF-e %1 autorizada; registro pendente.").arg(FResultado.chave),
+                {QStringLiteral("O banco de dados não respondeu: a autorização foi guardada e será gravada quando "
+                                "a conexão voltar."),
+                 QStringLiteral("Não emita esta venda novamente.")});
+        }
+        if (!erroImpressao.isEmpty()) {
+          Aviso(QStringLiteral("NF-e %1 autorizada, mas o DANFE não foi impresso:\r").arg(FResultado.chave) +
+                    erroImpressao,
+                {QStringLiteral("Corrija a impressão do DANFE, localize a Nota na relação e clique no ícone "
+                                "Reimpressão.")});
+        }
+        break;
+      }
+      case TDestinoNota::Denegada:
+        FReserva = {};
+        resolvida = true;
+        if (RegistrarStatus()) {
+          AtualizarNumeroNota();
+        } else {
+          Aviso(QStringLiteral("NF-e %1: %2; registro pendente.").arg(FResultado.chave, motivo), {});
+        }
+        finalizaForm();
+        break;
+      case TDestinoNota::EventoNaChave:
+        // What the authority holds of this key is settled by the protocol
+        // query; the next attempt takes another number.
+        FReserva = {};
+        Aviso(motivo, {QStringLiteral("Feche o Emissor."),
+                       QStringLiteral("Localize a Nota na relação e clique no ícone Atualiza Status.")});
+        break;
+      case TDestinoNota::EmProcessamento:
+      case TDestinoNota::NumeroEmUso:
+        // The batch was taken, or the number is held at the authority: the
+        // row waits for the receipt and the resend's protocol query; it is
+        // never doubled.
+        FReserva = {};
+        resolvida = true;
+        Aviso(motivo, {QStringLiteral("Localize a Nota na relação e clique no ícone reenvia.")});
+        AtualizarNumeroNota();
+        finalizaForm();
+        break;
+      case TDestinoNota::NumeroInutilizado:
+        // The number was voided at the authority: it is marked so, and the
+        // next "Emitir" takes a new one.
+        FReserva = {};
+        Aviso(motivo, {QStringLiteral("O número %1 está inutilizado na SEFAZ.").arg(venda.numeroNota),
+                       QStringLiteral("Clique em Emitir novamente: a nota receberá outro número.")});
+        break;
+      case TDestinoNota::NaoRecebida:
+      case TDestinoNota::Temporaria:
+        FReserva = {};
+        Aviso(motivo, {QStringLiteral("Feche o Emissor."),
+                       QStringLiteral("Localize a Nota na relação e clique no ícone reenvia.")});
+        break;
+      case TDestinoNota::Recusada:
+        // Refused with a definite answer: the note is not held, and the
+        // same number serves the corrected note.
+        Aviso(motivo, {QStringLiteral("Verifique em cada aba para localizar o erro."),
+                       QStringLiteral("Se for transportador, apague a informação de placas e UF")});
+        break;
     }
     return true;
   } catch (...) {
@@ -334,9 +362,12 @@ bool TEmissaoVendaProduto::GravarNota(const TDadosVendaProduto& venda, const QSt
   return true;
 }
 
-void TEmissaoVendaProduto::RegistrarStatus() {
-  AtualizaStatusNota(FDados, FResultado.cStat, FResultado.xMotivo, FResultado.protocolo, Usuario(), FResultado.chave,
-                     FResultado.digest);
+bool TEmissaoVendaProduto::RegistrarStatus() {
+  FResultado.registroPendente =
+      !RegistrarResposta(FDados, {FResultado.chave, FResultado.cStat, FResultado.xMotivo, FResultado.protocolo,
+                                  Usuario(), FResultado.digest},
+                         TentativasRegistro);
+  return !FResultado.registroPendente;
 }
 
 void TEmissaoVendaProduto::AtualizarNumeroNota() {
@@ -367,7 +398,12 @@ void TEmissaoVendaProduto::ImprimirDanfe() {
   danfe->Usuario = Usuario().toStdString();
   danfe->Sistema = "VIZu NF-e";
   danfe->SetTipoDANFE(tiRetrato);
-  FDados.ConsultaConfgNota();
+  // The layout as read before the send when the database does not answer
+  // now: an authorised note is printed all the same.
+  try {
+    FDados.ConsultaConfgNota();
+  } catch (const std::exception&) {
+  }
   if (DefinirLayout) DefinirLayout(FDados.QConfAmbiente.Texto("LocalRave").trimmed().toStdString());
   danfe->SetNumCopias(1);
   const QString visualiza = FDados.QEmitente.Texto("VisualizaDANFE");
@@ -375,8 +411,10 @@ void TEmissaoVendaProduto::ImprimirDanfe() {
   else if (visualiza == QLatin1String("I")) danfe->MostraPreview = false;
   const QString logo = QString::fromStdString(PastaPrograma) + "logoDanfe.jpg";
   if (QFileInfo(logo).isFile()) danfe->Logo = logo.toStdString();
-  const QString arquivo = RetornaPastaXml(FDados, FAmbiente().trimmed(), FMontador.Relogio().date()) +
-                          edChaveAcesso + ".xml";
+  const QString arquivo = FArquivoAutorizado.isEmpty()
+                              ? RetornaPastaXml(FDados, FAmbiente().trimmed(), FMontador.Relogio().date()) +
+                                    edChaveAcesso + ".xml"
+                              : FArquivoAutorizado;
   FNFe.NotasFiscais().LoadFromFile(arquivo.toStdString());
   FNFe.NotasFiscais().Imprimir();
   FResultado.danfeImpressa = true;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/fiscal/UNumeracaoNFe.h"
+#include "app/fiscal/URespostasGuardadas.h"
 #include "invoice/UVendaProdutoDados.h"
 
 namespace vizu {
@@ -54,6 +55,10 @@ struct TResultadoEmissaoVenda {
   QString chave, protocolo, digest;
   QString erroEnvio;         // the send's error text
   bool danfeImpressa = false;
+  // The authorisation is kept to be written when the database answers again.
+  bool registroPendente = false;
+  // Notes the recovery pass before the emission could not settle.
+  QStringList falhasSaneamento;
 };
 
 class TEmissaoVendaProduto {
@@ -96,13 +101,15 @@ class TEmissaoVendaProduto {
   // How long a send may still be in progress elsewhere before the
   // emission settles its note by the protocol query.
   int CarenciaPendentes = kCarenciaEnvioSegundos;
+  // How the answer is written when the database does not take it at once.
+  TTentativasRegistro TentativasRegistro;
 
   const TResultadoEmissaoVenda& Resultado() const { return FResultado; }
 
  private:
   TNumeracaoNota Numeracao(const TDadosVendaProduto& venda, const QString& ambiente) const;
   bool GravarNota(const TDadosVendaProduto& venda, const QString& chave, const QString& ambiente);
-  void RegistrarStatus();
+  bool RegistrarStatus();
   void ImprimirDanfe();
   void finalizaForm();
   void Aviso(const QString& motivo, const QStringList& solucao);
@@ -116,6 +123,7 @@ class TEmissaoVendaProduto {
   TResultadoEmissaoVenda FResultado;
   QString FNomeDest, FCnpjDest;
   TNotaReservada FReserva;
+  QString FArquivoAutorizado;
 };
 
 }  // namespace vizu

@@ -9,11 +9,13 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
 
 #include "app/fiscal/UNumeracaoNFe.h"
+#include "app/fiscal/URespostasGuardadas.h"
 #include "foundation/base/Currency.h"
 
 namespace vizu {
@@ -153,6 +155,8 @@ struct TResultadoEmissaoAtivo {
   int cStat = 0;
   QString xMotivo, chave, protocolo, digest, erroEnvio;
   bool danfeImpressa = false;
+  bool registroPendente = false;  // the authorisation waits for the database
+  QStringList falhasSaneamento;   // notes the recovery pass could not settle
 };
 
 class TEmissaoVendaAtivo {
@@ -177,6 +181,7 @@ class TEmissaoVendaAtivo {
   std::string PastaPrograma;  // folder of "logoDanfe.jpg"
   QString Estacao;            // the workstation the rows are written for (EstacaoAtual())
   int CarenciaPendentes = kCarenciaEnvioSegundos;
+  TTentativasRegistro TentativasRegistro;
 
   const TResultadoEmissaoAtivo& Resultado() const { return FResultado; }
 
@@ -196,6 +201,7 @@ class TEmissaoVendaAtivo {
   TResultadoEmissaoAtivo FResultado;
   bool FEmitindo = false;
   TNotaReservada FReserva;
+  QString FArquivoAutorizado;
 };
 
 }  // namespace vizu

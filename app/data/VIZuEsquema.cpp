@@ -85,7 +85,13 @@ std::vector<TTabela> Montar() {
         {"Reserva", T::Texto, 40, 0, 3},
         // 1 once a send of the note may have reached the authority: such a
         // row is never deleted nor given another key.
-        {"Enviada", T::Inteiro, 0, 0, 3, "0"}, {"EnviadaEm", T::DataHora, 0, 0, 3}}},
+        {"Enviada", T::Inteiro, 0, 0, 3, "0"}, {"EnviadaEm", T::DataHora, 0, 0, 3},
+        // The receipt of the batch that carried the note: asked before the
+        // protocol query, and a row holding one is never released. The last
+        // time the recovery pass asked about the row (the server's clock, as
+        // EnviadaEm from version 4 on), so that no workstation asks again
+        // within a few minutes.
+        {"Recibo", T::Texto, 20, 0, 4}, {"SaneadaEm", T::DataHora, 0, 0, 4}}},
       {"ItensVendaNfe",
        {Id("id"), Int("NumeroNota"), Int("CodProduto"), Txt("Descricao", 50), Dec("Qtde", 13, 4), Dec("Preco", 10, 2),
         Dec("TotalItems", 10, 2), Txt("cfop", 5),
@@ -299,6 +305,7 @@ const std::vector<TMigracao>& MigracoesPadrao() {
          CriarVersao(db, motor, 3);
          MigrarNumeracao(db);
        }},
+      {4, [](QSqlDatabase& db, TMotorBanco motor) { CriarVersao(db, motor, 4); }},
   };
   return migracoes;
 }

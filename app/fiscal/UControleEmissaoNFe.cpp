@@ -27,6 +27,8 @@
 #include <QVBoxLayout>
 
 #include "app/fiscal/UAvisos.h"
+#include "app/fiscal/UDestinoResposta.h"
+#include "app/fiscal/URespostasGuardadas.h"
 #include "app/data/UDados.h"
 #include "app/shell/UDialogos.h"
 #include "app/shell/UFuncoes.h"
@@ -567,33 +569,41 @@ void TFControleEmissaoNFe::SpeedButton4Click() {
         sbPesquisaClick();
         break;
       case 217:
-        ReenviarNaoRecebida(chave, usuario, motivo);
+        ReenviarNaoRecebida(q.Inteiro("id"), chave, usuario, motivo);
         sbPesquisaClick();
         break;
       default:
-        AtualizaStatusNota(Dados(), cStat, motivo, protocolo, usuario, chave, UltimoDigestValue());
+        // Only an answer that settles the note is written: a temporary one
+        // (656, 999 ...) would take a pending row out of the recovery.
+        if (RespostaFinal(cStat)) {
+          AtualizaStatusNota(Dados(), cStat, motivo, protocolo, usuario, chave, UltimoDigestValue());
+        } else {
+          Aviso(QString("%1 - %2\rA situação da nota continua pendente; tente novamente em alguns minutos.")
+                    .arg(cStat)
+                    .arg(motivo));
+        }
         sbPesquisaClick();
         break;
     }
   });
 }
 
-void TFControleEmissaoNFe::ReenviarNaoRecebida(const QString& chave, const QString& usuario, const QString& motivo) {
-  // The authority never received this note: its number is free there. The
-  // same note (key, number, signature) can go again, or the number be
-  // released for another note.
+void TFControleEmissaoNFe::ReenviarNaoRecebida(int id, const QString& chave, const QString& usuario,
+                                               const QString& motivo) {
+  // The authority said it does not hold this note. The same note (key,
+  // number, signature) can go again; its number is released only after a
+  // definite refusal, never on this one query's word.
   TDados& d = Dados();
   {
-    TConsulta p(d, "update VendaNfe set Status=:P0, descStatus=:P1 where chaveNfe=:P2 and Status<>100 and "
-                   "Status<>110 and Status<>150 and Status<>101");
+    TConsulta p(d, "update VendaNfe set Status=:P0, descStatus=:P1 where id=:P2 and (Status=1 or Status=11 or "
+                   "Status=103 or Status=104 or Status=105 or Status=217)");
     p.SetParametro(0, 217);
-    p.SetParametro(1, motivo);
-    p.SetParametro(2, chave);
+    p.SetParametro(1, motivo.left(50));
+    p.SetParametro(2, id);
     p.Executar();
   }
   if (!MsgConfirma(QStringLiteral("Nota fiscal não consta na base de dados da SEFAZ.\rDeseja reenviá-la agora, com "
-                                  "a mesma chave e o mesmo número?\r(Não: use Excluir Registro para liberar o "
-                                  "número e inicie nova digitação.)"))) {
+                                  "a mesma chave e o mesmo número?"))) {
     return;
   }
   TNotasFiscais& notas = FAmbiente.nfe->NotasFiscais();
@@ -601,51 +611,56 @@ void TFControleEmissaoNFe::ReenviarNaoRecebida(const QString& chave, const QStri
     Aviso(QStringLiteral("Arquivo não localizado"));
     return;
   }
-  {
-    TConsulta p(d, "update VendaNfe set Status=1, descStatus=:P0, Enviada=1, EnviadaEm=:P1 where chaveNfe=:P2 and "
-                   "Status=217");
-    p.SetParametro(0, QStringLiteral("Em digitação"));
-    p.SetParametro(1, QDateTime::currentDateTime());
-    p.SetParametro(2, chave);
-    p.Executar();
+  // Claimed by id: another workstation may have resent or released it
+  // while the question was open; then this one sends nothing.
+  if (!ReivindicarReenvio(d, id)) {
+    Aviso(QStringLiteral("A nota mudou de situação em outra estação e não foi reenviada. Pesquise novamente."));
+    return;
   }
   const std::string lote = std::to_string(notas.Items(0)->NFe().Ide.nNF);
+  auto recibo = [this] { return QString::fromStdString(FAmbiente.nfe->WebServices().Enviar().Recibo()); };
   try {
     FAmbiente.nfe->Enviar(lote, false, false, false);
   } catch (const EVIZuNFeSituacaoIndeterminada& e) {
-    MarcarEnvioSemResposta(d, chave);
-    Aviso(QString::fromUtf8(e.what()));
+    MarcarSemResposta(d, id, e.Recibo().empty() ? recibo() : QString::fromStdString(e.Recibo()));
+    Aviso(QString::fromUtf8(e.what()) +
+          QStringLiteral("\rA SEFAZ pode ter recebido a nota: a situação será consultada novamente."));
     return;
   } catch (const std::exception& e) {
     if (notas.Count() == 0 || notas.Items(0)->NFe().procNFe.cStat == 0) {
-      // Nothing reached the authority: the row is as before.
-      TConsulta p(d, "update VendaNfe set Status=217, descStatus=:P0 where chaveNfe=:P1 and Status=1");
-      p.SetParametro(0, motivo);
-      p.SetParametro(1, chave);
-      p.Executar();
+      if (recibo().isEmpty()) {
+        // Nothing reached the authority: the row is as before.
+        DevolverNaoRecebida(d, id, motivo, false);
+      } else {
+        MarcarSemResposta(d, id, recibo());
+      }
       Aviso(QString::fromUtf8(e.what()));
       return;
     }
   }
   const TProcNFe& proc = notas.Items(0)->NFe().procNFe;
   const int cStat = proc.cStat;
+  const QString texto = QString::number(cStat) + " - " + QString::fromStdString(proc.xMotivo);
   UltimoDigestValue() = QString::fromStdString(proc.digVal);
-  if (cStat == 100 || cStat == 150 || cStat == 110 || cStat == 205 || cStat == 301 || cStat == 302 ||
-      cStat == 303) {
-    AtualizaStatusNota(d, cStat, QString::fromStdString(proc.xMotivo), QString::fromStdString(proc.nProt), usuario,
-                       chave, UltimoDigestValue());
-    AtualizarNumeroNota();
-    if (cStat == 100 || cStat == 150) ImprimirDanfe(chave, usuario);
-  } else if (cStat == 204 || cStat == 539 || cStat == 103 || cStat == 105) {
-    MarcarEnvioSemResposta(d, chave);
-    Aviso(QString::number(cStat) + " - " + QString::fromStdString(proc.xMotivo));
-  } else {
-    // Refused: the note is not held; the row is back to "not received".
-    TConsulta p(d, "update VendaNfe set Status=217, descStatus=:P0 where chaveNfe=:P1 and Status=1");
-    p.SetParametro(0, QString::number(cStat) + " - " + QString::fromStdString(proc.xMotivo));
-    p.SetParametro(1, chave);
-    p.Executar();
-    Aviso(QString::number(cStat) + " - " + QString::fromStdString(proc.xMotivo));
+  switch (AplicarRespostaNaLinha(d, id, cStat, recibo(), QString::fromStdString(proc.xMotivo))) {
+    case TDestinoNota::Autorizada:
+    case TDestinoNota::Denegada: {
+      const bool registrada = RegistrarResposta(d, {chave, cStat, QString::fromStdString(proc.xMotivo),
+                                                    QString::fromStdString(proc.nProt), usuario, UltimoDigestValue()});
+      if (registrada) AtualizarNumeroNota();
+      if (cStat == 100 || cStat == 150) ImprimirDanfe(chave, usuario);
+      if (!registrada) Aviso(QStringLiteral("NF-e %1 autorizada; registro pendente.").arg(chave));
+      break;
+    }
+    case TDestinoNota::Recusada:
+      // Refused: the note is not held; the row is back to "not received",
+      // and its number may now be released.
+      DevolverNaoRecebida(d, id, texto, true);
+      Aviso(texto);
+      break;
+    default:
+      Aviso(texto);
+      break;
   }
 }
 
@@ -746,6 +761,16 @@ void TFControleEmissaoNFe::SpeedButton11Click() {
       Aviso(QStringLiteral("O Status da nota já está atualizado"));
       return;
     }
+    // A temporary answer (656, 999 ...) never overwrites the row: a pending
+    // note would leave the recovery. A 217 is not written over a row whose
+    // batch has a receipt (it may still be being processed).
+    const bool comRecibo = !q.Texto("Recibo").trimmed().isEmpty();
+    if (!RespostaFinal(c.cStat()) && !(c.cStat() == 217 && !comRecibo)) {
+      Aviso(QString("%1 - %2\rA situação da nota continua pendente; tente novamente em alguns minutos.")
+                .arg(c.cStat())
+                .arg(QString::fromStdString(c.XMotivo())));
+      return;
+    }
     // Both fields change together or not at all.
     TDados& d = Dados();
     d.IniciarTransacao();
@@ -773,14 +798,19 @@ void TFControleEmissaoNFe::ExcluirRegistro1Click() {
     TConsulta& q = Dados().QVendaNfe;
     if (q.Vazia() || q.Eof()) return;
     const QString status = q.Texto("Status");
-    if (status != QLatin1String("217") && status != QLatin1String("0")) {
+    // A note that may have reached the authority (sent, or holding a
+    // receipt) keeps its number whatever one query answered.
+    const bool enviada = q.Inteiro("Enviada") != 0 || !q.Texto("Recibo").trimmed().isEmpty();
+    if ((status != QLatin1String("217") && status != QLatin1String("0")) || enviada) {
       Aviso(QStringLiteral("O registro não pode ser excluído com status atual"));
       return;
     }
     if (!MsgConfirma(QStringLiteral("Confirma exclusão do registro da Nota  ") + q.Texto("numNota") + "? ")) return;
     // The number stays taken (the counter is past it): the row becomes a
-    // free number that the next note of any workstation uses.
-    LiberarNumero(Dados(), q.Inteiro("id"));
+    // free number that the next note of any workstation uses. Another
+    // workstation may have resent it meanwhile: then the release loses.
+    if (!LiberarNumero(Dados(), q.Inteiro("id")))
+      Aviso(QStringLiteral("O registro não pode ser excluído com status atual"));
     const int linha = q.Atual();
     q.Abrir();
     Modelo->Recarregar();

@@ -165,7 +165,7 @@ class TFControleEmissaoNFe : public QWidget {
   QDate DataDf() const;
   // The row's file in the month folders: the preferred months first.
   QDate MesDoArquivo(const QString& arquivo, QDate primeiro) const;
-  void ReenviarNaoRecebida(const QString& chave, const QString& usuario, const QString& motivo);
+  void ReenviarNaoRecebida(int id, const QString& chave, const QString& usuario, const QString& motivo);
   void ImprimirDanfe(const QString& chave, const QString& usuario);
 
   TAmbienteControle FAmbiente;

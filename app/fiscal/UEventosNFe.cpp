@@ -17,6 +17,7 @@
 #include "app/shell/UFuncoes.h"
 #include "app/fiscal/UFuncoesNFe.h"
 #include "webservices/component/VIZuNFe.h"
+#include "webservices/services/VIZuNFeAutorizacao.h"
 #include "webservices/services/VIZuNFeEventos.h"
 #include "webservices/messages/fscRetEnvEventoNFe.h"
 
@@ -46,6 +47,25 @@ QString UsuarioLogado(TDados& dados) {
 const TRetInfEvento* PrimeiraResposta(TVIZuNFe& nfe) {
   const TRetEventoNFe& r = nfe.WebServices().EnvEvento().EventoRetorno();
   return r.retEvento.Count() > 0 ? &r.retEvento.Items(0)->RetInfEvento : nullptr;
+}
+
+QString SituacaoIndeterminada(const std::exception& e) {
+  return QStringLiteral("Situação do evento indeterminada: a SEFAZ pode tê-lo registrado.\n") +
+         QString::fromUtf8(e.what()) +
+         QStringLiteral("\nA situação da nota foi mantida. Localize a Nota na relação e clique no ícone Atualiza "
+                        "Status antes de enviar de novo.");
+}
+
+// Sends the event; a send whose outcome is unknown (the request left, no
+// answer came) keeps the note as it is and tells the user.
+bool EnviarOuAvisar(TVIZuNFe& nfe, std::int64_t lote) {
+  try {
+    nfe.EnviarEvento(lote);
+    return true;
+  } catch (const EVIZuNFeSituacaoIndeterminada& e) {
+    Aviso(SituacaoIndeterminada(e));
+    return false;
+  }
 }
 
 QToolButton* BotaoFechar(QWidget* pai) {
@@ -130,7 +150,10 @@ bool TPainelCancelamento::Confirmar() {
     e.tpEvento = teCancelamento;
     e.detEvento.nProt = FNota.protocolo.trimmed().toStdString();
     e.detEvento.xJust = justificativa.toStdString();
-    nfe.EnviarEvento(lote);
+    if (!EnviarOuAvisar(nfe, lote)) {
+      hide();
+      return;
+    }
 
     const TRetInfEvento* r = PrimeiraResposta(nfe);
     const int codigo = r ? r->cStat : 0;
@@ -141,6 +164,12 @@ bool TPainelCancelamento::Confirmar() {
       hide();
       gravou = true;
       if (AoAtualizar) AoAtualizar();
+    } else if (codigo == 573) {
+      // The authority already holds this cancellation (an earlier reply was
+      // lost): the note's status query brings it.
+      Aviso(QStringLiteral("573 - ") + motivo + QStringLiteral(
+                "\nO cancelamento já consta na SEFAZ. Localize a Nota na relação e clique no ícone Atualiza Status."));
+      hide();
     } else {
       Aviso(QString::number(codigo));
       Aviso(QStringLiteral("Operação não realizada.\n") + motivo);
@@ -206,10 +235,11 @@ bool TPainelCartaCorrecao::Confirmar() {
     return false;
   }
   if (!MsgConfirma(QStringLiteral("confirma correção"))) return false;
-  return ExecutarComando([this] { Enviar(); });
+  bool gravou = false;
+  return ExecutarComando([&] { gravou = Enviar(); }) && gravou;
 }
 
-void TPainelCartaCorrecao::Enviar() {
+bool TPainelCartaCorrecao::Enviar() {
   TVIZuNFe& nfe = FContexto.nfe;
   TDados& dados = FContexto.dados;
   const QString texto = edTextoCorrecao->text();
@@ -227,7 +257,14 @@ void TPainelCartaCorrecao::Enviar() {
   e.tpEvento = teCCe;
   e.nSeqEvento = ComboBox1->currentText().toInt();
   e.detEvento.xCorrecao = texto.toStdString();
-  if (!nfe.EnviarEvento(lote)) {
+  bool aceito = false;
+  try {
+    aceito = nfe.EnviarEvento(lote);
+  } catch (const EVIZuNFeSituacaoIndeterminada& ex) {
+    Aviso(SituacaoIndeterminada(ex));
+    return false;
+  }
+  if (!aceito) {
     const TRetEventoNFe& r = nfe.WebServices().EnvEvento().EventoRetorno();
     throw std::runtime_error("Ocorreram erros ao enviar a Carta de Correção:\r\nLote: " + std::to_string(r.idLote) +
                              "\r\nAmbiente: " + TipoAmbienteParaTexto(r.tpAmb) + "\r\nOrgao: " +
@@ -278,6 +315,7 @@ void TPainelCartaCorrecao::Enviar() {
   Aviso(QString::fromStdString(r->xMotivo));
   edTextoCorrecao->clear();
   BitBtn4->setEnabled(true);
+  return true;
 }
 
 void TPainelCartaCorrecao::Imprimir() {

@@ -77,7 +77,8 @@ class TPainelCartaCorrecao : public QFrame {
   std::function<void(int codigo)> ImprimirCarta;
 
  private:
-  void Enviar();
+  // False when the letter's outcome is unknown (the user was told).
+  bool Enviar();
 
   TContextoFiscal FContexto;
   TNotaSelecionada FNota;

@@ -17,9 +17,11 @@
 #include <stdexcept>
 
 #include "app/data/UDados.h"
+#include "app/fiscal/UNumeracaoNFe.h"
 #include "app/shell/UFiltroTeclado.h"
 #include "app/shell/UFuncoes.h"
 #include "webservices/component/VIZuNFe.h"
+#include "webservices/services/VIZuNFeAutorizacao.h"
 #include "webservices/services/VIZuNFeWebServices.h"
 #include "webservices/services/VIZuNFeInutilizacao.h"
 
@@ -158,9 +160,10 @@ bool TFInutiliza::Confirmar() {
   }
   if (!MsgConfirma(QStringLiteral("CONFIRMA INFORMAÇÃO"))) return false;
   bool gravou = false;
+  limpaEditRetorno();
   ExecutarComando([&] {
     Inutilizar();
-    gravou = edStatus->text() == QLatin1String("102");
+    gravou = edStatus->text() == QLatin1String("102") || edStatus->text() == QLatin1String("563");
   });
   return gravou;
 }
@@ -174,8 +177,19 @@ void TFInutiliza::Inutilizar() {
   const int inicial = Inteiro(Edit4->text());
   const int final_ = Inteiro(Edit5->text());
   TVIZuNFe& nfe = FContexto.nfe;
-  nfe.WebServices().Inutiliza(FContexto.cnpjEmitente().toStdString(), Edit6->text().toStdString(), ano, modelo,
-                              serie, inicial, final_);
+  try {
+    nfe.WebServices().Inutiliza(FContexto.cnpjEmitente().toStdString(), Edit6->text().toStdString(), ano, modelo,
+                                serie, inicial, final_);
+  } catch (const EVIZuNFeSituacaoIndeterminada& e) {
+    // The request left and no answer came: the authority may have voided
+    // the range. Nothing is recorded; confirming again is answered with the
+    // voiding the authority holds.
+    MensagemDialogo(QStringLiteral("Situação da inutilização indeterminada: a SEFAZ pode tê-la registrado.\n") +
+                        QString::fromUtf8(e.what()) +
+                        QStringLiteral("\nConfirme novamente a mesma faixa para obter a resposta da SEFAZ."),
+                    mbOk, QStringLiteral("Atenção"), TTipoDialogo::Aviso);
+    return;
+  }
   const TNFeInutilizacao& r = nfe.WebServices().Inutilizacao();
   edAmbiente->setText(QString::fromStdString(TipoAmbienteParaTexto(r.TpAmb())));
   edVersao->setText(QString::fromStdString(r.verAplic()));
@@ -190,41 +204,33 @@ void TFInutiliza::Inutilizar() {
   ednumeroF->setText(QString::number(r.NumeroFinal));
   edData->setText(TextoDataHora(r.dhRecbto()));
   edProtocolo->setText(QString::fromStdString(r.Protocolo));
-  if (r.cStat() != 102) {
+  // 563: the same range was voided before (a reply lost on the way): the
+  // numbers are voided all the same.
+  if (r.cStat() != 102 && r.cStat() != 563) {
     MensagemDialogo(QStringLiteral("Processo não realizado.\n") + QString::fromStdString(r.xMotivo()), mbOk,
                     QStringLiteral("Atenção"), TTipoDialogo::Aviso);
     return;
   }
 
   // The whole range or nothing: a range half recorded would let a voided
-  // number be offered again.
+  // number be offered again. Each number's own row (the model and series of
+  // the notes) is marked, so that no reservation hands it out again.
   TDados& dados = FContexto.dados;
-  const QString cnpj = SoDigitos(r.CNPJ);
-  const QString usuario = dados.QUsuarios.Vazia() || dados.QUsuarios.Eof() ? QString() : dados.QUsuarios.Texto("nome");
+  TNumerosInutilizados n;
+  n.cnpjEmitente = SoDigitos(r.CNPJ).left(14);
+  if (n.cnpjEmitente.isEmpty()) n.cnpjEmitente = FContexto.cnpjEmitente();
+  n.ambiente = FContexto.ambiente().trimmed().left(1);
+  n.modelo = QString::number(modelo);
+  n.serie = serie;
+  n.inicial = inicial;
+  n.final_ = final_;
+  n.protocolo = QString::fromStdString(r.Protocolo);
+  n.motivo = QString::fromStdString(r.xMotivo());
+  n.usuario = dados.QUsuarios.Vazia() || dados.QUsuarios.Eof() ? QString() : dados.QUsuarios.Texto("nome");
+  n.recebimento = r.dhRecbto() > 0 ? DataHoraQt(r.dhRecbto()) : QDateTime::currentDateTime();
   dados.IniciarTransacao();
   try {
-    TConsulta& p = dados.QProcessa;
-    for (int numero = r.NumeroInicial; numero <= r.NumeroFinal; ++numero) {
-      p.SetSQL(
-          "insert into VendaNfe (numNota, dtEmissao, Cliente, cpfCNPJ, Status, descStatus, chaveNfe, Valor, Usuario,"
-          " Protocolo, ambiente, modelo, CnpjEmitente) values (:P0, :P1, :P2, :P3, :P4, :P5, :P6, :P7, :P8, :P9,"
-          " :P10, :P11, :P12)");
-      const QVariant valores[] = {numero,
-                                  DataHoraQt(r.dhRecbto()),
-                                  QStringLiteral("INUTILIZAÇÃO DE NÚMERO"),
-                                  cnpj.left(14),
-                                  102,
-                                  QString::fromStdString(r.xMotivo()).left(50),
-                                  QString(44, QLatin1Char('0')),
-                                  0,
-                                  usuario.left(40),
-                                  QString::fromStdString(r.Protocolo).left(40),
-                                  FContexto.ambiente().trimmed().left(1),
-                                  QStringLiteral("00"),
-                                  cnpj.left(14)};
-      for (int i = 0; i < 13; ++i) p.SetParametro(i, valores[i]);
-      p.Executar();
-    }
+    MarcarNumerosInutilizados(dados, n);
     dados.Confirmar();
   } catch (...) {
     dados.Desfazer();

@@ -15,7 +15,9 @@
 
 #include "app/data/EVIZuDados.h"
 #include "app/data/UDados.h"
+#include "app/fiscal/UDestinoResposta.h"
 #include "app/fiscal/UFuncoesNFe.h"
+#include "webservices/services/VIZuNFeAutorizacao.h"
 #include "webservices/component/VIZuNFe.h"
 #include "webservices/services/VIZuNFeConsulta.h"
 #include "webservices/services/VIZuNFeWebServices.h"
@@ -37,12 +39,8 @@ QDate MesDaChaveNota(const QString& chave) {
   return QDate(2000 + ano, mes, 1);
 }
 
-// Statuses whose answer settles the note for good.
-bool Definitivo(int cStat) {
-  for (int c : {100, 101, 110, 150, 151, 155, 205, 301, 302, 303})
-    if (c == cStat) return true;
-  return false;
-}
+// The pending states of a sent note whose answer never came.
+const char* const kPendente = "Enviada=1 and (Status=1 or Status=11 or Status=103 or Status=104 or Status=105)";
 
 }  // namespace
 
@@ -213,12 +211,25 @@ void DevolverReserva(TDados& dados, const TNotaReservada& nota) {
   q.Executar();
 }
 
+QString AgoraNoServidor(TDados& dados, int segundosAntes) {
+  // The server's clock in UTC: workstations whose clocks (or time zones)
+  // differ read the same time. Integers from this code only, never a text.
+  if (dados.Motor() == TMotorBanco::PostgreSQL) {
+    return segundosAntes == 0
+               ? QStringLiteral("(now() at time zone 'utc')")
+               : QString("((now() at time zone 'utc') - interval '%1 seconds')").arg(segundosAntes);
+  }
+  return segundosAntes == 0 ? QStringLiteral("strftime('%Y-%m-%d %H:%M:%f','now')")
+                            : QString("strftime('%Y-%m-%d %H:%M:%f','now','-%1 seconds')").arg(segundosAntes);
+}
+
 void GravarNotaReservada(TDados& dados, const TNotaReservada& nota, const TNumeracaoNota& n, const TLinhaNota& l,
                          const std::vector<TItemNota>* itens) {
   TConsulta q(dados,
               "update VendaNfe set Status=:P0, descStatus=:P1, chaveNfe=:P2, Cliente=:P3, cpfCNPJ=:P4, Valor=:P5, "
               "Usuario=:P6, cfop=:P7, dtEmissao=:P8, Tipo=:P9, Protocolo=:P10, Estacao=:P11, Enviada=:P12, "
-              "EnviadaEm=:P13 where id=:P14 and Reserva=:P15 and Enviada=0 and (Status=0 or Status=1)");
+              "Recibo=null, EnviadaEm=" + AgoraNoServidor(dados) +
+                  " where id=:P13 and Reserva=:P14 and Enviada=0 and (Status=0 or Status=1)");
   const QVariant v[] = {1,
                         QStringLiteral("Em digitação"),
                         l.chave,
@@ -232,10 +243,9 @@ void GravarNotaReservada(TDados& dados, const TNotaReservada& nota, const TNumer
                         QString(),
                         n.estacao,
                         1,
-                        QDateTime::currentDateTime(),
                         nota.id,
                         nota.reserva};
-  for (int i = 0; i < 16; ++i) q.SetParametro(i, v[i]);
+  for (int i = 0; i < 15; ++i) q.SetParametro(i, v[i]);
   if (q.Executar() != 1) {
     throw EVIZuDados(QString("O número %1 não está mais reservado para esta tela (outra estação o tomou, ou um "
                              "envio dele pode ter chegado à SEFAZ). Emita novamente para usar outro número.")
@@ -258,9 +268,97 @@ void GravarNotaReservada(TDados& dados, const TNotaReservada& nota, const TNumer
 }
 
 void MarcarNaoEnviada(TDados& dados, int id) {
-  TConsulta q(dados, "update VendaNfe set Enviada=0 where id=:P0 and Status=1");
-  q.SetParametro(0, id);
+  // A definite refusal: the authority holds nothing of this send, its
+  // receipt says no more.
+  TConsulta q(dados, QString("update VendaNfe set Status=1, descStatus=:P0, Enviada=0, Recibo=null where id=:P1 and "
+                             "Status<>217 and ") + kPendente);
+  q.SetParametro(0, QStringLiteral("Em digitação"));
+  q.SetParametro(1, id);
   q.Executar();
+}
+
+bool MarcarSemResposta(TDados& dados, int id, const QString& recibo) {
+  TConsulta q(dados, QString("update VendaNfe set Status=11, descStatus=:P0, Recibo=coalesce(:P1, Recibo) where "
+                             "id=:P2 and ") + kPendente);
+  q.SetParametro(0, QStringLiteral("Necessário reenviar"));
+  q.SetParametro(1, recibo.trimmed().isEmpty() ? QVariant() : QVariant(recibo.trimmed()));
+  q.SetParametro(2, id);
+  return q.Executar() == 1;
+}
+
+bool ReivindicarReenvio(TDados& dados, int id) {
+  TConsulta q(dados, "update VendaNfe set Status=1, descStatus=:P0, Enviada=1, EnviadaEm=" + AgoraNoServidor(dados) +
+                         " where id=:P1 and Status=217");
+  q.SetParametro(0, QStringLiteral("Em digitação"));
+  q.SetParametro(1, id);
+  return q.Executar() == 1;
+}
+
+void DevolverNaoRecebida(TDados& dados, int id, const QString& motivo, bool recusada) {
+  // Refused with a definite answer, the note is not held: only then may
+  // its number be released.
+  TConsulta q(dados, QString("update VendaNfe set Status=217, descStatus=:P0") +
+                         (recusada ? ", Enviada=0, Recibo=null" : "") + " where id=:P1 and Status=1");
+  q.SetParametro(0, motivo.left(50));
+  q.SetParametro(1, id);
+  q.Executar();
+}
+
+bool MarcarNumeroInutilizado(TDados& dados, int id, const QString& motivo) {
+  TConsulta q(dados, "update VendaNfe set Status=102, descStatus=:P0, Enviada=0, Reserva=null, Recibo=null where "
+                     "id=:P1 and Status<>100 and Status<>150 and Status<>110");
+  q.SetParametro(0, motivo.left(50));
+  q.SetParametro(1, id);
+  return q.Executar() == 1;
+}
+
+int MarcarNumerosInutilizados(TDados& dados, const TNumerosInutilizados& n) {
+  const QString serie = SerieDaNota(n.serie);
+  int marcados = 0;
+  TConsulta linha(dados,
+                  "select id, Status, Enviada from VendaNfe where CnpjEmitente=:P0 and ambiente=:P1 and modelo=:P2 "
+                  "and serie=:P3 and numNota=:P4 and Duplicata=0");
+  TConsulta marcar(dados,
+                   "update VendaNfe set Status=102, descStatus=:P0, Protocolo=:P1, Cliente=:P2, Usuario=:P3, "
+                   "Reserva=null, Enviada=0, Recibo=null where id=:P4 and Enviada=0 and (Status=0 or Status=1 or "
+                   "Status=217)");
+  TConsulta inserir(dados,
+                    "insert into VendaNfe (numNota, dtEmissao, Cliente, cpfCNPJ, Status, descStatus, chaveNfe, Valor, "
+                    "Usuario, Protocolo, ambiente, modelo, serie, CnpjEmitente, Enviada, Duplicata) values (:P0, :P1, "
+                    ":P2, :P3, :P4, :P5, :P6, :P7, :P8, :P9, :P10, :P11, :P12, :P13, :P14, :P15)");
+  for (int numero = n.inicial; numero <= n.final_; ++numero) {
+    const QVariant l[] = {n.cnpjEmitente, n.ambiente, n.modelo, serie, numero};
+    for (int i = 0; i < 5; ++i) linha.SetParametro(i, l[i]);
+    linha.Abrir();
+    if (!linha.Vazia()) {
+      // The number's own row: a number taken or released becomes voided; a
+      // note held by the authority under it is left as it is.
+      const QVariant m[] = {n.motivo.left(50), n.protocolo.left(40), QStringLiteral("INUTILIZAÇÃO DE NÚMERO"),
+                            n.usuario.left(40), linha.Inteiro("id")};
+      for (int i = 0; i < 5; ++i) marcar.SetParametro(i, m[i]);
+      marcados += marcar.Executar();
+      continue;
+    }
+    const QVariant v[] = {numero,
+                          n.recebimento,
+                          QStringLiteral("INUTILIZAÇÃO DE NÚMERO"),
+                          n.cnpjEmitente.left(14),
+                          102,
+                          n.motivo.left(50),
+                          QString(44, QLatin1Char('0')),
+                          0,
+                          n.usuario.left(40),
+                          n.protocolo.left(40),
+                          n.ambiente.left(1),
+                          n.modelo,
+                          serie,
+                          n.cnpjEmitente.left(14),
+                          0,
+                          0};
+    for (int i = 0; i < 16; ++i) inserir.SetParametro(i, v[i]);
+    marcados += inserir.Executar();
+  }
+  return marcados;
 }
 
 int LiberarNotasNaoEnviadas(TDados& dados, const QString& cnpjEmitente, const QString& estacao) {
@@ -287,7 +385,9 @@ int LiberarNotasNaoEnviadas(TDados& dados, const QString& cnpjEmitente, const QS
 }
 
 bool LiberarNumero(TDados& dados, int id) {
-  const QString livre = "id=:P0 and (Status=0 or Status=217)";
+  // A row whose note may have reached the authority (sent, or holding a
+  // receipt) is never released, whatever one query answered.
+  const QString livre = "id=:P0 and (Status=0 or Status=217) and Enviada=0 and (Recibo is null or Recibo='')";
   dados.IniciarTransacao();
   try {
     TConsulta itens(dados, "delete from ItensVendaNfe where IdVenda in (select id from VendaNfe where " + livre + ")");
@@ -309,21 +409,68 @@ bool LiberarNumero(TDados& dados, int id) {
 
 int SanearNotasPendentes(TDados& dados, TVIZuNFe& nfe, const QString& cnpjEmitente, const QString& ambiente,
                          int carenciaSegundos, QStringList* falhas, const std::function<void()>& preparar) {
-  TConsulta pendentes(dados,
-                      "select id, chaveNfe, Status, dtEmissao from VendaNfe where CnpjEmitente=:P0 and ambiente=:P1 "
-                      "and Enviada=1 and (Status=1 or Status=11 or Status=103 or Status=105) and EnviadaEm<=:P2 "
-                      "order by numNota");
+  // Both times on the server's clock: a workstation whose clock runs ahead
+  // does not take another's send in progress for abandoned.
+  TConsulta pendentes(dados, QString("select id, chaveNfe, Status, dtEmissao, Recibo from VendaNfe where "
+                                     "CnpjEmitente=:P0 and ambiente=:P1 and ") +
+                                 kPendente + " and EnviadaEm<=" + AgoraNoServidor(dados, carenciaSegundos) +
+                                 " and (SaneadaEm is null or SaneadaEm<=" + AgoraNoServidor(dados, carenciaSegundos) +
+                                 ") order by numNota");
   pendentes.SetParametro(0, cnpjEmitente);
   pendentes.SetParametro(1, ambiente);
-  pendentes.SetParametro(2, QDateTime::currentDateTime().addSecs(-carenciaSegundos));
   pendentes.Abrir();
   if (pendentes.Vazia()) return 0;
   if (preparar) preparar();
+  // One workstation asks about a row, and not again within the grace
+  // period: a real authority answers a flood of queries with 656.
+  TConsulta tomar(dados, "update VendaNfe set SaneadaEm=" + AgoraNoServidor(dados) +
+                             " where id=:P0 and (SaneadaEm is null or SaneadaEm<=" +
+                             AgoraNoServidor(dados, carenciaSegundos) + ")");
+  auto falha = [falhas](const QString& chave, const QString& texto) {
+    if (falhas) *falhas << chave + ": " + texto;
+  };
   int mudadas = 0;
   for (pendentes.Primeiro(); !pendentes.Eof(); pendentes.Proximo()) {
     const QString chave = pendentes.Texto("chaveNfe").trimmed();
     if (chave.size() != 44) continue;
+    const int id = pendentes.Inteiro("id");
     try {
+      tomar.SetParametro(0, id);
+      if (tomar.Executar() != 1) continue;
+      // The batch's receipt first: while it is being processed, the
+      // protocol query may answer 217 for a note the authority will hold.
+      const QString recibo = pendentes.Texto("Recibo").trimmed();
+      if (!recibo.isEmpty()) {
+        TNFeRecibo& r = nfe.WebServices().Recibo();
+        r.Clear();
+        r.SetRecibo(recibo.toStdString());
+        r.Executar();
+        const TRetConsReciDFe& ret = r.NFeRetorno();
+        if (ret.cStat == 104) {
+          int cStatNota = 0;
+          QString motivoNota;
+          for (int k = 0; k < ret.ProtDFe.Count(); ++k) {
+            const auto* p = ret.ProtDFe.Items(k);
+            if (QString::fromStdString(p->chDFe) == chave) {
+              cStatNota = p->cStat;
+              motivoNota = QString::fromStdString(p->xMotivo);
+            }
+          }
+          if (DestinoDaResposta(cStatNota) == TDestinoNota::Recusada) {
+            TConsulta q(dados, QString("update VendaNfe set Status=1, descStatus=:P0, Enviada=0, Recibo=null where "
+                                       "id=:P1 and Status=:P2 and ") + kPendente);
+            q.SetParametro(0, QStringLiteral("Em digitação"));
+            q.SetParametro(1, id);
+            q.SetParametro(2, pendentes.Inteiro("Status"));
+            mudadas += q.Executar();
+            continue;
+          }
+        } else if (ret.cStat == 0 || ret.cStat == 105 || ServicoIndisponivel(ret.cStat)) {
+          // Still processing, or no answer to read: asked again later.
+          falha(chave, QString("%1 - %2").arg(ret.cStat).arg(QString::fromStdString(ret.xMotivo)));
+          continue;
+        }
+      }
       // With the signed note loaded, an authorisation is filed with it as
       // the authorised XML.
       TNotasFiscais& notas = nfe.NotasFiscais();
@@ -339,24 +486,25 @@ int SanearNotasPendentes(TDados& dados, TVIZuNFe& nfe, const QString& cnpjEmiten
       }
       const TNFeConsulta& c = nfe.WebServices().Consulta();
       const int cStat = c.cStat();
-      if (!Definitivo(cStat) && cStat != 217) {
-        if (falhas) *falhas << QString("%1: %2 - %3").arg(chave).arg(cStat).arg(QString::fromStdString(c.XMotivo()));
+      if (!RespostaFinal(cStat) && cStat != 217) {
+        falha(chave, QString("%1 - %2").arg(cStat).arg(QString::fromStdString(c.XMotivo())));
         continue;
       }
       // Only if nobody settled the row meanwhile (the sending workstation
-      // may record its own answer at this very moment).
+      // may record its own answer at this very moment). A 217 keeps the
+      // row's mark of a send: the resend, not a release, settles it.
       TConsulta q(dados,
                   "update VendaNfe set Status=:P0, descStatus=:P1, Protocolo=:P2, DigestValue=:P3 where id=:P4 and "
                   "Status=:P5");
       q.SetParametro(0, cStat);
-      q.SetParametro(1, QString::fromStdString(c.XMotivo()));
+      q.SetParametro(1, QString::fromStdString(c.XMotivo()).left(50));
       q.SetParametro(2, QString::fromStdString(c.Protocolo()));
       q.SetParametro(3, QString::fromStdString(c.protNFe().digVal));
-      q.SetParametro(4, pendentes.Inteiro("id"));
+      q.SetParametro(4, id);
       q.SetParametro(5, pendentes.Inteiro("Status"));
       mudadas += q.Executar();
     } catch (const std::exception& e) {
-      if (falhas) *falhas << chave + ": " + QString::fromUtf8(e.what());
+      falha(chave, QString::fromUtf8(e.what()));
     }
   }
   nfe.NotasFiscais().Clear();

@@ -18,15 +18,22 @@
 //   1, Enviada 0   stored, never sent (or refused with a definite answer):
 //                  the screen's next attempt reuses it; leaving the program
 //                  turns it back into a taken number.
-//   1/11/103/105, Enviada 1
-//                  sent, answer unknown: settled by the protocol query at
-//                  start-up, before an emission and by the control screen.
-//   217            the authority never received it: sent again with its own
-//                  key and number, or its number released.
+//   1/11/103/104/105, Enviada 1
+//                  sent, answer unknown: settled by the batch's receipt
+//                  (Recibo) and the protocol query at start-up, before an
+//                  emission and by the control screen. EnviadaEm and the
+//                  last query (SaneadaEm) are the database server's clock.
+//   217            the authority said it does not hold it: sent again with
+//                  its own key and number (claimed first, by id); its number
+//                  is released only after a definite refusal (Enviada 0, no
+//                  receipt), never on one query's word.
+//   102            the number was voided (by the voiding screen, or a 206):
+//                  never handed out again.
 //   100 ... 303    settled by the authority.
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -123,20 +130,63 @@ void GravarNotaReservada(TDados& dados, const TNotaReservada& nota, const TNumer
 // to stored-not-sent, for the next attempt.
 void MarcarNaoEnviada(TDados& dados, int id);
 
+// A send whose outcome is unknown: the row (still pending) is marked for the
+// resend ("Necessário reenviar") and keeps the batch's receipt when there is
+// one. False when the row was no longer pending.
+bool MarcarSemResposta(TDados& dados, int id, const QString& recibo);
+
+// The control screen's resend claims the row it found "not received" (217):
+// true when exactly that row moved to "being sent". A row released or
+// resent meanwhile by another workstation is not sent.
+bool ReivindicarReenvio(TDados& dados, int id);
+
+// The resend did not reach the authority, or was refused: the row is "not
+// received" (217) again; `recusada` (a definite refusal) lets its number be
+// released.
+void DevolverNaoRecebida(TDados& dados, int id, const QString& motivo, bool recusada);
+
+// The authority answered that the number is voided (206): its row is marked
+// voided, so that no note takes it again.
+bool MarcarNumeroInutilizado(TDados& dados, int id, const QString& motivo);
+
+// A range voided at the authority: each number's own row (of the note's
+// model and series) becomes voided, or a voided row is written where the
+// number has none. Rows of notes the authority may hold are left alone.
+struct TNumerosInutilizados {
+  QString cnpjEmitente;
+  QString ambiente;
+  QString modelo = QStringLiteral("55");
+  int serie = 1;
+  int inicial = 0;
+  int final_ = 0;
+  QString protocolo;
+  QString motivo;
+  QString usuario;
+  QDateTime recebimento;
+};
+int MarcarNumerosInutilizados(TDados& dados, const TNumerosInutilizados& numeros);
+
+// The SQL text of the database server's clock (UTC) less `segundosAntes`.
+QString AgoraNoServidor(TDados& dados, int segundosAntes = 0);
+
 // Leaving the program: this workstation's notes of the issuer never sent are
 // turned back into taken numbers (their items removed). Returns the rows.
 int LiberarNotasNaoEnviadas(TDados& dados, const QString& cnpjEmitente, const QString& estacao);
 
 // The control screen's release of a number the authority does not hold
-// (status 0 or 217): the row becomes a taken number any workstation reuses.
+// (status 0, or 217 after a definite refusal; never a row that was sent or
+// holds a receipt): the row becomes a taken number any workstation reuses.
 // Returns false when the row is not in such a state.
 bool LiberarNumero(TDados& dados, int id);
 
 // Rows of the issuer and environment left sent with an unknown answer for
 // more than `carenciaSegundos` (a send still in progress elsewhere is left
-// alone), each settled by the protocol query; the authorised XML is filed
-// beside the signed one. Returns how many rows changed; a note whose query
-// fails stays as it was. `falhas` receives one line per failed query.
+// alone), each settled by its batch's receipt, then the protocol query; the
+// authorised XML is filed beside the signed one. A row is asked about by one
+// workstation at a time, and not again within `carenciaSegundos` (both on
+// the server's clock). Returns how many rows changed; a note whose query
+// fails or answers only for now stays as it was. `falhas` receives one line
+// per failed query.
 // `preparar` (the NF-e component's preparation) runs first, only when there
 // is such a row.
 int SanearNotasPendentes(TDados& dados, TVIZuNFe& nfe, const QString& cnpjEmitente, const QString& ambiente,

@@ -42,6 +42,8 @@
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"
 #include "webservices/component/VIZuNFe.h"
+#include "webservices/services/VIZuNFeInutilizacao.h"
+#include "webservices/services/VIZuNFeWebServices.h"
 
 namespace vizu {
 namespace {
@@ -56,13 +58,25 @@ std::string Variavel(const char* nome, const char* padrao = "") {
   return v != nullptr ? v : padrao;
 }
 
+// The office's database as a workstation opens it.
+struct TBancoDaEstacao {
+  TVIZuIBGE ibge;
+  TOpcoesDados opcoes;
+  std::unique_ptr<TDados> conexao;
+  TDados& dados;
+  TBancoDaEstacao() : conexao(Abrir(ibge, opcoes)), dados(*conexao) {}
+  static std::unique_ptr<TDados> Abrir(TVIZuIBGE& ibge, TOpcoesDados& opcoes) {
+    opcoes = teste::OpcoesDeTeste(Variavel("VIZU_ESTACAO_RAIZ"), ibge);
+    return std::make_unique<TDados>(teste::ConexaoDoTexto(Variavel("VIZU_ESTACAO_BANCO")), opcoes);
+  }
+};
+
 // One workstation: emits VIZU_ESTACAO_NOTAS notes as the sale screen does,
 // printing one line per note ("NOTA <cStat> <key>").
 TEST(EstacaoFilha, Emitir) {
   if (Variavel("VIZU_ESTACAO_BANCO").empty()) GTEST_SKIP() << "só roda como estação de outro teste";
-  TVIZuIBGE ibge;
-  const TOpcoesDados opcoes = teste::OpcoesDeTeste(Variavel("VIZU_ESTACAO_RAIZ"), ibge);
-  TDados dados(teste::ConexaoDoTexto(Variavel("VIZU_ESTACAO_BANCO")), opcoes);
+  TBancoDaEstacao banco;
+  TDados& dados = banco.dados;
   dados.QUsuarios.Abrir();
   const std::string tabela = teste::LerArquivo(Variavel("VIZU_ESTACAO_TABELA"));
 
@@ -93,9 +107,31 @@ TEST(EstacaoFilha, Emitir) {
   emissao.Tela.AvisoErro = [](const QString& motivo, const QStringList&) {
     std::cout << "AVISO " << motivo.toStdString() << std::endl;
   };
+  // The database away when the answer arrives: the attempts wait for the
+  // office's signal (a file) instead of the clock.
+  emissao.TentativasRegistro.tentativas = std::atoi(Variavel("VIZU_ESTACAO_TENTATIVAS", "6").c_str());
+  const std::string sinal = Variavel("VIZU_ESTACAO_SINAL");
+  emissao.TentativasRegistro.esperar = [sinal](int) {
+    for (int i = 0; !sinal.empty() && i < 3000 && !fs::exists(sinal); ++i) QThread::msleep(20);
+  };
   teste::RoteiroInstalado roteiro;
   for (int i = 0; i < 1000; ++i) roteiro->respostas.push_back(QVariant::fromValue(TResultadoModal::Sim));
 
+  // The voiding screen's work on one number first, when asked.
+  if (const int inutilizar = std::atoi(Variavel("VIZU_ESTACAO_INUTILIZAR", "0").c_str()); inutilizar > 0) {
+    preparar();
+    nfe.WebServices().Inutiliza(teste::BancoDeTeste::kCnpj, "NUMERO PULADO NA EMISSAO", 2024, 55, 1, inutilizar,
+                                inutilizar);
+    const TNFeInutilizacao& r = nfe.WebServices().Inutilizacao();
+    std::cout << "INUTILIZACAO " << r.cStat() << std::endl;
+    TNumerosInutilizados n;
+    n.cnpjEmitente = QString::fromLatin1(teste::BancoDeTeste::kCnpj);
+    n.ambiente = QStringLiteral("2");
+    n.inicial = n.final_ = inutilizar;
+    n.protocolo = QString::fromStdString(r.Protocolo);
+    n.motivo = QString::fromStdString(r.xMotivo());
+    MarcarNumerosInutilizados(dados, n);
+  }
   const int notas = std::atoi(Variavel("VIZU_ESTACAO_NOTAS", "1").c_str());
   for (int i = 0; i < notas; ++i) {
     TDadosVendaProduto venda = teste::VendaDeQuatroUnidades();
@@ -103,10 +139,21 @@ TEST(EstacaoFilha, Emitir) {
       emissao.Emitir(venda);
       std::cout << "NOTA " << emissao.Resultado().cStat << ' ' << emissao.Resultado().chave.toStdString()
                 << std::endl;
+      if (emissao.Resultado().registroPendente) std::cout << "PENDENTE" << std::endl;
+      for (const QString& f : emissao.Resultado().falhasSaneamento) std::cout << "FALHA " << f.toStdString() << std::endl;
     } catch (const std::exception& e) {
       std::cout << "ERRO " << e.what() << std::endl;
     }
   }
+}
+
+// Another workstation's control screen releasing a number ("Excluir
+// Registro"): prints "LIBERADO 1" when it was released.
+TEST(EstacaoFilha, Liberar) {
+  if (Variavel("VIZU_ESTACAO_BANCO").empty()) GTEST_SKIP() << "só roda como estação de outro teste";
+  TBancoDaEstacao banco;
+  TDados& dados = banco.dados;
+  std::cout << "LIBERADO " << LiberarNumero(dados, std::atoi(Variavel("VIZU_ESTACAO_LIBERAR").c_str())) << std::endl;
 }
 
 // ---- The office (parent) ---------------------------------------------------------------
@@ -172,15 +219,19 @@ class EstacoesNoMesmoBanco : public ::testing::Test {
     const std::string tabela = "[NFe_SP_H]\n"
                                "NfeAutorizacao_4.00=" + sefaz_->URL("/ws/autorizacao") + "\n" +
                                "NFeRetAutorizacao_4.00=" + sefaz_->URL("/ws/retautorizacao") + "\n" +
-                               "NfeConsultaProtocolo_4.00=" + sefaz_->URL("/ws/consulta") + "\n";
+                               "NfeConsultaProtocolo_4.00=" + sefaz_->URL("/ws/consulta") + "\n" +
+                               "NfeInutilizacao_4.00=" + sefaz_->URL("/ws/inutilizacao") + "\n";
     sefaz_->CarregarTabela(tabela);
     teste::GravarArquivo(pasta_ + "tabela.ini", tabela);
   }
 
-  // Starts a workstation that emits `notas` notes.
-  QProcess& Estacao(const QString& nome, int notas, int carencia = 300) {
+  // Starts a workstation that emits `notas` notes; `extra` adds to its
+  // environment (its time zone, its signals).
+  QProcess& Estacao(const QString& nome, int notas, int carencia = 300,
+                    const std::map<QString, QString>& extra = {}, const char* teste = "EstacaoFilha.Emitir") {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [k, v] : extra) env.insert(k, v);
     env.insert("VIZU_ESTACAO_BANCO", QString::fromStdString(banco_));
     env.insert("VIZU_ESTACAO_RAIZ", QString::fromStdString(pasta_));
     env.insert("VIZU_ESTACAO_TABELA", QString::fromStdString(pasta_ + "tabela.ini"));
@@ -191,7 +242,7 @@ class EstacoesNoMesmoBanco : public ::testing::Test {
     env.remove("GTEST_TOTAL_SHARDS");
     p->setProcessEnvironment(env);
     p->setProcessChannelMode(QProcess::MergedChannels);
-    p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EstacaoFilha.Emitir"});
+    p->start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=") + teste});
     EXPECT_TRUE(p->waitForStarted(10000));
     processos_.push_back(std::move(p));
     return *processos_.back();
@@ -203,6 +254,15 @@ class EstacoesNoMesmoBanco : public ::testing::Test {
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << saida;
     EXPECT_EQ(p.exitCode(), 0) << saida;
     return saida;
+  }
+
+  // The receipt query answered only after `ms`: the workstation waits
+  // with its batch taken.
+  void AtrasarRecibo(int ms) {
+    autoridade::TRoteiro atraso;
+    atraso.Falha = autoridade::TFalha::Atraso;
+    atraso.AtrasoMs = ms;
+    sefaz_->Roteirizar(autoridade::TServico::RetAutorizacao, atraso);
   }
 
   // Waits until the authority has taken `n` requests.
@@ -337,10 +397,7 @@ INSTANTIATE_TEST_SUITE_P(Motores, EstacoesPorMotor, ::testing::Values(false, tru
 // protocol query and takes another number.
 TEST_F(EstacoesNoMesmoBanco, EstacaoMortaDuranteOEnvio) {
   Montar(false);
-  autoridade::TRoteiro atraso;
-  atraso.Falha = autoridade::TFalha::Atraso;
-  atraso.AtrasoMs = 60000;
-  sefaz_->Roteirizar(autoridade::TServico::RetAutorizacao, atraso);
+  AtrasarRecibo(60000);
   QProcess& morta = Estacao("ESTACAO1", 1);
   EsperarPedidos(2);  // the batch and the first receipt query
   ::kill(static_cast<pid_t>(morta.processId()), SIGKILL);
@@ -361,10 +418,7 @@ TEST_F(EstacoesNoMesmoBanco, EstacaoMortaDuranteOEnvio) {
 // the next note goes on from the counter.
 TEST_F(EstacoesNoMesmoBanco, BancoReiniciadoDuranteOEnvio) {
   Montar(true);
-  autoridade::TRoteiro atraso;
-  atraso.Falha = autoridade::TFalha::Atraso;
-  atraso.AtrasoMs = 3000;
-  sefaz_->Roteirizar(autoridade::TServico::RetAutorizacao, atraso);
+  AtrasarRecibo(3000);
   QProcess& estacao = Estacao("ESTACAO1", 2);
   EsperarPedidos(2);
   // A clean restart: the test server runs without synchronous commits,
@@ -377,9 +431,10 @@ TEST_F(EstacoesNoMesmoBanco, BancoReiniciadoDuranteOEnvio) {
   EXPECT_EQ(Conferir(), 2u);
 }
 
-// The connection dropped before the authority took the batch: the note waits
-// as "sent, answer unknown", the protocol query answers 217, and the number
-// released serves the next note.
+// The connection dropped while the batch was on its way: the note waits as
+// "sent, answer unknown" and the protocol query answers 217. One query's word
+// does not release a number whose send may have reached the authority: the
+// next notes take new numbers.
 TEST_F(EstacoesNoMesmoBanco, ConexaoDerrubadaResolvidaComo217) {
   Montar(false);
   autoridade::TRoteiro cai;
@@ -394,11 +449,10 @@ TEST_F(EstacoesNoMesmoBanco, ConexaoDerrubadaResolvidaComo217) {
   EXPECT_EQ(Linha("numNota=1", "Status"), 217);
   EXPECT_EQ(Linha("numNota=2", "Status"), 100);
 
-  // Released on the control screen: the next note of any workstation uses it.
-  ASSERT_TRUE(LiberarNumero(*dados_, Linha("numNota=1", "id")));
+  EXPECT_FALSE(LiberarNumero(*dados_, Linha("numNota=1", "id")));
   Terminar(Estacao("ESTACAO3", 1, 0));
-  EXPECT_EQ(Linha("numNota=1", "Status"), 100);
-  EXPECT_EQ(Linha("numNota=3", "Status"), -1);
+  EXPECT_EQ(Linha("numNota=1", "Status"), 217);
+  EXPECT_EQ(Linha("numNota=3", "Status"), 100);
   EXPECT_EQ(Conferir(), 2u);
 }
 
@@ -431,6 +485,171 @@ TEST_F(EstacoesNoMesmoBanco, RespostasIlegiveis) {
   EXPECT_EQ(Linha("numNota=3", "Status"), 100);
   EXPECT_EQ(Linha("numNota=4", "Status"), 100);
   EXPECT_EQ(Conferir(), 3u);
+}
+
+// The receipt query answered only "for now" (656 too many queries, 108
+// service stopped) after the batch was taken (103): the note is never taken
+// for refused nor released; it ends authorised, with its one row and its
+// authorised XML, settled by the receipt at the latest on the next emission.
+TEST_F(EstacoesNoMesmoBanco, RespostaTemporariaDepoisDoRecebimento) {
+  Montar(false);
+  int numero = 0;
+  for (int cStat : {656, 108}) {
+    SCOPED_TRACE(cStat);
+    autoridade::TRoteiro r;
+    r.cStat = cStat;
+    sefaz_->LimparRoteiros();
+    sefaz_->Roteirizar(autoridade::TServico::RetAutorizacao, r);
+    Terminar(Estacao("ESTACAO1", 1));
+    ++numero;
+    const QString linha = QString("numNota=%1").arg(numero);
+    const int status = Linha(linha.toUtf8().constData(), "Status");
+    EXPECT_TRUE(status == 100 || status == 11) << status;
+    EXPECT_EQ(Linha(linha.toUtf8().constData(), "Enviada"), 1);
+    EXPECT_FALSE(LiberarNumero(*dados_, Linha(linha.toUtf8().constData(), "id")));
+
+    sefaz_->LimparRoteiros();
+    const std::string saida = Terminar(Estacao("ESTACAO2", 1, 0));
+    EXPECT_NE(saida.find("NOTA 100"), std::string::npos) << saida;
+    EXPECT_EQ(Linha(linha.toUtf8().constData(), "Status"), 100) << saida;
+    ++numero;
+  }
+  EXPECT_EQ(Conferir(), 4u);
+}
+
+// Two workstations whose clocks read hours apart (here, time zones): the one
+// ahead does not take the other's send in progress for abandoned, since
+// both times are the database server's.
+TEST_F(EstacoesNoMesmoBanco, RecuperacaoComRelogiosDiferentes) {
+  Montar(false);
+  AtrasarRecibo(60000);
+  QProcess& lenta = Estacao("ESTACAO1", 1, 300, {{"TZ", "America/Sao_Paulo"}});
+  EsperarPedidos(2);
+  ::kill(static_cast<pid_t>(lenta.processId()), SIGKILL);
+  lenta.waitForFinished(10000);
+  sefaz_->LimparRoteiros();
+  const std::size_t pedidos = sefaz_->TotalRegistros();
+
+  const std::string saida = Terminar(Estacao("ESTACAO2", 1, 300, {{"TZ", "Asia/Tokyo"}}));
+  EXPECT_NE(saida.find("NOTA 100"), std::string::npos) << saida;
+  // Within the grace period on the server's clock: not asked about.
+  EXPECT_EQ(Linha("numNota=1", "Status"), 1);
+  EXPECT_EQ(Linha("numNota=2", "Status"), 100);
+  for (std::size_t i = pedidos; i < sefaz_->Registros().size(); ++i)
+    EXPECT_NE(sefaz_->Registros()[i].Servico, autoridade::TServico::ConsultaProtocolo);
+}
+
+// The control screen's resend and another workstation's "Excluir Registro"
+// on one row: whichever claims the row first wins, the other changes
+// nothing.
+TEST_F(EstacoesNoMesmoBanco, ReenvioDisputaComLiberacao) {
+  Montar(false);
+  Terminar(Estacao("ESTACAO1", 1));
+  const int id = Linha("numNota=1", "id");
+  auto liberar = [&] {
+    return Terminar(Estacao("ESTACAO2", 0, 300, {{"VIZU_ESTACAO_LIBERAR", QString::number(id)}},
+                            "EstacaoFilha.Liberar"));
+  };
+  // Not received, after a definite refusal: releasable.
+  TConsulta(*dados_, "update VendaNfe set Status=217, Enviada=0 where id=" + QString::number(id)).Executar();
+  // The resend claims it first: the release loses.
+  ASSERT_TRUE(ReivindicarReenvio(*dados_, id));
+  EXPECT_NE(liberar().find("LIBERADO 0"), std::string::npos);
+  EXPECT_EQ(Linha("numNota=1", "Status"), 1);
+  EXPECT_EQ(Linha("numNota=1", "Enviada"), 1);
+  // The release first: the resend finds nothing to send.
+  TConsulta(*dados_, "update VendaNfe set Status=217, Enviada=0 where id=" + QString::number(id)).Executar();
+  EXPECT_NE(liberar().find("LIBERADO 1"), std::string::npos);
+  EXPECT_FALSE(ReivindicarReenvio(*dados_, id));
+  EXPECT_EQ(Linha("numNota=1", "Status"), 0);
+  // A row whose send may have reached the authority is never released.
+  TConsulta(*dados_, "update VendaNfe set Status=217, Enviada=1 where id=" + QString::number(id)).Executar();
+  EXPECT_NE(liberar().find("LIBERADO 0"), std::string::npos);
+  TConsulta(*dados_, "update VendaNfe set Status=217, Enviada=0, Recibo='351000000000001' where id=" +
+                         QString::number(id))
+      .Executar();
+  EXPECT_NE(liberar().find("LIBERADO 0"), std::string::npos);
+}
+
+// The database server stopped while the workstation waits for the
+// authority's answer. The answer is kept (a file under the root) and written
+// when the server is back; when it stays away through every attempt, the
+// user is told the note is authorised with its record pending, and the next
+// emission writes it.
+TEST_F(EstacoesNoMesmoBanco, BancoForaQuandoARespostaChega) {
+  Montar(true);
+  const QString sinal = QString::fromStdString(pasta_ + "sinal");
+  const std::string guardadas = pasta_ + "RespostasPendentes.ini";
+  const struct {
+    int tentativas;
+    bool voltaAntes;
+  } casos[] = {{6, true}, {1, false}};
+  int numero = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.tentativas);
+    ++numero;
+    fs::remove(sinal.toStdString());
+    sefaz_->LimparRoteiros();
+    AtrasarRecibo(3000);
+    const std::size_t antes = sefaz_->TotalRegistros();
+    QProcess& estacao = Estacao("ESTACAO1", 1, 300,
+                                {{"VIZU_ESTACAO_SINAL", sinal}, {"VIZU_ESTACAO_TENTATIVAS", QString::number(c.tentativas)}});
+    EsperarPedidos(antes + 2);
+    teste::PararServidorPostgres();
+    if (c.voltaAntes) {
+      // The first attempt failed and the answer is kept: the server comes
+      // back, then the workstation tries again.
+      QElapsedTimer t;
+      t.start();
+      while (!fs::exists(guardadas) && t.elapsed() < 60000) QThread::msleep(20);
+      ASSERT_TRUE(fs::exists(guardadas));
+      teste::IniciarServidorPostgres();
+      teste::GravarArquivo(sinal.toStdString(), "1");
+      const std::string saida = Terminar(estacao);
+      EXPECT_NE(saida.find("NOTA 100"), std::string::npos) << saida;
+      EXPECT_EQ(saida.find("PENDENTE"), std::string::npos) << saida;
+    } else {
+      const std::string saida = Terminar(estacao);
+      teste::IniciarServidorPostgres();
+      EXPECT_NE(saida.find("NOTA 100"), std::string::npos) << saida;
+      EXPECT_NE(saida.find("PENDENTE"), std::string::npos) << saida;
+      EXPECT_NE(saida.find("autorizada; registro pendente"), std::string::npos) << saida;
+      EXPECT_NE(teste::LerArquivo(guardadas).find("cStat=100"), std::string::npos);
+      // The next emission writes the kept answer first (its grace period
+      // keeps the protocol query away from the row).
+      sefaz_->LimparRoteiros();
+      const std::string seguinte = Terminar(Estacao("ESTACAO2", 1));
+      EXPECT_NE(seguinte.find("NOTA 100"), std::string::npos) << seguinte;
+      ++numero;
+    }
+    EXPECT_EQ(Linha(QString("numNota=%1").arg(c.voltaAntes ? numero : numero - 1).toUtf8().constData(), "Status"),
+              100);
+    EXPECT_EQ(teste::LerArquivo(guardadas).find("cStat"), std::string::npos);
+  }
+  EXPECT_EQ(Conferir(), 3u);
+}
+
+// A number taken and released, then voided: its own row is marked voided,
+// and the next note takes a new number (the authority would refuse the
+// voided one with 206).
+TEST_F(EstacoesNoMesmoBanco, NumeroLiberadoInutilizadoDepoisEmissao) {
+  Montar(false);
+  TNumeracaoNota n;
+  n.codigoEmitente = dados_->QEmitente.Inteiro("Codigo");
+  n.cnpjEmitente = QString::fromLatin1(teste::BancoDeTeste::kCnpj);
+  n.ambiente = QStringLiteral("2");
+  n.estacao = QStringLiteral("ESTACAO9");
+  const TNotaReservada tomada = ReservarNumeroNota(*dados_, n);
+  ASSERT_EQ(tomada.numero, 1);
+  ASSERT_TRUE(LiberarNumero(*dados_, tomada.id));
+
+  const std::string saida = Terminar(Estacao("ESTACAO1", 1, 300, {{"VIZU_ESTACAO_INUTILIZAR", "1"}}));
+  EXPECT_NE(saida.find("INUTILIZACAO 102"), std::string::npos) << saida;
+  EXPECT_NE(saida.find("NOTA 100"), std::string::npos) << saida;
+  EXPECT_EQ(saida.find("206"), std::string::npos) << saida;
+  EXPECT_EQ(Linha("numNota=1", "Status"), 102);
+  EXPECT_EQ(Linha("numNota=2", "Status"), 100);
+  EXPECT_EQ(Conferir(), 1u);
 }
 
 }  // namespace

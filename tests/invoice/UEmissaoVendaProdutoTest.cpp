@@ -229,7 +229,13 @@ TEST_F(EmissaoVendaProdutoE2E, RespostasDaAutoridade) {
       {110, {110}, 1, false, {}, true},
       {204, {11}, 1, true, reenvia, true},
       {539, {11}, 1, true, reenvia, true},
-      {234, {1}, 1, true, QStringList{QStringLiteral("Feche o Emissor.")} + reenvia, false},
+      // The notice asks for the resend: the row waits for it, pending.
+      {234, {11}, 1, true, QStringList{QStringLiteral("Feche o Emissor.")} + reenvia, false},
+      // The number was voided at the authority: marked so, never taken again.
+      {206, {102}, 1, true,
+       QStringList{QStringLiteral("O número %1 está inutilizado na SEFAZ."),
+                   QStringLiteral("Clique em Emitir novamente: a nota receberá outro número.")},
+       false},
   };
   int numero = 10;
   for (const auto& c : casos) {
@@ -260,7 +266,8 @@ TEST_F(EmissaoVendaProdutoE2E, RespostasDaAutoridade) {
     EXPECT_EQ(danfe_.impressoes, 0);
     ASSERT_EQ(avisos_.size(), c.aviso ? 1u : 0u);
     if (c.aviso) {
-      EXPECT_EQ(avisos_[0].solucao.join('|').toStdString(), c.solucao.join('|').toStdString());
+      EXPECT_EQ(avisos_[0].solucao.join('|').toStdString(),
+                c.solucao.join('|').arg(QString::number(numero).rightJustified(9, '0')).toStdString());
       EXPECT_TRUE(avisos_[0].motivo.contains(QString::number(c.cStat))) << avisos_[0].motivo.toStdString();
     }
     EXPECT_EQ(finalizados_.size(), c.finalizado ? 1u : 0u);

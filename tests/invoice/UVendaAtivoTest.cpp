@@ -533,6 +533,59 @@ TEST_F(EmissaoVendaAtivoE2E, ConexaoPerdidaDepoisDoRecebimento) {
   EXPECT_EQ(Linhas()[0].first, 100);
 }
 
+// The receipt query answered 656 (too many queries) after the batch was
+// taken: the row waits, never refused nor released, and the next
+// emission's recovery settles it authorised with its authorised XML.
+TEST_F(EmissaoVendaAtivoE2E, RespostaTemporariaDepoisDoRecebimento) {
+  Semear("0");
+  autoridade::TRoteiro r;
+  r.cStat = 656;
+  sefaz_->Roteirizar(autoridade::TServico::RetAutorizacao, r);
+  Emitir(VendaAtivo());
+  ASSERT_EQ(Linhas().size(), 1u);
+  const int status = Linhas()[0].first;
+  EXPECT_TRUE(status == 11 || status == 100) << status;
+  EXPECT_FALSE(LiberarNumero(banco_.dados(), 1));
+  sefaz_->LimparRoteiros();
+  emissao_.CarenciaPendentes = 0;
+  Emitir(VendaAtivo());
+  const auto linhas = Linhas();
+  ASSERT_EQ(linhas.size(), 2u);
+  EXPECT_EQ(linhas[0].first, 100);
+  EXPECT_EQ(linhas[1].first, 100);
+  const QString arquivo = RetornaPastaXml(banco_.dados(), "2", QDate(2024, 3, 10)) + linhas[0].second + "-nfe.xml";
+  EXPECT_NE(teste::LerArquivo(AcharSemCaixa(arquivo).toStdString()).find("<nfeProc"), std::string::npos);
+}
+
+// The authorisation arrives and the database does not take it: the note is
+// told authorised with its record pending, its DANFE printed, the screen
+// finished (the same note is not offered again); the kept answer is written
+// when the database takes it.
+TEST_F(EmissaoVendaAtivoE2E, AutorizadaComRegistroPendente) {
+  Semear("0");
+  int esperas = 0;
+  emissao_.TentativasRegistro.esperar = [&](int) { ++esperas; };
+  emissao_.Tela.MostrarRetorno = [this](const QString&, const QString&, const QString&, const QString&) {
+    TConsulta(banco_.dados(), "create trigger fora before update of Status on VendaNfe when new.Status=100 "
+                              "begin select raise(abort, 'database is locked'); end")
+        .Executar();
+  };
+  const auto mensagens = Emitir(VendaAtivo());
+  EXPECT_TRUE(emissao_.Resultado().registroPendente);
+  EXPECT_EQ(esperas, emissao_.TentativasRegistro.tentativas - 1);
+  ASSERT_FALSE(mensagens.empty());
+  EXPECT_NE(mensagens.back().indexOf("autorizada; registro pendente"), -1) << mensagens.back().toStdString();
+  EXPECT_EQ(danfe_.impressoes, 1);
+  EXPECT_EQ(finalizados_.size(), 1u);
+  EXPECT_EQ(RespostasGuardadas(banco_.dados()), 1);
+  EXPECT_NE(Linhas()[0].first, 100);
+
+  TConsulta(banco_.dados(), "drop trigger fora").Executar();
+  EXPECT_EQ(GravarRespostasGuardadas(banco_.dados()), 1);
+  EXPECT_EQ(Linhas()[0].first, 100);
+  EXPECT_EQ(RespostasGuardadas(banco_.dados()), 0);
+}
+
 // A key authorised before stops the emission only within its issuer and
 // environment.
 TEST_F(EmissaoVendaAtivoE2E, ChaveUsadaPorEmitenteEAmbiente) {

@@ -595,7 +595,8 @@ TEST_F(VendaPelaJanelaPrincipal, RespostasDaAutoridade) {
       {110, {110}, 1, false, {}},
       {204, {11}, 1, true, reenvia},
       {539, {11}, 1, true, reenvia},
-      {234, {1}, 1, true, "Feche o Emissor.\n" + reenvia},
+      // The notice asks for the resend: the row waits for it, pending.
+      {234, {11}, 1, true, "Feche o Emissor.\n" + reenvia},
   };
   Entrar();
   int numero = 10;

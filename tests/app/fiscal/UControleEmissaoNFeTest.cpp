@@ -23,6 +23,7 @@
 #include "app/fiscal/UAvisos.h"
 #include "app/data/UDados.h"
 #include "app/fiscal/UFuncoesNFe.h"
+#include "app/fiscal/UNumeracaoNFe.h"
 #include "app/fiscal/URelatoriosControle.h"
 #include "autoridade/VIZuAutoridadeLocal.h"
 #include "danfe/VIZuNFeDANFEFR.h"
@@ -104,6 +105,27 @@ class ControleEmissaoNFeTela : public ::testing::Test {
                          n.cnpj};
     for (int i = 0; i < v.size(); ++i) q.SetParametro(i, v[i]);
     q.Executar();
+  }
+  // The component pointed at the local authority's note services; then the
+  // signed test note stored in the month folder of its key (returned).
+  void ComponenteNaAutoridade(autoridade::TAutoridadeLocal& sefaz) {
+    std::string tabela = "[NFe_SP_H]\n";
+    for (const char* s : {"NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo"})
+      tabela += std::string(s) + "_4.00=" + sefaz.URL(std::string("/ws/") + s) + "\n";
+    sefaz.CarregarTabela(tabela);
+    teste::ConfigurarComponente(nfe_, tabela, banco_.raiz() + "salvar");
+    nfe_.Configuracoes().Geral().SetSSLXmlSignLib(xsLibXml2);
+  }
+  QString NotaAssinadaNaPasta(autoridade::TAutoridadeLocal& sefaz) {
+    ComponenteNaAutoridade(sefaz);
+    EXPECT_TRUE(nfe_.NotasFiscais().LoadFromString(teste::NFeDeTeste(1)));
+    nfe_.NotasFiscais().Assinar();
+    const std::string assinado = nfe_.NotasFiscais().Items(0)->XMLAssinado();
+    nfe_.NotasFiscais().Clear();
+    const QString pasta = RetornaPastaXml(banco_.dados(), "2", QDate(2024, 1, 15));
+    QDir().mkpath(pasta);
+    teste::GravarArquivo((pasta + QString::fromLatin1(teste::kChaveTeste) + "-nfe.xml").toStdString(), assinado);
+    return pasta;
   }
   QStringList Numeros() {
     QStringList r;
@@ -237,10 +259,13 @@ TEST_F(ControleEmissaoNFeTela, ExcluiSoRegistrosDeStatusZeroOu217) {
   const struct {
     int status;
     bool excluido;
-  } casos[] = {{0, true}, {217, true}, {1, false}, {11, false}, {100, false}};
+    const char* envio = "Enviada=0";  // a 217 whose send may have reached the authority stays
+  } casos[] = {{0, true},   {217, true},  {1, false}, {11, false}, {100, false}, {217, false, "Enviada=1"},
+               {217, false, "Recibo='351000000000001'"}};
   for (const auto& c : casos) {
-    SCOPED_TRACE(c.status);
+    SCOPED_TRACE(std::to_string(c.status) + " " + c.envio);
     Semear({7, Em(2024, 3, 1), c.status, "X"});
+    TConsulta(banco_.dados(), QString("update VendaNfe set %1").arg(c.envio)).Executar();
     Responder();
     Abrir().ExcluirRegistro1Click();
     EXPECT_EQ(Status(7), c.excluido ? 0 : c.status);
@@ -283,25 +308,14 @@ TEST_F(ControleEmissaoNFeTela, ReenvioRecusadoParaNotaEncerrada) {
 TEST_F(ControleEmissaoNFeTela, ReenvioDeNotaPendenteNaAutoridadeLocal) {
   autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
   sefaz.Iniciar();
-  std::string tabela = "[NFe_SP_H]\n";
-  for (const char* s : {"NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo"})
-    tabela += std::string(s) + "_4.00=" + sefaz.URL(std::string("/ws/") + s) + "\n";
-  sefaz.CarregarTabela(tabela);
-  teste::ConfigurarComponente(nfe_, tabela, banco_.raiz() + "salvar");
-  nfe_.Configuracoes().Geral().SetSSLXmlSignLib(xsLibXml2);
-  ASSERT_TRUE(nfe_.NotasFiscais().LoadFromString(teste::NFeDeTeste(1)));
-  nfe_.NotasFiscais().Assinar();
-  const std::string assinado = nfe_.NotasFiscais().Items(0)->XMLAssinado();
+  const QString chave = QString::fromLatin1(teste::kChaveTeste);
+  const QString pasta = NotaAssinadaNaPasta(sefaz);
+  ASSERT_TRUE(nfe_.NotasFiscais().LoadFromFile((pasta + chave + "-nfe.xml").toStdString()));
   autoridade::TRoteiro perdido;
   perdido.Falha = autoridade::TFalha::Descartar;
   sefaz.Roteirizar(autoridade::TServico::Autorizacao, perdido);
   EXPECT_ANY_THROW(nfe_.Enviar("1", false, true, false));
   nfe_.NotasFiscais().Clear();
-
-  const QString chave = QString::fromLatin1(teste::kChaveTeste);
-  const QString pasta = RetornaPastaXml(banco_.dados(), "2", QDate(2024, 1, 15));
-  QDir().mkpath(pasta);
-  teste::GravarArquivo((pasta + chave + "-nfe.xml").toStdString(), assinado);
   Semear({1, QDateTime(QDate::currentDate(), QTime(0, 0)), 1, "Em digitação", chave, 10.0});
   banco_.dados().QEmitente.Abrir();
   const int numeroAntes = banco_.dados().QEmitente.Inteiro("NumeroNFHomolg");
@@ -331,6 +345,92 @@ TEST_F(ControleEmissaoNFeTela, ReenvioDeNotaPendenteNaAutoridadeLocal) {
   EXPECT_EQ(danfes_, 2);
 }
 
+// Recovery asks about a pending row once, and not again within the grace
+// period (a real authority answers a flood of queries with 656); what it
+// could not settle is listed.
+TEST_F(ControleEmissaoNFeTela, RecuperacaoNaoRepeteAConsultaDaMesmaNota) {
+  autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
+  sefaz.Iniciar();
+  const QString chave = QString::fromLatin1(teste::kChaveTeste);
+  NotaAssinadaNaPasta(sefaz);
+  Semear({1, QDateTime(QDate::currentDate(), QTime(0, 0)), 11, "Necessário reenviar", chave, 10.0});
+  TConsulta(banco_.dados(), "update VendaNfe set Enviada=1, EnviadaEm='2000-01-01 00:00:00.000'").Executar();
+  autoridade::TRoteiro ocupada;
+  ocupada.cStat = 656;
+  ocupada.Repeticoes = 0;
+  sefaz.Roteirizar(autoridade::TServico::ConsultaProtocolo, ocupada);
+  auto consultas = [&] {
+    int n = 0;
+    for (const auto& r : sefaz.Registros()) n += r.Servico == autoridade::TServico::ConsultaProtocolo;
+    return n;
+  };
+  const QString cnpj = QString::fromLatin1(teste::BancoDeTeste::kCnpj);
+  QStringList falhas;
+  EXPECT_EQ(SanearNotasPendentes(banco_.dados(), nfe_, cnpj, "2", 300, &falhas), 0);
+  EXPECT_EQ(consultas(), 1);
+  ASSERT_EQ(falhas.size(), 1);
+  EXPECT_TRUE(falhas[0].startsWith(chave + ": 656")) << falhas[0].toStdString();
+  EXPECT_EQ(Status(1), 11);
+  falhas.clear();
+  EXPECT_EQ(SanearNotasPendentes(banco_.dados(), nfe_, cnpj, "2", 300, &falhas), 0);
+  EXPECT_EQ(consultas(), 1);
+  EXPECT_TRUE(falhas.isEmpty());
+  // Once the grace period has passed it is asked again.
+  sefaz.LimparRoteiros();
+  TConsulta(banco_.dados(), "update VendaNfe set SaneadaEm='2000-01-01 00:00:00.000'").Executar();
+  EXPECT_EQ(SanearNotasPendentes(banco_.dados(), nfe_, cnpj, "2", 300, &falhas), 1);
+  EXPECT_EQ(consultas(), 2);
+}
+
+// The resend of a note not received: the batch is taken (103) and the
+// receipt query is answered 656 (too many queries). The note is never taken
+// for "not received" again nor released; recovery settles it authorised,
+// with its authorised XML. A status refresh answered 656 leaves a pending
+// row as it is.
+TEST_F(ControleEmissaoNFeTela, ReenvioComRespostaTemporariaDepoisDoRecebimento) {
+  autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
+  sefaz.Iniciar();
+  const QString chave = QString::fromLatin1(teste::kChaveTeste);
+  const QString pasta = NotaAssinadaNaPasta(sefaz);
+  Semear({1, QDateTime(QDate::currentDate(), QTime(0, 0)), 11, "Necessário reenviar", chave, 10.0});
+  TConsulta(banco_.dados(), "update VendaNfe set Enviada=1, EnviadaEm='2000-01-01 00:00:00.000'")
+      .Executar();
+
+  autoridade::TRoteiro temporaria;
+  temporaria.cStat = 656;
+  sefaz.Roteirizar(autoridade::TServico::RetAutorizacao, temporaria);
+  Responder();
+  Abrir().SpeedButton4Click();
+  const int depois = Status(1);
+  EXPECT_TRUE(depois == 11 || depois == 100) << depois << " " << Mensagens().join("|").toStdString();
+  if (depois == 11) {
+    TConsulta q(banco_.dados(), "select Recibo from VendaNfe where numNota=1");
+    q.Abrir();
+    EXPECT_FALSE(q.Texto("Recibo").trimmed().isEmpty());
+    // Not releasable, whatever the screen shows.
+    Responder();
+    tela_->SelecionarLinha(0);
+    tela_->ExcluirRegistro1Click();
+    EXPECT_EQ(Mensagens().value(0), "O registro não pode ser excluído com status atual");
+
+    // The status refresh answered 656: the row stays pending.
+    autoridade::TRoteiro consulta656;
+    consulta656.cStat = 656;
+    sefaz.Roteirizar(autoridade::TServico::ConsultaProtocolo, consulta656);
+    Responder();
+    tela_->SpeedButton11Click();
+    EXPECT_EQ(Status(1), 11) << Mensagens().join("|").toStdString();
+    sefaz.LimparRoteiros();
+
+    QStringList falhas;
+    SanearNotasPendentes(banco_.dados(), nfe_, QString::fromLatin1(teste::BancoDeTeste::kCnpj), "2", 0, &falhas);
+    EXPECT_EQ(Status(1), 100) << falhas.join("|").toStdString();
+  }
+  delete tela_.data();
+  const std::string xml = teste::LerArquivo(AcharSemCaixa(pasta + chave + "-nfe.xml").toStdString());
+  EXPECT_NE(xml.find("<nfeProc"), std::string::npos);
+}
+
 // The hidden status query: the authority's status and text replace the
 // The connection dropped before the authority took the note: the resend's
 // protocol query answers 217, and the same note (key, number, signature)
@@ -339,20 +439,8 @@ TEST_F(ControleEmissaoNFeTela, ReenvioDeNotaPendenteNaAutoridadeLocal) {
 TEST_F(ControleEmissaoNFeTela, NotaNuncaRecebidaReenviadaComAMesmaChave) {
   autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
   sefaz.Iniciar();
-  std::string tabela = "[NFe_SP_H]\n";
-  for (const char* s : {"NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo"})
-    tabela += std::string(s) + "_4.00=" + sefaz.URL(std::string("/ws/") + s) + "\n";
-  sefaz.CarregarTabela(tabela);
-  teste::ConfigurarComponente(nfe_, tabela, banco_.raiz() + "salvar");
-  nfe_.Configuracoes().Geral().SetSSLXmlSignLib(xsLibXml2);
-  ASSERT_TRUE(nfe_.NotasFiscais().LoadFromString(teste::NFeDeTeste(1)));
-  nfe_.NotasFiscais().Assinar();
-  const std::string assinado = nfe_.NotasFiscais().Items(0)->XMLAssinado();
-  nfe_.NotasFiscais().Clear();
   const QString chave = QString::fromLatin1(teste::kChaveTeste);
-  const QString pasta = RetornaPastaXml(banco_.dados(), "2", QDate(2024, 1, 15));
-  QDir().mkpath(pasta);
-  teste::GravarArquivo((pasta + chave + "-nfe.xml").toStdString(), assinado);
+  const QString pasta = NotaAssinadaNaPasta(sefaz);
   Semear({1, QDateTime(QDate::currentDate(), QTime(0, 0)), 11, "Necessário reenviar", chave, 10.0});
 
   // No: the row records that the authority does not hold it.
@@ -381,12 +469,7 @@ TEST_F(ControleEmissaoNFeTela, NotaNuncaRecebidaReenviadaComAMesmaChave) {
 TEST_F(ControleEmissaoNFeTela, ConsultaDeStatusGravaStatusETextoOuDesfaz) {
   autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
   sefaz.Iniciar();
-  std::string tabela = "[NFe_SP_H]\n";
-  for (const char* s : {"NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo"})
-    tabela += std::string(s) + "_4.00=" + sefaz.URL(std::string("/ws/") + s) + "\n";
-  sefaz.CarregarTabela(tabela);
-  teste::ConfigurarComponente(nfe_, tabela, banco_.raiz() + "salvar");
-  nfe_.Configuracoes().Geral().SetSSLXmlSignLib(xsLibXml2);
+  ComponenteNaAutoridade(sefaz);
   // The test note (its key has the right check digit: the query checks it).
   const std::string chave = teste::kChaveTeste;
   const std::string xml = teste::NFeDeTeste(1);

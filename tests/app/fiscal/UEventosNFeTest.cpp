@@ -170,5 +170,66 @@ TEST_F(PainelEventosNFe, CartaRecusadaPelaAutoridadeNadaGrava) {
   EXPECT_EQ(Contar("select * from VendaNfe where Tipo='Sim'"), 0);
 }
 
+// The authority registered the event and its reply was cut: the outcome is
+// unknown, so the note keeps its state, no letter is logged, and the user is
+// told. Sent again, the authority's refusal overwrites nothing.
+TEST_F(PainelEventosNFe, EventoComRespostaCortadaMantemANota) {
+  // The protocol query tells which events the authority holds.
+  const std::string tabela = "[NFe_SP_H]\nRecepcaoEvento_1.00=" + sefaz->URL("/ws/evento") +
+                             "\nNfeConsultaProtocolo_4.00=" + sefaz->URL("/ws/consulta") + "\n";
+  sefaz->CarregarTabela(tabela);
+  nfe.Configuracoes().WebServices().SetParams(DividirTexto(U'\n', tabela));
+  for (bool cancelamento : {true, false}) {
+    SCOPED_TRACE(cancelamento);
+    teste::RoteiroInstalado roteiro;
+    autoridade::TRoteiro cortada;
+    cortada.Falha = autoridade::TFalha::Cortar;
+    sefaz->LimparRoteiros();
+    sefaz->Roteirizar(autoridade::TServico::RecepcaoEvento, cortada);
+    roteiro->respostas = {kSim, kOk, kOk};
+    if (cancelamento) {
+      TPainelCancelamento painel(Contexto(), &tela);
+      ASSERT_TRUE(painel.Abrir(nota));
+      painel.Edit2->setText(QStringLiteral("ERRO DE DIGITACAO NO VALOR"));
+      EXPECT_FALSE(painel.Confirmar());
+    } else {
+      TPainelCartaCorrecao painel(Contexto(), &tela);
+      ASSERT_TRUE(painel.Abrir(nota));
+      painel.edTextoCorrecao->setText(QStringLiteral("ENDERECO CORRETO"));
+      roteiro->respostas = {kSim, kOk, kOk};
+      EXPECT_FALSE(painel.Confirmar());
+    }
+    EXPECT_TRUE(Mensagens(*roteiro).last().startsWith(QString::fromUtf8("Situação do evento indeterminada")))
+        << Mensagens(*roteiro).join("|").toStdString();
+    EXPECT_EQ(Contar("select * from VendaNfe where id=1 and Status=100 and Protocolo='135240000000001'"), 1);
+    EXPECT_EQ(Contar("select * from ControleCCorrecao"), 0);
+    EXPECT_EQ(Contar("select * from VendaNfe where Tipo='Sim'"), 0);
+
+    sefaz->LimparRoteiros();
+    roteiro->pedidos.clear();
+    roteiro->respostas = {kSim, kOk, kOk, kOk};
+    // Sent again: the authority answers 573 (this note is not one it
+    // authorised, so its protocol query cannot settle the event); a refusal
+    // never overwrites the note's row nor writes a letter.
+    if (cancelamento) {
+      TPainelCancelamento painel(Contexto(), &tela);
+      ASSERT_TRUE(painel.Abrir(nota));
+      painel.Edit2->setText(QStringLiteral("ERRO DE DIGITACAO NO VALOR"));
+      EXPECT_FALSE(painel.Confirmar());
+      EXPECT_NE(Mensagens(*roteiro).last().indexOf(QString::fromUtf8("O cancelamento já consta na SEFAZ")), -1)
+          << Mensagens(*roteiro).join("|").toStdString();
+    } else {
+      TPainelCartaCorrecao painel(Contexto(), &tela);
+      roteiro->respostas = {kSim, kSim, kOk};
+      ASSERT_TRUE(painel.Abrir(nota));
+      painel.edTextoCorrecao->setText(QStringLiteral("ENDERECO CORRETO"));
+      EXPECT_FALSE(painel.Confirmar());
+      EXPECT_NE(Mensagens(*roteiro).last().indexOf("573"), -1) << Mensagens(*roteiro).join("|").toStdString();
+    }
+    EXPECT_EQ(Contar("select * from VendaNfe where id=1 and Status=100 and Protocolo='135240000000001'"), 1);
+    EXPECT_EQ(Contar("select * from ControleCCorrecao"), 0);
+  }
+}
+
 }  // namespace
 }  // namespace vizu

@@ -2,6 +2,7 @@
 // authority: the entry checks, the voided range recorded row by row in one
 // transaction, and every status reply shown with its mean time.
 #include "app/fiscal/UInutiliza.h"
+#include "app/fiscal/UNumeracaoNFe.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,9 @@ TEST_F(TelaInutiliza, FaixaInutilizadaGravaUmaLinhaPorNumero) {
       EXPECT_EQ(q.Texto("chaveNfe"), QString(44, QLatin1Char('0')));
       EXPECT_EQ(q.Texto("Cliente"), QStringLiteral("INUTILIZAÇÃO DE NÚMERO"));
       EXPECT_EQ(q.Texto("Protocolo"), tela->edProtocolo->text());
-      EXPECT_EQ(q.Texto("modelo"), QStringLiteral("00"));
+      // The number's own row: the model and series of the notes it numbers.
+      EXPECT_EQ(q.Texto("modelo"), QStringLiteral("55"));
+      EXPECT_EQ(q.Texto("serie"), QStringLiteral("001"));
       EXPECT_EQ(q.Texto("ambiente"), QStringLiteral("2"));
       EXPECT_EQ(q.Texto("CnpjEmitente"), QString::fromLatin1(teste::BancoDeTeste::kCnpj));
       EXPECT_EQ(q.Texto("cpfCNPJ"), QString::fromLatin1(teste::BancoDeTeste::kCnpj));
@@ -101,6 +104,32 @@ TEST_F(TelaInutiliza, FaixaInutilizadaGravaUmaLinhaPorNumero) {
       EXPECT_EQ(q.Texto("descStatus"), tela->edMotivo->text());
     }
   }
+}
+
+// A number taken and released (its own row, status 0) is voided in place,
+// and the next reservation takes a new number instead of handing it out.
+TEST_F(TelaInutiliza, NumeroLiberadoInutilizadoNaoVoltaParaANumeracao) {
+  teste::RoteiroInstalado roteiro;
+  Sql("update Emitente set NumeroNFHomolg=1");
+  TNumeracaoNota n;
+  n.codigoEmitente = banco.emitente;
+  n.cnpjEmitente = QString::fromLatin1(teste::BancoDeTeste::kCnpj);
+  n.ambiente = QStringLiteral("2");
+  n.estacao = QStringLiteral("ESTACAO1");
+  const TNotaReservada tomada = ReservarNumeroNota(banco.dados(), n);
+  ASSERT_EQ(tomada.numero, 1);
+  ASSERT_TRUE(LiberarNumero(banco.dados(), tomada.id));
+
+  tela->Edit4->setText(QStringLiteral("1"));
+  tela->Edit5->setText(QStringLiteral("1"));
+  roteiro->respostas = {kSimInut};
+  ASSERT_TRUE(tela->Confirmar()) << teste::TelasFiscaisNaAutoridade::Mensagens(*roteiro).join("|").toStdString();
+  EXPECT_EQ(Contar("select * from VendaNfe where numNota=1"), 1);
+  EXPECT_EQ(Contar("select * from VendaNfe where numNota=1 and Status=102 and modelo='55' and serie='001'"), 1);
+  EXPECT_FALSE(LiberarNumero(banco.dados(), tomada.id));
+
+  n.estacao = QStringLiteral("ESTACAO2");
+  EXPECT_EQ(ReservarNumeroNota(banco.dados(), n).numero, 2);
 }
 
 TEST_F(TelaInutiliza, FalhaNoMeioDaFaixaNaoDeixaLinhas) {

@@ -1,0 +1,79 @@
+// The table of answers. A code it does not name as definite is taken as
+// "fate unknown": a row is never released on an answer it cannot read.
+#include "app/fiscal/UDestinoResposta.h"
+
+#include <initializer_list>
+
+#include "app/data/UDados.h"
+#include "app/fiscal/UFuncoesNFe.h"
+#include "app/fiscal/UNumeracaoNFe.h"
+
+namespace vizu {
+
+namespace {
+
+bool Entre(int codigo, std::initializer_list<int> lista) {
+  for (int c : lista)
+    if (c == codigo) return true;
+  return false;
+}
+
+}  // namespace
+
+TDestinoNota DestinoDaResposta(int cStat) {
+  if (Entre(cStat, {100, 150})) return TDestinoNota::Autorizada;
+  if (Entre(cStat, {110, 205, 301, 302, 303})) return TDestinoNota::Denegada;
+  if (Entre(cStat, {101, 128, 135, 136, 151, 155})) return TDestinoNota::EventoNaChave;
+  if (Entre(cStat, {103, 104, 105})) return TDestinoNota::EmProcessamento;
+  if (Entre(cStat, {204, 539})) return TDestinoNota::NumeroEmUso;
+  if (cStat == 206) return TDestinoNota::NumeroInutilizado;
+  if (cStat == 217) return TDestinoNota::NaoRecebida;
+  // 234 (and the transport's 12002) ask for the resend, not for a new note.
+  if (Entre(cStat, {234, 12002})) return TDestinoNota::Temporaria;
+  if (EhStatusRejeicao(QString::number(cStat))) return TDestinoNota::Recusada;
+  return TDestinoNota::Temporaria;
+}
+
+bool ServicoIndisponivel(int cStat) { return Entre(cStat, {108, 109, 656, 999}); }
+
+bool RespostaFinal(int cStat) {
+  const TDestinoNota d = DestinoDaResposta(cStat);
+  return d == TDestinoNota::Autorizada || d == TDestinoNota::Denegada || d == TDestinoNota::EventoNaChave;
+}
+
+TDestinoNota AplicarRespostaNaLinha(TDados& dados, int id, int cStat, const QString& recibo,
+                                    const QString& motivo) {
+  const TDestinoNota destino = DestinoDaResposta(cStat);
+  switch (destino) {
+    case TDestinoNota::Autorizada:
+    case TDestinoNota::Denegada:
+      break;
+    case TDestinoNota::Recusada:
+      MarcarNaoEnviada(dados, id);
+      break;
+    case TDestinoNota::NumeroInutilizado:
+      MarcarNumeroInutilizado(dados, id, QString::number(cStat) + " - " + motivo);
+      break;
+    case TDestinoNota::EventoNaChave:
+    case TDestinoNota::EmProcessamento:
+    case TDestinoNota::NumeroEmUso:
+    case TDestinoNota::NaoRecebida:
+    case TDestinoNota::Temporaria:
+      MarcarSemResposta(dados, id, recibo);
+      break;
+  }
+  return destino;
+}
+
+bool ChaveJaAutorizada(TDados& dados, const QString& chave, const QString& cnpjEmitente, const QString& ambiente) {
+  TConsulta q(dados,
+              "select id from VendaNfe where chaveNfe=:P0 and CnpjEmitente=:P1 and ambiente=:P2 and "
+              "(Status=100 or Status=150)");
+  q.SetParametro(0, chave);
+  q.SetParametro(1, cnpjEmitente);
+  q.SetParametro(2, ambiente);
+  q.Abrir();
+  return !q.Vazia();
+}
+
+}  // namespace vizu
