@@ -289,7 +289,7 @@ bool TPainelCartaCorrecao::Enviar() {
     p.Executar();
     p.SetSQL(
         "insert into ControleCCorrecao (Data, Protocolo, NumeroNfe, chave, Correcao, sequencia, Status, Motivo, Usuario)"
-        " values (:P0, :P1, :P2, :P3, :P4, :P5, :P6, :P7, :P8)");
+        " values (:P0, :P1, :P2, :P3, :P4, :P5, :P6, :P7, :P8) returning Codigo as codigo");
     const QVariant valores[] = {QDateTime::currentDateTime(),
                                 QString::fromStdString(r->nProt).left(16),
                                 QString::number(FNota.numNota).left(10),
@@ -300,9 +300,7 @@ bool TPainelCartaCorrecao::Enviar() {
                                 QString::fromStdString(r->xMotivo).left(200),
                                 UsuarioLogado(dados).left(40)};
     for (int i = 0; i < 9; ++i) p.SetParametro(i, valores[i]);
-    p.Executar();
-    p.SetSQL("select max(Codigo) as codigo from ControleCCorrecao where chave=:P0");
-    p.SetParametro(0, FNota.chaveNfe.left(44));
+    // The letter's own row, whatever another workstation logged meanwhile.
     p.Abrir();
     const int codigoCarta = p.Inteiro("codigo");
     p.Fechar();
