@@ -807,7 +807,7 @@ void TFControleEmissaoNFe::SpeedButton3Click() {
   Executar([this] {
     if (!verificaTresPanelAtivo(Panel3, pnSelecao, PnCartaCorrecao)) return;
     TRelatorioNotasFiscais r(Dados().QVendaNfe, Dados().QEmitente, meDi->text(), meDf->text());
-    TRelatorioParaVisualizar v{r.Trabalho(), r.Html(), QStringLiteral("MOVIMENTO DAS NOTAS FISCAIS")};
+    TRelatorioParaVisualizar v{r.Trabalho(), r.Html(), QStringLiteral("MOVIMENTO DAS NOTAS FISCAIS"), QString()};
     VisualizarRelatorio(v);
   });
 }
@@ -822,7 +822,7 @@ bool TFControleEmissaoNFe::ImprimirCartaCorrecao(int codigo) {
     if (c.Vazia()) return;
     achou = true;
     TRelatorioCartaCorrecao r(c, Dados().QEmitente);
-    TRelatorioParaVisualizar v{r.Trabalho(), r.Html(), QStringLiteral("Carta de Correção Eletrônica")};
+    TRelatorioParaVisualizar v{r.Trabalho(), r.Html(), QStringLiteral("Carta de Correção Eletrônica"), QString()};
     VisualizarRelatorio(v);
   });
   return achou;
