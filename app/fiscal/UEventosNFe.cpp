@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -141,6 +142,12 @@ bool TPainelCancelamento::Confirmar() {
       hide();
       gravou = true;
       if (AoAtualizar) AoAtualizar();
+      // The road ends with a word: the list alone does not tell the user
+      // the authority took the cancellation.
+      MensagemDialogo(QStringLiteral("NF-e %1 cancelada.\rProtocolo do cancelamento: %2\r%3")
+                          .arg(FNota.numNota)
+                          .arg(QString::fromStdString(r->nProt), motivo),
+                      mbOk, QStringLiteral("Informação"), TTipoDialogo::Informacao);
     } else {
       Aviso(QString::number(codigo));
       Aviso(QStringLiteral("Operação não realizada.\n") + motivo);
@@ -178,6 +185,11 @@ TPainelCartaCorrecao::TPainelCartaCorrecao(TContextoFiscal contexto, QWidget* pa
   connect(BitBtn2, &QPushButton::clicked, this, [this] { Confirmar(); });
   connect(BitBtn4, &QPushButton::clicked, this, [this] { Imprimir(); });
   connect(Image1, &QToolButton::clicked, this, [this] { Fechar(); });
+  // Esc inside the panel closes the panel, as its close image does, before
+  // the main window's Esc sees it.
+  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  esc->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(esc, &QShortcut::activated, this, [this] { Fechar(); });
 }
 
 int TPainelCartaCorrecao::UltimaCarta() { return gUltimaCarta; }
