@@ -298,16 +298,28 @@ void TFVendaProduto::MontarTela() {
     auto* botoes = new QHBoxLayout;
     for (QPushButton* b : {BitBtn1, sbAdicionaCliente, BtAltera, BtCancela, BtGrava}) botoes->addWidget(b);
     v->addLayout(botoes);
-    Panel19 = new QWidget(p);
+    // The customer list sits on the page itself, below the scrolling fields:
+    // inside them it would open below the visible part, where nothing seems
+    // to happen until the user scrolls. Shown, it takes most of the page.
+    Panel19 = new QWidget(TabSheet4);
     auto* pl = new QVBoxLayout(Panel19);
+    pl->setContentsMargins(0, 0, 0, 0);
     DBGrid3 = Grade(Panel19, {"Nome / Razão Social", "CPF / CNPJ", "Cidade", "UF"});
+    DBGrid3->horizontalHeader()->setStretchLastSection(true);
+    DBGrid3->setMinimumHeight(DBGrid3->horizontalHeader()->sizeHint().height() +
+                              5 * DBGrid3->verticalHeader()->defaultSectionSize() + 2 * DBGrid3->frameWidth());
     BitBtn10 = new QPushButton("Seleciona", Panel19);
     BitBtn11 = new QPushButton("Fecha", Panel19);
-    pl->addWidget(DBGrid3);
-    pl->addWidget(BitBtn10);
-    pl->addWidget(BitBtn11);
+    pl->addWidget(DBGrid3, 1);
+    auto* pb = new QHBoxLayout;
+    pb->addStretch();
+    pb->addWidget(BitBtn10);
+    pb->addWidget(BitBtn11);
+    pl->addLayout(pb);
     Panel19->hide();
-    v->addWidget(Panel19);
+    auto* pagina = static_cast<QBoxLayout*>(TabSheet4->layout());
+    pagina->setStretch(0, 1);
+    pagina->addWidget(Panel19, 2);
   }
 
   // ---- Produtos ----
@@ -748,6 +760,19 @@ void TFVendaProduto::MontarTela() {
   connect(SpeedButton10, &QPushButton::clicked, this, guarda([this] {
             if (FAmbiente.visualizar) FAmbiente.visualizar(*this);
           }));
+  // Enter moves through the item's fields in this order and reaches
+  // "Adiciona" (a focused button is pressed by Enter); the search and remove
+  // buttons come after it, so the chain never stops on a search.
+  setTabOrder(edDescricao, Edit12);
+  setTabOrder(Edit12, Edit13);
+  setTabOrder(Edit13, Edit71);
+  setTabOrder(Edit71, edPedCompra);
+  setTabOrder(edPedCompra, edtItemPedidoCompra);
+  setTabOrder(edtItemPedidoCompra, BitBtn8);
+  setTabOrder(BitBtn8, cbAlteraCFOP);
+  setTabOrder(cbAlteraCFOP, edCFOP);
+  setTabOrder(edCFOP, BitBtn7);
+  setTabOrder(BitBtn7, BitBtn5);
   // Names the checks of the note point at.
   for (auto [w, nome] : std::initializer_list<std::pair<QWidget*, const char*>>{
            {ComboBox1, "ComboBox1"}, {cbPag, "cbPag"},       {Dbl1, "Dbl1"},     {Edit1, "Edit1"},
@@ -1092,6 +1117,8 @@ void TFVendaProduto::BitBtn1Click() {
         DBGrid3->setItem(i, 2, new QTableWidgetItem(q.Texto("Cidade")));
         DBGrid3->setItem(i, 3, new QTableWidgetItem(q.Texto("Estado")));
       }
+      // Names and tax IDs whole.
+      DBGrid3->resizeColumnsToContents();
       q.Primeiro();
       DBGrid3->setCurrentCell(0, 0);
       Panel19->show();
@@ -1101,6 +1128,12 @@ void TFVendaProduto::BitBtn1Click() {
       AvisoVenda("Cliente não localizado");
       sbAdicionaCliente->setEnabled(true);
     }
+    return;
+  }
+  if (Edit14->text().isEmpty() && Edit15->text().isEmpty()) {
+    // A search with nothing to look for says so rather than doing nothing.
+    AvisoVenda("Informe o nome ou o CNPJ/CPF do cliente para pesquisar");
+    Edit14->setFocus();
     return;
   }
   if (!Edit14->text().isEmpty() || Edit15->text().isEmpty()) return;
@@ -1132,7 +1165,7 @@ void TFVendaProduto::tpcontribuinteClick() {
   const int n = static_cast<int>(Edit15->text().size());
   if (n != 11 && n != 14) {
     AvisoVenda(
-        "CFP ou CNPJ inválido\rVerifique se consta Caracteres não válidos com espaço,\".\" ou \"-\".\rOu "
+        "CPF ou CNPJ inválido\rVerifique se consta Caracteres não válidos com espaço,\".\" ou \"-\".\rOu "
         "quantidade de dígitos diferente de 11 e 14");
     for (QLineEdit* e : {Edit14, Edit15, Edit16, Edit52, Edit17, Edit18, Edit19, Edit20, Edit21, Edit23, Edit24,
                          Edit36, MaskEdit3})
@@ -1154,6 +1187,12 @@ void TFVendaProduto::sbAdicionaClienteClick() {
   auto consulta = FAmbiente.consultaCnpj ? FAmbiente.consultaCnpj : ConsultaCnpjPublica;
   TfrmCadClientes d(Dados(), consulta, this);
   ExecutarModal(d);
+  // The customer just registered is the one this note is for: found by its
+  // CNPJ, as a search would, so the recipient fields come from its row.
+  if (d.CnpjIncluido.isEmpty()) return;
+  Edit14->clear();
+  Edit15->setText(d.CnpjIncluido);
+  BitBtn1Click();
 }
 
 void TFVendaProduto::BtAlteraClick() {
