@@ -34,9 +34,11 @@
 
 #include "app/data/UDados.h"
 #include "app/fiscal/UTelasFiscais.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
 #include "foundation/util/VIZuUtilDateTime.h"
 #include "app/shell/UFiltroTeclado.h"
 #include "app/shell/UFuncoes.h"
+#include "webservices/component/VIZuNFe.h"
 #include "foundation/base/VIZuRecursos.h"
 #include "invoice/UControlesTela.h"
 #include "invoice/UDialogosVenda.h"
@@ -789,6 +791,12 @@ void TFVendaProduto::MontarTela() {
     w->installEventFilter(this);
 }
 
+QDateTime TFVendaProduto::AgoraNaUF() const {
+  // The departure the user sees and types is in the issuer's state's time,
+  // as the note's issue time is, whatever zone the computer is set to.
+  return DataHoraQt(FAmbiente.nfe != nullptr ? DataHoraAtualNaUF(*FAmbiente.nfe) : Now());
+}
+
 QString TFVendaProduto::CodigoAmbiente() const { return FAmbiente.ambiente ? FAmbiente.ambiente() : QString("2"); }
 int TFVendaProduto::Emitente() const { return FAmbiente.emitente ? FAmbiente.emitente() : 0; }
 
@@ -847,7 +855,7 @@ void TFVendaProduto::chamaRelacaoNota() {
 void TFVendaProduto::FormCreate() {
   if (FAmbiente.prepararAmbiente) FAmbiente.prepararAmbiente();
   dt1->setDate(DataHoraQt(Now()).date());
-  DTDataSaida->setDateTime(DataHoraQt(Now()));
+  DTDataSaida->setDateTime(AgoraNaUF());
   Label70->setText(NomeMes(dt1->date()) + dt1->date().toString("yyyy"));
   ValorTribAprox = 0;
   MTotTrib = 0;
@@ -882,7 +890,7 @@ void TFVendaProduto::FormShow() {
   SG->setItem(0, 1, new QTableWidgetItem("NÚMERO"));
   edFrete->setText("0");
   edSeguro->setText("0");
-  Edit73->setText(Hhmm(DataHoraQt(Now()).time()));
+  Edit73->setText(Hhmm(AgoraNaUF().time()));
   edNaturezaOpera->clear();
   if (FAmbiente.dados == nullptr) return;
   try {
@@ -1056,11 +1064,11 @@ void TFVendaProduto::cbConsumidorFinalChange() {
   cbIpinaBaseIcms->setCurrentIndex(cbConsumidorFinal->currentIndex() == 1 ? 1 : 0);
 }
 
-void TFVendaProduto::DTDataSaidaChange() { Edit73->setText(DataHoraQt(Now()).time().toString("HH:mm:ss")); }
+void TFVendaProduto::DTDataSaidaChange() { Edit73->setText(AgoraNaUF().time().toString("HH:mm:ss")); }
 
 bool TFVendaProduto::Edit73Exit() {
   if (CheckBox1->isChecked()) return true;
-  if (Edit73->text().isEmpty()) Edit73->setText(Hhmm(DataHoraQt(Now()).time()));
+  if (Edit73->text().isEmpty()) Edit73->setText(Hhmm(AgoraNaUF().time()));
   // The time is checked as a whole: "12345" or "25:00" is no time.
   const QString t = Edit73->text();
   QTime hora;

@@ -17,6 +17,7 @@
 #include "app/data/UDados.h"
 #include "app/shell/UFuncoes.h"
 #include "app/fiscal/UFuncoesNFe.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
 #include "webservices/component/VIZuNFe.h"
 #include "webservices/services/VIZuNFeEventos.h"
 #include "webservices/messages/fscRetEnvEventoNFe.h"
@@ -127,7 +128,7 @@ bool TPainelCancelamento::Confirmar() {
     TInfEvento& e = nfe.EventoNFe().Evento.New()->InfEvento;
     e.chNFe = FNota.chaveNfe.toStdString();
     e.CNPJ = dados.QEmitente.Texto("Cnpj").trimmed().toStdString();
-    e.dhEvento = Now();
+    e.dhEvento = DataHoraAtualNaUF(nfe);
     e.tpEvento = teCancelamento;
     e.detEvento.nProt = FNota.protocolo.trimmed().toStdString();
     e.detEvento.xJust = justificativa.toStdString();
@@ -235,7 +236,7 @@ void TPainelCartaCorrecao::Enviar() {
   TInfEvento& e = nfe.EventoNFe().Evento.New()->InfEvento;
   e.chNFe = FNota.chaveNfe.toStdString();
   e.CNPJ = dados.QEmitente.Texto("Cnpj").trimmed().toStdString();
-  e.dhEvento = Now();
+  e.dhEvento = DataHoraAtualNaUF(nfe);
   e.tpEvento = teCCe;
   e.nSeqEvento = ComboBox1->currentText().toInt();
   e.detEvento.xCorrecao = texto.toStdString();
