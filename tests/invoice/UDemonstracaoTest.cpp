@@ -198,6 +198,24 @@ class Demonstracao : public ::testing::Test {
     return NovaVenda();
   }
 
+  // The sale inside the state.
+  static void EscolherCfop(TFVendaProduto& t) {
+    t.Dbl1Enter();
+    for (int i = 0; i < t.Dbl1->count() && t.Edit1->text() != "5.102"; ++i) {
+      t.Dbl1->setCurrentIndex(i);
+      t.Dbl1Click(i);
+    }
+    ASSERT_EQ(t.Edit1->text(), "5.102");
+  }
+  // The one note sent to the customer of that document: authorised.
+  void ConferirAutorizada(const char* documento) {
+    TConsulta v(*dados_, "select * from VendaNfe where cpfCNPJ=:P0");
+    v.SetParametro(0, QString::fromLatin1(documento));
+    v.Abrir();
+    ASSERT_EQ(v.Quantidade(), 1);
+    EXPECT_EQ(v.Inteiro("Status"), 100);
+  }
+
   QStringList Perguntas() {
     QStringList r;
     for (const auto& p : roteiro_->pedidos) r << p.mensagem.texto;
@@ -248,13 +266,7 @@ TEST_F(Demonstracao, NotasAutorizadasImpressasENoControle) {
     SCOPED_TRACE(c.parteDoNome);
     roteiro_->pedidos.clear();
     TFVendaProduto& t = NovaVenda();
-    // The sale inside the state.
-    t.Dbl1Enter();
-    for (int i = 0; i < t.Dbl1->count() && t.Edit1->text() != "5.102"; ++i) {
-      t.Dbl1->setCurrentIndex(i);
-      t.Dbl1Click(i);
-    }
-    ASSERT_EQ(t.Edit1->text(), "5.102");
+    ASSERT_NO_FATAL_FAILURE(EscolherCfop(t));
     if (c.consumidorFinal) t.cbConsumidorFinal->setCurrentIndex(1);
     // The customer by part of its name, chosen from the list.
     t.Edit14->setText(c.parteDoNome);
@@ -283,11 +295,10 @@ TEST_F(Demonstracao, NotasAutorizadasImpressasENoControle) {
 
     EXPECT_EQ(Perguntas().join('|').toStdString(), "CONFIRMA PRODUTO|CONFIRMA EMISSÃO");
     EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(ConferirAutorizada(c.documento));
     TConsulta v(*dados_, "select * from VendaNfe where cpfCNPJ=:P0");
     v.SetParametro(0, QString::fromLatin1(c.documento));
     v.Abrir();
-    ASSERT_EQ(v.Quantidade(), 1);
-    EXPECT_EQ(v.Inteiro("Status"), 100);
     EXPECT_EQ(v.Texto("Usuario"), kUsuarioDemonstracao);
     EXPECT_DOUBLE_EQ(v.Real("Valor"), c.valor);
     const QString chave = v.Texto("chaveNfe").trimmed();
@@ -388,11 +399,7 @@ TEST_F(Demonstracao, CadastroRapidoPelaConsultaDeCNPJ) {
       EXPECT_FALSE(t.sbAdicionaCliente->isEnabled());
 
       // The rest of the note, to the authority.
-      t.Dbl1Enter();
-      for (int i = 0; i < t.Dbl1->count() && t.Edit1->text() != "5.102"; ++i) {
-        t.Dbl1->setCurrentIndex(i);
-        t.Dbl1Click(i);
-      }
+      ASSERT_NO_FATAL_FAILURE(EscolherCfop(t));
       produtoEscolhido_ = "CANETA ESFEROGRAFICA AZUL";
       t.edDescricao->setText("CANETA");
       t.BitBtn7->click();
@@ -406,11 +413,10 @@ TEST_F(Demonstracao, CadastroRapidoPelaConsultaDeCNPJ) {
       t.BitBtn2->click();
       QCoreApplication::processEvents();
       EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
-      TConsulta v(*dados_, "select * from VendaNfe where cpfCNPJ=:P0");
+      ASSERT_NO_FATAL_FAILURE(ConferirAutorizada(c.cnpj));
+      TConsulta v(*dados_, "select chaveNfe from VendaNfe where cpfCNPJ=:P0");
       v.SetParametro(0, QString::fromLatin1(c.cnpj));
       v.Abrir();
-      ASSERT_EQ(v.Quantidade(), 1);
-      EXPECT_EQ(v.Inteiro("Status"), 100);
       const std::string xml =
           teste::LerArquivo((menu_->GetEnderecoXML() + v.Texto("chaveNfe").trimmed() + "-nfe.xml").toStdString());
       const std::string dest = xml.substr(std::min(xml.find("<dest>"), xml.size()));

@@ -206,15 +206,29 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
     return NovaVenda();
   }
 
-  // Types the sale: CFOP 5.102, the customer by CNPJ, 4 units at 10.00, one
-  // volume.
-  void Digitar(TFVendaProduto& t) {
+  // The CFOP 5.102, whose tax parameters the product has.
+  static void EscolherCfop(TFVendaProduto& t) {
     t.Dbl1Enter();
     for (int i = 0; i < t.Dbl1->count() && t.Edit1->text() != "5.102"; ++i) {
       t.Dbl1->setCurrentIndex(i);
       t.Dbl1Click(i);
     }
     ASSERT_EQ(t.Edit1->text(), "5.102");
+  }
+
+  // The event panel of that kind on the control screen (made on first use).
+  template <typename Painel>
+  Painel* PainelDoControle() {
+    Painel* r = nullptr;
+    for (QFrame* f : controle_->findChildren<QFrame*>())
+      if (auto* p = dynamic_cast<Painel*>(f)) r = p;
+    return r;
+  }
+
+  // Types the sale: CFOP 5.102, the customer by CNPJ, 4 units at 10.00, one
+  // volume.
+  void Digitar(TFVendaProduto& t) {
+    ASSERT_NO_FATAL_FAILURE(EscolherCfop(t));
     t.Edit15->setText("11444777000161");
     t.BitBtn1Click();
     t.edDescricao->setText("PRODUTO TESTE");
@@ -709,13 +723,7 @@ TEST_F(VendaPelaJanelaPrincipal, ListaDeClientesVisivelSemRolar) {
 TEST_F(VendaPelaJanelaPrincipal, EnterNosCamposDoProdutoChegaAoAdiciona) {
   TFVendaProduto& t = AbrirVenda();
   QApplication::setActiveWindow(menu_.get());
-  // The CFOP whose tax parameters the product has.
-  t.Dbl1Enter();
-  for (int i = 0; i < t.Dbl1->count() && t.Edit1->text() != "5.102"; ++i) {
-    t.Dbl1->setCurrentIndex(i);
-    t.Dbl1Click(i);
-  }
-  ASSERT_EQ(t.Edit1->text(), "5.102");
+  ASSERT_NO_FATAL_FAILURE(EscolherCfop(t));
   t.PageControl2->setCurrentWidget(t.TabSheet2);
   QCoreApplication::processEvents();
   ASSERT_TRUE(t.edDescricao->hasFocus());
@@ -817,9 +825,7 @@ TEST_F(VendaPelaJanelaPrincipal, CancelamentoTerminaComMensagemENotaCancelada) {
   roteiro_->pedidos.clear();
   roteiro_->respostas.push_back(RespostaJanela(TResultadoModal::Sim));  // "Confirma correção da nota 1"
   controle_->SpeedButton7->click();
-  TPainelCartaCorrecao* carta = nullptr;
-  for (QFrame* f : controle_->findChildren<QFrame*>())
-    if (auto* p = dynamic_cast<TPainelCartaCorrecao*>(f)) carta = p;
+  auto* carta = PainelDoControle<TPainelCartaCorrecao>();
   ASSERT_NE(carta, nullptr);
   ASSERT_TRUE(carta->isVisible());
   ASSERT_TRUE(carta->edTextoCorrecao->hasFocus());
@@ -830,9 +836,7 @@ TEST_F(VendaPelaJanelaPrincipal, CancelamentoTerminaComMensagemENotaCancelada) {
 
   controle_->SelecionarLinha(0);
   controle_->SpeedButton2->click();
-  TPainelCancelamento* painel = nullptr;
-  for (QFrame* f : controle_->findChildren<QFrame*>())
-    if (auto* p = dynamic_cast<TPainelCancelamento*>(f)) painel = p;
+  auto* painel = PainelDoControle<TPainelCancelamento>();
   ASSERT_NE(painel, nullptr);
   ASSERT_TRUE(painel->isVisible());
   painel->Edit2->setText("CLIENTE DESISTIU DA COMPRA");
