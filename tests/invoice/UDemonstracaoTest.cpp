@@ -46,6 +46,7 @@
 #include "invoice/URegistroTelasVenda.h"
 #include "invoice/UVendaProduto.h"
 #include "tests/app/AplicacaoTeste.h"
+#include "invoice/VendaTeste.h"
 #include "tests/app/PostgresTeste.h"
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"
@@ -198,15 +199,6 @@ class Demonstracao : public ::testing::Test {
     return NovaVenda();
   }
 
-  // The sale inside the state.
-  static void EscolherCfop(TFVendaProduto& t) {
-    t.Dbl1Enter();
-    for (int i = 0; i < t.Dbl1->count() && t.Edit1->text() != "5.102"; ++i) {
-      t.Dbl1->setCurrentIndex(i);
-      t.Dbl1Click(i);
-    }
-    ASSERT_EQ(t.Edit1->text(), "5.102");
-  }
   // The one note sent to the customer of that document: authorised.
   void ConferirAutorizada(const char* documento) {
     TConsulta v(*dados_, "select * from VendaNfe where cpfCNPJ=:P0");
@@ -266,7 +258,7 @@ TEST_F(Demonstracao, NotasAutorizadasImpressasENoControle) {
     SCOPED_TRACE(c.parteDoNome);
     roteiro_->pedidos.clear();
     TFVendaProduto& t = NovaVenda();
-    ASSERT_NO_FATAL_FAILURE(EscolherCfop(t));
+    ASSERT_NO_FATAL_FAILURE(teste::EscolherCfopDeVenda(t));
     if (c.consumidorFinal) t.cbConsumidorFinal->setCurrentIndex(1);
     // The customer by part of its name, chosen from the list.
     t.Edit14->setText(c.parteDoNome);
@@ -399,7 +391,7 @@ TEST_F(Demonstracao, CadastroRapidoPelaConsultaDeCNPJ) {
       EXPECT_FALSE(t.sbAdicionaCliente->isEnabled());
 
       // The rest of the note, to the authority.
-      ASSERT_NO_FATAL_FAILURE(EscolherCfop(t));
+      ASSERT_NO_FATAL_FAILURE(teste::EscolherCfopDeVenda(t));
       produtoEscolhido_ = "CANETA ESFEROGRAFICA AZUL";
       t.edDescricao->setText("CANETA");
       t.BitBtn7->click();

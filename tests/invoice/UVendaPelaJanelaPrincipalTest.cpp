@@ -58,6 +58,7 @@
 #include "invoice/UVendaAtivoTela.h"
 #include "invoice/UVendaProduto.h"
 #include "tests/app/AplicacaoTeste.h"
+#include "invoice/VendaTeste.h"
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"
 #include "webservices/component/VIZuNFe.h"
@@ -206,16 +207,6 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
     return NovaVenda();
   }
 
-  // The CFOP 5.102, whose tax parameters the product has.
-  static void EscolherCfop(TFVendaProduto& t) {
-    t.Dbl1Enter();
-    for (int i = 0; i < t.Dbl1->count() && t.Edit1->text() != "5.102"; ++i) {
-      t.Dbl1->setCurrentIndex(i);
-      t.Dbl1Click(i);
-    }
-    ASSERT_EQ(t.Edit1->text(), "5.102");
-  }
-
   // The event panel of that kind on the control screen (made on first use).
   template <typename Painel>
   Painel* PainelDoControle() {
@@ -228,7 +219,7 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
   // Types the sale: CFOP 5.102, the customer by CNPJ, 4 units at 10.00, one
   // volume.
   void Digitar(TFVendaProduto& t) {
-    ASSERT_NO_FATAL_FAILURE(EscolherCfop(t));
+    ASSERT_NO_FATAL_FAILURE(teste::EscolherCfopDeVenda(t));
     t.Edit15->setText("11444777000161");
     t.BitBtn1Click();
     t.edDescricao->setText("PRODUTO TESTE");
@@ -723,7 +714,7 @@ TEST_F(VendaPelaJanelaPrincipal, ListaDeClientesVisivelSemRolar) {
 TEST_F(VendaPelaJanelaPrincipal, EnterNosCamposDoProdutoChegaAoAdiciona) {
   TFVendaProduto& t = AbrirVenda();
   QApplication::setActiveWindow(menu_.get());
-  ASSERT_NO_FATAL_FAILURE(EscolherCfop(t));
+  ASSERT_NO_FATAL_FAILURE(teste::EscolherCfopDeVenda(t));
   t.PageControl2->setCurrentWidget(t.TabSheet2);
   QCoreApplication::processEvents();
   ASSERT_TRUE(t.edDescricao->hasFocus());
