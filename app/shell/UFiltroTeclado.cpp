@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -234,7 +235,9 @@ class TFocoVisivel : public QObject {
     if (FAlvo) FAlvo->removeEventFilter(this);
     FAlvo = nullptr;
     QWidget* pai = novo == nullptr || novo->isWindow() ? nullptr : novo->parentWidget();
-    if (pai == nullptr || novo->window()->windowType() == Qt::Popup) {
+    // A splitter takes every child widget as one of its panes (Qt's own file
+    // dialog has one): no frame there rather than a pane.
+    if (pai == nullptr || qobject_cast<QSplitter*>(pai) != nullptr || novo->window()->windowType() == Qt::Popup) {
       if (FMoldura) FMoldura->hide();
       return;
     }

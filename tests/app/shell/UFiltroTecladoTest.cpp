@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QToolButton>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -232,6 +233,16 @@ TEST(TecladoNaJanelaPrincipal, FocoDoTecladoEmoldurado) {
     for (const QPoint& p : {QPoint(-2, w->height() / 2), QPoint(w->width() / 2, -2), QPoint(w->width() + 1, 2)})
       EXPECT_EQ(imagem.pixelColor(w->mapTo(form, p)), destaque) << p.x() << "," << p.y();
   }
+  // Inside a splitter (Qt's file dialog) the frame would become a pane: none.
+  auto* divisor = new QSplitter(form);
+  l->addWidget(divisor);
+  auto* lado = new QLineEdit(divisor);
+  new QLineEdit(divisor);
+  QCoreApplication::processEvents();
+  lado->setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(divisor->count(), 2);
+  EXPECT_TRUE(principal.findChild<QWidget*>(QLatin1String(kMolduraFoco))->isHidden());
 }
 
 // A grid's columns show their whole titles, however short their values.
