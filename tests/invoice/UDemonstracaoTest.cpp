@@ -46,7 +46,7 @@
 #include "invoice/URegistroTelasVenda.h"
 #include "invoice/UVendaProduto.h"
 #include "tests/app/AplicacaoTeste.h"
-#include "invoice/VendaTeste.h"
+#include "invoice/VendaTelaTeste.h"
 #include "tests/app/PostgresTeste.h"
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"

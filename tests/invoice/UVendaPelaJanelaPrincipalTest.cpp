@@ -58,7 +58,7 @@
 #include "invoice/UVendaAtivoTela.h"
 #include "invoice/UVendaProduto.h"
 #include "tests/app/AplicacaoTeste.h"
-#include "invoice/VendaTeste.h"
+#include "invoice/VendaTelaTeste.h"
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"
 #include "webservices/component/VIZuNFe.h"

@@ -1,12 +1,6 @@
 // The product-sale tests' shared seed and sale.
 #include "invoice/VendaTeste.h"
 
-#include <gtest/gtest.h>
-
-#include <QComboBox>
-#include <QLineEdit>
-
-#include "invoice/UVendaProduto.h"
 #include "webservices/PKITeste.h"
 
 namespace vizu::teste {
@@ -59,15 +53,6 @@ TDadosVendaProduto VendaDeQuatroUnidades() {
   v.volumes = "1";
   v.itens = {{1, "PRODUTO TESTE", 4, 10, 40, 0, {}, "5.102"}};
   return v;
-}
-
-void EscolherCfopDeVenda(TFVendaProduto& t) {
-  t.Dbl1Enter();
-  for (int i = 0; i < t.Dbl1->count() && t.Edit1->text() != "5.102"; ++i) {
-    t.Dbl1->setCurrentIndex(i);
-    t.Dbl1Click(i);
-  }
-  ASSERT_EQ(t.Edit1->text(), "5.102");
 }
 
 }  // namespace vizu::teste

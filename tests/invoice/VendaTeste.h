@@ -5,10 +5,6 @@
 #include "app/data/UDados.h"
 #include "invoice/UVendaProdutoDados.h"
 
-namespace vizu {
-class TFVendaProduto;
-}
-
 namespace vizu::teste {
 
 // An issuer in São Paulo with the test certificate, one product at 10.00,
@@ -17,9 +13,5 @@ void SemearVendaProduto(TDados& dados);
 
 // 4 units at 10.00, CFOP 5.102, to a contributor in the issuer's state.
 TDadosVendaProduto VendaDeQuatroUnidades();
-
-// Picks the CFOP 5.102 (a sale inside the state) on the sale screen, as the
-// user does in its list; a test failure when the list has none.
-void EscolherCfopDeVenda(TFVendaProduto& tela);
 
 }  // namespace vizu::teste
