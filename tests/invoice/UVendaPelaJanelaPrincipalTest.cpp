@@ -732,7 +732,7 @@ TEST_F(VendaPelaJanelaPrincipal, EnterNosCamposDoProdutoChegaAoAdiciona) {
   }
   ASSERT_EQ(t.Itens.size(), 1u) << caminho.join(" > ").toStdString();
   EXPECT_EQ(caminho.last(), "&Adiciona") << caminho.join(" > ").toStdString();
-  EXPECT_DOUBLE_EQ(t.Itens[0].Qtde, 4.0);
+  EXPECT_TRUE(t.Itens[0].Qtde == 4);  // the quantity typed
   EXPECT_EQ(Perguntas(), QStringList{"CONFIRMA PRODUTO"});
   EXPECT_TRUE(t.edDescricao->hasFocus());
 }
