@@ -15,9 +15,9 @@
 
 #include "app/data/EVIZuDados.h"
 #include "app/data/UDados.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
 #include "app/shell/UFuncoes.h"
 #include "app/fiscal/UFuncoesNFe.h"
-#include "foundation/fiscal/VIZuDFeUtil.h"
 #include "webservices/component/VIZuNFe.h"
 #include "webservices/services/VIZuNFeEventos.h"
 #include "webservices/messages/fscRetEnvEventoNFe.h"
@@ -141,14 +141,14 @@ bool TPainelCancelamento::Confirmar() {
       AtualizaStatusNota(dados, codigo, motivo, QString::fromStdString(r->nProt), UsuarioLogado(dados),
                          QString::fromStdString(r->chNFe), QString());
       hide();
-      gravou = true;
-      if (AoAtualizar) AoAtualizar();
       // The road ends with a word: the list alone does not tell the user
       // the authority took the cancellation.
       MensagemDialogo(QStringLiteral("NF-e %1 cancelada.\rProtocolo do cancelamento: %2\r%3")
                           .arg(FNota.numNota)
                           .arg(QString::fromStdString(r->nProt), motivo),
                       mbOk, QStringLiteral("Informação"), TTipoDialogo::Informacao);
+      gravou = true;
+      if (AoAtualizar) AoAtualizar();
     } else {
       Aviso(QString::number(codigo));
       Aviso(QStringLiteral("Operação não realizada.\n") + motivo);

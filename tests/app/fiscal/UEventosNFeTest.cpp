@@ -80,8 +80,7 @@ TEST_F(PainelEventosNFe, CancelamentoRecusaJustificativaCurtaEGravaOProtocolo) {
   EXPECT_EQ(mensagens[0], QStringLiteral("Nota fiscal com status incompatível para Cancelamento"));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(mensagens[i + 1], QString::fromUtf8(recusas[i].mensagem));
   EXPECT_EQ(mensagens[4], QStringLiteral("Tem certeza que deseja cancelar a nota 1"));
-  // The cancellation ends with a word of its outcome, after the list was
-  // searched again.
+  // The cancellation ends with a word of its outcome.
   EXPECT_EQ(mensagens[5], QStringLiteral("NF-e 1 cancelada.\rProtocolo do cancelamento: ") +
                               QString::fromStdString(r.nProt) + "\r" + QString::fromStdString(r.xMotivo));
   EXPECT_EQ(roteiro->pedidos.back().mensagem.tipo, TTipoDialogo::Informacao);
