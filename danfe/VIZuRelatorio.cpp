@@ -16,6 +16,7 @@
 #include <QPrinterInfo>
 #include <QPrintPreviewWidget>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QThread>
 #include <QToolBar>
 
@@ -467,6 +468,12 @@ void TTrabalhoRelatorio::Visualizar() const {
   dialogo.exec();
 }
 
+QRect GeometriaDeVisualizacao(const QRect& disponivel) {
+  QRect r(QPoint(0, 0), QSize(disponivel.width() * 9 / 10, disponivel.height() * 9 / 10));
+  r.moveCenter(disponivel.center());
+  return r;
+}
+
 void TTrabalhoRelatorio::ConfigurarVisualizacao(QPrintPreviewDialog& dialogo) const {
   // As on Windows, the title-bar buttons come with the system menu only
   // (Qt itself adds the menu to any button).
@@ -478,6 +485,10 @@ void TTrabalhoRelatorio::ConfigurarVisualizacao(QPrintPreviewDialog& dialogo) co
     if (janela.ajuda) botoes |= Qt::WindowContextHelpButtonHint;
   }
   dialogo.setWindowFlags(botoes);
+  // Qt's own size is a strip with a thumbnail: most of the screen instead,
+  // centred, so a page is readable and the window stays within the screen.
+  if (const QScreen* tela = QGuiApplication::primaryScreen())
+    dialogo.setGeometry(GeometriaDeVisualizacao(tela->availableGeometry()));
   for (QToolBar* barra : dialogo.findChildren<QToolBar*>())
     barra->setToolButtonStyle(janela.legendasBotoes ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
   QPrintPreviewWidget* previa = dialogo.findChild<QPrintPreviewWidget*>();

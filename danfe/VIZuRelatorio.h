@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QRect>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -251,6 +252,10 @@ class TTrabalhoRelatorio {
 
   std::vector<TDocumentoRelatorio> documentos_;
 };
+
+// A preview window's size and place: most of the available area of the
+// screen, centred on it, so a page is readable and the buttons stay within it.
+QRect GeometriaDeVisualizacao(const QRect& disponivel);
 
 // Adds the Title, Author, Subject, Keywords and Creator to a PDF made by
 // Qt (an incremental update with a new Info dictionary); ERelatorio when the

@@ -142,6 +142,8 @@ TfrmCadClientes::TfrmCadClientes(TDados& dados, std::function<std::string(const 
     return e;
   };
   Image1 = new QPushButton("X", this);
+  // The window opens on the CNPJ, not on its close button.
+  Image1->setFocusPolicy(Qt::NoFocus);
   f->addRow("Cadastro de clientes", Image1);
   EditCnpj = campo("CNPJ", true);
   EditCnpj->setMaxLength(14);
@@ -177,6 +179,29 @@ TfrmCadClientes::TfrmCadClientes(TDados& dados, std::function<std::string(const 
   connect(SpeedButton1, &QPushButton::clicked, this, guarda([this] { SpeedButton1Click(); }));
   connect(SpeedButton2, &QPushButton::clicked, this, guarda([this] { SpeedButton2Click(); }));
   connect(Image1, &QPushButton::clicked, this, [this] { reject(); });
+  // Enter presses no button of its own accord: in the CNPJ it looks the
+  // company up (below), elsewhere it would close or save by surprise.
+  for (QPushButton* b : {Image1, SpeedButton1, SpeedButton2}) {
+    b->setAutoDefault(false);
+    b->setDefault(false);
+  }
+  EditCnpj->installEventFilter(this);
+  EditCnpj->setFocus();
+}
+
+bool TfrmCadClientes::eventFilter(QObject* objeto, QEvent* evento) {
+  if (objeto == EditCnpj && evento->type() == QEvent::KeyPress) {
+    const int k = static_cast<QKeyEvent*>(evento)->key();
+    if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+      try {
+        SpeedButton1Click();
+      } catch (const std::exception& e) {
+        AvisoVenda(QString::fromUtf8(e.what()));
+      }
+      return true;
+    }
+  }
+  return QDialog::eventFilter(objeto, evento);
 }
 
 void TfrmCadClientes::SpeedButton1Click() {
@@ -214,6 +239,7 @@ void TfrmCadClientes::SpeedButton1Click() {
       {"abertura", [this](const QString& v) { EditAbertura->setText(v); }},
       {"tipo", [this](const QString& v) { EditTipo->setText(v); }},
   };
+  CodigoMunConsultado = 0;
   for (const TPasso& p : passos) {
     const QJsonValue v = j.value(QString::fromLatin1(p.membro));
     if (!v.isString()) {
@@ -221,6 +247,17 @@ void TfrmCadClientes::SpeedButton1Click() {
       return;
     }
     p.guarda(v.toString());
+  }
+  // The note needs the recipient's municipality code: the registry's when
+  // its answer carries one, else the code of its city and state in the
+  // municipality table, so the customer is never stored with none.
+  const QJsonValue ibge = j.value(QStringLiteral("codigo_municipio_ibge"));
+  const QString codigo = ibge.isDouble() ? QString::number(ibge.toInteger()) : ibge.toString().trimmed();
+  static const QRegularExpression seteDigitos(QStringLiteral("^[1-9][0-9]{6}$"));
+  if (seteDigitos.match(codigo).hasMatch()) {
+    CodigoMunConsultado = codigo.toInt();
+  } else {
+    CodigoMunConsultado = CodigoMunicipioPorNome(FDados, EditUF->text(), EditCidade->text());
   }
 }
 
@@ -247,13 +284,15 @@ void TfrmCadClientes::SpeedButton2Click() {
   if (MsgConfirma("Confirma Inclusão na base de dados? ")) {
     FDados.QProcessa.SetSQL(
         "Insert into Clientes (Nome, Endereco, Numero, Bairro, Cidade, Estado, Cep, Fone, cnpj, Complemento, IE, "
-        "email) values (:P0, :P1, :P2, :P3, :P4, :P5, :P6, :P7, :P8, :P9, :P10, :P11)");
+        "email, CodigoMun) values (:P0, :P1, :P2, :P3, :P4, :P5, :P6, :P7, :P8, :P9, :P10, :P11, :P12)");
     const QVariantList v{EditRazaoSocial->text(), EditEndereco->text(), EditNumero->text(),
                          EditBairro->text(),      EditCidade->text(),   EditUF->text(),
                          EditCEP->text(),         RetiraMascara(EditTelefone->text()), cnpj,
-                         EditComplemento->text(), EditIE->text(),       EditEmail->text()};
+                         EditComplemento->text(), EditIE->text(),       EditEmail->text(),
+                         CodigoMunConsultado > 0 ? QVariant(CodigoMunConsultado) : QVariant()};
     for (int i = 0; i < v.size(); ++i) FDados.QProcessa.SetParametro(i, v[i]);
     FDados.QProcessa.Executar();
+    CnpjIncluido = cnpj;
   }
   accept();
 }

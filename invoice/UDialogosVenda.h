@@ -56,9 +56,17 @@ class TfrmCadClientes : public QDialog {
   QPushButton *SpeedButton1, *SpeedButton2, *Image1;
   // The CNPJ of the last successful lookup (punctuation removed).
   QString CnpjConsultado;
+  // The municipality code of the last lookup: the registry's, or else that
+  // of its city and state in the municipality table (0 when neither).
+  int CodigoMunConsultado = 0;
+  // The CNPJ of the customer this window stored (empty when none).
+  QString CnpjIncluido;
 
   void SpeedButton1Click();
   void SpeedButton2Click();
+
+ protected:
+  bool eventFilter(QObject* objeto, QEvent* evento) override;
 
  private:
   TDados& FDados;

@@ -12,7 +12,9 @@
 #include "app/data/UDados.h"
 #include "app/shell/UFuncoes.h"
 #include "app/fiscal/UFuncoesNFe.h"
+#include "app/fiscal/UTelasFiscais.h"
 #include "foundation/fiscal/fscAuxiliar.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
 #include "foundation/util/VIZuUtilDateTime.h"
 #include "foundation/util/VIZuUtilMath.h"
 #include "foundation/fiscal/fscConversao.h"
@@ -68,7 +70,8 @@ double AliquotaInterestadual(const QString& origem, const QString& ufOrigem, con
 
 TMontadorNFeAtivo::TMontadorNFeAtivo(TVIZuNFe& nfe, TDados& dados, std::function<int()> emitente,
                                      std::function<QString()> ambiente)
-    : Relogio([] { return QDateTime::currentDateTime(); }),
+    // The issuer's state's time, whatever zone the computer is set to.
+    : Relogio([this] { return DataHoraQt(DataHoraAtualNaUF(FNFe)); }),
       Aleatorio([] { return static_cast<int>(QRandomGenerator::global()->bounded(1000)); }),
       FNFe(nfe),
       FDados(dados),

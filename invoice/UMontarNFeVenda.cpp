@@ -101,8 +101,9 @@ QString Digitos(const QString& t) {
 }  // namespace
 
 TMontadorNFeVenda::TMontadorNFeVenda(TVIZuNFe& nfe, TDados& dados, std::function<QString()> ambiente)
-    // The program's clock and random source, which tests pin.
-    : Relogio([] { return DataHoraQt(Now()); }),
+    // The program's clock and random source, which tests pin. The clock
+    // reads the issuer's state's time, whatever zone the computer is set to.
+    : Relogio([this] { return DataHoraQt(DataHoraAtualNaUF(FNFe)); }),
       Aleatorio([] { return static_cast<int>(NumeroAleatorio(1000)); }),
       PastaIBPT(PastaRaiz() + "ibpt/"),
       FNFe(nfe),

@@ -34,9 +34,11 @@
 
 #include "app/data/UDados.h"
 #include "app/fiscal/UTelasFiscais.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
 #include "foundation/util/VIZuUtilDateTime.h"
 #include "app/shell/UFiltroTeclado.h"
 #include "app/shell/UFuncoes.h"
+#include "webservices/component/VIZuNFe.h"
 #include "foundation/base/VIZuRecursos.h"
 #include "invoice/UControlesTela.h"
 #include "invoice/UDialogosVenda.h"
@@ -301,16 +303,28 @@ void TFVendaProduto::MontarTela() {
     auto* botoes = new QHBoxLayout;
     for (QPushButton* b : {BitBtn1, sbAdicionaCliente, BtAltera, BtCancela, BtGrava}) botoes->addWidget(b);
     v->addLayout(botoes);
-    Panel19 = new QWidget(p);
+    // The customer list sits on the page itself, below the scrolling fields:
+    // inside them it would open below the visible part, where nothing seems
+    // to happen until the user scrolls. Shown, it takes most of the page.
+    Panel19 = new QWidget(TabSheet4);
     auto* pl = new QVBoxLayout(Panel19);
+    pl->setContentsMargins(0, 0, 0, 0);
     DBGrid3 = Grade(Panel19, {"Nome / Razão Social", "CPF / CNPJ", "Cidade", "UF"});
+    DBGrid3->horizontalHeader()->setStretchLastSection(true);
+    DBGrid3->setMinimumHeight(DBGrid3->horizontalHeader()->sizeHint().height() +
+                              5 * DBGrid3->verticalHeader()->defaultSectionSize() + 2 * DBGrid3->frameWidth());
     BitBtn10 = new QPushButton("Seleciona", Panel19);
     BitBtn11 = new QPushButton("Fecha", Panel19);
-    pl->addWidget(DBGrid3);
-    pl->addWidget(BitBtn10);
-    pl->addWidget(BitBtn11);
+    pl->addWidget(DBGrid3, 1);
+    auto* pb = new QHBoxLayout;
+    pb->addStretch();
+    pb->addWidget(BitBtn10);
+    pb->addWidget(BitBtn11);
+    pl->addLayout(pb);
     Panel19->hide();
-    v->addWidget(Panel19);
+    auto* pagina = static_cast<QBoxLayout*>(TabSheet4->layout());
+    pagina->setStretch(0, 1);
+    pagina->addWidget(Panel19, 2);
   }
 
   // ---- Produtos ----
@@ -751,6 +765,19 @@ void TFVendaProduto::MontarTela() {
   connect(SpeedButton10, &QPushButton::clicked, this, guarda([this] {
             if (FAmbiente.visualizar) FAmbiente.visualizar(*this);
           }));
+  // Enter moves through the item's fields in this order and reaches
+  // "Adiciona" (a focused button is pressed by Enter); the search and remove
+  // buttons come after it, so the chain never stops on a search.
+  setTabOrder(edDescricao, Edit12);
+  setTabOrder(Edit12, Edit13);
+  setTabOrder(Edit13, Edit71);
+  setTabOrder(Edit71, edPedCompra);
+  setTabOrder(edPedCompra, edtItemPedidoCompra);
+  setTabOrder(edtItemPedidoCompra, BitBtn8);
+  setTabOrder(BitBtn8, cbAlteraCFOP);
+  setTabOrder(cbAlteraCFOP, edCFOP);
+  setTabOrder(edCFOP, BitBtn7);
+  setTabOrder(BitBtn7, BitBtn5);
   // Names the checks of the note point at.
   for (auto [w, nome] : std::initializer_list<std::pair<QWidget*, const char*>>{
            {ComboBox1, "ComboBox1"}, {cbPag, "cbPag"},       {Dbl1, "Dbl1"},     {Edit1, "Edit1"},
@@ -765,6 +792,12 @@ void TFVendaProduto::MontarTela() {
                      static_cast<QWidget*>(cbRefCupom), static_cast<QWidget*>(Dbl1),
                      static_cast<QWidget*>(dblCFOP)})
     w->installEventFilter(this);
+}
+
+QDateTime TFVendaProduto::AgoraNaUF() const {
+  // The departure the user sees and types is in the issuer's state's time,
+  // as the note's issue time is, whatever zone the computer is set to.
+  return DataHoraQt(FAmbiente.nfe != nullptr ? DataHoraAtualNaUF(*FAmbiente.nfe) : Now());
 }
 
 QString TFVendaProduto::CodigoAmbiente() const { return FAmbiente.ambiente ? FAmbiente.ambiente() : QString("2"); }
@@ -825,7 +858,7 @@ void TFVendaProduto::chamaRelacaoNota() {
 void TFVendaProduto::FormCreate() {
   if (FAmbiente.prepararAmbiente) FAmbiente.prepararAmbiente();
   dt1->setDate(DataHoraQt(Now()).date());
-  DTDataSaida->setDateTime(DataHoraQt(Now()));
+  DTDataSaida->setDateTime(AgoraNaUF());
   Label70->setText(NomeMes(dt1->date()) + dt1->date().toString("yyyy"));
   ValorTribAprox = 0;
   MTotTrib = 0;
@@ -860,7 +893,7 @@ void TFVendaProduto::FormShow() {
   SG->setItem(0, 1, new QTableWidgetItem("NÚMERO"));
   edFrete->setText("0");
   edSeguro->setText("0");
-  Edit73->setText(Hhmm(DataHoraQt(Now()).time()));
+  Edit73->setText(Hhmm(AgoraNaUF().time()));
   edNaturezaOpera->clear();
   if (FAmbiente.dados == nullptr) return;
   try {
@@ -1034,11 +1067,11 @@ void TFVendaProduto::cbConsumidorFinalChange() {
   cbIpinaBaseIcms->setCurrentIndex(cbConsumidorFinal->currentIndex() == 1 ? 1 : 0);
 }
 
-void TFVendaProduto::DTDataSaidaChange() { Edit73->setText(DataHoraQt(Now()).time().toString("HH:mm:ss")); }
+void TFVendaProduto::DTDataSaidaChange() { Edit73->setText(AgoraNaUF().time().toString("HH:mm:ss")); }
 
 bool TFVendaProduto::Edit73Exit() {
   if (CheckBox1->isChecked()) return true;
-  if (Edit73->text().isEmpty()) Edit73->setText(Hhmm(DataHoraQt(Now()).time()));
+  if (Edit73->text().isEmpty()) Edit73->setText(Hhmm(AgoraNaUF().time()));
   // The time is checked as a whole: "12345" or "25:00" is no time.
   const QString t = Edit73->text();
   QTime hora;
@@ -1095,6 +1128,8 @@ void TFVendaProduto::BitBtn1Click() {
         DBGrid3->setItem(i, 2, new QTableWidgetItem(q.Texto("Cidade")));
         DBGrid3->setItem(i, 3, new QTableWidgetItem(q.Texto("Estado")));
       }
+      // Names and tax IDs whole.
+      DBGrid3->resizeColumnsToContents();
       q.Primeiro();
       DBGrid3->setCurrentCell(0, 0);
       Panel19->show();
@@ -1104,6 +1139,12 @@ void TFVendaProduto::BitBtn1Click() {
       AvisoVenda("Cliente não localizado");
       sbAdicionaCliente->setEnabled(true);
     }
+    return;
+  }
+  if (Edit14->text().isEmpty() && Edit15->text().isEmpty()) {
+    // A search with nothing to look for says so rather than doing nothing.
+    AvisoVenda("Informe o nome ou o CNPJ/CPF do cliente para pesquisar");
+    Edit14->setFocus();
     return;
   }
   if (!Edit14->text().isEmpty() || Edit15->text().isEmpty()) return;
@@ -1135,7 +1176,7 @@ void TFVendaProduto::tpcontribuinteClick() {
   const int n = static_cast<int>(Edit15->text().size());
   if (n != 11 && n != 14) {
     AvisoVenda(
-        "CFP ou CNPJ inválido\rVerifique se consta Caracteres não válidos com espaço,\".\" ou \"-\".\rOu "
+        "CPF ou CNPJ inválido\rVerifique se consta Caracteres não válidos com espaço,\".\" ou \"-\".\rOu "
         "quantidade de dígitos diferente de 11 e 14");
     for (QLineEdit* e : {Edit14, Edit15, Edit16, Edit52, Edit17, Edit18, Edit19, Edit20, Edit21, Edit23, Edit24,
                          Edit36, MaskEdit3})
@@ -1157,6 +1198,12 @@ void TFVendaProduto::sbAdicionaClienteClick() {
   auto consulta = FAmbiente.consultaCnpj ? FAmbiente.consultaCnpj : ConsultaCnpjPublica;
   TfrmCadClientes d(Dados(), consulta, this);
   ExecutarModal(d);
+  // The customer just registered is the one this note is for: found by its
+  // CNPJ, as a search would, so the recipient fields come from its row.
+  if (d.CnpjIncluido.isEmpty()) return;
+  Edit14->clear();
+  Edit15->setText(d.CnpjIncluido);
+  BitBtn1Click();
 }
 
 void TFVendaProduto::BtAlteraClick() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QDialog>
 #include <QString>
 #include <QWidget>
@@ -311,6 +312,7 @@ class TFVendaProduto : public QWidget {
   void ListarReferencias(const QString& mascara);
   void ExecutarModal(QDialog& d);
   QString CodigoAmbiente() const;
+  QDateTime AgoraNaUF() const;
   int Emitente() const;
   QString PastaFixa(const char* nome) const;
   void Importar(const QString& arquivo);

@@ -72,6 +72,10 @@ QToolButton* Botao(QWidget* dono, const char* nome, const QString& dica, const Q
   return b;
 }
 
+// The authority's codes of a cancelled note: the cancellation event
+// registered (135, 155 out of time) or the note's own cancelled state.
+bool NotaCancelada(int status) { return status == 101 || status == 135 || status == 151 || status == 155; }
+
 // The key's year and month (characters 3 to 6, "YYMM").
 QDate MesDaChave(const QString& chave) {
   if (chave.size() != 44) return {};
@@ -122,6 +126,10 @@ QVariant TModeloNotasControle::data(const QModelIndex& indice, int papel) const 
     if (campo == QLatin1String("dtEmissao")) {
       const QDateTime d = q.DataHora(campo);
       r = d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString();
+    } else if (campo == QLatin1String("descStatus") && NotaCancelada(q.Inteiro("Status"))) {
+      // A cancelled note keeps the event's reply ("Evento registrado e
+      // vinculado a NF-e"), which does not say what happened to the note.
+      r = QStringLiteral("Cancelada - ") + q.Texto(campo);
     } else if (campo == QLatin1String("Valor")) {
       r = QLocale(QLocale::Portuguese, QLocale::Brazil).toString(q.Real(campo), 'f', 2);
     } else {
@@ -837,7 +845,7 @@ void TFControleEmissaoNFe::SpeedButton3Click() {
   Executar([this] {
     if (!verificaTresPanelAtivo(Panel3, pnSelecao, PnCartaCorrecao)) return;
     TRelatorioNotasFiscais r(Dados().QVendaNfe, Dados().QEmitente, meDi->text(), meDf->text());
-    TRelatorioParaVisualizar v{r.Trabalho(), r.Html(), QStringLiteral("MOVIMENTO DAS NOTAS FISCAIS")};
+    TRelatorioParaVisualizar v{r.Trabalho(), r.Html(), QStringLiteral("MOVIMENTO DAS NOTAS FISCAIS"), QString()};
     VisualizarRelatorio(v);
   });
 }
@@ -852,7 +860,7 @@ bool TFControleEmissaoNFe::ImprimirCartaCorrecao(int codigo) {
     if (c.Vazia()) return;
     achou = true;
     TRelatorioCartaCorrecao r(c, Dados().QEmitente);
-    TRelatorioParaVisualizar v{r.Trabalho(), r.Html(), QStringLiteral("Carta de Correção Eletrônica")};
+    TRelatorioParaVisualizar v{r.Trabalho(), r.Html(), QStringLiteral("Carta de Correção Eletrônica"), QString()};
     VisualizarRelatorio(v);
   });
   return achou;

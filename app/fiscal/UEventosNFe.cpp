@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -14,6 +15,7 @@
 
 #include "app/data/EVIZuDados.h"
 #include "app/data/UDados.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
 #include "app/shell/UFuncoes.h"
 #include "app/fiscal/UFuncoesNFe.h"
 #include "webservices/component/VIZuNFe.h"
@@ -146,7 +148,7 @@ bool TPainelCancelamento::Confirmar() {
     TInfEvento& e = nfe.EventoNFe().Evento.New()->InfEvento;
     e.chNFe = FNota.chaveNfe.toStdString();
     e.CNPJ = dados.QEmitente.Texto("Cnpj").trimmed().toStdString();
-    e.dhEvento = Now();
+    e.dhEvento = DataHoraAtualNaUF(nfe);
     e.tpEvento = teCancelamento;
     e.detEvento.nProt = FNota.protocolo.trimmed().toStdString();
     e.detEvento.xJust = justificativa.toStdString();
@@ -162,6 +164,12 @@ bool TPainelCancelamento::Confirmar() {
       AtualizaStatusNota(dados, codigo, motivo, QString::fromStdString(r->nProt), UsuarioLogado(dados),
                          QString::fromStdString(r->chNFe), QString());
       hide();
+      // The road ends with a word: the list alone does not tell the user
+      // the authority took the cancellation.
+      MensagemDialogo(QStringLiteral("NF-e %1 cancelada.\rProtocolo do cancelamento: %2\r%3")
+                          .arg(FNota.numNota)
+                          .arg(QString::fromStdString(r->nProt), motivo),
+                      mbOk, QStringLiteral("Informação"), TTipoDialogo::Informacao);
       gravou = true;
       if (AoAtualizar) AoAtualizar();
     } else if (codigo == 573) {
@@ -207,6 +215,11 @@ TPainelCartaCorrecao::TPainelCartaCorrecao(TContextoFiscal contexto, QWidget* pa
   connect(BitBtn2, &QPushButton::clicked, this, [this] { Confirmar(); });
   connect(BitBtn4, &QPushButton::clicked, this, [this] { Imprimir(); });
   connect(Image1, &QToolButton::clicked, this, [this] { Fechar(); });
+  // Esc inside the panel closes the panel, as its close image does, before
+  // the main window's Esc sees it.
+  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  esc->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(esc, &QShortcut::activated, this, [this] { Fechar(); });
 }
 
 int TPainelCartaCorrecao::UltimaCarta() { return gUltimaCarta; }
@@ -253,7 +266,7 @@ bool TPainelCartaCorrecao::Enviar() {
   TInfEvento& e = nfe.EventoNFe().Evento.New()->InfEvento;
   e.chNFe = FNota.chaveNfe.toStdString();
   e.CNPJ = dados.QEmitente.Texto("Cnpj").trimmed().toStdString();
-  e.dhEvento = Now();
+  e.dhEvento = DataHoraAtualNaUF(nfe);
   e.tpEvento = teCCe;
   e.nSeqEvento = ComboBox1->currentText().toInt();
   e.detEvento.xCorrecao = texto.toStdString();

@@ -64,6 +64,9 @@ void TPreparacaoNFe::getPrepararAmbiente() {
   c.Arquivos().SetPathSchemas(FLocalSchemas);
   c.WebServices().Visualizar = false;
   c.WebServices().SetUF(emitente.Texto("UF").trimmed().toStdString());
+  // Date-times carry the issuer's state's offset, as the authority's do,
+  // even on a computer whose clock is set to another zone (UTC).
+  c.WebServices().TimeZoneConf.SetModoDeteccao(tzFSC);
   c.Arquivos().Salvar = true;
   FDados.ConsultaConfgNota();
   if (FAmbiente().trimmed() != QLatin1String("1")) {

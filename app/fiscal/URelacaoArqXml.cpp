@@ -75,7 +75,12 @@ TFRelacaoArqXml::TFRelacaoArqXml(TContextoFiscal contexto, QWidget* pai, QDate h
   connect(Image1, &QToolButton::clicked, this, &QDialog::reject);
 
   ExecutarComando([this] {
-    const QStringList arquivos = ArquivosXml(PastaDoMes());
+    // Only the notes' own files: the folder also keeps voidings and events,
+    // whose names do not start with a note's key and would be listed as
+    // notes that cannot be chosen.
+    static const QRegularExpression nota(QStringLiteral("^[0-9]{44}-nfe\\.xml$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QStringList arquivos = ArquivosXml(PastaDoMes()).filter(nota);
     sg->setRowCount(static_cast<int>(arquivos.size()));
     for (int i = 0; i < arquivos.size(); ++i) {
       sg->setItem(i, 0, new QTableWidgetItem(arquivos[i].left(44)));

@@ -3,7 +3,9 @@
 // the report layer; the same content written as HTML for the export.
 #include "app/fiscal/URelatoriosControle.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +15,9 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -22,6 +26,8 @@
 
 #include "app/data/UDados.h"
 #include "app/shell/UDialogos.h"
+#include "document/fscNFe.h"
+#include "foundation/util/VIZuUtilStrings.h"
 
 namespace vizu {
 
@@ -323,11 +329,22 @@ QString& PastaDaUltimaExportacao() {
   return pasta;
 }
 
-QString EscolherArquivoExportacao(const QString& titulo, const QString& filtro) {
-  const QString inicial = PastaDaUltimaExportacao().isEmpty() ? PastaDoUsuario() : PastaDaUltimaExportacao();
+// `nome`, when given, is offered in that folder.
+QString EscolherArquivoExportacao(const QString& titulo, const QString& filtro, const QString& nome = {}) {
+  QString inicial = PastaDaUltimaExportacao().isEmpty() ? PastaDoUsuario() : PastaDaUltimaExportacao();
+  if (!nome.isEmpty()) inicial = QDir(inicial).filePath(nome);
   const QString arquivo = Dialogos().EscolherArquivoSalvar(titulo, inicial, filtro);
   if (!arquivo.isEmpty()) PastaDaUltimaExportacao() = QFileInfo(arquivo).absolutePath();
   return arquivo;
+}
+
+// The name the PDF export offers: the report's own, else its title made a
+// file name.
+QString NomeDoPDF(const TRelatorioParaVisualizar& r) {
+  if (!r.arquivoPDF.isEmpty()) return r.arquivoPDF;
+  QString nome = r.titulo.trimmed();
+  nome.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("-"));
+  return nome.isEmpty() ? QString() : nome + QStringLiteral(".pdf");
 }
 
 // The preview window: the pages, and the commands to print and export.
@@ -335,13 +352,20 @@ void JanelaDeVisualizacao(TRelatorioParaVisualizar& r) {
   relatorio::GarantirAplicacaoQt();
   QDialog janela;
   janela.setWindowTitle(r.titulo);
-  janela.resize(1000, 760);
+  // Sized from the screen it opens on, never a fixed size that puts the
+  // buttons below a small screen.
+  const QScreen* tela = QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->screen()
+                                                                : QGuiApplication::primaryScreen();
+  if (tela != nullptr) janela.setGeometry(relatorio::GeometriaDeVisualizacao(tela->availableGeometry()));
   QPrinter impressora(QPrinter::HighResolution);
   impressora.setPageOrientation(r.trabalho.Documentos().empty() ||
                                         r.trabalho.Documentos().front().orientacao == relatorio::TOrientacao::Retrato
                                     ? QPageLayout::Portrait
                                     : QPageLayout::Landscape);
   auto* previa = new QPrintPreviewWidget(&impressora, &janela);
+  previa->setObjectName(QStringLiteral("previa"));
+  // A whole page in view, readable, rather than a thumbnail.
+  previa->fitInView();
   QObject::connect(previa, &QPrintPreviewWidget::paintRequested, [&r](QPrinter* p) { r.trabalho.Imprimir(*p); });
   auto* imprimir = new QPushButton(QStringLiteral("Imprimir"), &janela);
   auto* pdf = new QPushButton(QStringLiteral("Exportar PDF"), &janela);
@@ -362,7 +386,8 @@ void JanelaDeVisualizacao(TRelatorioParaVisualizar& r) {
   });
   QObject::connect(pdf, &QPushButton::clicked, [&] {
     tentar([&] {
-      const QString a = EscolherArquivoExportacao(QStringLiteral("Exportar PDF"), QStringLiteral("PDF (*.pdf)"));
+      const QString a = EscolherArquivoExportacao(QStringLiteral("Exportar PDF"), QStringLiteral("PDF (*.pdf)"),
+                                                NomeDoPDF(r));
       if (!a.isEmpty()) r.trabalho.GravarPDF(a.toStdString());
     });
   });
@@ -374,6 +399,7 @@ void JanelaDeVisualizacao(TRelatorioParaVisualizar& r) {
     });
   });
   QObject::connect(fechar, &QPushButton::clicked, &janela, &QDialog::accept);
+  html->setVisible(!r.html.isEmpty());
   auto* botoes = new QHBoxLayout;
   for (QPushButton* b : {imprimir, pdf, html}) botoes->addWidget(b);
   botoes->addStretch();
@@ -385,6 +411,17 @@ void JanelaDeVisualizacao(TRelatorioParaVisualizar& r) {
 }
 
 }  // namespace
+
+QString NomePDFDaNota(const TNFe& nota) {
+  const std::string chave = SomenteDigitos(nota.infNFe.ID);
+  return chave.empty() ? QString() : QString::fromStdString(chave) + QStringLiteral("-nfe.pdf");
+}
+
+void VisualizarDANFE(const relatorio::TTrabalhoRelatorio& trabalho, const QString& arquivoPDF) {
+  TRelatorioParaVisualizar r{trabalho, QString(), QString::fromStdString(trabalho.metadados.titulo), arquivoPDF};
+  if (r.titulo.isEmpty()) r.titulo = QStringLiteral("DANFE");
+  VisualizarRelatorio(r);
+}
 
 TVisualizadorRelatorio InstalarVisualizadorRelatorio(TVisualizadorRelatorio visualizador) {
   TVisualizadorRelatorio anterior = std::move(VisualizadorInstalado());

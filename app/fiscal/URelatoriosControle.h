@@ -16,6 +16,7 @@
 namespace vizu {
 
 class TConsulta;
+class TNFe;
 
 // The issuer as the page headers print it.
 struct TEmitenteRelatorio {
@@ -76,8 +77,10 @@ void GravarHtmlRelatorio(const QString& html, const std::string& arquivo);
 // A report ready to be previewed and exported.
 struct TRelatorioParaVisualizar {
   relatorio::TTrabalhoRelatorio trabalho;
-  QString html;
+  QString html;  // empty: no HTML export
   QString titulo;
+  // The file name the PDF export offers (empty: the title's).
+  QString arquivoPDF;
 };
 
 // Shows the preview with its print and export commands; tests replace it
@@ -85,5 +88,11 @@ struct TRelatorioParaVisualizar {
 using TVisualizadorRelatorio = std::function<void(TRelatorioParaVisualizar&)>;
 TVisualizadorRelatorio InstalarVisualizadorRelatorio(TVisualizadorRelatorio visualizador);
 void VisualizarRelatorio(TRelatorioParaVisualizar& relatorio);
+
+// A DANFE or event report in the same preview window; its PDF export offers
+// `arquivoPDF` (the note's key, "-nfe.pdf").
+void VisualizarDANFE(const relatorio::TTrabalhoRelatorio& trabalho, const QString& arquivoPDF);
+// The PDF name of a note's DANFE: its key followed by "-nfe.pdf".
+QString NomePDFDaNota(const TNFe& nota);
 
 }  // namespace vizu

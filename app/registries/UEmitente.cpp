@@ -104,23 +104,29 @@ TDadosCNPJ ConsultarCNPJ(const TServicosConsulta& servicos, const QString& cnpj)
   return d;
 }
 
+int CodigoMunicipioPorNome(TDados& dados, const QString& uf, const QString& municipio) {
+  TConsulta q(dados, "select Codigo, NOME from CodMunicipio where UF=:P0");
+  q.SetParametro(0, uf.trimmed().toUpper());
+  q.Abrir();
+  const QString procurado = NormalizaTexto(municipio.trimmed());
+  if (procurado.isEmpty()) return 0;
+  for (q.Primeiro(); !q.Eof(); q.Proximo()) {
+    if (NormalizaTexto(q.Texto("NOME").trimmed()) == procurado) {
+      const double valor = q.Real("Codigo");
+      const int codigo = static_cast<int>(valor);
+      return valor > 0 && codigo == valor ? codigo : 0;
+    }
+  }
+  return 0;
+}
+
 int ConsultarCodigoMunicipio(const TServicosConsulta& servicos, TDados& dados, const QString& uf,
                              const QString& municipio) {
   bool ok = false;
   int codigo = 0;
   if (servicos.urlMunicipio.isEmpty()) {
-    TConsulta q(dados, "select Codigo, NOME from CodMunicipio where UF=:P0");
-    q.SetParametro(0, uf.toUpper());
-    q.Abrir();
-    const QString procurado = NormalizaTexto(municipio.trimmed());
-    for (q.Primeiro(); !q.Eof(); q.Proximo()) {
-      if (!procurado.isEmpty() && NormalizaTexto(q.Texto("NOME").trimmed()) == procurado) {
-        const double valor = q.Real("Codigo");
-        codigo = static_cast<int>(valor);
-        ok = valor > 0 && codigo == valor;
-        break;
-      }
-    }
+    codigo = CodigoMunicipioPorNome(dados, uf, municipio);
+    ok = codigo > 0;
   } else {
     const QString url = SemBarraFinal(servicos.urlMunicipio) + "/municipio/?val=" +
                         QString::fromLatin1(QUrl::toPercentEncoding(uf.toUpper()));

@@ -64,6 +64,9 @@ TDadosCNPJ ConsultarCNPJ(const TServicosConsulta& servicos, const QString& cnpj)
 // upper case without accents).
 int ConsultarCodigoMunicipio(const TServicosConsulta& servicos, TDados& dados, const QString& uf,
                              const QString& municipio);
+// The code of the municipality of that name and state in the municipality
+// table of `dados` (names compared upper case without accents); 0 when none.
+int CodigoMunicipioPorNome(TDados& dados, const QString& uf, const QString& municipio);
 
 // The shared issuer query read again and left on the same issuer, so every
 // screen sees the row as saved. Harmless when the query is closed.

@@ -64,6 +64,7 @@ void TFProdutos::Atualizar() {
   }
   q.IrPara(atual < DBGrid2->rowCount() ? atual : 0);
   if (DBGrid2->rowCount() > 0) DBGrid2->setCurrentCell(q.Atual(), 0);
+  TitulosInteiros(DBGrid2);
   DBGrid2->blockSignals(false);
 }
 

@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QScreen>
+#include <QStyle>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -19,7 +22,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/shell/UFiltroTeclado.h"
 #include "app/shell/UMensagem.h"
+
+#include <algorithm>
 
 namespace vizu {
 
@@ -138,6 +144,14 @@ TResultadoModal TDialogosQt::Mensagem(const TPedidoMensagem& p) {
     caixa.addButton(b.padrao)->setText(QString::fromUtf8(b.legenda));
   }
   if (p.botoes == 0) caixa.addButton(QMessageBox::Ok)->setText(QStringLiteral("&Ok"));
+  // A short text leaves the box narrower than its title, which the window
+  // manager then cuts: the box is made as wide as the whole title and the
+  // title bar's buttons.
+  if (auto* grade = qobject_cast<QGridLayout*>(caixa.layout())) {
+    const int titulo = caixa.fontMetrics().horizontalAdvance(p.titulo) + 8 * caixa.fontMetrics().height();
+    grade->addItem(new QSpacerItem(titulo, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grade->rowCount(), 0, 1,
+                   grade->columnCount());
+  }
   const auto escolhido = static_cast<QMessageBox::StandardButton>(caixa.exec());
   for (const auto& b : botoes) {
     if (escolhido == b.padrao) return b.resultado;
@@ -182,6 +196,10 @@ int TDialogosQt::EscolherItem(const TPedidoEscolha& p) {
     }
   }
   if (tabela->rowCount() > 0) tabela->selectRow(0);
+  // Titles and values whole, the window as wide as the table within its
+  // screen.
+  tabela->resizeColumnsToContents();
+  TitulosInteiros(tabela);
   auto* botoes = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialogo);
   botoes->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Ok"));
   botoes->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancela"));
@@ -191,7 +209,14 @@ int TDialogosQt::EscolherItem(const TPedidoEscolha& p) {
   auto* layout = new QVBoxLayout(&dialogo);
   layout->addWidget(tabela);
   layout->addWidget(botoes);
-  dialogo.resize(640, 320);
+  int largura = tabela->verticalHeader()->sizeHint().width() + 2 * tabela->frameWidth() +
+                tabela->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tabela) +
+                layout->contentsMargins().left() + layout->contentsMargins().right();
+  for (int c = 0; c < tabela->columnCount(); ++c) largura += tabela->columnWidth(c);
+  QSize tamanho(std::max(640, largura), 320);
+  if (const QScreen* tela = JanelaAtiva() != nullptr ? JanelaAtiva()->screen() : QGuiApplication::primaryScreen())
+    tamanho = tamanho.boundedTo(tela->availableGeometry().size());
+  dialogo.resize(tamanho);
   if (dialogo.exec() != QDialog::Accepted) return -1;
   return tabela->currentRow();
 }

@@ -3,6 +3,8 @@
 #include "app/shell/UFiltroTeclado.h"
 
 #include <QAbstractItemView>
+#include <QHeaderView>
+#include <QTableView>
 #include <QPushButton>
 #include <QToolButton>
 #include <QApplication>
@@ -10,8 +12,11 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -184,9 +189,101 @@ class TManterNaTela : public QObject {
 
 }  // namespace
 
+namespace {
+
+class TMolduraFoco : public QWidget {
+ public:
+  static constexpr int kMargem = 3;
+
+  explicit TMolduraFoco(QWidget* pai) : QWidget(pai) {
+    setObjectName(QLatin1String(kMolduraFoco));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QPen caneta(palette().color(QPalette::Active, QPalette::Highlight), 2);
+    caneta.setJoinStyle(Qt::MiterJoin);
+    p.setPen(caneta);
+    p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+  }
+};
+
+// Follows the focus: the frame is a sibling of the focused control, so it
+// scrolls and is clipped with it, and moves with the control's own moves.
+class TFocoVisivel : public QObject {
+ public:
+  explicit TFocoVisivel(QObject* dono) : QObject(dono) {
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* novo) { Seguir(novo); });
+  }
+
+ protected:
+  bool eventFilter(QObject* objeto, QEvent* evento) override {
+    if (objeto == FAlvo) {
+      const QEvent::Type t = evento->type();
+      if (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show) Posicionar();
+      if (t == QEvent::Hide && FMoldura) FMoldura->hide();
+    }
+    return false;
+  }
+
+ private:
+  void Seguir(QWidget* novo) {
+    if (FAlvo) FAlvo->removeEventFilter(this);
+    FAlvo = nullptr;
+    QWidget* pai = novo == nullptr || novo->isWindow() ? nullptr : novo->parentWidget();
+    // A splitter takes every child widget as one of its panes (Qt's own file
+    // dialog has one): no frame there rather than a pane.
+    if (pai == nullptr || qobject_cast<QSplitter*>(pai) != nullptr || novo->window()->windowType() == Qt::Popup) {
+      if (FMoldura) FMoldura->hide();
+      return;
+    }
+    if (!FMoldura) {
+      FMoldura = new TMolduraFoco(pai);
+    } else if (FMoldura->parentWidget() != pai) {
+      FMoldura->setParent(pai);
+    }
+    FAlvo = novo;
+    novo->installEventFilter(this);
+    Posicionar();
+  }
+
+  void Posicionar() {
+    if (!FMoldura || !FAlvo) return;
+    const int m = TMolduraFoco::kMargem;
+    FMoldura->setGeometry(FAlvo->geometry().adjusted(-m, -m, m, m));
+    FMoldura->setVisible(FAlvo->isVisible());
+    FMoldura->raise();
+  }
+
+  QPointer<TMolduraFoco> FMoldura;
+  QPointer<QWidget> FAlvo;
+};
+
+}  // namespace
+
+void MostrarFocoDoTeclado() {
+  static QPointer<TFocoVisivel> instalado;
+  if (instalado || qApp == nullptr) return;
+  instalado = new TFocoVisivel(qApp);
+}
+
 void ManterNaTela(QWidget* janela) {
   janela->move(0, 0);
   new TManterNaTela(janela);
+}
+
+void TitulosInteiros(QAbstractItemView* grade) {
+  auto* tabela = qobject_cast<QTableView*>(grade);
+  if (tabela == nullptr) return;
+  QHeaderView* cabecalho = tabela->horizontalHeader();
+  for (int i = 0; i < cabecalho->count(); ++i) {
+    const int titulo = cabecalho->sectionSizeHint(i);
+    if (tabela->columnWidth(i) < titulo) tabela->setColumnWidth(i, titulo);
+  }
 }
 
 QScrollArea* AreaRolavel(QWidget* conteudo, QWidget* pai) {

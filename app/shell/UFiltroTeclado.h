@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QString>
 
+class QAbstractItemView;
 class QScrollArea;
 class QWidget;
 
@@ -44,6 +45,14 @@ class FiltroTeclado : public QObject {
 
 void IsentarDoFiltroTeclado(QWidget* campo);
 
+// Draws a frame in the palette's highlight colour around whichever control
+// has the keyboard focus, in every window of the application, so the user
+// always sees where the keys go (the styles' own focus marks are faint or
+// missing on the users' desktops). Installed once; later calls do nothing.
+void MostrarFocoDoTeclado();
+// The frame's object name, a sibling of the focused control.
+inline constexpr const char* kMolduraFoco = "vizuMolduraFoco";
+
 // Where a window of the given rectangle goes to stay inside `tela`: a
 // negative left or top becomes 0; a right or bottom edge past the screen
 // moves the window back so the edge meets it.
@@ -56,6 +65,9 @@ void ManterNaTela(QWidget* janela);
 // main window's area; never past its screen or that area, where it is moved
 // back inside.
 void AjustarAoConteudo(QWidget* tela);
+// Widens each column of the grid, where narrower, to its header's whole
+// title (a short value must not cut "CÓDIGO BARRAS" to "ODIGO BARRA").
+void TitulosInteiros(QAbstractItemView* grade);
 // A frameless scroll area around `conteudo`, for a page taller than the room
 // a 1366x768 screen leaves it: the controls keep their natural height, and a
 // control reached by the keyboard (Tab, or Enter moving on) is scrolled into

@@ -42,6 +42,7 @@
 #include "app/settings/UParametros.h"
 #include "app/registries/UProdutos.h"
 #include "app/fiscal/UStatus.h"
+#include "app/fiscal/URelatoriosControle.h"
 #include "app/fiscal/UTelasFiscais.h"
 #include "app/data/UDados.h"
 #include "app/shell/UFiltroTeclado.h"
@@ -55,6 +56,7 @@
 #include "foundation/tables/VIZuIBPTax.h"
 #include "foundation/base/VIZuRecursos.h"
 #include "webservices/component/VIZuNFe.h"
+#include "webservices/component/VIZuNFeNotasFiscais.h"
 
 namespace vizu {
 
@@ -303,6 +305,19 @@ TFMenu::TFMenu(TOpcoesMenu opcoes, QWidget* pai) : QMainWindow(pai), FOpcoes(std
   FIbpt->SetProxyPort("8080");
   FNFe->SetDANFE(FDanfeRL.get());
   FNFe->OnStatusChange = [this](TVIZuDFe&) { AtualizarStatus(FNFe->Status()); };
+  // Both DANFE engines preview in the program's own window (a readable page
+  // within the screen, and a PDF export offering the note's key as the
+  // file's name). The note is the engine's, else the one the component
+  // holds (an engine forgets a note handed to it once its pages are made).
+  auto nomePDF = [this](const TNFe* nota) {
+    if (nota == nullptr && FNFe->NotasFiscais().Count() > 0) nota = &FNFe->NotasFiscais().Items(0)->NFe();
+    return nota == nullptr ? QString() : NomePDFDaNota(*nota);
+  };
+  FDanfeFR->Engine().Visualizar = [this, nomePDF](const relatorio::TTrabalhoRelatorio& t) {
+    VisualizarDANFE(t, nomePDF(FDanfeFR->Engine().NFe()));
+  };
+  FDanfeRL->Visualizacao = [nomePDF](const relatorio::TTrabalhoRelatorio& t) { VisualizarDANFE(t, nomePDF(nullptr)); };
+  MostrarFocoDoTeclado();
 
   CriarInterface();
   Criacao();
@@ -831,7 +846,8 @@ void TFMenu::RelatorioVendas() {
   if (FOpcoes.visualizarRelatorio) {
     FOpcoes.visualizarRelatorio(*trabalho);
   } else {
-    trabalho->Visualizar();
+    TRelatorioParaVisualizar r{*trabalho, QString(), QString::fromStdString(trabalho->metadados.titulo), QString()};
+    VisualizarRelatorio(r);
   }
 }
 

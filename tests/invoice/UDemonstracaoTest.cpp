@@ -6,6 +6,8 @@
 // screen. Also the quick customer registration against the registry.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QAbstractItemModel>
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -44,6 +46,7 @@
 #include "invoice/URegistroTelasVenda.h"
 #include "invoice/UVendaProduto.h"
 #include "tests/app/AplicacaoTeste.h"
+#include "invoice/VendaTelaTeste.h"
 #include "tests/app/PostgresTeste.h"
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"
@@ -196,6 +199,15 @@ class Demonstracao : public ::testing::Test {
     return NovaVenda();
   }
 
+  // The one note sent to the customer of that document: authorised.
+  void ConferirAutorizada(const char* documento) {
+    TConsulta v(*dados_, "select * from VendaNfe where cpfCNPJ=:P0");
+    v.SetParametro(0, QString::fromLatin1(documento));
+    v.Abrir();
+    ASSERT_EQ(v.Quantidade(), 1);
+    EXPECT_EQ(v.Inteiro("Status"), 100);
+  }
+
   QStringList Perguntas() {
     QStringList r;
     for (const auto& p : roteiro_->pedidos) r << p.mensagem.texto;
@@ -246,13 +258,7 @@ TEST_F(Demonstracao, NotasAutorizadasImpressasENoControle) {
     SCOPED_TRACE(c.parteDoNome);
     roteiro_->pedidos.clear();
     TFVendaProduto& t = NovaVenda();
-    // The sale inside the state.
-    t.Dbl1Enter();
-    for (int i = 0; i < t.Dbl1->count() && t.Edit1->text() != "5.102"; ++i) {
-      t.Dbl1->setCurrentIndex(i);
-      t.Dbl1Click(i);
-    }
-    ASSERT_EQ(t.Edit1->text(), "5.102");
+    ASSERT_NO_FATAL_FAILURE(teste::EscolherCfopDeVenda(t));
     if (c.consumidorFinal) t.cbConsumidorFinal->setCurrentIndex(1);
     // The customer by part of its name, chosen from the list.
     t.Edit14->setText(c.parteDoNome);
@@ -281,11 +287,10 @@ TEST_F(Demonstracao, NotasAutorizadasImpressasENoControle) {
 
     EXPECT_EQ(Perguntas().join('|').toStdString(), "CONFIRMA PRODUTO|CONFIRMA EMISSÃO");
     EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(ConferirAutorizada(c.documento));
     TConsulta v(*dados_, "select * from VendaNfe where cpfCNPJ=:P0");
     v.SetParametro(0, QString::fromLatin1(c.documento));
     v.Abrir();
-    ASSERT_EQ(v.Quantidade(), 1);
-    EXPECT_EQ(v.Inteiro("Status"), 100);
     EXPECT_EQ(v.Texto("Usuario"), kUsuarioDemonstracao);
     EXPECT_DOUBLE_EQ(v.Real("Valor"), c.valor);
     const QString chave = v.Texto("chaveNfe").trimmed();
@@ -328,8 +333,10 @@ TEST_F(Demonstracao, NotasAutorizadasImpressasENoControle) {
 }
 
 // The quick registration asks the demonstration's registry: a company it
-// knows becomes a customer with the registry's data; one it does not know
-// gives the registry's warning and stores nothing.
+// knows becomes a customer with the registry's data and the municipality
+// code of its city (the registry gives none), is placed on the note and gets
+// it authorised; one it does not know gives the registry's warning and
+// stores nothing. Enter in the CNPJ looks the company up.
 TEST_F(Demonstracao, CadastroRapidoPelaConsultaDeCNPJ) {
   TFVendaProduto& t = AbrirVenda();
   const struct {
@@ -346,9 +353,11 @@ TEST_F(Demonstracao, CadastroRapidoPelaConsultaDeCNPJ) {
     ASSERT_TRUE(t.sbAdicionaCliente->isEnabled());
     QString razao;
     cadastroRapido_ = [&](TfrmCadClientes& d) {
+      EXPECT_FALSE(d.Image1->focusPolicy() & Qt::TabFocus);  // not the first control
       d.EditCnpj->setText(c.cnpj);
       if (!c.conhecido) roteiro_->respostas.push_back(Resposta(TResultadoModal::Ok));
-      d.SpeedButton1->click();
+      QTest::keyClick(d.EditCnpj, Qt::Key_Return);
+      EXPECT_EQ(d.result(), 0);  // still open
       razao = d.EditRazaoSocial->text();
       if (!c.conhecido) {
         d.Image1->click();
@@ -370,8 +379,40 @@ TEST_F(Demonstracao, CadastroRapidoPelaConsultaDeCNPJ) {
       EXPECT_EQ(q.Texto("Cep"), "11060000");
       EXPECT_EQ(q.Texto("Fone"), "1332221100");
       EXPECT_EQ(q.Texto("IE"), "ISENTO");
+      EXPECT_EQ(q.Inteiro("CodigoMun"), 3548500);  // Santos, from the shipped list
       EXPECT_EQ(Perguntas().join('|').toStdString(),
                 "CLIENTE NÃO LOCALIZADO|Confirma Inclusão na base de dados? ");
+      // On the note, as a search by its CNPJ would have put it.
+      EXPECT_EQ(t.Edit14->text(), "DISTRIBUIDORA MODELO DEMONSTRACAO LTDA");
+      EXPECT_EQ(t.Edit15->text(), c.cnpj);
+      EXPECT_EQ(t.Edit24->text(), "SANTOS");
+      EXPECT_EQ(t.Edit36->text(), "3548500");
+      EXPECT_EQ(t.Edit52->text(), "2");  // ISENTO
+      EXPECT_FALSE(t.sbAdicionaCliente->isEnabled());
+
+      // The rest of the note, to the authority.
+      ASSERT_NO_FATAL_FAILURE(teste::EscolherCfopDeVenda(t));
+      produtoEscolhido_ = "CANETA ESFEROGRAFICA AZUL";
+      t.edDescricao->setText("CANETA");
+      t.BitBtn7->click();
+      t.Edit12->setText("2");
+      t.Edit12Exit();
+      ASSERT_TRUE(t.Edit13Exit());
+      roteiro_->respostas.push_back(Resposta(TResultadoModal::Sim));  // "CONFIRMA PRODUTO"
+      t.BitBtn8->click();
+      t.Edit33->setText("1");
+      roteiro_->respostas.push_back(Resposta(TResultadoModal::Sim));  // "CONFIRMA EMISSÃO"
+      t.BitBtn2->click();
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
+      ASSERT_NO_FATAL_FAILURE(ConferirAutorizada(c.cnpj));
+      TConsulta v(*dados_, "select chaveNfe from VendaNfe where cpfCNPJ=:P0");
+      v.SetParametro(0, QString::fromLatin1(c.cnpj));
+      v.Abrir();
+      const std::string xml =
+          teste::LerArquivo((menu_->GetEnderecoXML() + v.Texto("chaveNfe").trimmed() + "-nfe.xml").toStdString());
+      const std::string dest = xml.substr(std::min(xml.find("<dest>"), xml.size()));
+      EXPECT_NE(dest.find("<cMun>3548500</cMun>"), std::string::npos) << dest.substr(0, 600);
     } else {
       EXPECT_TRUE(razao.isEmpty());
       EXPECT_EQ(q.Quantidade(), 0);

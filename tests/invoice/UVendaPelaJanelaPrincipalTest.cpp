@@ -23,6 +23,9 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QPrintPreviewWidget>
+#include <QScreen>
+#include <QTimer>
 
 #include <filesystem>
 #include <memory>
@@ -32,6 +35,9 @@
 #include "app/shell/UAcesso.h"
 #include "app/fiscal/UAvisos.h"
 #include "app/fiscal/UControleEmissaoNFe.h"
+#include "app/fiscal/UEventosNFe.h"
+#include "app/fiscal/UTelasFiscais.h"
+#include "foundation/fiscal/fscTimeZone.h"
 #include "app/data/UDados.h"
 #include "app/fiscal/UFuncoesNFe.h"
 #include "app/shell/UMenu.h"
@@ -52,6 +58,7 @@
 #include "invoice/UVendaAtivoTela.h"
 #include "invoice/UVendaProduto.h"
 #include "tests/app/AplicacaoTeste.h"
+#include "invoice/VendaTelaTeste.h"
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"
 #include "webservices/component/VIZuNFe.h"
@@ -91,7 +98,8 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
                                "NfeAutorizacao_4.00=" + sefaz_->URL("/ws/autorizacao") + "\n" +
                                "NFeRetAutorizacao_4.00=" + sefaz_->URL("/ws/retautorizacao") + "\n" +
                                "NfeConsultaProtocolo_4.00=" + sefaz_->URL("/ws/consulta") + "\n" +
-                               "NfeStatusServico_4.00=" + sefaz_->URL("/ws/status") + "\n";
+                               "NfeStatusServico_4.00=" + sefaz_->URL("/ws/status") + "\n" +
+                               "RecepcaoEvento_1.00=" + sefaz_->URL("/ws/evento") + "\n";
     sefaz_->CarregarTabela(tabela);
 
     // As the program does at start-up, before the main window exists.
@@ -199,15 +207,19 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
     return NovaVenda();
   }
 
+  // The event panel of that kind on the control screen (made on first use).
+  template <typename Painel>
+  Painel* PainelDoControle() {
+    Painel* r = nullptr;
+    for (QFrame* f : controle_->findChildren<QFrame*>())
+      if (auto* p = dynamic_cast<Painel*>(f)) r = p;
+    return r;
+  }
+
   // Types the sale: CFOP 5.102, the customer by CNPJ, 4 units at 10.00, one
   // volume.
   void Digitar(TFVendaProduto& t) {
-    t.Dbl1Enter();
-    for (int i = 0; i < t.Dbl1->count() && t.Edit1->text() != "5.102"; ++i) {
-      t.Dbl1->setCurrentIndex(i);
-      t.Dbl1Click(i);
-    }
-    ASSERT_EQ(t.Edit1->text(), "5.102");
+    ASSERT_NO_FATAL_FAILURE(teste::EscolherCfopDeVenda(t));
     t.Edit15->setText("11444777000161");
     t.BitBtn1Click();
     t.edDescricao->setText("PRODUTO TESTE");
@@ -653,6 +665,216 @@ TEST_F(VendaPelaJanelaPrincipal, ConexaoPerdidaDepoisDoRecebimento) {
   controle_->SpeedButton11->click();
   EXPECT_EQ(Perguntas().join('|').toStdString(), "Confirma Opção? ");
   EXPECT_EQ(Status(), std::vector<int>{100});
+}
+
+// The customer search by name shows its list on the page itself: wholly in
+// view without scrolling, with room for several rows of whole names and tax
+// IDs. A search with nothing typed says so.
+TEST_F(VendaPelaJanelaPrincipal, ListaDeClientesVisivelSemRolar) {
+  Exec("insert into Clientes (Nome, cnpj, Cidade, Estado) "
+       "values ('CLIENTE DE NOME BEM LONGO COMERCIO E REPRESENTACOES', '52998224725', 'CAMPINAS', 'SP')");
+  Entrar();
+  // The main window at the work area's size (offscreen it is not maximised
+  // to a 1366x768 screen).
+  menu_->setWindowState(Qt::WindowNoState);
+  menu_->resize(kLarguraTrabalho, kAlturaTrabalho);
+  QCoreApplication::processEvents();
+  TFVendaProduto& t = NovaVenda();
+  QApplication::setActiveWindow(menu_.get());
+  t.PageControl2->setCurrentWidget(t.TabSheet4);
+  QCoreApplication::processEvents();
+  t.Edit14->clear();
+  t.Edit15->clear();
+  t.Edit14->setFocus();
+  roteiro_->respostas.push_back(RespostaJanela(TResultadoModal::Ok));
+  QTest::keyClick(t.Edit14, Qt::Key_Return);
+  EXPECT_EQ(Perguntas(), QStringList{"Informe o nome ou o CNPJ/CPF do cliente para pesquisar"});
+  EXPECT_TRUE(t.Panel19->isHidden());
+
+  t.Edit14->setText("CLIENTE");
+  QTest::keyClick(t.Edit14, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(t.Panel19->isVisible());
+  QTableWidget* g = t.DBGrid3;
+  ASSERT_EQ(g->rowCount(), 2);
+  EXPECT_TRUE(g->hasFocus());
+  // Nothing of the list or its buttons is clipped by a scrolling area.
+  for (QWidget* w : {static_cast<QWidget*>(g), static_cast<QWidget*>(t.BitBtn10), static_cast<QWidget*>(t.BitBtn11)})
+    EXPECT_EQ(w->visibleRegion().boundingRect(), w->rect()) << w->metaObject()->className();
+  EXPECT_GE(g->viewport()->height(), 5 * g->rowHeight(0));
+  for (int l = 0; l < g->rowCount(); ++l)
+    for (int c : {0, 1})
+      EXPECT_GE(g->columnWidth(c), g->fontMetrics().horizontalAdvance(g->item(l, c)->text())) << l << "," << c;
+  EXPECT_LE(g->columnViewportPosition(1) + g->columnWidth(1), g->viewport()->width());
+  EXPECT_EQ(Perguntas().size(), 1);
+}
+
+// Enter on the product fields goes from the quantity through the item's
+// fields to "Adiciona", and presses it; then the description is ready for
+// the next item.
+TEST_F(VendaPelaJanelaPrincipal, EnterNosCamposDoProdutoChegaAoAdiciona) {
+  TFVendaProduto& t = AbrirVenda();
+  QApplication::setActiveWindow(menu_.get());
+  ASSERT_NO_FATAL_FAILURE(teste::EscolherCfopDeVenda(t));
+  t.PageControl2->setCurrentWidget(t.TabSheet2);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(t.edDescricao->hasFocus());
+  t.edDescricao->setText("PRODUTO TESTE");
+  QTest::keyClick(t.edDescricao, Qt::Key_Return);  // one product: its price
+  ASSERT_TRUE(t.Edit12->hasFocus());
+  QTest::keyClicks(t.Edit12, "4");
+  roteiro_->respostas.push_back(RespostaJanela(TResultadoModal::Sim));  // "CONFIRMA PRODUTO"
+  QStringList caminho;
+  for (int i = 0; i < 8 && t.Itens.empty(); ++i) {
+    QWidget* foco = QApplication::focusWidget();
+    ASSERT_NE(foco, nullptr);
+    caminho << (qobject_cast<QPushButton*>(foco) ? qobject_cast<QPushButton*>(foco)->text() : foco->metaObject()->className());
+    QTest::keyClick(foco, Qt::Key_Return);
+  }
+  ASSERT_EQ(t.Itens.size(), 1u) << caminho.join(" > ").toStdString();
+  EXPECT_EQ(caminho.last(), "&Adiciona") << caminho.join(" > ").toStdString();
+  EXPECT_TRUE(t.Itens[0].Qtde == 4);  // the quantity typed
+  EXPECT_EQ(Perguntas(), QStringList{"CONFIRMA PRODUTO"});
+  EXPECT_TRUE(t.edDescricao->hasFocus());
+}
+
+// The preview windows (the DANFE of a note, the control screen's list of
+// notes) open within the available area of the screen, at most of its size,
+// on a whole page; the DANFE's PDF export offers the note's key as its name.
+TEST_F(VendaPelaJanelaPrincipal, VisualizacoesCabemNaTela) {
+  Exec("update Emitente set VisualizaDANFE='V'");
+  banco_.dados().QEmitente.Abrir();
+  int janelas = 0;
+  QString pedidoPdf;
+  // Looks at the preview window once it is open, exports the PDF with the
+  // offered name and closes it.
+  QTimer vigia;
+  vigia.setInterval(50);
+  QObject::connect(&vigia, &QTimer::timeout, [&] {
+    auto* janela = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    auto* previa = janela == nullptr ? nullptr : janela->findChild<QPrintPreviewWidget*>("previa");
+    if (previa == nullptr) return;
+    ++janelas;
+    const QRect disponivel = janela->screen()->availableGeometry();
+    EXPECT_TRUE(disponivel.contains(janela->frameGeometry()))
+        << janela->frameGeometry().width() << "x" << janela->frameGeometry().height() << " em "
+        << disponivel.width() << "x" << disponivel.height();
+    EXPECT_GE(janela->width(), disponivel.width() * 8 / 10);
+    EXPECT_GE(janela->height(), disponivel.height() * 7 / 10);
+    EXPECT_EQ(previa->zoomMode(), QPrintPreviewWidget::FitInView);
+    QPushButton* exportar = nullptr;
+    for (QPushButton* b : janela->findChildren<QPushButton*>()) {
+      const QRect r(b->mapTo(janela, QPoint(0, 0)), b->size());
+      if (b->isVisible()) {
+        EXPECT_TRUE(janela->rect().contains(r)) << b->text().toStdString();
+      }
+      if (b->text() == "Exportar PDF") exportar = b;
+    }
+    ASSERT_NE(exportar, nullptr);
+    roteiro_->respostas.push_back(QString::fromStdString(pasta_ + "exportado.pdf"));
+    exportar->click();
+    pedidoPdf = roteiro_->pedidos.back().pasta;
+    janela->reject();
+  });
+  vigia.start();
+
+  TFVendaProduto& t = AbrirVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  Emitir(t);
+  ASSERT_EQ(Status(), std::vector<int>{100});
+  ASSERT_EQ(janelas, 1);
+  TConsulta v(banco_.dados(), "select chaveNfe from VendaNfe");
+  v.Abrir();
+  EXPECT_TRUE(pedidoPdf.endsWith("/" + v.Texto("chaveNfe").trimmed() + "-nfe.pdf")) << pedidoPdf.toStdString();
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(pasta_ + "exportado.pdf")).size() > 0);
+
+  controle_ = dynamic_cast<TFControleEmissaoNFe*>(menu_->AbrirTela("TFControleEmissaoNFe"));
+  ASSERT_TRUE(controle_);
+  controle_->dtInicial->setDate(QDate(2024, 3, 1));
+  controle_->dtFinal->setDate(QDate(2024, 3, 31));
+  controle_->sbPesquisaClick();
+  controle_->SpeedButton3Click();
+  EXPECT_EQ(janelas, 2);
+  EXPECT_TRUE(pedidoPdf.endsWith("/MOVIMENTO DAS NOTAS FISCAIS.pdf")) << pedidoPdf.toStdString();
+}
+
+// A note cancelled from the control screen: the cancellation ends with its
+// message and the list shows the note as cancelled. Esc closes the
+// correction-letter panel, not the main window.
+TEST_F(VendaPelaJanelaPrincipal, CancelamentoTerminaComMensagemENotaCancelada) {
+  TFVendaProduto& t = AbrirVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  Emitir(t);
+  ASSERT_EQ(Status(), std::vector<int>{100});
+  controle_ = dynamic_cast<TFControleEmissaoNFe*>(menu_->AbrirTela("TFControleEmissaoNFe"));
+  ASSERT_TRUE(controle_);
+  QApplication::setActiveWindow(menu_.get());
+  controle_->dtInicial->setDate(QDate(2024, 3, 1));
+  controle_->dtFinal->setDate(QDate(2024, 3, 31));
+  controle_->sbPesquisaClick();
+  controle_->SelecionarLinha(0);
+
+  roteiro_->pedidos.clear();
+  roteiro_->respostas.push_back(RespostaJanela(TResultadoModal::Sim));  // "Confirma correção da nota 1"
+  controle_->SpeedButton7->click();
+  auto* carta = PainelDoControle<TPainelCartaCorrecao>();
+  ASSERT_NE(carta, nullptr);
+  ASSERT_TRUE(carta->isVisible());
+  ASSERT_TRUE(carta->edTextoCorrecao->hasFocus());
+  QTest::keyClick(carta->edTextoCorrecao, Qt::Key_Escape);
+  EXPECT_FALSE(carta->isVisible());
+  EXPECT_TRUE(menu_->isVisible());
+  EXPECT_TRUE(controle_);
+
+  controle_->SelecionarLinha(0);
+  controle_->SpeedButton2->click();
+  auto* painel = PainelDoControle<TPainelCancelamento>();
+  ASSERT_NE(painel, nullptr);
+  ASSERT_TRUE(painel->isVisible());
+  painel->Edit2->setText("CLIENTE DESISTIU DA COMPRA");
+  roteiro_->pedidos.clear();
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim), RespostaJanela(TResultadoModal::Ok)};
+  painel->SpeedButton6->click();
+  ASSERT_EQ(Status(), std::vector<int>{135});
+  const QStringList perguntas = Perguntas();
+  ASSERT_EQ(perguntas.size(), 2) << perguntas.join('|').toStdString();
+  EXPECT_TRUE(perguntas[1].startsWith("NF-e 1 cancelada.\rProtocolo do cancelamento: ")) << perguntas[1].toStdString();
+  const QModelIndex status = controle_->Modelo->index(0, 5);
+  EXPECT_TRUE(status.data().toString().startsWith("Cancelada - ")) << status.data().toString().toStdString();
+}
+
+// On a computer whose clock is set to UTC (the test runs again under
+// TZ=UTC), the note's date-times are the issuer's state's (São Paulo,
+// -03:00), as the authority's are, and the DANFE prints that time.
+TEST_F(VendaPelaJanelaPrincipal, HorariosNoFusoDoEstadoQualquerQueSejaODoComputador) {
+  // 11:48 in São Paulo (before the local authority's clock, 12:00 there),
+  // which the computer's clock shows in its own zone (14:48 in UTC).
+  const std::string computador = FusoHorarioSistema();
+  const TDateTime sp = EncodeDateTime(2024, 3, 10, 11, 48, 0, 0);
+  const TDateTime relogio = IncMinute(sp, 180 - MinutosAteUTC(computador));
+  DefinirRelogio([relogio] { return relogio; });
+  const std::string esperado = "2024-03-10T11:48:00";
+  const std::string hora = "11:48";
+  const std::string horaDoComputador = DataHoraQt(relogio).toString("HH:mm").toStdString();
+  TFVendaProduto& t = AbrirVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  Emitir(t);
+  ASSERT_EQ(Status(), std::vector<int>{100}) << avisos_.join('\n').toStdString() << Perguntas().join('|').toStdString();
+  TConsulta v(banco_.dados(), "select chaveNfe from VendaNfe");
+  v.Abrir();
+  const std::string xml =
+      teste::LerArquivo((menu_->GetEnderecoXML() + v.Texto("chaveNfe").trimmed() + "-nfe.xml").toStdString());
+  EXPECT_NE(xml.find("<dhEmi>" + esperado + "-03:00</dhEmi>"), std::string::npos) << "computador " << computador;
+  EXPECT_NE(xml.find("<dhSaiEnt>" + esperado + "-03:00</dhSaiEnt>"), std::string::npos);
+  const std::regex recebimento("<dhRecbto>[^<]*-03:00</dhRecbto>");
+  EXPECT_TRUE(std::regex_search(xml, recebimento));
+  ASSERT_EQ(impressoes_, 1);
+  std::string texto;
+  ASSERT_EQ(teste::Executar("pdftotext '" + pasta_ + "danfe1.pdf' -", &texto), 0) << texto;
+  EXPECT_NE(texto.find(hora), std::string::npos) << hora << "\n" << texto;
+  if (horaDoComputador != hora) {
+    EXPECT_EQ(texto.find(horaDoComputador), std::string::npos) << texto;
+  }
 }
 
 }  // namespace

@@ -225,7 +225,7 @@ TEST_F(VendaProdutoTela, DestinatarioPorCnpjComIndicador) {
   t().Edit15->setText("123456789012");
   roteiro_->respostas.push_back(kOk);
   t().tpcontribuinteClick();
-  EXPECT_TRUE(Mensagens().first().startsWith("CFP ou CNPJ inválido\r"));
+  EXPECT_TRUE(Mensagens().first().startsWith("CPF ou CNPJ inválido\r"));
   EXPECT_TRUE(t().Edit15->text().isEmpty());
   EXPECT_TRUE(t().Edit14->text().isEmpty());
 }
@@ -662,12 +662,68 @@ TEST_F(VendaProdutoTela, CadastroRapidoGuardaOCnpjConsultado) {
                       "Fone='8533334444' and IE='ISENTO'",
                    {"11444777000242"}),
             1);
-  // Found by CNPJ it is a FORTALEZA customer without municipality code.
+  // Found by CNPJ it is a FORTALEZA customer, with its municipality code.
   t().Edit14->clear();
   t().Edit15->setText("11444777000242");
   t().BitBtn1Click();
   EXPECT_EQ(t().Edit36->text(), "2304400");
   EXPECT_EQ(t().Edit52->text(), "2");
+}
+
+// The quick registration stores the municipality code the registry
+// answers, else that of the registry's city and state in the municipality
+// table (case and accents aside), else none; the new customer is then on the
+// note as a search by its CNPJ puts it.
+TEST_F(VendaProdutoTela, CadastroRapidoGuardaOCodigoDoMunicipio) {
+  const struct {
+    const char* cnpj;
+    const char* codigoDoCadastro;  // member codigo_municipio_ibge; "" absent
+    const char* municipio;
+    const char* uf;
+    int codigo;  // 0: none stored
+  } casos[] = {
+      {"11444777000323", "3509502", "CAMPINAS", "SP", 3509502},
+      {"11444777000404", "", "São Paulo", "SP", 3550308},
+      {"11444777000595", "", "CIDADE QUE NAO EXISTE", "SP", 0},
+  };
+  TDados& d = banco_.dados();
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.cnpj);
+    consulta_ = [&caso](const QString& cnpj) -> std::string {
+      const std::string codigo = *caso.codigoDoCadastro == 0
+                                     ? std::string()
+                                     : std::string(R"(,"codigo_municipio_ibge":")") + caso.codigoDoCadastro + "\"";
+      return R"({"cnpj":")" + cnpj.toStdString() + R"(","nome":"LOJA )" + caso.cnpj +
+             R"(","logradouro":"RUA C","numero":"5","complemento":"","bairro":"CENTRO","municipio":")" +
+             caso.municipio + R"(","cep":"13.000-100","uf":")" + caso.uf +
+             R"(","fantasia":"LOJA","telefone":"","email":"","situacao":"ATIVA","abertura":"01/01/2000",)"
+             R"("tipo":"MATRIZ")" + codigo + "}";
+    };
+    modal_ = [&](QDialog& dlg) {
+      auto& c = dynamic_cast<TfrmCadClientes&>(dlg);
+      c.EditCnpj->setText(caso.cnpj);
+      c.SpeedButton1Click();
+      roteiro_->respostas.push_back(kSim);
+      c.SpeedButton2Click();
+    };
+    t().Edit36->setText("9999999");
+    t().sbAdicionaCliente->setEnabled(true);
+    t().sbAdicionaClienteClick();
+    TConsulta q(d, "select CodigoMun from Clientes where cnpj=:P0");
+    q.SetParametro(0, QString::fromLatin1(caso.cnpj));
+    q.Abrir();
+    ASSERT_EQ(q.Quantidade(), 1);
+    if (caso.codigo == 0) {
+      EXPECT_TRUE(q.Campo("CodigoMun").isNull());
+    } else {
+      EXPECT_EQ(q.Inteiro("CodigoMun"), caso.codigo);
+    }
+    EXPECT_EQ(t().Edit15->text(), caso.cnpj);
+    EXPECT_EQ(t().Edit14->text(), QString("LOJA ") + caso.cnpj);
+    if (caso.codigo != 0) {
+      EXPECT_EQ(t().Edit36->text(), QString::number(caso.codigo));
+    }
+  }
 }
 
 // Where a customer's document is stored from the sale screen (the quick

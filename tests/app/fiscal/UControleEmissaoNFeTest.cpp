@@ -210,6 +210,31 @@ TEST_F(ControleEmissaoNFeTela, CoresPorStatusEFundoAlternado) {
   }
 }
 
+// A cancelled note reads as cancelled in the list, whatever the text its
+// event's reply left; other notes show their text as stored.
+TEST_F(ControleEmissaoNFeTela, NotaCanceladaApareceComoCancelada) {
+  const struct {
+    int status;
+    const char* texto;
+    const char* mostrado;
+  } casos[] = {{100, "Autorizado o uso da NF-e", "Autorizado o uso da NF-e"},
+               {135, "Evento registrado e vinculado a NF-e", "Cancelada - Evento registrado e vinculado a NF-e"},
+               {155, "Cancelamento homologado fora de prazo", "Cancelada - Cancelamento homologado fora de prazo"},
+               {101, "Cancelamento de NF-e homologado", "Cancelada - Cancelamento de NF-e homologado"}};
+  int n = 0;
+  for (const auto& c : casos) Semear({++n, Em(2024, 3, 1), c.status, c.texto});
+  Abrir();
+  ASSERT_EQ(tela_->Modelo->rowCount(), n);
+  for (int i = 0; i < n; ++i) {
+    const int status = tela_->Modelo->index(i, 4).data().toInt();
+    for (const auto& c : casos) {
+      if (c.status == status) {
+        EXPECT_EQ(tela_->Modelo->index(i, 5).data().toString().toStdString(), c.mostrado);
+      }
+    }
+  }
+}
+
 TEST_F(ControleEmissaoNFeTela, NovaNotaComNumeroUsadoAbreAAbaDoStatus) {
   const struct {
     int status;

@@ -71,18 +71,23 @@ TEST_F(PainelEventosNFe, CancelamentoRecusaJustificativaCurtaEGravaOProtocolo) {
     EXPECT_FALSE(painel.Confirmar()) << r.texto;
   }
   painel.Edit2->setText(QStringLiteral("ERRO DE DIGITACA"));  // 16
-  roteiro->respostas = {kSim};
+  roteiro->respostas = {kSim, kOk};
   ASSERT_TRUE(painel.Confirmar()) << Mensagens(*roteiro).join("|").toStdString();
 
+  const TRetInfEvento& r = nfe.EventoNFe().Evento.Items(0)->RetInfEvento;
   const QStringList mensagens = Mensagens(*roteiro);
-  ASSERT_EQ(mensagens.size(), 5);
+  ASSERT_EQ(mensagens.size(), 6);
   EXPECT_EQ(mensagens[0], QStringLiteral("Nota fiscal com status incompatível para Cancelamento"));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(mensagens[i + 1], QString::fromUtf8(recusas[i].mensagem));
   EXPECT_EQ(mensagens[4], QStringLiteral("Tem certeza que deseja cancelar a nota 1"));
+  // The cancellation ends with a word of its outcome.
+  EXPECT_EQ(mensagens[5], QStringLiteral("NF-e 1 cancelada.\rProtocolo do cancelamento: ") +
+                              QString::fromStdString(r.nProt) + "\r" + QString::fromStdString(r.xMotivo));
+  EXPECT_EQ(roteiro->pedidos.back().mensagem.tipo, TTipoDialogo::Informacao);
+  EXPECT_FALSE(r.nProt.empty());
   EXPECT_FALSE(painel.isVisible());
   EXPECT_EQ(pesquisas, 1);
 
-  const TRetInfEvento& r = nfe.EventoNFe().Evento.Items(0)->RetInfEvento;
   TConsulta q(banco.dados(), "select * from VendaNfe where id=1");
   q.Abrir();
   EXPECT_EQ(q.Inteiro("Status"), 135);

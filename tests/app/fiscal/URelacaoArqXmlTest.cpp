@@ -1,5 +1,6 @@
 // The XML list and copy dialogs on files of the test notes: the month
-// folder listed whatever the case of its names, a chosen note registered
+// folder's notes listed whatever the case of their names (its voiding and
+// event files left out), a chosen note registered
 // once (a second registration refused by its key as well as its number),
 // and only an authorised downloaded file copied under the standard name.
 #include "app/fiscal/URelacaoArqXml.h"
@@ -48,6 +49,10 @@ TEST_F(DialogosArquivosXml, RelacaoRegistraCadaNotaUmaVez) {
     const std::string sufixo = n == 2 ? "-NFe.XML" : "-nfe.xml";
     teste::GravarArquivo(mes + teste::ChaveDeTeste(n) + sufixo, teste::NotaDeTeste(n));
   }
+  // A voiding and an event kept in the same folder are no notes: not listed.
+  const std::string voiding = "3524031122233300018155001000001000000001010";
+  teste::GravarArquivo(mes + voiding.substr(0, 41) + "-procInutNFe.xml", "<procInutNFe/>");
+  teste::GravarArquivo(mes + "110111" + teste::ChaveDeTeste(1) + "01-procEventoNFe.xml", "<procEventoNFe/>");
   teste::RoteiroInstalado roteiro;
   TFRelacaoArqXml dialogo(Contexto(), nullptr, QDate(2024, 3, 10));
   ASSERT_EQ(dialogo.sg->rowCount(), 3);

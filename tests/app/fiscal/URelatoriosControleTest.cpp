@@ -1,5 +1,6 @@
 // The preview window of the control reports: its export commands ask where
-// to write starting in the user's folder, then where the last export went.
+// to write starting in the user's folder, then where the last export went;
+// the PDF export offers the report's title as the file's name.
 #include "app/fiscal/URelatoriosControle.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +68,9 @@ TEST(VisualizacaoRelatorio, ExportacaoComecaNaPastaDoUsuarioDepoisNaDaUltima) {
   const struct {
     const char* titulo;
     QString pasta;
-  } esperados[] = {{"Exportar PDF", usuario}, {"Exportar HTML", usuario}, {"Exportar PDF", destino.path()}};
+  } esperados[] = {{"Exportar PDF", usuario + "/MOVIMENTO DAS NOTAS FISCAIS.pdf"},
+                   {"Exportar HTML", usuario},
+                   {"Exportar PDF", destino.path() + "/MOVIMENTO DAS NOTAS FISCAIS.pdf"}};
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(roteiro->pedidos[i].tipo, "EscolherArquivoSalvar") << i;
     EXPECT_EQ(roteiro->pedidos[i].titulo, esperados[i].titulo) << i;

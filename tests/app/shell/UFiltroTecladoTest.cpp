@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHeaderView>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -14,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QToolButton>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -196,6 +199,67 @@ TEST(TecladoNaJanelaPrincipal, FormDentroDaAreaDaJanelaPrincipal) {
   EXPECT_TRUE(form->isVisible());
   QTest::keyClick(a, Qt::Key_Escape);
   EXPECT_FALSE(form->isVisible());
+}
+
+// The focused control is framed in the highlight colour, in a screen inside
+// the main window as anywhere, and the frame follows the focus.
+TEST(TecladoNaJanelaPrincipal, FocoDoTecladoEmoldurado) {
+  MostrarFocoDoTeclado();
+  MostrarFocoDoTeclado();  // once is enough
+  QMainWindow principal;
+  auto* area = new QMdiArea(&principal);
+  principal.setCentralWidget(area);
+  auto* form = new QWidget;
+  auto* l = new QVBoxLayout(form);
+  auto* a = new QLineEdit(form);
+  auto* botao = new QPushButton("OK", form);
+  l->addWidget(a);
+  l->addWidget(botao);
+  area->addSubWindow(form)->show();
+  principal.resize(600, 400);
+  principal.show();
+  QApplication::setActiveWindow(&principal);
+  const QColor destaque = form->palette().color(QPalette::Active, QPalette::Highlight);
+  for (QWidget* w : {static_cast<QWidget*>(a), static_cast<QWidget*>(botao), static_cast<QWidget*>(a)}) {
+    w->setFocus();
+    QCoreApplication::processEvents();
+    const auto molduras = principal.findChildren<QWidget*>(QLatin1String(kMolduraFoco));
+    ASSERT_EQ(molduras.size(), 1);
+    QWidget* moldura = molduras.front();
+    ASSERT_EQ(moldura->parentWidget(), w->parentWidget());
+    EXPECT_TRUE(moldura->isVisible());
+    EXPECT_TRUE(moldura->geometry().contains(w->geometry()));
+    const QImage imagem = form->grab().toImage();
+    for (const QPoint& p : {QPoint(-2, w->height() / 2), QPoint(w->width() / 2, -2), QPoint(w->width() + 1, 2)})
+      EXPECT_EQ(imagem.pixelColor(w->mapTo(form, p)), destaque) << p.x() << "," << p.y();
+  }
+  // Inside a splitter (Qt's file dialog) the frame would become a pane: none.
+  auto* divisor = new QSplitter(form);
+  l->addWidget(divisor);
+  auto* lado = new QLineEdit(divisor);
+  new QLineEdit(divisor);
+  QCoreApplication::processEvents();
+  lado->setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(divisor->count(), 2);
+  EXPECT_TRUE(principal.findChild<QWidget*>(QLatin1String(kMolduraFoco))->isHidden());
+}
+
+// A grid's columns show their whole titles, however short their values.
+TEST(Tela, TitulosDeColunaInteiros) {
+  QTableWidget grade(1, 2);
+  grade.setHorizontalHeaderLabels({QString::fromUtf8("CÓDIGO BARRAS"), QString::fromUtf8("Número de Série")});
+  grade.setItem(0, 0, new QTableWidgetItem("1"));
+  grade.setItem(0, 1, new QTableWidgetItem("2"));
+  grade.resizeColumnsToContents();
+  grade.setColumnWidth(0, 10);
+  grade.setColumnWidth(1, 10);
+  TitulosInteiros(&grade);
+  for (int c = 0; c < 2; ++c) {
+    const QString titulo = grade.horizontalHeaderItem(c)->text();
+    EXPECT_GE(grade.columnWidth(c), grade.horizontalHeader()->fontMetrics().horizontalAdvance(titulo))
+        << titulo.toStdString();
+  }
 }
 
 TEST(Tela, JanelaMantidaDentroDaTela) {
