@@ -1176,7 +1176,7 @@ void TFVendaProduto::tpcontribuinteClick() {
   const int n = static_cast<int>(Edit15->text().size());
   if (n != 11 && n != 14) {
     AvisoVenda(
-        "CPF ou CNPJ inválido\rVerifique se consta Caracteres não válidos com espaço,\".\" ou \"-\".\rOu "
+        "CFP ou CNPJ inválido\rVerifique se consta Caracteres não válidos com espaço,\".\" ou \"-\".\rOu "
         "quantidade de dígitos diferente de 11 e 14");
     for (QLineEdit* e : {Edit14, Edit15, Edit16, Edit52, Edit17, Edit18, Edit19, Edit20, Edit21, Edit23, Edit24,
                          Edit36, MaskEdit3})

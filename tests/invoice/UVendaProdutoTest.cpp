@@ -225,7 +225,7 @@ TEST_F(VendaProdutoTela, DestinatarioPorCnpjComIndicador) {
   t().Edit15->setText("123456789012");
   roteiro_->respostas.push_back(kOk);
   t().tpcontribuinteClick();
-  EXPECT_TRUE(Mensagens().first().startsWith("CPF ou CNPJ inválido\r"));
+  EXPECT_TRUE(Mensagens().first().startsWith("CFP ou CNPJ inválido\r"));
   EXPECT_TRUE(t().Edit15->text().isEmpty());
   EXPECT_TRUE(t().Edit14->text().isEmpty());
 }
