@@ -27,4 +27,7 @@ FLAGS+=(-DCMAKE_CXX_FLAGS_DEBUG="$LINHAS")
 JOBS=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$DIR" -G Ninja "${FLAGS[@]}"
 cmake --build "$DIR"
-ctest --test-dir "$DIR" --output-on-failure -j "$JOBS"
+# Twice as many tests as cores: the sale roads' and data module's programs
+# spend most of their time waiting on the database, the local authority and
+# their child processes, and the DANFE's programs fill the cores meanwhile.
+ctest --test-dir "$DIR" --output-on-failure -j "$((JOBS * 2))"
