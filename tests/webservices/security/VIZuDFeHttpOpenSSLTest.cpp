@@ -360,9 +360,11 @@ TEST(TDFeHttpOpenSSL, NadaEnviadoSoQuandoOPedidoNaoSaiu) {
       {"conexão derrubada depois do pedido", OpcoesDaPki(), Acao(RespostaTLS::Acao::Derrubar), nada, false, false,
        true},
       {"200 cortado", OpcoesDaPki(), Acao(RespostaTLS::Acao::Truncar), nada, false, false, true},
-      // The send thread's own time-out is told apart elsewhere.
+      // The send thread's own time-out is told apart elsewhere. The time-out
+      // covers the connection and handshake too: long enough for those on a
+      // loaded machine, so that it runs out only while the reply is held.
       {"tempo esgotado à espera da resposta", OpcoesDaPki(), Acao(RespostaTLS::Acao::Segurar),
-       [](TDFeSSL& ssl, const PortaRecusada&) { ssl.TimeOut = 300; }, false, false, true, false},
+       [](TDFeSSL& ssl, const PortaRecusada&) { ssl.TimeOut = 2500; }, false, false, true, false},
       {"HTTP 500", OpcoesDaPki(), Corpo("<soap:Fault/>", 500), nada, false, false, true},
   };
   for (const bool porThread : {false, true}) {
