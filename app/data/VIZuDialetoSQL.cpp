@@ -267,4 +267,15 @@ QVariant ValorParaGravar(const QVariant& valor, const TColuna* destino) {
   }
 }
 
+QString AgoraNoServidor(TMotorBanco motor, int segundosAntes) {
+  // Integers from this code only, never a text.
+  if (motor == TMotorBanco::PostgreSQL) {
+    return segundosAntes == 0
+               ? QStringLiteral("(now() at time zone 'utc')")
+               : QString("((now() at time zone 'utc') - interval '%1 seconds')").arg(segundosAntes);
+  }
+  return segundosAntes == 0 ? QStringLiteral("strftime('%Y-%m-%d %H:%M:%f','now')")
+                            : QString("strftime('%Y-%m-%d %H:%M:%f','now','-%1 seconds')").arg(segundosAntes);
+}
+
 }  // namespace vizu

@@ -35,6 +35,9 @@ TComandoTraduzido TraduzirComando(const QString& sql);
 // a timestamp literal on PostgreSQL.
 inline constexpr const char* kFormatoDataHora = "yyyy-MM-dd HH:mm:ss.zzz";
 QString TextoDataHora(const QDateTime& valor);
+// The SQL text of the database server's clock in UTC, less `segundosAntes`:
+// workstations whose clocks (or time zones) differ read the same time.
+QString AgoraNoServidor(TMotorBanco motor, int segundosAntes = 0);
 // A date-time read back from either engine (or from the stored text); an
 // invalid QDateTime for null or unreadable values.
 QDateTime DataHoraLida(const QVariant& valor);

@@ -15,6 +15,7 @@
 
 #include "app/data/EVIZuDados.h"
 #include "app/data/UDados.h"
+#include "app/data/VIZuDialetoSQL.h"
 #include "app/fiscal/UDestinoResposta.h"
 #include "app/fiscal/UFuncoesNFe.h"
 #include "webservices/services/VIZuNFeAutorizacao.h"
@@ -211,24 +212,12 @@ void DevolverReserva(TDados& dados, const TNotaReservada& nota) {
   q.Executar();
 }
 
-QString AgoraNoServidor(TDados& dados, int segundosAntes) {
-  // The server's clock in UTC: workstations whose clocks (or time zones)
-  // differ read the same time. Integers from this code only, never a text.
-  if (dados.Motor() == TMotorBanco::PostgreSQL) {
-    return segundosAntes == 0
-               ? QStringLiteral("(now() at time zone 'utc')")
-               : QString("((now() at time zone 'utc') - interval '%1 seconds')").arg(segundosAntes);
-  }
-  return segundosAntes == 0 ? QStringLiteral("strftime('%Y-%m-%d %H:%M:%f','now')")
-                            : QString("strftime('%Y-%m-%d %H:%M:%f','now','-%1 seconds')").arg(segundosAntes);
-}
-
 void GravarNotaReservada(TDados& dados, const TNotaReservada& nota, const TNumeracaoNota& n, const TLinhaNota& l,
                          const std::vector<TItemNota>* itens) {
   TConsulta q(dados,
               "update VendaNfe set Status=:P0, descStatus=:P1, chaveNfe=:P2, Cliente=:P3, cpfCNPJ=:P4, Valor=:P5, "
               "Usuario=:P6, cfop=:P7, dtEmissao=:P8, Tipo=:P9, Protocolo=:P10, Estacao=:P11, Enviada=:P12, "
-              "Recibo=null, EnviadaEm=" + AgoraNoServidor(dados) +
+              "Recibo=null, EnviadaEm=" + AgoraNoServidor(dados.Motor()) +
                   " where id=:P13 and Reserva=:P14 and Enviada=0 and (Status=0 or Status=1)");
   const QVariant v[] = {1,
                         QStringLiteral("Em digitação"),
@@ -287,8 +276,8 @@ bool MarcarSemResposta(TDados& dados, int id, const QString& recibo) {
 }
 
 bool ReivindicarReenvio(TDados& dados, int id) {
-  TConsulta q(dados, "update VendaNfe set Status=1, descStatus=:P0, Enviada=1, EnviadaEm=" + AgoraNoServidor(dados) +
-                         " where id=:P1 and Status=217");
+  TConsulta q(dados, "update VendaNfe set Status=1, descStatus=:P0, Enviada=1, EnviadaEm=" +
+                         AgoraNoServidor(dados.Motor()) + " where id=:P1 and Status=217");
   q.SetParametro(0, QStringLiteral("Em digitação"));
   q.SetParametro(1, id);
   return q.Executar() == 1;
@@ -411,11 +400,11 @@ int SanearNotasPendentes(TDados& dados, TVIZuNFe& nfe, const QString& cnpjEmiten
                          int carenciaSegundos, QStringList* falhas, const std::function<void()>& preparar) {
   // Both times on the server's clock: a workstation whose clock runs ahead
   // does not take another's send in progress for abandoned.
+  const QString limite = AgoraNoServidor(dados.Motor(), carenciaSegundos);
   TConsulta pendentes(dados, QString("select id, chaveNfe, Status, dtEmissao, Recibo from VendaNfe where "
                                      "CnpjEmitente=:P0 and ambiente=:P1 and ") +
-                                 kPendente + " and EnviadaEm<=" + AgoraNoServidor(dados, carenciaSegundos) +
-                                 " and (SaneadaEm is null or SaneadaEm<=" + AgoraNoServidor(dados, carenciaSegundos) +
-                                 ") order by numNota");
+                                 kPendente + " and EnviadaEm<=" + limite + " and (SaneadaEm is null or SaneadaEm<=" +
+                                 limite + ") order by numNota");
   pendentes.SetParametro(0, cnpjEmitente);
   pendentes.SetParametro(1, ambiente);
   pendentes.Abrir();
@@ -423,9 +412,9 @@ int SanearNotasPendentes(TDados& dados, TVIZuNFe& nfe, const QString& cnpjEmiten
   if (preparar) preparar();
   // One workstation asks about a row, and not again within the grace
   // period: a real authority answers a flood of queries with 656.
-  TConsulta tomar(dados, "update VendaNfe set SaneadaEm=" + AgoraNoServidor(dados) +
+  TConsulta tomar(dados, "update VendaNfe set SaneadaEm=" + AgoraNoServidor(dados.Motor()) +
                              " where id=:P0 and (SaneadaEm is null or SaneadaEm<=" +
-                             AgoraNoServidor(dados, carenciaSegundos) + ")");
+                             AgoraNoServidor(dados.Motor(), carenciaSegundos) + ")");
   auto falha = [falhas](const QString& chave, const QString& texto) {
     if (falhas) *falhas << chave + ": " + texto;
   };

@@ -166,9 +166,6 @@ struct TNumerosInutilizados {
 };
 int MarcarNumerosInutilizados(TDados& dados, const TNumerosInutilizados& numeros);
 
-// The SQL text of the database server's clock (UTC) less `segundosAntes`.
-QString AgoraNoServidor(TDados& dados, int segundosAntes = 0);
-
 // Leaving the program: this workstation's notes of the issuer never sent are
 // turned back into taken numbers (their items removed). Returns the rows.
 int LiberarNotasNaoEnviadas(TDados& dados, const QString& cnpjEmitente, const QString& estacao);
