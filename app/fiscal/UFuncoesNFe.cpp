@@ -217,15 +217,6 @@ QDate MesDoXmlNota(TDados& dados, const QString& ambiente, const QString& arquiv
   return {};
 }
 
-void MarcarEnvioSemResposta(TDados& dados, const QString& chave) {
-  TConsulta q(dados, QStringLiteral("update VendaNfe set Status=:P0, descStatus=:P1 where chaveNfe=:P2 and Status=:P3"));
-  q.SetParametro(0, 11);
-  q.SetParametro(1, QStringLiteral("Necessário reenviar"));
-  q.SetParametro(2, chave);
-  q.SetParametro(3, 1);
-  q.Executar();
-}
-
 int AtualizaStatusNota(TDados& dados, int status, const QString& motivo, const QString& protocolo,
                        const QString& usuario, const QString& chave, const QString& digestValue) {
   // The row is signed by whoever is logged in.

@@ -66,11 +66,6 @@ QDate MesDoXmlNota(TDados& dados, const QString& ambiente, const QString& arquiv
 // the access key, in a transaction of its own unless the caller has one
 // open. Throws EVIZuDados when no row has the key (nothing changed then).
 // Returns the rows changed.
-// A sent note whose answer never came: its row (still "being typed", status
-// 1) is marked for the resend (11, "Necessário reenviar"), whose protocol
-// query settles it; leaving the program removes only notes being typed.
-void MarcarEnvioSemResposta(TDados& dados, const QString& chave);
-
 int AtualizaStatusNota(TDados& dados, int status, const QString& motivo, const QString& protocolo,
                        const QString& usuario, const QString& chave, const QString& digestValue);
 
