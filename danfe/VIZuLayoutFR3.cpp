@@ -1614,12 +1614,16 @@ TTextoPosto TPreparacao::Dispor(const TObjetoFR3& o, const std::string& texto, d
     r.passo = m.Metricas().height() + o.espacoLinhas;
     r.ascendente = m.Metricas().ascent() + o.espacoLinhas / 2;
     bool longa = false;
-    r.linhas = Quebrar(t, m, util, o.quebrar || estica, false, &longa);
-    if (estica || t.isEmpty()) return r;
+    // A stretching box grows with its lines; one that does not wrap (a
+    // value: a quantity with all its places, two units one under the other)
+    // keeps its own line breaks and shrinks a line wider than itself rather
+    // than cut it.
+    r.linhas = Quebrar(t, m, util, o.quebrar, false, &longa);
+    if (t.isEmpty() || (estica && o.quebrar)) return r;
     bool cabe = !longa;
     if (!o.quebrar)
       for (const TLinha& l : r.linhas) cabe = cabe && l.largura <= util + 0.5;
-    if (cabe && r.linhas.size() > 1) cabe = r.Altura() + 2 * o.gapY <= altura + 0.3 * r.passo;
+    if (!estica && cabe && r.linhas.size() > 1) cabe = r.Altura() + 2 * o.gapY <= altura + 0.3 * r.passo;
     if (cabe) return r;
     if (pontos <= 5.0) {
       // Still too big at the smallest size: lines broken anywhere, nothing cut.

@@ -210,10 +210,11 @@ TEST_F(DANFeRL, LinhasDeItem) {
   danfe.ImprimeValor = iuComercialETributavel;
   danfe.ExibeInforAdicProduto = infSeparadamente;
   const auto palavras = Palavras(PDF(nfe, tiRetrato, "itens"));
-  // Item 2: 3 UN at 33,33 and 6 PC at 16,67, one under the other.
-  const auto un = Achar(palavras, "16,67");
+  // Item 2: 3 UN at 33,3333 and 6 PC at 16,6667 (as many places as the
+  // note holds), one under the other.
+  const auto un = Achar(palavras, "16,6667");
   ASSERT_EQ(un.size(), 1u);
-  const auto com = Achar(palavras, "33,33");
+  const auto com = Achar(palavras, "33,3333");
   ASSERT_FALSE(com.empty());
   EXPECT_GT(un[0].yMin, com[0].yMin);
   EXPECT_EQ(Achar(palavras, "PC").size(), 1u);

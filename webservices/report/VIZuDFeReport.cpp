@@ -12,6 +12,69 @@
 
 namespace vizu {
 
+namespace {
+
+// Decimal places a note's field may hold: quantities 4, unit values 10.
+constexpr int kCasasQuantidade = 4;
+constexpr int kCasasValorUnitario = 10;
+
+// The mask with optional decimal places ("#") added after its last one, up
+// to `maximo`, in each of its sections: the mask's own places are the least
+// printed, and a value with more of them prints whole instead of rounded
+// (",0.00" becomes ",0.00##" for quantities: 2.375 prints 2,375 and 2.5
+// prints 2,50). A scientific section is left as it is.
+std::string MascaraSemArredondar(std::string_view mascara, int maximo) {
+  std::string r;
+  std::string secao;
+  const auto fecharSecao = [&r, maximo](const std::string& s) {
+    int ultimo = -1;  // the last digit placeholder outside quotes
+    bool ponto = false;
+    int decimais = 0;
+    char aspas = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      const char c = s[i];
+      if (aspas) {
+        if (c == aspas) aspas = 0;
+      } else if (c == '"' || c == '\'') {
+        aspas = c;
+      } else if ((c == 'E' || c == 'e') && i + 1 < s.size() && (s[i + 1] == '+' || s[i + 1] == '-')) {
+        r += s;  // scientific notation: the mask decides
+        return;
+      } else if (c == '0' || c == '#') {
+        ultimo = static_cast<int>(i);
+        if (ponto) ++decimais;
+      } else if (c == '.' && !ponto) {
+        ponto = true;
+        ultimo = static_cast<int>(i);
+      }
+    }
+    if (ultimo < 0 || decimais >= maximo) {
+      r += s;
+      return;
+    }
+    const std::string extra = std::string(ponto ? "" : ".") + std::string(static_cast<std::size_t>(maximo - decimais), '#');
+    r += s.substr(0, static_cast<std::size_t>(ultimo) + 1) + extra + s.substr(static_cast<std::size_t>(ultimo) + 1);
+  };
+  char aspas = 0;
+  for (char c : mascara) {
+    if (aspas) {
+      if (c == aspas) aspas = 0;
+    } else if (c == '"' || c == '\'') {
+      aspas = c;
+    } else if (c == ';') {
+      fecharSecao(secao);
+      r += ';';
+      secao.clear();
+      continue;
+    }
+    secao += c;
+  }
+  fecharSecao(secao);
+  return r;
+}
+
+}  // namespace
+
 void TCasasDecimais::SetqCom(int valor) { FqCom = std::clamp(valor, 0, 4); }
 
 void TCasasDecimais::SetvUnCom(int valor) { FvUnCom = std::clamp(valor, 0, 10); }
@@ -88,13 +151,16 @@ std::string TVIZuDFeReport::FormatarQuantidade(double dValor, bool dForcarDecima
     std::replace(texto.begin(), texto.end(), '.', ',');
     return texto;
   }
+  // The setting is the least printed, never a rounding of what the note holds.
   const TCasasDecimais& c = CasasDecimais();
-  return DecimalFormatadoBr(dValor, c.Formato == tdetMascara ? c.MaskqCom : MascaraDecimais(c.qCom(), true));
+  const std::string mascara = c.Formato == tdetMascara ? c.MaskqCom : MascaraDecimais(c.qCom(), true);
+  return DecimalFormatadoBr(dValor, MascaraSemArredondar(mascara, kCasasQuantidade));
 }
 
 std::string TVIZuDFeReport::FormatarValorUnitario(double dValor) {
   const TCasasDecimais& c = CasasDecimais();
-  return DecimalFormatadoBr(dValor, c.Formato == tdetMascara ? c.MaskvUnCom : MascaraDecimais(c.vUnCom(), true));
+  const std::string mascara = c.Formato == tdetMascara ? c.MaskvUnCom : MascaraDecimais(c.vUnCom(), true);
+  return DecimalFormatadoBr(dValor, MascaraSemArredondar(mascara, kCasasValorUnitario));
 }
 
 }  // namespace vizu

@@ -114,8 +114,10 @@ class TVIZuDFeReport : public TVIZuComponent {
   // Refines the PDF folder when UsaSeparadorPathPDF is set; here unchanged.
   virtual std::string AjustarPathPDF(const std::string& APath) { return APath; }
   // A whole or negative quantity without forced decimals in its plain
-  // shortest form; otherwise with "," decimals and "." thousands by
-  // CasasDecimais.
+  // shortest form; otherwise with "," decimals and "." thousands, with at
+  // least the places CasasDecimais sets and more when the value holds more
+  // (up to 4 for quantities, 10 for unit values): never rounded to the
+  // setting.
   virtual std::string FormatarQuantidade(double dValor, bool dForcarDecimais = true);
   virtual std::string FormatarValorUnitario(double dValor);
 

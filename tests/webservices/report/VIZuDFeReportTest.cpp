@@ -93,9 +93,21 @@ TEST(DFeReport, FormatacaoDeQuantidadesEValores) {
       {1000.5, true, tdetInteger, 2, "", "1.000,50", "1.000,50"},
       {1000.5, false, tdetInteger, 2, "", "1.000,50", "1.000,50"},
       {1234567.125, true, tdetInteger, 4, "", "1.234.567,1250", "1.234.567,1250"},
-      {2.5, true, tdetInteger, 0, "", "3", "3"},
+      // The setting is the least printed: what the note holds beyond it
+      // prints too, up to 4 places for quantities and 10 for unit values,
+      // never rounded away.
+      {2.5, true, tdetInteger, 0, "", "2,5", "2,5"},
+      {2.375, true, tdetInteger, 2, "", "2,375", "2,375"},
+      {2.375, true, tdetInteger, 4, "", "2,3750", "2,3750"},
+      {7.123457, true, tdetInteger, 2, "", "7,1235", "7,123457"},
+      {1.0123456789, true, tdetInteger, 2, "", "1,0123", "1,0123456789"},
+      {1234567.1234567891, true, tdetInteger, 2, "", "1.234.567,1235", "1.234.567,12345679"},
       {-1.5, false, tdetInteger, 2, "", "-1,5", "-1,50"},
-      {12.3456, true, tdetMascara, 2, "#,##0.000", "12,346", "12,346"},
+      {12.3456, true, tdetMascara, 2, "#,##0.000", "12,3456", "12,3456"},
+      {12.5, true, tdetMascara, 2, "#,##0.000", "12,500", "12,500"},
+      {12.3456, true, tdetMascara, 2, "0.00 'un.';-0.00 'un.'", "12,3456 un.", "12,3456 un."},
+      {-12.3456, true, tdetMascara, 2, "0.00 'un.';(0.00)", "(12,3456)", "(12,3456)"},
+      {7.5, true, tdetMascara, 2, "0", "7,5", "7,5"},
       {3, false, tdetMascara, 2, "0.0", "3", "3,0"},
   };
   for (const Caso& c : casos) {
