@@ -37,7 +37,11 @@ relatorio::TDocumentoRelatorio TfrlDANFeRLSimplificado::Montar() {
       nfe, d.Cancelada, d.Protocolo, d.ManterNomeImpresso(nfe.Emit.xNome, nfe.Emit.xFant)));
   const std::string chave = SomenteDigitos(nfe.infNFe.ID);
   const TFaturaDANFe fatura = MontarFaturaDANFe(nfe, d.ExibeCampoFatura, TFormaDANFe::Retrato, true);
-  const TGrade duplicatas = MontarGradeDuplicatas(nfe, 15, 1, 13, 0);
+  constexpr int kSlotsDuplicatas = 15;
+  const TGrade duplicatas = MontarGradeDuplicatas(nfe, kSlotsDuplicatas, 1, 13, 0);
+  // The instalments the grid has no slot for go on below it, one per line,
+  // as the other forms carry theirs on in the additional information.
+  const std::string duplicatasExcedentes = QuebrasParaLF(DuplicatasExcedentes(nfe, kSlotsDuplicatas));
   auto logo = std::make_shared<QImage>();
   TDFeReportFortes::CarregarLogo(*logo, d.Logo);
 
@@ -235,6 +239,14 @@ relatorio::TDocumentoRelatorio TfrlDANFeRLSimplificado::Montar() {
         t.Texto(98, yy, 53, 13, c.Vencimento, valor, kDireita | kTopo);
         t.Texto(183, yy, 58, 13, c.Valor, valor, kDireita | kTopo);
       }
+    });
+  }
+  if (!duplicatasExcedentes.empty()) {
+    const QFont fonte = arial(9);
+    const double alturaTexto = Altura(duplicatasExcedentes, fonte, 258);
+    colocar(alturaTexto + 6, [=](TPintor& p, const QRectF& r, const TContextoBanda&) {
+      TTela t(p, r);
+      t.Memo(3, 2, 258, alturaTexto + 2, duplicatasExcedentes, fonte);
     });
   }
   // Approximate taxes and the closing rule.

@@ -28,12 +28,13 @@ struct TForma {
 };
 
 // The A4 forms go on with the instalments and payments their grids have no
-// slot for after the additional text: every one is printed.
+// slot for after the additional text, the simplified one with the
+// instalments below its grid: every one is printed.
 const TForma kFormas[] = {
     {tiRetrato, "Retrato", -1, true, true},
     {tiRetrato, "RetratoExpandido", -1, true, true, true},
     {tiPaisagem, "Paisagem", -1, true, true},
-    {tiSimplificado, "Simplificado", 15, false, false, false, false},
+    {tiSimplificado, "Simplificado", -1, false, false, false, false},
 };
 
 struct TCaso {
