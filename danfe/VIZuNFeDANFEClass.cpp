@@ -39,6 +39,12 @@ std::string DocumentoAutorEventoFormatado(const TInfEvento& evento) {
   return CNPJouCPFFormatado(doc);
 }
 
+std::string DocumentoInutilizacaoFormatado(std::string_view documento) {
+  const std::string digitos = SomenteDigitos(documento);
+  if (digitos.empty()) return Aparar(documento);
+  return digitos.size() == 11 ? CNPJouCPFFormatado(digitos) : CNPJFormatado(digitos);
+}
+
 bool EhNotaDoEvento(const TNFe& nfe, const TInfEvento& evento) {
   const std::string chave = SomenteDigitos(evento.chNFe);
   return !chave.empty() && SomenteDigitos(nfe.infNFe.ID) == chave;

@@ -7,6 +7,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "foundation/fiscal/fscConversao.h"
 #include "foundation/fiscal/fscConversaoNFe.h"
@@ -23,6 +24,10 @@ class TNFe;
 // the event's).
 std::string DocumentoAutorEventoFormatado(const TInfEvento& evento);
 bool EhNotaDoEvento(const TNFe& nfe, const TInfEvento& evento);
+// Both engines' voiding reports: the reply's CNPJ formatted (the leading
+// zeros it may have lost put back), a CPF's eleven digits as a CPF, and a
+// reply without one as it stands, never a made-up zero CNPJ.
+std::string DocumentoInutilizacaoFormatado(std::string_view documento);
 
 enum TDetVeiculo : std::uint8_t {
   dv_tpOp, dv_chassi, dv_cCor, dv_xCor, dv_pot, dv_cilin, dv_pesoL, dv_pesoB, dv_nSerie,

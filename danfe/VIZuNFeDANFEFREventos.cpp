@@ -128,7 +128,7 @@ void TVIZuNFeFRClass::CarregaDadosInutilizacao() {
   const TRetInutNFe& ret = *resposta;
   c.Anexar();
   c.Texto("ID", SomenteDigitos(ret.Id));
-  c.Texto("CNPJ", CNPJFormatado(ret.CNPJ));
+  c.Texto("CNPJ", DocumentoInutilizacaoFormatado(ret.CNPJ));
   c.Texto("nProt", ret.nProt);
   c.Inteiro("Modelo", ret.Modelo);
   c.Inteiro("Serie", ret.Serie);

@@ -661,9 +661,7 @@ TInutilizacaoDANFe MontarInutilizacaoDANFe(const TRetInutNFe& ret, std::string_v
   r.Orgao = std::to_string(ret.cUF);
   r.Ambiente = TextoAmbiente(ret.tpAmb);
   r.Ano = std::to_string(ret.ano);
-  // The reply's CNPJ may have lost its leading zeros; an issuer with a CPF
-  // is voided under the CPF's eleven digits.
-  r.CNPJ = SomenteDigitos(ret.CNPJ).size() == 11 ? CNPJouCPFFormatado(ret.CNPJ) : CNPJFormatado(ret.CNPJ);
+  r.CNPJ = DocumentoInutilizacaoFormatado(ret.CNPJ);
   r.Modelo = std::to_string(ret.Modelo);
   r.Serie = std::to_string(ret.Serie);
   r.Numeracao = std::to_string(ret.nNFIni) + " a " + std::to_string(ret.nNFFin);

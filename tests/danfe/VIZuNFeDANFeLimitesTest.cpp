@@ -169,29 +169,39 @@ TEST_F(DANFeRLLimites, CanhotoComNomeLongoMostraOTotalInteiro) {
   }
 }
 
+// Both engines print the reply's CNPJ (or CPF) formatted, and nothing, not
+// a made-up zero CNPJ, for a reply without one.
 TEST_F(DANFeRLLimites, InutilizacaoImprimeOCNPJ) {
   struct Caso {
     const char* guardado;
     const char* impresso;
   };
+  teste::TComponenteFR fr;
   for (const Caso& caso : {Caso{"11222333000181", "11.222.333/0001-81"},
                            // a reply whose CNPJ lost its leading zero
                            Caso{"1222333000181", "01.222.333/0001-81"},
-                           Caso{"12345678909", "123.456.789-09"}}) {
-    SCOPED_TRACE(caso.guardado);
-    TRetInutNFe& ret = componente.InutNFe().RetInutNFe;
-    ret.Id = "ID35231122233300018155001000000010000000015";
-    ret.versao = "4.00";
-    ret.CNPJ = caso.guardado;
-    teste::PreencherRetornoInutilizacao(ret, "NUMERACAO PULADA POR FALHA NO SISTEMA");
-    std::ostringstream fluxo;
-    danfe.ImprimirINUTILIZACAOPDF(fluxo, nullptr);
-    const std::string pdf = pasta / "inutilizacao.pdf";
-    teste::GravarArquivo(pdf, fluxo.str());
-    const std::string texto = UmaLinha(pdf);
-    EXPECT_NE(texto.find("CNPJ"), std::string::npos) << texto;
-    EXPECT_NE(texto.find(caso.impresso), std::string::npos) << texto;
-    EXPECT_EQ(teste::DescreverSobreposicoes(teste::Sobreposicoes(teste::PalavrasPDF(pdf))), "");
+                           Caso{"12345678909", "123.456.789-09"},
+                           Caso{"", ""}}) {
+    for (const bool layout : {false, true}) {
+      SCOPED_TRACE(std::string(caso.guardado) + (layout ? " layout" : " formulario"));
+      TRetInutNFe& ret = (layout ? fr.nfe : componente).InutNFe().RetInutNFe;
+      ret.Id = "ID35231122233300018155001000000010000000015";
+      ret.versao = "4.00";
+      ret.CNPJ = caso.guardado;
+      teste::PreencherRetornoInutilizacao(ret, "NUMERACAO PULADA POR FALHA NO SISTEMA");
+      std::ostringstream fluxo;
+      if (layout)
+        fr.danfe.ImprimirINUTILIZACAOPDF(fluxo, nullptr);
+      else
+        danfe.ImprimirINUTILIZACAOPDF(fluxo, nullptr);
+      const std::string pdf = pasta / "inutilizacao.pdf";
+      teste::GravarArquivo(pdf, fluxo.str());
+      const std::string texto = UmaLinha(pdf);
+      EXPECT_NE(texto.find("CNPJ"), std::string::npos) << texto;
+      EXPECT_NE(texto.find(caso.impresso), std::string::npos) << texto;
+      EXPECT_EQ(texto.find("00.000.000/0000-00"), std::string::npos) << texto;
+      EXPECT_EQ(teste::DescreverSobreposicoes(teste::Sobreposicoes(teste::PalavrasPDF(pdf))), "");
+    }
   }
 }
 

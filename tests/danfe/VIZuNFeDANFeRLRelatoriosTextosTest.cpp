@@ -182,6 +182,10 @@ TEST(DANFeRLInutilizacao, FaixaProtocoloERodape) {
             "Desenvolvido por Projeto VIZu");
   ret.nNFFin = 10;
   EXPECT_EQ(MontarInutilizacaoDANFe(ret, "", "", "P").Numeracao, "10 a 10");
+  // A reply without a CNPJ: nothing made up in its place.
+  EXPECT_EQ(MontarInutilizacaoDANFe(ret, "", "", "P").CNPJ, "");
+  ret.CNPJ = "11222333000181";
+  EXPECT_EQ(MontarInutilizacaoDANFe(ret, "", "", "P").CNPJ, "11.222.333/0001-81");
 }
 
 }  // namespace
