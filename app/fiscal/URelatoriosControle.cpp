@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLocale>
 #include <QPainter>
 #include <QPrintPreviewWidget>
@@ -364,9 +365,19 @@ void JanelaDeVisualizacao(TRelatorioParaVisualizar& r) {
                                     : QPageLayout::Landscape);
   auto* previa = new QPrintPreviewWidget(&impressora, &janela);
   previa->setObjectName(QStringLiteral("previa"));
-  // A whole page in view, readable, rather than a thumbnail.
-  previa->fitInView();
+  // The page as wide as the window: a whole page in view is too small to
+  // read on a laptop's screen. The zoom buttons change it from there.
+  previa->fitToWidth();
   QObject::connect(previa, &QPrintPreviewWidget::paintRequested, [&r](QPrinter* p) { r.trabalho.Imprimir(*p); });
+  auto* largura = new QPushButton(QStringLiteral("Ajustar à largura"), &janela);
+  auto* ampliar = new QPushButton(QStringLiteral("Ampliar"), &janela);
+  auto* reduzir = new QPushButton(QStringLiteral("Reduzir"), &janela);
+  ampliar->setShortcut(QKeySequence::ZoomIn);
+  reduzir->setShortcut(QKeySequence::ZoomOut);
+  constexpr qreal kPassoZoom = 1.25;
+  QObject::connect(largura, &QPushButton::clicked, previa, &QPrintPreviewWidget::fitToWidth);
+  QObject::connect(ampliar, &QPushButton::clicked, previa, [previa] { previa->zoomIn(kPassoZoom); });
+  QObject::connect(reduzir, &QPushButton::clicked, previa, [previa] { previa->zoomOut(kPassoZoom); });
   auto* imprimir = new QPushButton(QStringLiteral("Imprimir"), &janela);
   auto* pdf = new QPushButton(QStringLiteral("Exportar PDF"), &janela);
   auto* html = new QPushButton(QStringLiteral("Exportar HTML"), &janela);
@@ -402,6 +413,8 @@ void JanelaDeVisualizacao(TRelatorioParaVisualizar& r) {
   html->setVisible(!r.html.isEmpty());
   auto* botoes = new QHBoxLayout;
   for (QPushButton* b : {imprimir, pdf, html}) botoes->addWidget(b);
+  botoes->addStretch();
+  for (QPushButton* b : {largura, ampliar, reduzir}) botoes->addWidget(b);
   botoes->addStretch();
   botoes->addWidget(fechar);
   auto* layout = new QVBoxLayout(&janela);

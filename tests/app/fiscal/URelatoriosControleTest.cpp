@@ -8,9 +8,16 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest/QTest>
+
+#include <algorithm>
 
 #include "app/AplicacaoTeste.h"
 #include "app/shell/UDialogos.h"
@@ -79,6 +86,73 @@ TEST(VisualizacaoRelatorio, ExportacaoComecaNaPastaDoUsuarioDepoisNaDaUltima) {
   QFile gravado(html);
   ASSERT_TRUE(gravado.open(QIODevice::ReadOnly));
   EXPECT_EQ(gravado.readAll(), relatorio.html.toUtf8());
+}
+
+// The page's width on screen over the width of the view it is shown in.
+double LarguraDaPaginaNaVista(QPrintPreviewWidget* previa) {
+  QGraphicsView* vista = previa->findChild<QGraphicsView*>();
+  if (!vista || !vista->scene()) return 0;
+  // The pages are the widest items of the scene (each with its shadow).
+  double pagina = 0;
+  for (QGraphicsItem* item : vista->scene()->items())
+    pagina = std::max(pagina, item->sceneBoundingRect().width());
+  return vista->transform().m11() * pagina / vista->viewport()->width();
+}
+
+// The DANFE's preview opens at the page's width, readable, and its buttons
+// zoom in and out and back to the width.
+TEST(VisualizacaoRelatorio, AbreNaLarguraDaPaginaEOsBotoesMudamOZoom) {
+  relatorio::TTrabalhoRelatorio trabalho;
+  relatorio::TDocumentoRelatorio pagina;
+  pagina.detalhes.push_back({40.0, [](relatorio::TPintor& p, const QRectF& r, const relatorio::TContextoBanda&) {
+                               p.Texto(r, "DANFE", relatorio::Fonte(10));
+                             }});
+  trabalho.Adicionar(std::move(pagina));
+
+  QObject contexto;
+  QTimer seguranca;
+  QObject::connect(&seguranca, &QTimer::timeout, [] {
+    if (QWidget* w = QApplication::activeModalWidget()) w->close();
+  });
+  seguranca.start(20000);
+  QTimer::singleShot(0, &contexto, [&] {
+    QWidget* janela = QApplication::activeModalWidget();
+    ASSERT_NE(janela, nullptr);
+    // Within the screen it opens on.
+    EXPECT_TRUE(janela->screen()->availableGeometry().contains(janela->frameGeometry()))
+        << janela->frameGeometry().width() << "x" << janela->frameGeometry().height();
+    auto* previa = janela->findChild<QPrintPreviewWidget*>("previa");
+    QPushButton* largura = Botao(janela, "Ajustar à largura");
+    QPushButton* ampliar = Botao(janela, "Ampliar");
+    QPushButton* reduzir = Botao(janela, "Reduzir");
+    QPushButton* fechar = Botao(janela, "Fechar");
+    ASSERT_TRUE(previa && largura && ampliar && reduzir && fechar);
+    // The page fills the view's width (the preview leaves a narrow margin
+    // around it), far wider than a whole page in view.
+    const auto naLargura = [previa] {
+      const double r = LarguraDaPaginaNaVista(previa);
+      return r > 0.97 && r < 1.03;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(naLargura)) << LarguraDaPaginaNaVista(previa);
+    EXPECT_EQ(previa->zoomMode(), QPrintPreviewWidget::FitToWidth);
+    const double inicial = previa->zoomFactor();
+
+    ampliar->click();
+    EXPECT_GT(previa->zoomFactor(), inicial * 1.1);
+    EXPECT_GT(LarguraDaPaginaNaVista(previa), 1.1);
+    const double ampliado = previa->zoomFactor();
+    reduzir->click();
+    reduzir->click();
+    EXPECT_LT(previa->zoomFactor(), ampliado / 1.2);
+    EXPECT_LT(previa->zoomFactor(), inicial);
+    EXPECT_LT(LarguraDaPaginaNaVista(previa), 0.97);
+    largura->click();
+    EXPECT_EQ(previa->zoomMode(), QPrintPreviewWidget::FitToWidth);
+    EXPECT_TRUE(QTest::qWaitFor(naLargura)) << LarguraDaPaginaNaVista(previa);
+    EXPECT_NEAR(previa->zoomFactor(), inicial, inicial * 0.01);
+    fechar->click();
+  });
+  VisualizarDANFE(trabalho, "35230911222333000181550010000099991123456789-nfe.pdf");
 }
 
 }  // namespace
