@@ -594,8 +594,10 @@ def danfe(nome, W, papel, margens, orientacao, retrato):
             ('CST', 26, cst, {'ha': 'haCenter'}),
             ('CFOP', 26, f(dp, 'CFOP'), {'ha': 'haCenter'}),
             ('UNID.', 26, f(dp, 'Unidade'), {'estica': True, 'ha': 'haCenter'}),
-            ('QUANT.', 46, f(dp, 'Quantidade'), {'dinheiro': True, 'formato': None, 'estica': True}),
-            ('VALOR UNITÁRIO', 52, f(dp, 'ValorUnitario'), {'dinheiro': True, 'formato': None, 'estica': True}),
+            # Wide enough for every place a note holds (12.345,6789 and
+            # 1,0123456789), still legible when shrunk to fit.
+            ('QUANT.', 52, f(dp, 'Quantidade'), {'dinheiro': True, 'formato': None, 'estica': True}),
+            ('VALOR UNITÁRIO', 60, f(dp, 'ValorUnitario'), {'dinheiro': True, 'formato': None, 'estica': True}),
             ('VALOR TOTAL', 54, f(dp, 'VProd'), {'dinheiro': True, 'formato': None}),
             ('DESCONTO', 44, f(dp, 'vDesc'), {'dinheiro': True, 'formato': None}),
             ('BASE CÁLC. ICMS', 52, f(dp, 'vBC'), {'dinheiro': True, 'formato': None}),

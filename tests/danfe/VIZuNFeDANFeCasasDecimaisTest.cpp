@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -81,7 +82,9 @@ std::string ImprimirPDF(const TForma& forma, void (*alterar)(TNFe&), TImprimirUn
   const auto preparar = [&](TVIZuNFeDANFEClass& d) {
     d.SetVIZuNFe(&componente);
     d.MostraPreview = false;
-    d.SetPathPDF(pasta.Caminho());
+    // VIZU_DANFE_SAIDA keeps the PDFs for a look.
+    const char* saida = std::getenv("VIZU_DANFE_SAIDA");
+    d.SetPathPDF(saida && *saida ? std::string(saida) : pasta.Caminho());
     d.SetNomeDocumento(nome);
     d.SetTipoDANFE(forma.tipo);
     d.ImprimeValor = imprimeValor;
