@@ -24,6 +24,7 @@ constexpr int kCasasValorUnitario = 10;
 // (",0.00" becomes ",0.00##" for quantities: 2.375 prints 2,375 and 2.5
 // prints 2,50). A scientific section is left as it is.
 std::string MascaraSemArredondar(std::string_view mascara, int maximo) {
+  if (mascara.empty()) mascara = ",0.00";  // DecimalFormatadoBr's own default
   std::string r;
   std::string secao;
   const auto fecharSecao = [&r, maximo](const std::string& s) {

@@ -115,6 +115,7 @@ TEST(VisualizacaoRelatorio, AbreNaLarguraDaPaginaEOsBotoesMudamOZoom) {
     if (QWidget* w = QApplication::activeModalWidget()) w->close();
   });
   seguranca.start(20000);
+  bool verificada = false;
   QTimer::singleShot(0, &contexto, [&] {
     QWidget* janela = QApplication::activeModalWidget();
     ASSERT_NE(janela, nullptr);
@@ -150,9 +151,11 @@ TEST(VisualizacaoRelatorio, AbreNaLarguraDaPaginaEOsBotoesMudamOZoom) {
     EXPECT_EQ(previa->zoomMode(), QPrintPreviewWidget::FitToWidth);
     EXPECT_TRUE(QTest::qWaitFor(naLargura)) << LarguraDaPaginaNaVista(previa);
     EXPECT_NEAR(previa->zoomFactor(), inicial, inicial * 0.01);
+    verificada = true;
     fechar->click();
   });
   VisualizarDANFE(trabalho, "35230911222333000181550010000099991123456789-nfe.pdf");
+  EXPECT_TRUE(verificada);
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ TEST(DFeReport, FormatacaoDeQuantidadesEValores) {
       {12.3456, true, tdetMascara, 2, "0.00 'un.';-0.00 'un.'", "12,3456 un.", "12,3456 un."},
       {-12.3456, true, tdetMascara, 2, "0.00 'un.';(0.00)", "(12,3456)", "(12,3456)"},
       {7.5, true, tdetMascara, 2, "0", "7,5", "7,5"},
+      {2.375, true, tdetMascara, 2, "", "2,375", "2,375"},
       {3, false, tdetMascara, 2, "0.0", "3", "3,0"},
   };
   for (const Caso& c : casos) {
