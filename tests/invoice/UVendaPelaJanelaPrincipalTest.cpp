@@ -740,7 +740,8 @@ TEST_F(VendaPelaJanelaPrincipal, EnterNosCamposDoProdutoChegaAoAdiciona) {
 
 // The preview windows (the DANFE of a note, the control screen's list of
 // notes) open within the available area of the screen, at most of its size,
-// on a whole page; the DANFE's PDF export offers the note's key as its name.
+// at the page's width (a whole page is too small to read); the DANFE's PDF
+// export offers the note's key as its name.
 TEST_F(VendaPelaJanelaPrincipal, VisualizacoesCabemNaTela) {
   Exec("update Emitente set VisualizaDANFE='V'");
   banco_.dados().QEmitente.Abrir();
@@ -761,7 +762,7 @@ TEST_F(VendaPelaJanelaPrincipal, VisualizacoesCabemNaTela) {
         << disponivel.width() << "x" << disponivel.height();
     EXPECT_GE(janela->width(), disponivel.width() * 8 / 10);
     EXPECT_GE(janela->height(), disponivel.height() * 7 / 10);
-    EXPECT_EQ(previa->zoomMode(), QPrintPreviewWidget::FitInView);
+    EXPECT_EQ(previa->zoomMode(), QPrintPreviewWidget::FitToWidth);
     QPushButton* exportar = nullptr;
     for (QPushButton* b : janela->findChildren<QPushButton*>()) {
       const QRect r(b->mapTo(janela, QPoint(0, 0)), b->size());
