@@ -135,6 +135,16 @@ class TNFeRTXT {
   // would read them into different fields. npos when the id has no line
   // with fields.
   std::size_t EscolherLinhaDoLeiaute(const std::string& idLeiaute) const;
+  // The tag (upper case, as in the layout table) as the current record's
+  // rows spell it.
+  std::string NomeDoCampo(std::string_view tagMaiuscula) const;
+  // The fields of the access key (state, year and month of issue, model,
+  // series, number, emission type, numeric code, check digit) whose values,
+  // read in the given fields, disagree with the key of the note's A line:
+  // "nNF = 2 (na chave, 000000001), ..."; empty when all agree or the A
+  // line carries no key.
+  std::string DivergenciasDaChave(const std::vector<std::string>& tags,
+                                  const std::vector<std::string_view>& campos) const;
   // Alerts for the values of the current record that no row took.
   void ConferirCamposNaoLidos();
 
@@ -155,6 +165,9 @@ class TNFeRTXT {
   std::string registroDaLinha_, idDaLinha_;
   std::vector<bool> camposLidos_;
   int linhaAtual_ = 0;  // 1-based, 0 outside LerTxt
+  // The 44 digits of the access key the A line of the note gives; empty for
+  // a new note (no key, or no valid one: its key is computed when written).
+  std::string chaveDaNota_;
 };
 
 }  // namespace vizu
