@@ -617,12 +617,15 @@ std::size_t TNFeRTXT::EscolherLinhaDoLeiaute(const std::string& idLeiaute) const
              "nenhum dos leiautes do registro, e ela não foi lida. Leiautes possíveis: " +
              lista([](std::size_t) { return true; }));
     }
-    // The values suit one line only but for the access key: that line is
-    // read, and the key's disagreement refuses it, naming its fields.
+    // The values suit one line only but for the access key: the line is
+    // refused naming the key's fields it disagrees with.
     std::size_t soChave = nc;
     for (std::size_t c = 0; c < nc; ++c)
       if (pesos[c].falha.empty()) soChave = soChave == nc ? c : nc + 1;
-    if (soChave < nc) return candidatas[soChave]->indice;
+    if (soChave < nc)
+      Falhar("a linha não confere com a chave de acesso da linha A (" + chaveDaNota_ + "): " +
+             pesos[soChave].chave + ", e ela não foi lida. Leiautes possíveis: " +
+             lista([](std::size_t) { return true; }));
   }
   // Nothing in the values points away from the table's own line: it is read
   // as ever, and its conversions refuse what does not convert. But a value
