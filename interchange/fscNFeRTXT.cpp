@@ -474,7 +474,7 @@ std::size_t TNFeRTXT::EscolherLinhaDoLeiaute(const std::string& idLeiaute) const
   // The fields as written, trailing empty ones included (the "|" that ends
   // a line opens none).
   const std::size_t escritos =
-      campos.size() - (Registro.size() >= 2 && Registro.ends_with("||") ? 1 : 0);
+      campos.empty() ? 0 : campos.size() - (Registro.ends_with("||") ? 1 : 0);
 
   // The candidates: every line with a place for each value (a shorter line
   // of the record reads its missing fields empty); with more values than
@@ -626,6 +626,9 @@ std::size_t TNFeRTXT::EscolherLinhaDoLeiaute(const std::string& idLeiaute) const
       Falhar("a linha não confere com a chave de acesso da linha A (" + chaveDaNota_ + "): " +
              pesos[soChave].chave + ", e ela não foi lida. Leiautes possíveis: " +
              lista([](std::size_t) { return true; }));
+    // Each line fails at a value of its own: the line is refused naming
+    // them all, not by the first conversion that would fail.
+    recusar("não cabem em nenhum dos leiautes do registro", [](std::size_t) { return true; });
   }
   // Nothing in the values points away from the table's own line: it is read
   // as ever, and its conversions refuse what does not convert. But a value
@@ -635,9 +638,7 @@ std::size_t TNFeRTXT::EscolherLinhaDoLeiaute(const std::string& idLeiaute) const
     if (!pesos[0].falhaSilenciosa) return candidatas[0]->indice;
     recusar("não cabem em nenhum dos leiautes do registro", [](std::size_t) { return true; });
   }
-  if (alguma) return escolherEntre(0);
-  recusar("não cabem em nenhum dos leiautes do registro", [](std::size_t) { return true; });
-  return std::string::npos;
+  return escolherEntre(0);
 }
 
 std::string TNFeRTXT::NomeDoCampo(std::string_view tagMaiuscula) const {

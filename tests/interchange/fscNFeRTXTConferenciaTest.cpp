@@ -139,6 +139,16 @@ TEST(NFeRTXTConferencia, LinhaDeslocadaOuQueNaoConfereEhRecusada) {
         "ao seu campo em nenhum dos leiautes do registro, e ela não foi lida. Leiautes "
         "possíveis: I de 25 campos (",
         "em que NCM = SP800001 não convém; I de 23 campos ("}},
+      {"data-hora com um fuso malformado",
+       {kNatOp + "2024-01-15T10:00:00-0300||1|1|3550308|1|1|0|2|1|1|1|0|0|SISTEMA X 2.1|||"},
+       {"Erro ao ler o campo dhEmi. Conteúdo inválido = 2024-01-15T10:00:00-0300: o 7º valor da "
+        "linha não convém ao seu campo em nenhum dos leiautes do registro"}},
+      {"cada leiaute falha num valor seu: todos nomeados, nao so o da tabela",
+       {kNatOp + kDhEmi + "||1|1|3550308|1|1|0|2|1|1|1|0|0|SISTEMA X 2.1|0||"},
+       {"os valores da linha não cabem em nenhum dos leiautes do registro, e ela não foi lida. "
+        "Leiautes possíveis: B de 22 campos (",
+        "em que DHCONT = SISTEMA X 2.1 não convém", "em que DHCONT = 0 não convém",
+        "B de 24 campos ("}},
       {"I com um valor vazio a mais antes de qTrib: o valor unitario iria para o frete",
        {kIComum + "|5102|UN|1.0000|100.0000000000|100.00|SEM GTIN|UN||1.0000|100.0000000000"
                   "|||||1|||"},
