@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -201,6 +202,43 @@ TEST(NFeRTXTConferencia, BQueNaoConfereComAChaveNoLeiaute310) {
             "Linha 3 (registro B): a linha não confere com a chave de acesso da linha A "
             "(35230900623904000173550010000012341123456787): nNF = 1235 (na chave, 000001234), e "
             "ela não foi lida");
+}
+
+// Each note of a file is held to the key of its own A line.
+TEST(NFeRTXTConferencia, CadaNotaConfereComASuaChave) {
+  const std::string a10 = "A|4.00|NFe35240111222333000181550010000000011100000010|";
+  const std::string b10 = "B|35|10000001|VENDA|55|1|1|" + kDhEmi +
+                          "||1|1|3550308|1|1|0|2|1|1|1|0|SISTEMA X 2.1|||";
+  const std::string b05Digito0 = "B|35|10000005|VENDA|55|1|1|" + kDhEmi +
+                                 "||1|1|3550308|1|1|0|2|1|1|1|0|SISTEMA X 2.1|||";
+  auto ler = [](const ListaDeTextos& linhas, std::deque<TNFe>& outras) {
+    TNFe nfe;
+    TNFeRTXT r(nfe);
+    r.NovaNota = [&outras]() -> TNFe& { return outras.emplace_back(); };
+    r.ConteudoArquivo = linhas;
+    r.LerTxt();
+    return nfe.Ide.cNF;
+  };
+  std::deque<TNFe> outras;
+  EXPECT_EQ(ler({"NOTAFISCAL|2", kA2, kB22Digito2, a10, b10}, outras), 10000005);
+  ASSERT_EQ(outras.size(), 1u);
+  EXPECT_EQ(outras[0].Ide.cNF, 10000001);
+  // The second note's B line with the first note's code.
+  outras.clear();
+  try {
+    ler({"NOTAFISCAL|2", kA2, kB22Digito2, a10, b05Digito0}, outras);
+    ADD_FAILURE() << "lida sem erro";
+  } catch (const EErroLeituraTXT& e) {
+    EXPECT_EQ(e.Linha, 5);
+    EXPECT_EQ(std::string(e.what()).rfind(
+                  "Linha 5 (registro B): a linha não confere com a chave de acesso da linha A "
+                  "(35240111222333000181550010000000011100000010): cNF = 10000005 (na chave, "
+                  "10000001), e ela não foi lida. Leiautes possíveis: B de 22 campos (",
+                  0),
+              0u)
+        << e.what();
+  }
+  EXPECT_TRUE(outras.empty());
 }
 
 // Lines that fit: read as written, and what the reader filled in told.
