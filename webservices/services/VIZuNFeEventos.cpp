@@ -195,9 +195,10 @@ void TNFeEnvEvento::AcertarDuplicidade(int i) {
     consultada = consulta.Executar();
   } catch (const EVIZuDFeException& ex) {
     consulta.ExtrairEventos = extrair;
-    // A query that could not be made at all (no address, the connection
-    // refused) learnt nothing: the authority's 573 stands as the answer.
-    if (!consulta.FalhaDeComunicacao()) return;
+    // Whether the query could not be made at all (no address, the
+    // connection refused) or its reply was lost or unreadable, the proof of
+    // the registration is not here: the event's fate is unknown to this
+    // side, never a success.
     GerarSituacaoIndeterminada(*NFeOwner(),
                                "Evento " + SomenteDigitos(e.id) +
                                    " já registrado segundo a autoridade (573), mas a consulta da NF-e falhou: o "
