@@ -177,9 +177,14 @@ void TFInutiliza::Inutilizar() {
   const int inicial = Inteiro(Edit4->text());
   const int final_ = Inteiro(Edit5->text());
   TVIZuNFe& nfe = FContexto.nfe;
+  // A 563 with no proof held here: the range is voided at the authority
+  // (the reply of the request it granted was lost), its protocol unknown.
+  bool semComprovante = false;
   try {
     nfe.WebServices().Inutiliza(FContexto.cnpjEmitente().toStdString(), Edit6->text().toStdString(), ano, modelo,
                                 serie, inicial, final_);
+  } catch (const EVIZuNFeInutilizadaSemComprovante&) {
+    semComprovante = true;
   } catch (const EVIZuNFeSituacaoIndeterminada& e) {
     // The request left and no answer came: the authority may have voided
     // the range. Nothing is recorded; confirming again is answered with the
@@ -204,9 +209,7 @@ void TFInutiliza::Inutilizar() {
   ednumeroF->setText(QString::number(r.NumeroFinal));
   edData->setText(TextoDataHora(r.dhRecbto()));
   edProtocolo->setText(QString::fromStdString(r.Protocolo));
-  // 563: the same range was voided before (a reply lost on the way): the
-  // numbers are voided all the same.
-  if (r.cStat() != 102 && r.cStat() != 563) {
+  if (!semComprovante && r.cStat() != 102) {
     MensagemDialogo(QStringLiteral("Processo não realizado.\n") + QString::fromStdString(r.xMotivo()), mbOk,
                     QStringLiteral("Atenção"), TTipoDialogo::Aviso);
     return;
@@ -224,8 +227,9 @@ void TFInutiliza::Inutilizar() {
   n.serie = serie;
   n.inicial = inicial;
   n.final_ = final_;
-  n.protocolo = QString::fromStdString(r.Protocolo);
-  n.motivo = QString::fromStdString(r.xMotivo());
+  n.protocolo = semComprovante ? QString() : QString::fromStdString(r.Protocolo);
+  n.motivo = semComprovante ? QStringLiteral("Inutilizado na SEFAZ (563), protocolo não guardado")
+                            : QString::fromStdString(r.xMotivo());
   n.usuario = dados.QUsuarios.Vazia() || dados.QUsuarios.Eof() ? QString() : dados.QUsuarios.Texto("nome");
   n.recebimento = r.dhRecbto() > 0 ? DataHoraQt(r.dhRecbto()) : QDateTime::currentDateTime();
   dados.IniciarTransacao();
@@ -235,6 +239,14 @@ void TFInutiliza::Inutilizar() {
   } catch (...) {
     dados.Desfazer();
     throw;
+  }
+  if (semComprovante) {
+    MensagemDialogo(QStringLiteral("Os números %1 a %2 já estão inutilizados na SEFAZ (563), mas o protocolo da "
+                                   "inutilização não está guardado aqui: a resposta do pedido que a SEFAZ homologou "
+                                   "se perdeu.\nOs números foram marcados como inutilizados.")
+                        .arg(inicial)
+                        .arg(final_),
+                    mbOk, QStringLiteral("Atenção"), TTipoDialogo::Aviso);
   }
 }
 

@@ -460,6 +460,49 @@ TEST_F(EmissaoVendaAtivoE2E, TotaisEscritosSaoASomaDosItensEscritos) {
   }
 }
 
+// The substitution of a list price (CST 10; CSOSN 201) and, in the Simples
+// Nacional, the IPI are part of the note's value as the authority adds it
+// up: each note is authorised, its value and payment carry them.
+TEST_F(EmissaoVendaAtivoE2E, SubstituicaoEIPIEntramNoValorDaNota) {
+  const struct {
+    const char* nome;
+    QString regime;
+    const char *cst, *cstIpi;
+    double aliqIpi;
+    const char *vST, *vIPI, *vNF;
+  } casos[] = {
+      // 30.00 at 18 % with freight 3.00: ICMS 5.94; 1.5 x 30.00 = 45.00 at
+      // 18 % is 8.10, less 5.94; the note 100.00 + freight 10.00 + 2.16.
+      {"CST 10 com pauta", "0", "CST10", "ipi99", 0, "2.16", "0.00", "112.16"},
+      // ICMS 5.40, substitution 8.10 - 5.40; IPI 10 % of 30.00.
+      {"CSOSN 201 com pauta e IPI", "1", "CST201", "ipi50", 10, "2.70", "3.00", "105.70"},
+  };
+  int numero = 60;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    SemearOutroRegime(c.regime);
+    ExecutarAtivo(banco_.dados(),
+                  "update ProdAtivoFixo set CST_ICMS=:P0, ICMS_Pauta=30, Aliq_ICMS=18, CST_IPI=:P1, Aliq_IPI=:P2 "
+                  "where Codigo=1",
+                  {QString::fromLatin1(c.cst), QString::fromLatin1(c.cstIpi), c.aliqIpi});
+    TConsulta(banco_.dados(), QStringLiteral("update Emitente set NumeroNFHomolg=%1").arg(numero)).Executar();
+    TDadosVendaAtivo v = VendaAtivo();
+    v.numero = QString::number(numero).rightJustified(9, '0');
+    for (const QString& m : Emitir(v)) ADD_FAILURE() << m.toStdString();
+    ASSERT_EQ(emissao_.Resultado().cStat, 100) << emissao_.Resultado().xMotivo.toStdString();
+    teste::ConferirNotaArquivadaEscrita(banco_.dados(), emissao_.Resultado().chave);
+    const std::string xml = teste::LerArquivo(
+        (RetornaPastaXml(banco_.dados(), "2", QDate(2024, 3, 10)) + emissao_.Resultado().chave + "-nfe.xml")
+            .toStdString());
+    const std::string total = teste::BlocosXml(xml, "ICMSTot").at(0);
+    EXPECT_EQ(TagAtivo(total, "vST"), c.vST);
+    EXPECT_EQ(TagAtivo(total, "vIPI"), c.vIPI);
+    EXPECT_EQ(TagAtivo(total, "vNF"), c.vNF);
+    EXPECT_EQ(TagAtivo(teste::BlocosXml(xml, "detPag").at(0), "vPag"), c.vNF);
+    ++numero;
+  }
+}
+
 // Each answer of the authority: the row's status, the number's advance
 // (taken before the send, whatever the answer), the DANFE and the finish.
 TEST_F(EmissaoVendaAtivoE2E, TabelaDeRespostas) {

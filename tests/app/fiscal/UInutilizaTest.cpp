@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <filesystem>
+
 #include "app/TelasFiscaisTeste.h"
 #include "app/fiscal/UStatus.h"
 
@@ -130,6 +132,60 @@ TEST_F(TelaInutiliza, NumeroLiberadoInutilizadoNaoVoltaParaANumeracao) {
 
   n.estacao = QStringLiteral("ESTACAO2");
   EXPECT_EQ(ReservarNumeroNota(banco.dados(), n).numero, 2);
+}
+
+// The authority voids the range and its reply is lost: nothing is recorded
+// and the user is told the fate is unknown. Asked again, the authority
+// answers 563: the numbers are voided at the authority with the protocol
+// not held here; they are recorded as voided, the user is told so, and no
+// voiding document holding the 563 is saved as if it were the proof.
+TEST_F(TelaInutiliza, RespostaPerdidaPedidaDeNovoMarcaInutilizadosSemComprovante) {
+  teste::RoteiroInstalado roteiro;
+  autoridade::TRoteiro perdida;
+  perdida.Falha = autoridade::TFalha::Descartar;
+  sefaz->Roteirizar(autoridade::TServico::Inutilizacao, perdida);
+  tela->Edit4->setText(QStringLiteral("20"));
+  tela->Edit5->setText(QStringLiteral("22"));
+  roteiro->respostas = {kSimInut, kOkInut};
+  EXPECT_FALSE(tela->Confirmar());
+  ASSERT_FALSE(Mensagens(*roteiro).isEmpty());
+  EXPECT_TRUE(Mensagens(*roteiro).back().startsWith(QStringLiteral("Situação da inutilização indeterminada")))
+      << Mensagens(*roteiro).back().toStdString();
+  EXPECT_EQ(Contar("select * from VendaNfe"), 0);
+
+  roteiro->pedidos.clear();
+  roteiro->respostas = {kSimInut, kOkInut};
+  ASSERT_TRUE(tela->Confirmar()) << Mensagens(*roteiro).join("|").toStdString();
+  EXPECT_NE(sefaz->Registros().back().Resposta.find("<cStat>563</cStat>"), std::string::npos);
+  EXPECT_EQ(tela->edStatus->text(), QStringLiteral("563"));
+  // The confirmation, then the word on the outcome.
+  ASSERT_EQ(Mensagens(*roteiro).size(), 2);
+  EXPECT_EQ(Mensagens(*roteiro)[0], QStringLiteral("CONFIRMA INFORMAÇÃO"));
+  EXPECT_EQ(Mensagens(*roteiro)[1],
+            QStringLiteral("Os números 20 a 22 já estão inutilizados na SEFAZ (563), mas o protocolo da inutilização "
+                           "não está guardado aqui: a resposta do pedido que a SEFAZ homologou se perdeu.\nOs "
+                           "números foram marcados como inutilizados."));
+  TConsulta q(banco.dados(), "select * from VendaNfe order by numNota");
+  q.Abrir();
+  ASSERT_EQ(q.Quantidade(), 3);
+  for (int n = 20; n <= 22; ++n, q.Proximo()) {
+    EXPECT_EQ(q.Inteiro("numNota"), n);
+    EXPECT_EQ(q.Inteiro("Status"), 102);
+    EXPECT_EQ(q.Texto("Cliente"), QStringLiteral("INUTILIZAÇÃO DE NÚMERO"));
+    EXPECT_TRUE(q.Texto("Protocolo").isEmpty());
+    EXPECT_EQ(q.Texto("descStatus"), QStringLiteral("Inutilizado na SEFAZ (563), protocolo não guardado"));
+  }
+  // No voiding document anywhere under the program's folders.
+  for (const auto& e : std::filesystem::recursive_directory_iterator(banco.raiz()))
+    EXPECT_EQ(e.path().string().find("procInutNFe"), std::string::npos) << e.path();
+  // The numbers are not handed out again.
+  Sql("update Emitente set NumeroNFHomolg=20");
+  TNumeracaoNota n;
+  n.codigoEmitente = banco.emitente;
+  n.cnpjEmitente = QString::fromLatin1(teste::BancoDeTeste::kCnpj);
+  n.ambiente = QStringLiteral("2");
+  n.estacao = QStringLiteral("ESTACAO1");
+  EXPECT_EQ(ReservarNumeroNota(banco.dados(), n).numero, 23);
 }
 
 TEST_F(TelaInutiliza, FalhaNoMeioDaFaixaNaoDeixaLinhas) {
