@@ -182,7 +182,7 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
   const QString chave = Q(notas.Items(0)->NFe().infNFe.ID).mid(3, 44);
   const TNFe& nfe = notas.Items(0)->NFe();
   const QString ambienteNota = nfe.Ide.tpAmb == taHomologacao ? QStringLiteral("2") : QStringLiteral("1");
-  FAmbienteNota = ambienteNota;
+  FAmbienteNota = numeracao.ambiente;  // as the note's row holds it
 
   // A key is used only within its issuer and environment.
   if (ChaveJaAutorizada(FDados, chave, FDados.QEmitente.Texto("Cnpj"), ambienteNota)) {

@@ -343,7 +343,7 @@ bool TEmissaoVendaProduto::GravarNota(const TDadosVendaProduto& venda, const QSt
           {item.Codigo, item.Descricao, item.Qtde.ToDouble(), item.Preco.ToDouble(), item.Total.ToDouble(), item.CFOP});
     TNumeracaoNota numeracao = Numeracao(venda, ambiente);
     numeracao.ambiente = ambienteNota;
-    FAmbienteNota = ambienteNota;
+    FAmbienteNota = ambiente;  // as the note's row holds it (its reservation)
     GravarNotaReservada(FDados, FReserva, numeracao, linha, &itens);
     // The signed XML is kept only beside its row.
     arquivo = nota.CalcularNomeArquivoCompleto();
