@@ -487,7 +487,7 @@ TEST_F(ControleEmissaoNFeTela, ReenvioPerguntaOReciboAntesENaoLargaAPendente) {
   };
   using S = autoridade::TServico;
 
-  pendente("351000000000001");
+  pendente("359999999999991");
   autoridade::TRoteiro processando;
   processando.cStat = 105;
   sefaz.Roteirizar(S::RetAutorizacao, processando);
@@ -496,7 +496,7 @@ TEST_F(ControleEmissaoNFeTela, ReenvioPerguntaOReciboAntesENaoLargaAPendente) {
   ASSERT_EQ(Mensagens().size(), 2) << Mensagens().join("|").toStdString();
   EXPECT_TRUE(Mensagens()[1].startsWith("105 - ")) << Mensagens()[1].toStdString();
   EXPECT_EQ(Status(1), 11);
-  EXPECT_EQ(linha("Recibo"), "351000000000001");
+  EXPECT_EQ(linha("Recibo"), "359999999999991");
   EXPECT_EQ(servicos(0), std::vector<S>{S::RetAutorizacao});
   delete tela_.data();
 
@@ -506,12 +506,13 @@ TEST_F(ControleEmissaoNFeTela, ReenvioPerguntaOReciboAntesENaoLargaAPendente) {
   ASSERT_EQ(Mensagens().size(), 2) << Mensagens().join("|").toStdString();
   EXPECT_TRUE(Mensagens()[1].startsWith(QString::fromUtf8("Nota fiscal não consta na base de dados da SEFAZ.")));
   EXPECT_EQ(Status(1), 11);
-  EXPECT_EQ(linha("Recibo"), "351000000000001");
+  EXPECT_EQ(linha("Recibo"), "359999999999991");
   EXPECT_EQ(servicos(1), (std::vector<S>{S::RetAutorizacao, S::ConsultaProtocolo}));
   delete tela_.data();
 
   // A batch that refused the note, its reply cut on the way back (the
   // authority's record keeps the whole reply, with the receipt).
+  nfe_.NotasFiscais().Clear();
   ASSERT_TRUE(nfe_.NotasFiscais().LoadFromFile((pasta + chave + "-nfe.xml").toStdString()));
   sefaz.CarregarRoteiro("[NfeAutorizacao]\nfalha=cortar\nmodo=assincrono\ncStatItens=694\n");
   const std::size_t antes = sefaz.TotalRegistros();
