@@ -145,6 +145,13 @@ TEST(EstacaoFilha, Emitir) {
       std::cout << "ERRO " << e.what() << std::endl;
     }
   }
+  // A workstation that is then killed: it holds its screen (and what the
+  // screen holds) until its input closes.
+  if (!Variavel("VIZU_ESTACAO_SEGURAR").empty()) {
+    std::cout << "PRONTA" << std::endl;
+    std::string linha;
+    std::getline(std::cin, linha);
+  }
 }
 
 // Another workstation's control screen releasing a number ("Excluir
@@ -655,8 +662,8 @@ TEST_F(EstacoesNoMesmoBanco, NumeroLiberadoInutilizadoDepoisEmissao) {
 // Rejections of the authority's table that the program's own list does not
 // name (694, 778) are refusals all the same, whether the answer came at once
 // or only through recovery (the receipt's reply lost): the note is not held.
-// The copy that stored it ends without its clean-up (as a killed one would);
-// the next copy's note takes the number and is authorised with it.
+// The copy that stored it is killed; the next copy's note takes the number
+// and is authorised with it.
 TEST_F(EstacoesNoMesmoBanco, RejeicaoDaTabelaDevolveONumeroAOutraCopia) {
   Montar(false);
   const struct {
@@ -672,7 +679,15 @@ TEST_F(EstacoesNoMesmoBanco, RejeicaoDaTabelaDevolveONumeroAOutraCopia) {
     sefaz_->CarregarRoteiro("[NfeAutorizacao]\ncStatItens=" + std::to_string(c.cStat) + "\n" +
                                 (c.reciboPerdido ? "[NfeRetAutorizacao]\nfalha=desconectar\nrepetir=0\n" : ""),
                             pasta_);
-    const std::string saida = Terminar(Estacao(QString(), 1));
+    // The copy is killed once its note is answered, before its screen
+    // closes.
+    QProcess& copia = Estacao(QString(), 1, 300, {{"VIZU_ESTACAO_SEGURAR", "1"}});
+    std::string saida;
+    while (saida.find("PRONTA") == std::string::npos && copia.waitForReadyRead(240000))
+      saida += copia.readAll().toStdString();
+    ASSERT_NE(saida.find("PRONTA"), std::string::npos) << saida;
+    ::kill(static_cast<pid_t>(copia.processId()), SIGKILL);
+    ASSERT_TRUE(copia.waitForFinished(10000));
     if (c.reciboPerdido) {
       EXPECT_EQ(Linha(linha.c_str(), "Status"), 11) << saida;
       EXPECT_EQ(Linha(linha.c_str(), "Enviada"), 1);
