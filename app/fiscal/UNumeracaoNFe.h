@@ -27,7 +27,8 @@
 //   217            the authority said it does not hold it: sent again with
 //                  its own key and number (claimed first, by id); its number
 //                  is released only after a definite refusal (Enviada 0, no
-//                  receipt), never on one query's word.
+//                  receipt), never on one query's word; a granted voiding
+//                  voids it.
 //   102            the number was voided (by the voiding screen, or a 206):
 //                  never handed out again.
 //   100 ... 303    settled by the authority.
@@ -159,7 +160,8 @@ bool MarcarNumeroInutilizado(TDados& dados, int id, const QString& motivo);
 
 // A range voided at the authority: each number's own row (of the note's
 // model and series) becomes voided, or a voided row is written where the
-// number has none. Rows of notes the authority may hold are left alone.
+// number has none; so does a row the authority said it does not hold (217),
+// sent or not. Rows of notes the authority may hold are left alone.
 struct TNumerosInutilizados {
   QString cnpjEmitente;
   QString ambiente;

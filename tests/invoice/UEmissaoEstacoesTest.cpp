@@ -693,6 +693,9 @@ TEST_F(EstacoesNoMesmoBanco, RejeicaoDaTabelaDevolveONumeroAOutraCopia) {
       EXPECT_EQ(Linha(linha.c_str(), "Enviada"), 1);
     } else {
       EXPECT_NE(saida.find("NOTA " + std::to_string(c.cStat)), std::string::npos) << saida;
+      // The authority's own text for it, a rejection.
+      EXPECT_NE(saida.find("Rejeição: Não informado o grupo de ICMS para a UF de destino"), std::string::npos)
+          << saida;
       EXPECT_EQ(Linha(linha.c_str(), "Status"), 1) << saida;
       EXPECT_EQ(Linha(linha.c_str(), "Enviada"), 0);
     }
