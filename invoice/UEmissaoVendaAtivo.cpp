@@ -182,6 +182,7 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
   const QString chave = Q(notas.Items(0)->NFe().infNFe.ID).mid(3, 44);
   const TNFe& nfe = notas.Items(0)->NFe();
   const QString ambienteNota = nfe.Ide.tpAmb == taHomologacao ? QStringLiteral("2") : QStringLiteral("1");
+  FAmbienteNota = numeracao.ambiente;  // as the note's row holds it
 
   // A key is used only within its issuer and environment.
   if (ChaveJaAutorizada(FDados, chave, FDados.QEmitente.Texto("Cnpj"), ambienteNota)) {
@@ -230,6 +231,11 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
     }
   }
 
+  // From here on the database is only told the outcome: when it does not
+  // answer, every statement tries the connection once (an authorised answer
+  // is kept and written later), the screen is not held for minutes.
+  TDados::TReaberturaBreve breve(FDados);
+
   const TNFeRetRecepcao& retorno = FNFe.WebServices().Retorno();
   if (Tela.MostrarRetorno)
     Tela.MostrarRetorno(Q(retorno.RetWS()), Q(retorno.RetornoWS()), Q(retorno.xMotivo()),
@@ -256,7 +262,7 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
     fim.resolvida = true;
     FResultado.registroPendente =
         !RegistrarResposta(FDados, {FResultado.chave, s, FResultado.xMotivo, FResultado.protocolo, Usuario(),
-                                    FResultado.digest},
+                                    FResultado.digest, FAmbienteNota},
                            TentativasRegistro);
     try {
       AtualizarNumeroNota();

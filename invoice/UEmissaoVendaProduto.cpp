@@ -202,6 +202,11 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
       }
     }
 
+    // From here on the database is only told the outcome: when it does not
+    // answer, every statement tries the connection once (an authorised
+    // answer is kept and written later), the screen is not held for minutes.
+    TDados::TReaberturaBreve breve(FDados);
+
     // Reply display
     const TNFeRetRecepcao& retorno = FNFe.WebServices().Retorno();
     if (Tela.MostrarRetorno) {
@@ -338,6 +343,7 @@ bool TEmissaoVendaProduto::GravarNota(const TDadosVendaProduto& venda, const QSt
           {item.Codigo, item.Descricao, item.Qtde.ToDouble(), item.Preco.ToDouble(), item.Total.ToDouble(), item.CFOP});
     TNumeracaoNota numeracao = Numeracao(venda, ambiente);
     numeracao.ambiente = ambienteNota;
+    FAmbienteNota = ambiente;  // as the note's row holds it (its reservation)
     GravarNotaReservada(FDados, FReserva, numeracao, linha, &itens);
     // The signed XML is kept only beside its row.
     arquivo = nota.CalcularNomeArquivoCompleto();
@@ -365,7 +371,7 @@ bool TEmissaoVendaProduto::GravarNota(const TDadosVendaProduto& venda, const QSt
 bool TEmissaoVendaProduto::RegistrarStatus() {
   FResultado.registroPendente =
       !RegistrarResposta(FDados, {FResultado.chave, FResultado.cStat, FResultado.xMotivo, FResultado.protocolo,
-                                  Usuario(), FResultado.digest},
+                                  Usuario(), FResultado.digest, FAmbienteNota},
                          TentativasRegistro);
   return !FResultado.registroPendente;
 }

@@ -124,6 +124,7 @@ class TEmissaoVendaProduto {
   QString FNomeDest, FCnpjDest;
   TNotaReservada FReserva;
   QString FArquivoAutorizado;
+  QString FAmbienteNota;  // the environment of the note being sent ("1", "2")
 };
 
 }  // namespace vizu

@@ -557,6 +557,13 @@ void TFControleEmissaoNFe::SpeedButton4Click() {
       return;
     }
     mendereco = arquivo;
+    // The batch's receipt first: while it is being processed the protocol
+    // query answers 217 for a note the authority will hold.
+    if (!PerguntarReciboAntes(q.Inteiro("id"), chave, q.Texto("Recibo").trimmed())) {
+      sbPesquisaClick();
+      return;
+    }
+    notas.Clear();
     notas.LoadFromFile(arquivo.toStdString());
     FAmbiente.nfe->Consultar();
     const TNFeConsulta& c = FAmbiente.nfe->WebServices().Consulta();
@@ -577,7 +584,7 @@ void TFControleEmissaoNFe::SpeedButton4Click() {
         sbPesquisaClick();
         break;
       case 217:
-        ReenviarNaoRecebida(q.Inteiro("id"), chave, usuario, motivo);
+        ReenviarNaoRecebida(q.Inteiro("id"), chave, usuario, motivo, !q.Texto("Recibo").trimmed().isEmpty());
         sbPesquisaClick();
         break;
       default:
@@ -596,24 +603,65 @@ void TFControleEmissaoNFe::SpeedButton4Click() {
   });
 }
 
+bool TFControleEmissaoNFe::PerguntarReciboAntes(int id, const QString& chave, const QString& recibo) {
+  if (recibo.isEmpty()) return true;
+  TNFeRecibo& r = FAmbiente.nfe->WebServices().Recibo();
+  r.Clear();
+  r.SetRecibo(recibo.toStdString());
+  r.Executar();
+  const TRetConsReciDFe& ret = r.NFeRetorno();
+  if (ret.cStat == 0 || ret.cStat == 105 || ServicoIndisponivel(ret.cStat)) {
+    // Still being processed, or no answer to read: the row stays pending
+    // with its receipt, which recovery and the next "Reenvia" ask again.
+    Aviso(QString("%1 - %2\rO lote da nota ainda não foi processado pela SEFAZ; a situação da nota continua "
+                  "pendente. Tente novamente em alguns minutos.")
+              .arg(ret.cStat)
+              .arg(QString::fromStdString(ret.xMotivo)));
+    return false;
+  }
+  if (ret.cStat != 104) return true;
+  int cStatNota = 0;
+  QString motivoNota;
+  for (int k = 0; k < ret.ProtDFe.Count(); ++k) {
+    const auto* p = ret.ProtDFe.Items(k);
+    if (QString::fromStdString(p->chDFe) == chave) {
+      cStatNota = p->cStat;
+      motivoNota = QString::fromStdString(p->xMotivo);
+    }
+  }
+  if (DestinoDaResposta(cStatNota) != TDestinoNota::Recusada) return true;
+  // Refused with a definite answer: the authority does not hold the note.
+  // The row says so and holds nothing of that send, so that its number can
+  // be released ("Excluir Registro") or voided.
+  const QString texto = QString::number(cStatNota) + " - " + motivoNota;
+  MarcarRecusadaNaoRecebida(Dados(), id, texto);
+  Aviso(texto + QStringLiteral("\rA nota foi rejeitada pela SEFAZ. Corrija-a e emita novamente, ou exclua o "
+                               "registro ou inutilize o número."));
+  return false;
+}
+
 void TFControleEmissaoNFe::ReenviarNaoRecebida(int id, const QString& chave, const QString& usuario,
-                                               const QString& motivo) {
+                                               const QString& motivo, bool comRecibo) {
   // The authority said it does not hold this note. The same note (key,
   // number, signature) can go again; its number is released only after a
   // definite refusal, never on this one query's word.
   TDados& d = Dados();
-  {
+  auto naoRecebida = [&] {
     TConsulta p(d, "update VendaNfe set Status=:P0, descStatus=:P1 where id=:P2 and (Status=1 or Status=11 or "
                    "Status=103 or Status=104 or Status=105 or Status=217)");
     p.SetParametro(0, 217);
     p.SetParametro(1, motivo.left(50));
     p.SetParametro(2, id);
     p.Executar();
-  }
+  };
   if (!MsgConfirma(QStringLiteral("Nota fiscal não consta na base de dados da SEFAZ.\rDeseja reenviá-la agora, com "
                                   "a mesma chave e o mesmo número?"))) {
+    // A row holding its batch's receipt stays pending: recovery asks the
+    // receipt again. Without one, the query's answer is all there is.
+    if (!comRecibo) naoRecebida();
     return;
   }
+  naoRecebida();
   TNotasFiscais& notas = FAmbiente.nfe->NotasFiscais();
   if (notas.Count() == 0) {
     Aviso(QStringLiteral("Arquivo não localizado"));
@@ -646,6 +694,9 @@ void TFControleEmissaoNFe::ReenviarNaoRecebida(int id, const QString& chave, con
       return;
     }
   }
+  // The outcome only is left to write: a database that does not answer
+  // costs each statement one try at the connection.
+  TDados::TReaberturaBreve breve(d);
   const TProcNFe& proc = notas.Items(0)->NFe().procNFe;
   const int cStat = proc.cStat;
   const QString texto = QString::number(cStat) + " - " + QString::fromStdString(proc.xMotivo);
@@ -653,8 +704,11 @@ void TFControleEmissaoNFe::ReenviarNaoRecebida(int id, const QString& chave, con
   switch (AplicarRespostaNaLinha(d, id, cStat, recibo(), QString::fromStdString(proc.xMotivo))) {
     case TDestinoNota::Autorizada:
     case TDestinoNota::Denegada: {
-      const bool registrada = RegistrarResposta(d, {chave, cStat, QString::fromStdString(proc.xMotivo),
-                                                    QString::fromStdString(proc.nProt), usuario, UltimoDigestValue()});
+      const QString ambienteNota =
+          notas.Items(0)->NFe().Ide.tpAmb == taHomologacao ? QStringLiteral("2") : QStringLiteral("1");
+      const bool registrada =
+          RegistrarResposta(d, {chave, cStat, QString::fromStdString(proc.xMotivo), QString::fromStdString(proc.nProt),
+                                usuario, UltimoDigestValue(), ambienteNota});
       if (registrada) AtualizarNumeroNota();
       if (cStat == 100 || cStat == 150) ImprimirDanfe(chave, usuario);
       if (!registrada) Aviso(QStringLiteral("NF-e %1 autorizada; registro pendente.").arg(chave));
