@@ -343,16 +343,15 @@ void TFControleEmissaoNFe::Montar() {
 
 void TFControleEmissaoNFe::showEvent(QShowEvent* evento) {
   QWidget::showEvent(evento);
+  // Inside the main window the screen takes its whole area for the list
+  // each time it is opened (the area may have grown since).
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub != nullptr && !evento->spontaneous()) {
+    if (QMdiArea* area = sub->mdiArea()) sub->setGeometry(QRect(QPoint(0, 0), area->viewport()->size()));
+  }
   if (!FMostrada) {
-    // The first showing takes the room of the screen for the list: the
-    // whole area of the main window, or most of the screen as a window of
-    // its own.
+    // As a window of its own, most of the screen.
     FMostrada = true;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-      if (QMdiArea* area = sub->mdiArea()) {
-        sub->setGeometry(QRect(QPoint(0, 0), area->viewport()->size()));
-      }
-    } else if (isWindow() && screen() != nullptr) {
+    if (isWindow() && screen() != nullptr) {
       const QRect tela = screen()->availableGeometry();
       resize(std::max(minimumSizeHint().width(), tela.width() * 9 / 10),
              std::max(minimumSizeHint().height(), tela.height() * 8 / 10));

@@ -150,8 +150,10 @@ bool TPainelCancelamento::Abrir(const TNotaSelecionada& nota) {
   if (!nota.cliente.trimmed().isEmpty()) texto += QStringLiteral("   ") + nota.cliente.trimmed();
   texto += QStringLiteral("\nChave %1").arg(nota.chaveNfe);
   lbNota->setText(texto);
-  // Wide enough for the key and the labels, whatever the size before.
-  resize(std::max(sizeHint().width(), 420), sizeHint().height());
+  // Wide enough for the key and the labels, within the screen it lies on.
+  QSize tamanho(std::max(sizeHint().width(), 420), sizeHint().height());
+  if (const QWidget* pai = parentWidget()) tamanho = tamanho.boundedTo(pai->size());
+  resize(tamanho);
   Centralizar(this);
   Edit2->setFocus();
   return true;
