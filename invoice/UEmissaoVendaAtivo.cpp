@@ -318,11 +318,13 @@ bool TEmissaoVendaAtivo::Gravar(const TDadosVendaAtivo& venda, const QString& ch
     numeracao.estacao = Estacao;
     TLinhaNota linha;
     linha.chave = chave;
-    linha.cliente = Q(nfe.Dest.xNome);
+    // The customer's name, also in homologation (the note carries the
+    // authority's test text there).
+    linha.cliente = venda.destNome.trimmed().isEmpty() ? Q(nfe.Dest.xNome) : venda.destNome.trimmed();
     linha.cpfCnpj = Q(nfe.Dest.CNPJCPF);
     linha.valor = Valor(venda.total);
     linha.usuario = Usuario();
-    linha.emissao = FMontador.Relogio().date();
+    linha.emissao = FMontador.Relogio();
     GravarNotaReservada(FDados, FReserva, numeracao, linha, nullptr);
     arquivo = nota.CalcularNomeArquivoCompleto();
     nota.GravarXML();

@@ -331,12 +331,14 @@ bool TEmissaoVendaProduto::GravarNota(const TDadosVendaProduto& venda, const QSt
     FDados.IniciarTransacao();
     TLinhaNota linha;
     linha.chave = chave;
-    linha.cliente = FNomeDest;
+    // The customer's name, also in homologation, where the note itself
+    // carries the authority's test text in its place.
+    linha.cliente = venda.destNome.trimmed().isEmpty() ? FNomeDest : venda.destNome.trimmed();
     linha.cpfCnpj = FCnpjDest;
     linha.valor = nfe.Total.ICMSTot.vNF.ToDouble();  // the note's total
     linha.usuario = Usuario();
     linha.cfop = venda.cfop;
-    linha.emissao = FMontador.Relogio().date();
+    linha.emissao = FMontador.Relogio();
     std::vector<TItemNota> itens;
     for (const TItemVendaProduto& item : venda.itens)
       itens.push_back(

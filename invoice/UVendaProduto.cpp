@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -30,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 #include <stdexcept>
 
 #include "app/data/UDados.h"
@@ -276,14 +278,19 @@ void TFVendaProduto::MontarTela() {
     DBLookupComboBox1->hide();
     sbAdicionaCliente = new QPushButton("+", p);
     sbAdicionaCliente->setToolTip("Adicionar | Cliente");
-    sbAdicionaCliente->setEnabled(false);
+    // Ready from the start, beside the CNPJ it registers: a company that is
+    // not yet a customer needs no failed search first.
+    sbAdicionaCliente->setEnabled(true);
     BtAltera = new QPushButton("Altera | Dados", p);
     BtCancela = new QPushButton("Cancela | Alteração", p);
     BtGrava = new QPushButton("Grava | Alteração", p);
     BtCancela->setEnabled(false);
     BtGrava->setEnabled(false);
     f->addRow("NOME / RAZÃO SOCIAL", Edit14);
-    f->addRow("CNPJ / CPF ", Edit15);
+    auto* documento = new QHBoxLayout;
+    documento->addWidget(Edit15, 1);
+    documento->addWidget(sbAdicionaCliente);
+    f->addRow("CNPJ / CPF ", documento);
     f->addRow("INSCRIÇÃO ESTADUAL", Edit16);
     f->addRow("TP ", Edit52);
     f->addRow("ENDEREÇO", Edit17);
@@ -301,7 +308,7 @@ void TFVendaProduto::MontarTela() {
     f->addRow("CÓDIGO DO MUNÍCÍPIO", mun);
     f->addRow("INSCRIÇÃO SUFRAMA", edtISUF);
     auto* botoes = new QHBoxLayout;
-    for (QPushButton* b : {BitBtn1, sbAdicionaCliente, BtAltera, BtCancela, BtGrava}) botoes->addWidget(b);
+    for (QPushButton* b : {BitBtn1, BtAltera, BtCancela, BtGrava}) botoes->addWidget(b);
     v->addLayout(botoes);
     // The customer list sits on the page itself, below the scrolling fields:
     // inside them it would open below the visible part, where nothing seems
@@ -348,16 +355,29 @@ void TFVendaProduto::MontarTela() {
     BitBtn8 = new QPushButton("&Adiciona", p);
     BitBtn8->setEnabled(false);
     BitBtn5 = new QPushButton("&Remove ", p);
+    // The item's fields three to a line, so that the list below keeps room
+    // for several items on a 1366x768 screen.
     f->addRow("DESCRIÇÃO ", edDescricao);
-    f->addRow("QUANTIDADE ", Edit12);
-    f->addRow("VALOR ", Edit13);
-    f->addRow("R$ Desconto S/Preço unitário", Edit71);
-    f->addRow("Pedido Compra", edPedCompra);
-    f->addRow("Item", edtItemPedidoCompra);
+    auto* campos = new QGridLayout;
+    const std::pair<const char*, QWidget*> linhas[2][3] = {
+        {{"QUANTIDADE ", Edit12}, {"VALOR ", Edit13}, {"R$ Desconto S/Preço unitário", Edit71}},
+        {{"Pedido Compra", edPedCompra}, {"Item", edtItemPedidoCompra}, {nullptr, nullptr}}};
+    for (int l = 0; l < 2; ++l) {
+      for (int c = 0; c < 3; ++c) {
+        const auto& [rotulo, campo] = linhas[l][c];
+        if (campo == nullptr) continue;
+        auto* r = new QLabel(QString::fromUtf8(rotulo), p);
+        r->setBuddy(campo);
+        campos->addWidget(r, l, 2 * c);
+        campos->addWidget(campo, l, 2 * c + 1);
+      }
+    }
     auto* cf = new QHBoxLayout;
     cf->addWidget(cbAlteraCFOP);
     cf->addWidget(edCFOP);
-    f->addRow(cf);
+    campos->addLayout(cf, 1, 4, 1, 2);
+    for (int c : {1, 3, 5}) campos->setColumnStretch(c, 1);
+    f->addRow(campos);
     pnCFOP = new QWidget(p);
     auto* pc = new QHBoxLayout(pnCFOP);
     dblCFOP = new QComboBox(pnCFOP);
@@ -373,17 +393,31 @@ void TFVendaProduto::MontarTela() {
     v->addLayout(b);
     DBGrid4 = Grade(p, {"Código", "Produto", "UN", "Qtde", "Preço", "Total", "Desconto", "CFOP", "Cod.Barras",
                         "Pedido"});
+    // Several items in view (the page scrolls rather than squeeze the list
+    // to a row).
+    DBGrid4->setMinimumHeight(DBGrid4->horizontalHeader()->sizeHint().height() +
+                              4 * DBGrid4->verticalHeader()->defaultSectionSize() + 2 * DBGrid4->frameWidth());
     v->addWidget(DBGrid4, 1);
-    auto* t = new QFormLayout;
+    // The totals on one line under the list, each caption whole.
+    auto* t = new QHBoxLayout;
     Edit25 = Texto(p, 0, true);
     Edit25->setText("0,00");
     lbTotalDescontos = new QLabel("0,00", p);
     Label49 = new QLabel("0", p);
     Label61 = new QLabel("0,000", p);
-    t->addRow("Total do(s) Produto(s)", Edit25);
-    t->addRow("Total Desconto", lbTotalDescontos);
-    t->addRow("Total de Item(ns) ", Label49);
-    t->addRow("Qtde Total  ", Label61);
+    const std::pair<const char*, QWidget*> totais[] = {{"Total do(s) Produto(s)", Edit25},
+                                                       {"Total Desconto", lbTotalDescontos},
+                                                       {"Total de Item(ns) ", Label49},
+                                                       {"Qtde Total  ", Label61}};
+    for (const auto& [rotulo, valor] : totais) {
+      auto* r = new QLabel(QString::fromUtf8(rotulo), p);
+      r->setMinimumWidth(r->sizeHint().width());
+      r->setBuddy(valor);
+      t->addWidget(r);
+      t->addWidget(valor);
+      t->addSpacing(12);
+    }
+    t->addStretch();
     v->addLayout(t);
   }
 
@@ -1197,6 +1231,8 @@ void TFVendaProduto::tpcontribuinteClick() {
 void TFVendaProduto::sbAdicionaClienteClick() {
   auto consulta = FAmbiente.consultaCnpj ? FAmbiente.consultaCnpj : ConsultaCnpjPublica;
   TfrmCadClientes d(Dados(), consulta, this);
+  // The CNPJ already typed on the note is the one to register.
+  if (Edit15->text().trimmed().size() == 14) d.EditCnpj->setText(Edit15->text().trimmed());
   ExecutarModal(d);
   // The customer just registered is the one this note is for: found by its
   // CNPJ, as a search would, so the recipient fields come from its row.

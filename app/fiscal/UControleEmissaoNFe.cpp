@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMoveEvent>
 #include <QPalette>
 #include <QPushButton>
@@ -124,8 +126,12 @@ QVariant TModeloNotasControle::data(const QModelIndex& indice, int papel) const 
   if (papel == Qt::DisplayRole) {
     const QString campo = QString::fromLatin1(kColunasGrade[indice.column()].campo);
     if (campo == QLatin1String("dtEmissao")) {
+      // Rows written with the day alone (older notes, voided numbers without
+      // a receipt time) show the day, not a made-up midnight.
       const QDateTime d = q.DataHora(campo);
-      r = d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString();
+      r = !d.isValid() ? QString()
+          : d.time() == QTime(0, 0) ? d.toString(kFormatoData)
+                                    : d.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     } else if (campo == QLatin1String("descStatus") && NotaCancelada(q.Inteiro("Status"))) {
       // A cancelled note keeps the event's reply ("Evento registrado e
       // vinculado a NF-e"), which does not say what happened to the note.
@@ -189,6 +195,8 @@ void TFControleEmissaoNFe::Montar() {
   titulo->addWidget(new QLabel(QStringLiteral("Controle de Emissão "), this));
   titulo->addStretch();
   Image2 = Botao(this, "Image2", QStringLiteral("Fechar"), QStringLiteral("X"));
+  // A close image for the mouse: Enter on the opening screen must not close it.
+  Image2->setFocusPolicy(Qt::NoFocus);
   connect(Image2, &QToolButton::clicked, this, &QWidget::close);
   titulo->addWidget(Image2);
   layout->addLayout(titulo);
@@ -265,7 +273,6 @@ void TFControleEmissaoNFe::Montar() {
                         QStringLiteral("Pelo XML"));
   SpeedButton11 = Botao(this, "SpeedButton11", QStringLiteral("Atualiza Status | Uso Restrito | 0"),
                         QStringLiteral("Atualiza Status"));
-  SpeedButton11->setVisible(false);
   sbPesquisa = Botao(this, "sbPesquisa", QStringLiteral("Selecionar | Movimento de Notas"),
                      QStringLiteral("Selecionar"));
   SpeedButton3 = Botao(this, "SpeedButton3", QStringLiteral("Relação das NF-e | Por período"),
@@ -281,13 +288,16 @@ void TFControleEmissaoNFe::Montar() {
   meDi->hide();
   meDf->hide();
   for (QToolButton* b : {SpeedButton1, SpeedButton4, SpeedButton2, SpeedButton5, SpeedButton8, SpeedButton7,
-                         SpeedButton9, SpeedButton10, SpeedButton12, SpeedButton13, SpeedButton11})
+                         SpeedButton9, SpeedButton10, SpeedButton12, SpeedButton13})
     barra->addWidget(b);
   barra->addStretch();
   layout->addLayout(barra);
   // The period on a line of its own: on one line with the note buttons the
   // screen is wider than a 1366-pixel screen less the main window's side bar.
   auto* periodo = new QHBoxLayout;
+  // The status query is shown: the messages of an event or a send whose
+  // answer was lost tell the user to press it.
+  periodo->addWidget(SpeedButton11);
   periodo->addStretch();
   periodo->addWidget(new QLabel(QStringLiteral("Período "), this));
   periodo->addWidget(dtInicial);
@@ -333,6 +343,22 @@ void TFControleEmissaoNFe::Montar() {
 
 void TFControleEmissaoNFe::showEvent(QShowEvent* evento) {
   QWidget::showEvent(evento);
+  // Inside the main window the screen takes its whole area for the list
+  // each time it is opened (the area may have grown since).
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub != nullptr && !evento->spontaneous()) {
+    if (QMdiArea* area = sub->mdiArea()) sub->setGeometry(QRect(QPoint(0, 0), area->viewport()->size()));
+  }
+  if (!FMostrada) {
+    // As a window of its own, most of the screen.
+    FMostrada = true;
+    if (isWindow() && screen() != nullptr) {
+      const QRect tela = screen()->availableGeometry();
+      resize(std::max(minimumSizeHint().width(), tela.width() * 9 / 10),
+             std::max(minimumSizeHint().height(), tela.height() * 8 / 10));
+    }
+    // The keys go to the list: Enter or the arrows there, never a button.
+    DBGrid1->setFocus();
+  }
   if (isWindow() && screen() != nullptr) {
     const QRect tela = screen()->availableGeometry();
     move(tela.width() / 2 - width() / 2 - 30, tela.height() / 2 - height() / 2 - 90);
@@ -763,7 +789,16 @@ void TFControleEmissaoNFe::SpeedButton5Click() {
 void TFControleEmissaoNFe::SpeedButton13Click() {
   Executar([this] {
     TConsulta& q = Dados().QVendaNfe;
-    if (q.Vazia() || q.Eof() || q.Inteiro("Status") >= 100) return;
+    if (q.Vazia() || q.Eof()) return;
+    if (q.Inteiro("Status") >= 100) {
+      // The stored XML only settles a note the authority has not answered
+      // yet; an answered one keeps the authority's word. Said, not ignored.
+      MensagemDialogo(QStringLiteral("A nota %1 já tem a resposta da SEFAZ (%2 - %3).\r\"Pelo XML\" atualiza "
+                                     "somente notas pendentes; para consultar a SEFAZ use \"Atualiza Status\".")
+                          .arg(q.Texto("numNota"), q.Texto("Status"), q.Texto("descStatus").trimmed()),
+                      mbOk, QStringLiteral("Informação"), TTipoDialogo::Informacao);
+      return;
+    }
     const QString raiz = QString::fromStdString(FAmbiente.pastaRaiz.empty() ? PastaRaiz() : FAmbiente.pastaRaiz);
     const QString data = q.DataHora("dtEmissao").date().toString(kFormatoData);
     const QString pasta = raiz + (raiz.endsWith('/') ? "" : "/") +
@@ -784,6 +819,13 @@ void TFControleEmissaoNFe::SpeedButton13Click() {
       return;
     }
     const TProcNFe& prot = notas.Items(0)->NFe().procNFe;
+    if (prot.cStat == 0) {
+      // A signed note without the authority's protocol says nothing of its
+      // fate: writing its empty status would make the row a free number.
+      Aviso(QStringLiteral("O XML da nota não contém o protocolo da SEFAZ.\rUse \"Reenvia\" ou \"Atualiza "
+                           "Status\" para consultar a situação da nota."));
+      return;
+    }
     try {
       TConsulta& p = Dados().QProcessa;
       p.SetSQL("update VENDANFE set STATUS=:P0, DESCSTATUS=:P1,Protocolo=:P2\nwhere CHAVENFE=:P3");

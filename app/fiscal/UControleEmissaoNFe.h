@@ -175,6 +175,7 @@ class TFControleEmissaoNFe : public QWidget {
 
   TAmbienteControle FAmbiente;
   bool FAjustando = false;
+  bool FMostrada = false;
 };
 
 // The screen's single instance; null when it is closed.

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/data/UDados.h"
@@ -49,6 +50,12 @@ QString SoDigitos(const std::string& texto) {
 
 QPointer<TFInutiliza> gInutiliza;
 
+// The width a field needs to show the text whole, frame and margins included.
+int LarguraDoTexto(const QLineEdit* e, const QString& texto) {
+  const QMargins m = e->textMargins();
+  return e->fontMetrics().horizontalAdvance(texto) + m.left() + m.right() + 16;
+}
+
 }  // namespace
 
 TFInutiliza* AbrirInutiliza(const TContextoFiscal& contexto, bool emissaoBloqueada, QWidget* pai) {
@@ -70,6 +77,8 @@ TFInutiliza::TFInutiliza(TContextoFiscal contexto, QWidget* pai) : QWidget(pai),
   Image1 = new QToolButton(this);
   Image1->setText(QStringLiteral("X"));
   Image1->setToolTip(QStringLiteral("Fechar | "));
+  // A close image for the mouse: the screen opens on its first number.
+  Image1->setFocusPolicy(Qt::NoFocus);
   l->addWidget(Image1, 0, Qt::AlignRight);
   auto* entrada = new QFormLayout;
   auto campo = [this](const QString& texto, bool editavel = true) {
@@ -105,6 +114,9 @@ TFInutiliza::TFInutiliza(TContextoFiscal contexto, QWidget* pai) : QWidget(pai),
     *ponteiro = campo({}, false);
     retorno->addRow(QString::fromUtf8(rotulo), *ponteiro);
   }
+  // Room for a date and time and for the authority's usual reasons.
+  edData->setMinimumWidth(LarguraDoTexto(edData, QStringLiteral("00/00/0000 00:00:00")));
+  edMotivo->setMinimumWidth(LarguraDoTexto(edMotivo, QStringLiteral("Rejeição: Inutilização de número homologado")));
   l->addWidget(grupo);
   new FiltroTeclado(this);
   Edit5->installEventFilter(this);
@@ -128,6 +140,8 @@ void TFInutiliza::showEvent(QShowEvent* evento) {
   ComboBox1->addItem(QString::number(hoje.year()));
   ComboBox1->setCurrentIndex(1);
   limpaEditRetorno();
+  // The keys go to the first number, never to the close image.
+  Edit4->setFocus();
 }
 
 bool TFInutiliza::eventFilter(QObject* objeto, QEvent* evento) {
@@ -209,6 +223,13 @@ void TFInutiliza::Inutilizar() {
   ednumeroF->setText(QString::number(r.NumeroFinal));
   edData->setText(TextoDataHora(r.dhRecbto()));
   edProtocolo->setText(QString::fromStdString(r.Protocolo));
+  // Every value whole: the fields widen to what the authority answered.
+  for (QLineEdit* e : {edAmbiente, edVersao, edStatus, edMotivo, edUf, edAno, edCnpj, edModelo, edSerie, edNumeroI,
+                       ednumeroF, edData, edProtocolo}) {
+    e->setMinimumWidth(std::max(e->minimumWidth(), LarguraDoTexto(e, e->text())));
+    e->setCursorPosition(0);
+  }
+  AjustarAoConteudo(this);
   if (!semComprovante && r.cStat() != 102) {
     MensagemDialogo(QStringLiteral("Processo não realizado.\n") + QString::fromStdString(r.xMotivo()), mbOk,
                     QStringLiteral("Atenção"), TTipoDialogo::Aviso);
@@ -247,7 +268,16 @@ void TFInutiliza::Inutilizar() {
                         .arg(inicial)
                         .arg(final_),
                     mbOk, QStringLiteral("Atenção"), TTipoDialogo::Aviso);
+    return;
   }
+  // The voiding granted ends with a word, as the other events do.
+  Informacao(QStringLiteral("%1 - %2\rNúmeros %3 a %4 da série %5 inutilizados.\rProtocolo: %6")
+                 .arg(r.cStat())
+                 .arg(QString::fromStdString(r.xMotivo()))
+                 .arg(inicial)
+                 .arg(final_)
+                 .arg(serie)
+                 .arg(QString::fromStdString(r.Protocolo)));
 }
 
 }  // namespace vizu

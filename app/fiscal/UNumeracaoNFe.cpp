@@ -290,7 +290,7 @@ void GravarNotaReservada(TDados& dados, const TNotaReservada& nota, const TNumer
                         l.valor,
                         l.usuario,
                         l.cfop.isEmpty() ? QVariant() : QVariant(l.cfop),
-                        l.emissao.isValid() ? l.emissao : QDate::currentDate(),
+                        l.emissao.isValid() ? l.emissao : QDateTime::currentDateTime(),
                         QString(),
                         QString(),
                         n.estacao,

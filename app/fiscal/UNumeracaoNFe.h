@@ -107,7 +107,7 @@ struct TLinhaNota {
   double valor = 0;
   QString usuario;
   QString cfop;
-  QDate emissao;
+  QDateTime emissao;  // the moment of the emission, shown by the control screen
 };
 
 struct TItemNota {

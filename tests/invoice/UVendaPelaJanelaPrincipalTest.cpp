@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -841,6 +842,192 @@ TEST_F(VendaPelaJanelaPrincipal, CancelamentoTerminaComMensagemENotaCancelada) {
   EXPECT_TRUE(perguntas[1].startsWith("NF-e 1 cancelada.\rProtocolo do cancelamento: ")) << perguntas[1].toStdString();
   const QModelIndex status = controle_->Modelo->index(0, 5);
   EXPECT_TRUE(status.data().toString().startsWith("Cancelada - ")) << status.data().toString().toStdString();
+}
+
+// The cancellation panel driven by keys, over the list of two authorised
+// notes: it is opaque and names its note; Esc closes it (keeping what was
+// typed for that note), another note starts with an empty justification,
+// and Enter in the justification confirms.
+TEST_F(VendaPelaJanelaPrincipal, PainelDeCancelamentoPeloTeclado) {
+  Entrar();
+  menu_->setWindowState(Qt::WindowNoState);
+  menu_->resize(kLarguraTrabalho, kAlturaTrabalho);
+  if (!menu_->sv->isVisible()) menu_->AlternarMenuLateral();
+  QCoreApplication::processEvents();
+  for (int i = 0; i < 2; ++i) {
+    controle_ = dynamic_cast<TFControleEmissaoNFe*>(menu_->AbrirTela("TFControleEmissaoNFe"));
+    ASSERT_TRUE(controle_);
+    TFVendaProduto& t = NovaVenda();
+    ASSERT_NO_FATAL_FAILURE(Digitar(t));
+    Emitir(t);
+  }
+  ASSERT_EQ(Status(), (std::vector<int>{100, 100}));
+  controle_ = dynamic_cast<TFControleEmissaoNFe*>(menu_->AbrirTela("TFControleEmissaoNFe"));
+  ASSERT_TRUE(controle_);
+  QApplication::setActiveWindow(menu_.get());
+  controle_->dtInicial->setDate(QDate(2024, 3, 1));
+  controle_->dtFinal->setDate(QDate(2024, 3, 31));
+  controle_->sbPesquisaClick();
+  auto chave = [this](int numero) {
+    TConsulta q(banco_.dados(), "select chaveNfe from VendaNfe where numNota=:P0");
+    q.SetParametro(0, numero);
+    q.Abrir();
+    return q.Texto("chaveNfe").trimmed();
+  };
+  // The list is in descending order: note 2, then note 1.
+  const auto abrir = [&](int linha) -> TPainelCancelamento* {
+    controle_->SelecionarLinha(linha);
+    controle_->SpeedButton2->click();
+    auto* painel = PainelDoControle<TPainelCancelamento>();
+    if (painel == nullptr || !painel->isVisible()) return nullptr;
+    return painel;
+  };
+  TPainelCancelamento* painel = abrir(0);
+  ASSERT_NE(painel, nullptr);
+  EXPECT_TRUE(painel->autoFillBackground());
+  EXPECT_EQ(painel->palette().color(painel->backgroundRole()).alpha(), 255);
+  const QRect sobre(painel->mapTo(controle_, QPoint(0, 0)), painel->size());
+  EXPECT_TRUE(controle_->rect().contains(sobre))
+      << sobre.x() << "," << sobre.y() << " " << sobre.width() << "x" << sobre.height() << " in "
+      << controle_->width() << "x" << controle_->height();
+  EXPECT_TRUE(painel->lbNota->text().contains("NF-e 2 ")) << painel->lbNota->text().toStdString();
+  EXPECT_TRUE(painel->lbNota->text().contains(QString::fromUtf8("Série 1"))) << painel->lbNota->text().toStdString();
+  EXPECT_TRUE(painel->lbNota->text().contains("CLIENTE TESTE LTDA")) << painel->lbNota->text().toStdString();
+  EXPECT_TRUE(painel->lbNota->text().contains(chave(2))) << painel->lbNota->text().toStdString();
+  ConfereTextoInteiro(painel->lbNota, chave(2));
+  ASSERT_TRUE(painel->Edit2->hasFocus());
+  QTest::keyClicks(painel->Edit2, "CLIENTE DESISTIU");
+  QTest::keyClick(painel->Edit2, Qt::Key_Escape);
+  EXPECT_FALSE(painel->isVisible());
+  ASSERT_TRUE(controle_);
+  EXPECT_TRUE(menu_->isVisible());
+  // The same note again: what was typed for it is still there.
+  ASSERT_EQ(abrir(0), painel);
+  EXPECT_EQ(painel->Edit2->text(), "CLIENTE DESISTIU");
+  QTest::keyClick(painel->Edit2, Qt::Key_Escape);
+  EXPECT_FALSE(painel->isVisible());
+
+  // Another note: an empty justification, and its own number and key.
+  ASSERT_EQ(abrir(1), painel);
+  EXPECT_TRUE(painel->Edit2->text().isEmpty());
+  EXPECT_TRUE(painel->lbNota->text().contains("NF-e 1 ")) << painel->lbNota->text().toStdString();
+  EXPECT_TRUE(painel->lbNota->text().contains(chave(1))) << painel->lbNota->text().toStdString();
+  QTest::keyClicks(painel->Edit2, "CLIENTE DESISTIU DA COMPRA");
+  roteiro_->pedidos.clear();
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim), RespostaJanela(TResultadoModal::Ok)};
+  QTest::keyClick(painel->Edit2, Qt::Key_Return);
+  EXPECT_EQ(Status(), (std::vector<int>{135, 100}));
+  const QStringList perguntas = Perguntas();
+  ASSERT_EQ(perguntas.size(), 2) << perguntas.join('|').toStdString();
+  EXPECT_EQ(perguntas[0], "Tem certeza que deseja cancelar a nota 1");
+  EXPECT_FALSE(painel->isVisible());
+  // And the next note's panel opens empty.
+  ASSERT_EQ(abrir(0), painel);
+  EXPECT_TRUE(painel->Edit2->text().isEmpty());
+  QTest::keyClick(painel->Edit2, Qt::Key_Escape);
+}
+
+// The control screen in the main window of a 1366x768 screen: its list
+// takes the room of the work area and has the keys, "Atualiza Status" is
+// in view, and a note shows the time it was issued and its customer (in
+// homologation too, where the note itself carries the authority's text).
+TEST_F(VendaPelaJanelaPrincipal, ControleOcupaATelaComHoraEClienteDaNota) {
+  Entrar();
+  menu_->setWindowState(Qt::WindowNoState);
+  menu_->resize(kLarguraTrabalho, kAlturaTrabalho);
+  if (!menu_->sv->isVisible()) menu_->AlternarMenuLateral();
+  QCoreApplication::processEvents();
+  TFVendaProduto& t = NovaVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  Emitir(t);
+  ASSERT_EQ(Status(), std::vector<int>{100});
+  delete venda_.data();
+  delete controle_.data();
+  QCoreApplication::processEvents();
+
+  QApplication::setActiveWindow(menu_.get());
+  controle_ = dynamic_cast<TFControleEmissaoNFe*>(menu_->AbrirTela("TFControleEmissaoNFe"));
+  ASSERT_TRUE(controle_);
+  QCoreApplication::processEvents();
+  const QRect area = menu_->Mdi->viewport()->rect();
+  ConfereNaArea(controle_, area);
+  auto* sub = qobject_cast<QMdiSubWindow*>(controle_->parentWidget());
+  ASSERT_NE(sub, nullptr);
+  EXPECT_GE(sub->height(), area.height() * 9 / 10);
+  EXPECT_GE(sub->width(), area.width() * 9 / 10);
+  QTableView* g = controle_->DBGrid1;
+  EXPECT_GE(g->viewport()->height(), 12 * g->verticalHeader()->defaultSectionSize())
+      << g->viewport()->height() << " in " << area.height();
+  // The keys go to the list, and Enter there leaves the screen open.
+  EXPECT_EQ(QApplication::focusWidget(), g);
+  QTest::keyClick(g, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(controle_);
+  EXPECT_TRUE(controle_->isVisible());
+  // The status query the messages send the user to is in view.
+  ASSERT_TRUE(controle_->SpeedButton11->isVisible());
+  EXPECT_EQ(controle_->SpeedButton11->text(), "Atualiza Status");
+  EXPECT_TRUE(controle_->rect().contains(
+      QRect(controle_->SpeedButton11->mapTo(controle_, QPoint(0, 0)), controle_->SpeedButton11->size())));
+
+  controle_->dtInicial->setDate(QDate(2024, 3, 1));
+  controle_->dtFinal->setDate(QDate(2024, 3, 31));
+  controle_->sbPesquisaClick();
+  ASSERT_EQ(controle_->Modelo->rowCount(), 1);
+  // The pinned clock: 10/03/2024 12:00 in São Paulo.
+  EXPECT_EQ(controle_->Modelo->index(0, 1).data().toString(), "10/03/2024 12:00:00");
+  EXPECT_EQ(controle_->Modelo->index(0, 2).data().toString(), "CLIENTE TESTE LTDA");
+}
+
+// The product-sale screen at 1366x768: the quick registration's "+" is
+// ready and in view beside the CNPJ; two items are both in the list, and
+// the totals under it are whole.
+TEST_F(VendaPelaJanelaPrincipal, TelaDeVendaMostraOsItensEOsTotais) {
+  Entrar();
+  menu_->setWindowState(Qt::WindowNoState);
+  menu_->resize(kLarguraTrabalho, kAlturaTrabalho);
+  if (!menu_->sv->isVisible()) menu_->AlternarMenuLateral();
+  QCoreApplication::processEvents();
+  TFVendaProduto& t = NovaVenda();
+  QApplication::setActiveWindow(menu_.get());
+  t.PageControl2->setCurrentWidget(t.TabSheet4);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(t.sbAdicionaCliente->isEnabled());
+  EXPECT_TRUE(t.sbAdicionaCliente->isVisible());
+  EXPECT_EQ(t.sbAdicionaCliente->visibleRegion().boundingRect(), t.sbAdicionaCliente->rect());
+
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  Exec("insert into produtos (Codigo, Descricao, Unidade, NCM, OrigemP, Preco) "
+       "values (2, 'SEGUNDO PRODUTO', 'UN', '84713012', '0', 5)");
+  Exec("insert into Tb_TribProduto (Id_produto, Cfop, Cst_Icms, Aliq_Icms, Aliq_IcmsFE, Cst_Pis, Aliq_Pis, "
+       "Cst_Cofins, Aliq_Cofins, Cst_IPI, Aliq_IPI, cEnqIPI, pFCP) "
+       "values (2, '5.102', 'CST00', 18, 12, 'pis01', 1.65, 'cof01', 7.6, 'ipi53', 0, '999', 0)");
+  t.edDescricao->setText("SEGUNDO PRODUTO");
+  t.BitBtn7Click();
+  t.Edit12->setText("1");
+  t.Edit12Exit();
+  t.Edit13->setText("5,00");
+  ASSERT_TRUE(t.Edit13Exit());
+  roteiro_->respostas.push_back(RespostaJanela(TResultadoModal::Sim));  // "CONFIRMA PRODUTO"
+  t.BitBtn8Click();
+  ASSERT_EQ(t.Itens.size(), 2u);
+  t.PageControl2->setCurrentWidget(t.TabSheet2);
+  QCoreApplication::processEvents();
+  QTableWidget* g = t.DBGrid4;
+  EXPECT_EQ(g->visibleRegion().boundingRect(), g->rect());
+  for (int l = 0; l < 2; ++l) {
+    EXPECT_GE(g->rowViewportPosition(l), 0) << l;
+    EXPECT_LE(g->rowViewportPosition(l) + g->rowHeight(l), g->viewport()->height()) << l;
+  }
+  EXPECT_GE(g->viewport()->height(), 4 * g->verticalHeader()->defaultSectionSize());
+  for (QLabel* r : t.TabSheet2->findChildren<QLabel*>()) {
+    if (!r->text().startsWith("Total") && !r->text().startsWith("Qtde Total")) continue;
+    SCOPED_TRACE(r->text().toStdString());
+    ConfereTextoInteiro(r, r->text());
+    EXPECT_EQ(r->visibleRegion().boundingRect(), r->rect());
+  }
+  EXPECT_EQ(t.Label49->text(), "2");
+  EXPECT_EQ(t.Label49->visibleRegion().boundingRect(), t.Label49->rect());
 }
 
 // On a computer whose clock is set to UTC (the test runs again under

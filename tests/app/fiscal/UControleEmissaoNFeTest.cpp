@@ -308,6 +308,51 @@ TEST_F(ControleEmissaoNFeTela, ExcluiSoRegistrosDeStatusZeroOu217) {
   }
 }
 
+// "Pelo XML" takes the status from the stored file only for a note the
+// authority has not answered: an answered note says so; a file without the
+// authority's protocol changes nothing; an authorised file settles the row.
+TEST_F(ControleEmissaoNFeTela, PeloXmlSoParaNotaPendenteComProtocolo) {
+  Semear({3, Em(2024, 1, 15, 10, 30), 100, "Autorizado o uso da NF-e", QString(44, '1')});
+  Responder();
+  Abrir().SpeedButton13Click();
+  ASSERT_EQ(Mensagens().size(), 1);
+  EXPECT_TRUE(Mensagens()[0].startsWith(QString::fromUtf8("A nota 3 já tem a resposta da SEFAZ (100 - Autorizado")))
+      << Mensagens()[0].toStdString();
+  EXPECT_EQ(roteiro_->pedidos[0].mensagem.tipo, TTipoDialogo::Informacao);
+  EXPECT_EQ(Status(3), 100);
+  delete tela_.data();
+  TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
+
+  autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
+  sefaz.Iniciar();
+  const QString pasta = NotaAssinadaNaPasta(sefaz);
+  const QString arquivo = pasta + QString::fromLatin1(teste::kChaveTeste) + "-nfe.xml";
+  Semear({3, Em(2024, 1, 15, 10, 30), 1, "Em digitação", QString::fromLatin1(teste::kChaveTeste)});
+  Responder();
+  Abrir().SpeedButton13Click();
+  EXPECT_EQ(Mensagens(), QStringList{QString::fromUtf8("O XML da nota não contém o protocolo da SEFAZ.\rUse "
+                                                       "\"Reenvia\" ou \"Atualiza Status\" para consultar a "
+                                                       "situação da nota.")});
+  EXPECT_EQ(Status(3), 1);
+
+  // The same note with the authority's protocol, as an authorised file is.
+  std::string nfe = teste::LerArquivo(arquivo.toStdString());
+  nfe.erase(0, nfe.find("<NFe"));
+  teste::GravarArquivo(arquivo.toStdString(),
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"4.00\" "
+                       "xmlns=\"http://www.portalfiscal.inf.br/nfe\">" +
+                           nfe +
+                           "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic>"
+                           "<chNFe>" + std::string(teste::kChaveTeste) +
+                           "</chNFe><dhRecbto>2024-01-15T10:30:05-03:00</dhRecbto><nProt>135240000000077</nProt>"
+                           "<digVal>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</digVal><cStat>100</cStat><xMotivo>Autorizado o uso "
+                           "da NF-e</xMotivo></infProt></protNFe></nfeProc>");
+  Responder();
+  tela_->SpeedButton13Click();
+  EXPECT_EQ(Mensagens(), QStringList{"Processo finalizado com sucesso"});
+  EXPECT_EQ(Status(3), 100);
+}
+
 TEST_F(ControleEmissaoNFeTela, ReenvioRecusadoParaNotaEncerrada) {
   for (int status : {100, 101, 102, 110, 135, 155}) {
     SCOPED_TRACE(status);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QToolButton>
 #include <QCoreApplication>
 #include <QDate>
 #include <QLabel>
@@ -39,6 +41,10 @@ class TelaInutiliza : public teste::TelasFiscaisNaAutoridade {
 };
 
 TEST_F(TelaInutiliza, AnosEVerificacoesDeEntrada) {
+  // The screen opens on the first number, not on its close image.
+  QApplication::setActiveWindow(tela);
+  EXPECT_EQ(QApplication::focusWidget(), tela->Edit4);
+  EXPECT_EQ(tela->Image1->focusPolicy(), Qt::NoFocus);
   const int ano = QDate::currentDate().year();
   ASSERT_EQ(tela->ComboBox1->count(), 2);
   EXPECT_EQ(tela->ComboBox1->itemText(0), QString::number(QDate::currentDate().addDays(-365).year()));
@@ -76,9 +82,20 @@ TEST_F(TelaInutiliza, FaixaInutilizadaGravaUmaLinhaPorNumero) {
   for (const auto& f : faixas) {
     tela->Edit4->setText(QString::number(f.inicial));
     tela->Edit5->setText(QString::number(f.final_));
-    roteiro->respostas = {kSimInut};
+    roteiro->respostas = {kSimInut, kOkInut};
     ASSERT_TRUE(tela->Confirmar()) << teste::TelasFiscaisNaAutoridade::Mensagens(*roteiro).join("|").toStdString();
     EXPECT_EQ(tela->edStatus->text(), QStringLiteral("102"));
+    // The granted voiding is told, with the range and the protocol.
+    const TPedidoMensagem& aviso = roteiro->pedidos.back().mensagem;
+    EXPECT_EQ(aviso.tipo, TTipoDialogo::Informacao);
+    EXPECT_TRUE(aviso.texto.startsWith(QStringLiteral("102 - "))) << aviso.texto.toStdString();
+    EXPECT_TRUE(aviso.texto.contains(QStringLiteral("Números %1 a %2 da série 1 inutilizados.").arg(f.inicial).arg(f.final_)))
+        << aviso.texto.toStdString();
+    EXPECT_TRUE(aviso.texto.endsWith(QStringLiteral("Protocolo: ") + tela->edProtocolo->text()))
+        << aviso.texto.toStdString();
+    // The reason and the date shown whole.
+    for (QLineEdit* e : {tela->edMotivo, tela->edData, tela->edProtocolo})
+      EXPECT_GE(e->contentsRect().width(), e->fontMetrics().horizontalAdvance(e->text())) << e->text().toStdString();
     EXPECT_EQ(tela->edAmbiente->text(), QStringLiteral("2"));
     EXPECT_EQ(tela->edNumeroI->text(), QString::number(f.inicial));
     EXPECT_EQ(tela->ednumeroF->text(), QString::number(f.final_));
@@ -124,7 +141,7 @@ TEST_F(TelaInutiliza, NumeroLiberadoInutilizadoNaoVoltaParaANumeracao) {
 
   tela->Edit4->setText(QStringLiteral("1"));
   tela->Edit5->setText(QStringLiteral("1"));
-  roteiro->respostas = {kSimInut};
+  roteiro->respostas = {kSimInut, kOkInut};
   ASSERT_TRUE(tela->Confirmar()) << teste::TelasFiscaisNaAutoridade::Mensagens(*roteiro).join("|").toStdString();
   EXPECT_EQ(Contar("select * from VendaNfe where numNota=1"), 1);
   EXPECT_EQ(Contar("select * from VendaNfe where numNota=1 and Status=102 and modelo='55' and serie='001'"), 1);
