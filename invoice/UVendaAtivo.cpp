@@ -24,6 +24,7 @@
 #include <stdexcept>
 
 #include "app/data/UDados.h"
+#include "app/fiscal/UOperacaoNFe.h"
 #include "app/shell/UFiltroTeclado.h"
 #include "app/shell/UFuncoes.h"
 #include "invoice/UControlesTela.h"
@@ -589,6 +590,11 @@ void TFVendaAtivo::showEvent(QShowEvent* e) {
 void TFVendaAtivo::Image1Click() { close(); }
 
 void TFVendaAtivo::closeEvent(QCloseEvent* e) {
+  // The screen is not closed under a note on its way.
+  if (!FFechando && TOperacaoNFe::EmAndamento()) {
+    e->ignore();
+    return;
+  }
   if (!FFechando && ClienteEmEdicao) {
     InformacaoAtivo(QStringLiteral("ANTES DE SAIR, SALVE OU CANCELE...."));
     e->ignore();
@@ -1130,8 +1136,9 @@ TDadosVendaAtivo TFVendaAtivo::DadosDaTela() const {
 }
 
 void TFVendaAtivo::BitBtn2Click() {
-  // A click while a note is on its way is not a second note.
-  if (!BitBtn2->isEnabled()) return;
+  // A click while a note is on its way (here or on another screen) is not a
+  // second note.
+  if (!BitBtn2->isEnabled() || TOperacaoNFe::EmAndamento()) return;
   const TDadosVendaAtivo venda = DadosDaTela();
   FEmissao->BitBtn2Click(venda);
   const TTributosAtivo& t = FMontador->Tributos();
