@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -764,6 +765,59 @@ TEST_F(VendaAtivoTelaE2E, NotaDigitadaNaTelaAutorizada) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(tela_.isNull());
   EXPECT_EQ(FVendaAtivo, nullptr);
+}
+
+// While the note waits on the authority the status window lets events
+// through: clicks and Enters on "Emite" then, and "Emite" reaching its
+// handler all the same, are no second note.
+TEST_F(VendaAtivoTelaE2E, EmiteDuranteOEnvioNaoFazSegundaNota) {
+  Semear("0");
+  ExecutarAtivo(banco_.dados(),
+                "insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, Fone, CodigoMun) "
+                "values ('CLIENTE TESTE LTDA', '11444777000161', '111222333444', 'AVENIDA PAULISTA', '1000', "
+                "'BELA VISTA', 'SAO PAULO', 'SP', '01310100', '1133334455', 3550308)");
+  ExecutarAtivo(banco_.dados(), "insert into CADCFOP (CFOP, Descricao, OBS_FIXA) values ('5.551', "
+                                "'VENDA DE ATIVO IMOBILIZADO', 'VENDA DE BEM DO ATIVO')");
+  teste::RoteiroInstalado roteiro;
+  AbrirTela();
+  tela_->Edit15->setText("11444777000161");
+  tela_->BitBtn1Click();
+  tela_->Dbl1Enter();
+  tela_->Dbl1Click(0);
+  const QVariant sim = QVariant::fromValue(TResultadoModal::Sim);
+  roteiro->respostas = {sim};
+  Item("TORNO", "1", "20,00");
+  tela_->Edit33->setText("1");
+
+  bool feito = false, emiteDuranteEnvio = true;
+  nfe_.OnStatusChange = [&](TVIZuDFe&) {
+    if (feito || nfe_.Status() != stNFeRecepcao || !tela_) return;
+    feito = true;
+    emiteDuranteEnvio = tela_->BitBtn2->isEnabled();
+    QTest::mouseClick(tela_->BitBtn2, Qt::LeftButton);
+    QTest::mouseClick(tela_->BitBtn2, Qt::LeftButton);
+    QTest::keyClick(tela_->BitBtn2, Qt::Key_Return);
+    QTest::keyClick(tela_->BitBtn2, Qt::Key_Enter);
+    tela_->BitBtn2Click();
+  };
+  roteiro->pedidos.clear();
+  // Should a second confirmation come, it would be answered Yes.
+  roteiro->respostas = {sim, sim, sim, sim};
+  QTest::mouseClick(tela_->BitBtn2, Qt::LeftButton);
+  nfe_.OnStatusChange = nullptr;
+
+  EXPECT_TRUE(feito);
+  EXPECT_FALSE(emiteDuranteEnvio);
+  ASSERT_EQ(roteiro->pedidos.size(), 1u);
+  EXPECT_EQ(roteiro->pedidos[0].mensagem.texto, QString::fromUtf8("CONFIRMA EMISSÃO"));
+  int envios = 0;
+  for (const autoridade::TRegistro& r : sefaz_->Registros()) envios += r.Servico == autoridade::TServico::Autorizacao;
+  EXPECT_EQ(envios, 1);
+  const auto linhas = Linhas();
+  ASSERT_EQ(linhas.size(), 1u);
+  EXPECT_EQ(linhas[0].first, 100);
+  EXPECT_EQ(Proximo(), 2);
+  EXPECT_EQ(danfe_.impressoes, 1);
 }
 
 // The DANFE's layout file missing after the authorisation: the note stays
