@@ -820,6 +820,46 @@ TEST_F(VendaAtivoTelaE2E, EmiteDuranteOEnvioNaoFazSegundaNota) {
   EXPECT_EQ(danfe_.impressoes, 1);
 }
 
+// A CNPJ/CPF typed over the customer on the note puts that customer on the
+// note whole; an unknown one is told and the note keeps its customer.
+TEST_F(VendaAtivoTelaE2E, DocumentoDigitadoSobreClienteTrocaODestinatarioInteiro) {
+  Semear("0");
+  ExecutarAtivo(banco_.dados(),
+                "insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, CodigoMun) "
+                "values ('CLIENTE TESTE LTDA', '11444777000161', '111222333444', 'AVENIDA PAULISTA', '1000', "
+                "'BELA VISTA', 'SAO PAULO', 'SP', '01310100', 3550308)");
+  ExecutarAtivo(banco_.dados(),
+                "insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep) "
+                "values ('MARIA DA SILVA', '52998224725', '', 'RUA DAS PALMEIRAS', '20', 'CAMBUI', 'CAMPINAS', "
+                "'SP', '13024000')");
+  teste::RoteiroInstalado roteiro;
+  AbrirTela();
+  auto destinatario = [this] {
+    QStringList r;
+    for (QLineEdit* e : {tela_->Edit14, tela_->Edit15, tela_->Edit16, tela_->Edit52, tela_->Edit17, tela_->Edit24,
+                         tela_->Edit36})
+      r << e->text();
+    return r;
+  };
+  auto pesquisar = [this](const QString& documento) {
+    tela_->Edit15->setText(documento);
+    QTest::mouseClick(tela_->BitBtn1, Qt::LeftButton);
+  };
+  pesquisar("11444777000161");
+  ASSERT_EQ(destinatario(), (QStringList{"CLIENTE TESTE LTDA", "11444777000161", "111222333444", "1",
+                                         "AVENIDA PAULISTA", "SAO PAULO", "3550308"}));
+  pesquisar("52998224725");
+  const QStringList maria{"MARIA DA SILVA", "52998224725", "", "9", "RUA DAS PALMEIRAS", "CAMPINAS", ""};
+  EXPECT_EQ(destinatario(), maria);
+  EXPECT_TRUE(roteiro->pedidos.empty());
+
+  roteiro->respostas = {QVariant::fromValue(TResultadoModal::Ok)};
+  pesquisar("11144477735");
+  ASSERT_EQ(roteiro->pedidos.size(), 1u);
+  EXPECT_EQ(roteiro->pedidos[0].mensagem.texto, QString::fromUtf8("CLIENTE NÃO LOCALIZADO"));
+  EXPECT_EQ(destinatario(), maria);
+}
+
 // The DANFE's layout file missing after the authorisation: the note stays
 // authorised and the screen ends as after a printed note (handed over to the
 // control screen and closed, never offering "Emite" for it again); the print
