@@ -11,6 +11,7 @@
 #include "app/shell/UFuncoes.h"
 #include "app/fiscal/UDestinoResposta.h"
 #include "app/fiscal/UFuncoesNFe.h"
+#include "app/fiscal/UOperacaoNFe.h"
 #include "app/registries/UDocumentoCadastro.h"
 #include "danfe/VIZuNFeDANFEClass.h"
 #include "foundation/util/VIZuUtilStrings.h"
@@ -113,8 +114,12 @@ bool TEmissaoVendaAtivo::Verificar(const TDadosVendaAtivo& v) {
 }
 
 bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
-  // One emission at a time: "Emite" stays disabled until the road ends.
+  // One emission at a time: "Emite" stays disabled until the road ends, and
+  // no other screen's operation with the authority runs meanwhile (the
+  // component's note list is shared).
   if (FEmitindo) return false;
+  TOperacaoNFe operacao;
+  if (!operacao.Tomada()) return false;
   FResultado = {};
   TDadosVendaAtivo venda = vendaTela;
   if (!Verificar(venda)) return false;

@@ -9,12 +9,15 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <exception>
+
 #include "app/data/EVIZuDados.h"
 #include "app/data/UDados.h"
 #include "app/shell/UMenu.h"
 #include "app/shell/UFuncoes.h"
 #include "app/fiscal/UDestinoResposta.h"
 #include "app/fiscal/UFuncoesNFe.h"
+#include "app/fiscal/UOperacaoNFe.h"
 #include "app/fiscal/URespostasGuardadas.h"
 #include "app/shell/UMensagem.h"
 #include "danfe/VIZuNFeDANFEClass.h"
@@ -84,6 +87,11 @@ void TEmissaoVendaProduto::Aviso(const QString& motivo, const QStringList& soluc
 }
 
 bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
+  // A second "Emitir" (a click or Enter let through while this note waits on
+  // the authority or the database) is not a second note: it is ignored, as
+  // is any other operation with the authority meanwhile.
+  TOperacaoNFe operacao;
+  if (!operacao.Tomada()) return false;
   FResultado = {};
   auto habilitar = [this](bool b) {
     if (Tela.HabilitarEmitir) Tela.HabilitarEmitir(b);
@@ -92,12 +100,30 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
   ValidarDigitacao(venda, FDados);
   if (!MsgConfirma(QStringLiteral("CONFIRMA EMISSÃO"))) return false;
 
+  struct TOcupada {
+    const std::function<void(bool)>& ocupar;
+    explicit TOcupada(const std::function<void(bool)>& f) : ocupar(f) {
+      if (ocupar) ocupar(true);
+    }
+    ~TOcupada() {
+      if (ocupar) ocupar(false);
+    }
+  } ocupada{Tela.Ocupada};
   MostraAguarde(QStringLiteral("Gerando e Enviando a NF-e"));
   habilitar(false);
+  // The screen's actions come back when the road ends, whatever its end;
+  // a failure after the note was settled leaves them as the settling did.
+  bool resolvida = false;
+  struct TFim {
+    const std::function<void(bool)>& habilitar;
+    bool& resolvida;
+    ~TFim() {
+      if (habilitar && !(resolvida && std::uncaught_exceptions() > 0)) habilitar(true);
+    }
+  } fim{Tela.HabilitarEmitir, resolvida};
   const QString ambiente = FAmbiente().trimmed();
   // Once the authority has settled the note, nothing that fails afterwards
   // (the DANFE's print) may offer "Emitir" for it again.
-  bool resolvida = false;
   try {
     FDados.QConfAmbiente.SetSQL("Select * from ConfigNfe with (noLock)");
     FDados.QConfAmbiente.Abrir();
@@ -364,8 +390,9 @@ bool TEmissaoVendaProduto::GravarNota(const TDadosVendaProduto& venda, const QSt
     if (Tela.MostrarFormaPagamento) Tela.MostrarFormaPagamento();
     return false;
   }
+  // The wait window goes, but the screen's actions stay off: the send is
+  // still to come.
   FechaAguarde();
-  if (Tela.HabilitarEmitir) Tela.HabilitarEmitir(true);
   if (Tela.MostrarFormaPagamento) Tela.MostrarFormaPagamento();
   return true;
 }

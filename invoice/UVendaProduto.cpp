@@ -5,6 +5,7 @@
 #include "app/registries/UDocumentoCadastro.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -36,6 +37,7 @@
 
 #include "app/data/UDados.h"
 #include "app/fiscal/UTelasFiscais.h"
+#include "app/fiscal/UOperacaoNFe.h"
 #include "foundation/fiscal/VIZuDFeUtil.h"
 #include "foundation/util/VIZuUtilDateTime.h"
 #include "app/shell/UFiltroTeclado.h"
@@ -138,6 +140,7 @@ void TFVendaProduto::MontarTela() {
   Edit7 = Texto(Panel12, 0, true);
   Edit7->setText("000000000");
   SpeedButton5 = new QPushButton("+", Panel12);
+  SpeedButton5->setToolTip("Pular número | O número mostrado fica na relação de notas para ser inutilizado");
   Edit9 = Texto(Panel12, 0, true);
   Edit10 = Texto(Panel12, 0, true);
   Edit4 = Texto(Panel12, 0, true);
@@ -793,11 +796,13 @@ void TFVendaProduto::MontarTela() {
   connect(SpeedButton8, &QPushButton::clicked, this, guarda([this] { SpeedButton8Click(); }));
   connect(BitBtn6, &QPushButton::clicked, this, guarda([this] { BitBtn6Click(); }));
   connect(BitBtn9, &QPushButton::clicked, this, guarda([this] { BitBtn9Click(); }));
+  // While a note waits on the authority the status window lets clicks and
+  // keys through: they start nothing.
   connect(BitBtn2, &QPushButton::clicked, this, guarda([this] {
-            if (FAmbiente.emitir) FAmbiente.emitir(*this);
+            if (FAmbiente.emitir && !TOperacaoNFe::EmAndamento()) FAmbiente.emitir(*this);
           }));
   connect(SpeedButton10, &QPushButton::clicked, this, guarda([this] {
-            if (FAmbiente.visualizar) FAmbiente.visualizar(*this);
+            if (FAmbiente.visualizar && !TOperacaoNFe::EmAndamento()) FAmbiente.visualizar(*this);
           }));
   // Enter moves through the item's fields in this order and reaches
   // "Adiciona" (a focused button is pressed by Enter); the search and remove
@@ -982,7 +987,31 @@ void TFVendaProduto::showEvent(QShowEvent* e) {
   }
 }
 
+void TFVendaProduto::Ocupar(bool ocupada) {
+  if (ocupada) {
+    if (!FDesligados.empty()) return;
+    FFocoAntes = focusWidget();
+    // The controls, not the window: the wait window switches whole windows
+    // off and on by itself.
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (w->isWindow() || w->testAttribute(Qt::WA_Disabled)) continue;
+      w->setEnabled(false);
+      FDesligados.emplace_back(w);
+    }
+    return;
+  }
+  for (const QPointer<QWidget>& w : FDesligados)
+    if (w) w->setEnabled(true);
+  FDesligados.clear();
+  QWidget* foco = QApplication::focusWidget();
+  if (FFocoAntes && FFocoAntes->isEnabled() && FFocoAntes->isVisible() && (foco == nullptr || !isAncestorOf(foco)))
+    FFocoAntes->setFocus();
+  FFocoAntes = nullptr;
+}
+
 void TFVendaProduto::Image1Click() {
+  // The screen is not closed under a note on its way.
+  if (TOperacaoNFe::EmAndamento()) return;
   if (!MsgConfirma("Fecha esta página")) return;
   if (FAmbiente.dados != nullptr) Dados().QAutorizaXml.Fechar();
   if (FAmbiente.mostrarControle) FAmbiente.mostrarControle();
@@ -991,6 +1020,10 @@ void TFVendaProduto::Image1Click() {
 }
 
 void TFVendaProduto::closeEvent(QCloseEvent* e) {
+  if (!FFechando && TOperacaoNFe::EmAndamento()) {
+    e->ignore();
+    return;
+  }
   if (!FFechando) {
     // Closing by the window's own means asks as the close image does.
     if (!MsgConfirma("Fecha esta página")) {
@@ -1142,8 +1175,13 @@ void TFVendaProduto::PreencherDestinatario(bool codigoMunNuloZero) {
     Edit36->setText("0");
   } else if (Edit24->text() == "FORTALEZA") {
     Edit36->setText("2304400");
+  } else {
+    // Nothing of the customer before stays on the note.
+    Edit36->clear();
   }
   tpcontribuinteClick();
+  NomeClienteAtual = Edit14->text();
+  DocumentoClienteAtual = Edit15->text();
 }
 
 void TFVendaProduto::BitBtn1Click() {
@@ -1181,13 +1219,26 @@ void TFVendaProduto::BitBtn1Click() {
     Edit14->setFocus();
     return;
   }
-  if (!Edit14->text().isEmpty() || Edit15->text().isEmpty()) return;
+  // A CNPJ/CPF typed over the customer on the note names another customer:
+  // the note's recipient becomes that row whole, never the new document
+  // with the address, IE and municipality of the one before. While the
+  // customer's row is being changed (BtAltera) the document is an edit.
+  const bool sobreCliente = !Edit14->text().isEmpty();
+  const bool outroDocumento = !ClienteEmEdicao && Edit15->text() != DocumentoClienteAtual;
+  if (Edit15->text().isEmpty() || (sobreCliente && !outroDocumento)) return;
   q.SetSQL("Select * from Clientes with (noLock) where Cnpj=:P0");
   q.SetParametro(0, Edit15->text());
   q.Abrir();
   if (q.Vazia()) {
     AvisoVenda("CLIENTE NÃO LOCALIZADO");
     sbAdicionaCliente->setEnabled(true);
+    // Typed over the customer on the note: the note keeps that customer,
+    // whole. (A document typed with the name emptied stays, for the quick
+    // registration.)
+    if (sobreCliente && ClienteAtual != 0) {
+      Edit14->setText(NomeClienteAtual);
+      Edit15->setText(DocumentoClienteAtual);
+    }
     return;
   }
   q.Primeiro();

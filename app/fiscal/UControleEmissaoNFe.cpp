@@ -36,6 +36,7 @@
 #include "app/shell/UFuncoes.h"
 #include "app/fiscal/UFuncoesNFe.h"
 #include "app/fiscal/UNumeracaoNFe.h"
+#include "app/fiscal/UOperacaoNFe.h"
 #include "app/fiscal/URelatoriosControle.h"
 #include "danfe/VIZuNFeDANFEFR.h"
 #include "foundation/base/VIZuRecursos.h"
@@ -47,6 +48,14 @@
 namespace vizu {
 
 namespace {
+
+// The note actions and the searches, off while the screen waits on the
+// authority: the status window lets clicks through.
+TAcoesDesligadas DesligarAcoes(TFControleEmissaoNFe& t) {
+  return TAcoesDesligadas{t.SpeedButton1, t.SpeedButton2,  t.SpeedButton3,  t.SpeedButton4,  t.SpeedButton5,
+                          t.SpeedButton7, t.SpeedButton8,  t.SpeedButton9,  t.SpeedButton10, t.SpeedButton11,
+                          t.SpeedButton12, t.SpeedButton13, t.sbPesquisa,   t.btnConfirma,   t.DBGrid1};
+}
 
 TFControleEmissaoNFe* GInstancia = nullptr;
 
@@ -311,8 +320,12 @@ void TFControleEmissaoNFe::Montar() {
   connect(dtISeleClie, &QDateEdit::dateChanged, this, [this](const QDate& d) { dtInicial->setDate(d); });
   connect(dtFSeleClie, &QDateEdit::dateChanged, this, [this](const QDate& d) { dtFinal->setDate(d); });
 
+  // While a note waits on the authority (here or on a sale screen) the
+  // status window lets clicks through: they start nothing.
   auto ligar = [this](QToolButton* b, void (TFControleEmissaoNFe::*f)()) {
-    connect(b, &QToolButton::clicked, this, [this, f] { (this->*f)(); });
+    connect(b, &QToolButton::clicked, this, [this, f] {
+      if (!TOperacaoNFe::EmAndamento()) (this->*f)();
+    });
   };
   ligar(SpeedButton1, &TFControleEmissaoNFe::SpeedButton1Click);
   ligar(SpeedButton4, &TFControleEmissaoNFe::SpeedButton4Click);
@@ -326,6 +339,7 @@ void TFControleEmissaoNFe::Montar() {
   // The screens that live elsewhere.
   auto gancho = [this](QToolButton* b, std::function<void(TFControleEmissaoNFe&)> TTelasDoControle::*membro) {
     connect(b, &QToolButton::clicked, this, [this, membro] {
+      if (TOperacaoNFe::EmAndamento()) return;
       Executar([this, membro] {
         const auto& tela = TelasDoControle().*membro;
         if (tela)
@@ -553,6 +567,11 @@ void TFControleEmissaoNFe::ImprimirDanfe(const QString& chave, const QString& us
 }
 
 void TFControleEmissaoNFe::SpeedButton4Click() {
+  // One resend at a time, and none while another screen's note is on its
+  // way: the component's note list is shared.
+  TOperacaoNFe operacao;
+  if (!operacao.Tomada()) return;
+  const TAcoesDesligadas desligadas = DesligarAcoes(*this);
   Executar([this] {
     if (!verificaTresPanelAtivo(Panel3, pnSelecao, PnCartaCorrecao)) return;
     if (!VerificaPesquisa()) return;
@@ -568,6 +587,7 @@ void TFControleEmissaoNFe::SpeedButton4Click() {
     if (!MsgConfirma(QStringLiteral("Confirma opção"))) return;
     const QString chave = q.Texto("chaveNfe").trimmed();
     const QString usuario = q.Texto("Usuario");
+    const int id = q.Inteiro("id");
     const QString enderecoXML = FAmbiente.enderecoXML ? FAmbiente.enderecoXML() : QString();
     mendereco = (enderecoXML + chave + "-nfe.xml").trimmed();
     TNotasFiscais& notas = FAmbiente.nfe->NotasFiscais();
@@ -585,7 +605,7 @@ void TFControleEmissaoNFe::SpeedButton4Click() {
     mendereco = arquivo;
     // The batch's receipt first: while it is being processed the protocol
     // query answers 217 for a note the authority will hold.
-    if (!PerguntarReciboAntes(q.Inteiro("id"), chave, q.Texto("Recibo").trimmed())) {
+    if (!PerguntarReciboAntes(id, chave, q.Texto("Recibo").trimmed())) {
       sbPesquisaClick();
       return;
     }
@@ -610,7 +630,7 @@ void TFControleEmissaoNFe::SpeedButton4Click() {
         sbPesquisaClick();
         break;
       case 217:
-        ReenviarNaoRecebida(q.Inteiro("id"), chave, usuario, motivo, !q.Texto("Recibo").trimmed().isEmpty());
+        ReenviarNaoRecebida(id, chave, usuario, motivo, !q.Texto("Recibo").trimmed().isEmpty());
         sbPesquisaClick();
         break;
       default:
@@ -787,6 +807,9 @@ void TFControleEmissaoNFe::SpeedButton5Click() {
 }
 
 void TFControleEmissaoNFe::SpeedButton13Click() {
+  TOperacaoNFe operacao;
+  if (!operacao.Tomada()) return;
+  const TAcoesDesligadas desligadas = DesligarAcoes(*this);
   Executar([this] {
     TConsulta& q = Dados().QVendaNfe;
     if (q.Vazia() || q.Eof()) return;
@@ -844,6 +867,9 @@ void TFControleEmissaoNFe::SpeedButton13Click() {
 }
 
 void TFControleEmissaoNFe::SpeedButton11Click() {
+  TOperacaoNFe operacao;
+  if (!operacao.Tomada()) return;
+  const TAcoesDesligadas desligadas = DesligarAcoes(*this);
   Executar([this] {
     TConsulta& q = Dados().QVendaNfe;
     if (q.Vazia()) {

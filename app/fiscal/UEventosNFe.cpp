@@ -20,6 +20,7 @@
 #include "foundation/fiscal/VIZuDFeUtil.h"
 #include "app/shell/UFuncoes.h"
 #include "app/fiscal/UFuncoesNFe.h"
+#include "app/fiscal/UOperacaoNFe.h"
 #include "webservices/component/VIZuNFe.h"
 #include "webservices/services/VIZuNFeAutorizacao.h"
 #include "webservices/services/VIZuNFeEventos.h"
@@ -160,6 +161,10 @@ bool TPainelCancelamento::Abrir(const TNotaSelecionada& nota) {
 }
 
 bool TPainelCancelamento::Confirmar() {
+  // Not while another operation with the authority is under way (a second
+  // click let through by the status window).
+  TOperacaoNFe operacao;
+  if (!operacao.Tomada()) return false;
   const QString justificativa = Edit2->text();
   if (justificativa.isEmpty()) {
     Aviso(QStringLiteral("Necessário informar justificativa. Se não deseja mais cancelar, digite sair"));
@@ -274,6 +279,10 @@ bool TPainelCartaCorrecao::Abrir(const TNotaSelecionada& nota) {
 }
 
 bool TPainelCartaCorrecao::Confirmar() {
+  // Not while another operation with the authority is under way (a second
+  // click let through by the status window).
+  TOperacaoNFe operacao;
+  if (!operacao.Tomada()) return false;
   const QString texto = edTextoCorrecao->text();
   if (texto.isEmpty()) {
     Aviso(QStringLiteral("Necessário informar o texto"));

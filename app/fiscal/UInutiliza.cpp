@@ -19,6 +19,7 @@
 
 #include "app/data/UDados.h"
 #include "app/fiscal/UNumeracaoNFe.h"
+#include "app/fiscal/UOperacaoNFe.h"
 #include "app/shell/UFiltroTeclado.h"
 #include "app/shell/UFuncoes.h"
 #include "webservices/component/VIZuNFe.h"
@@ -156,6 +157,10 @@ void TFInutiliza::limpaEditRetorno() {
 }
 
 bool TFInutiliza::Confirmar() {
+  // Not while another operation with the authority is under way (a second
+  // click let through by the status window).
+  TOperacaoNFe operacao;
+  if (!operacao.Tomada()) return false;
   if (ComboBox1->currentText().isEmpty()) {
     Informacao(QStringLiteral("ANO INDEVIDO"));
     return false;

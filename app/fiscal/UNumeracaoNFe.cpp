@@ -177,9 +177,12 @@ TNotaReservada ReservarNumeroNota(TDados& dados, const TNumeracaoNota& n) {
                    "select id, numNota, Reserva, Estacao, Status from VendaNfe where CnpjEmitente=:P0 and "
                    "ambiente=:P1 and modelo=:P2 and serie=:P3 and Duplicata=0 and Enviada=0 and (Status=0 or "
                    "(Status=1 and (Recibo is null or Recibo=''))) and (Estacao is null or Estacao='' or "
-                   "Estacao=:P4 or Estacao=:P5 or Estacao like :P6) order by numNota");
-  const QVariant v[] = {n.cnpjEmitente, n.ambiente, n.modelo, serie, n.estacao, maquina, maquina + "#%"};
-  for (int i = 0; i < 7; ++i) livres.SetParametro(i, v[i]);
+                   "Estacao=:P4 or Estacao=:P5 or Estacao like :P6) and coalesce(descStatus,'')<>:P7 "
+                   "order by numNota");
+  // A number skipped on purpose waits for its voiding, not for a note.
+  const QVariant v[] = {n.cnpjEmitente, n.ambiente, n.modelo, serie, n.estacao, maquina, maquina + "#%",
+                        QString::fromUtf8(kNumeroPulado)};
+  for (int i = 0; i < 8; ++i) livres.SetParametro(i, v[i]);
   livres.Abrir();
   auto livre = [&](const QString& estacao, const QString& reserva, int status) {
     if (status == 1) return CopiaEncerrada(estacao, n.estacao);
@@ -247,6 +250,36 @@ TNotaReservada ReservarNumeroNota(TDados& dados, const TNumeracaoNota& n) {
     throw;
   }
   return nota;
+}
+
+bool PularNumeroNota(TDados& dados, const TNumeracaoNota& n, int numero, const QDateTime& quando) {
+  const QString coluna = n.ambiente == QLatin1String("1") ? "NumeroNFProd" : "NumeroNFHomolg";
+  dados.IniciarTransacao();
+  try {
+    TConsulta avancar(dados, QString("update Emitente set %1=coalesce(%1,1)+1 where Codigo=:P0 and "
+                                     "coalesce(%1,1)=:P1")
+                                 .arg(coluna));
+    avancar.SetParametro(0, n.codigoEmitente);
+    avancar.SetParametro(1, numero);
+    if (avancar.Executar() != 1) {
+      dados.Desfazer();
+      return false;
+    }
+    // A number that already has a row keeps it: it is not lost either.
+    TConsulta inserir(dados,
+                      "insert into VendaNfe (numNota,dtEmissao,Tipo,Status,descStatus,ambiente,modelo,serie,"
+                      "CnpjEmitente,Enviada,Duplicata) values (:P0,:P1,:P2,:P3,:P4,:P5,:P6,:P7,:P8,:P9,:P10) "
+                      "on conflict do nothing");
+    const QVariant r[] = {numero,     quando,  QString(),           0, QString::fromUtf8(kNumeroPulado),
+                          n.ambiente, n.modelo, SerieDaNota(n.serie), n.cnpjEmitente, 0, 0};
+    for (int i = 0; i < 11; ++i) inserir.SetParametro(i, r[i]);
+    inserir.Executar();
+    dados.Confirmar();
+    return true;
+  } catch (...) {
+    if (dados.EmTransacao()) dados.Desfazer();
+    throw;
+  }
 }
 
 bool ReservaValida(TDados& dados, const TNotaReservada& nota) {

@@ -88,6 +88,18 @@ struct TNotaReservada {
 // transaction. Throws EVIZuDados when the database refuses.
 TNotaReservada ReservarNumeroNota(TDados& dados, const TNumeracaoNota& numeracao);
 
+// The text of a number skipped on purpose (the sale screen's "+"): its row
+// (status 0, no workstation) is listed on the control screen as a number to
+// void, and no reservation hands it out.
+inline constexpr const char* kNumeroPulado = "Número pulado - inutilizar";
+
+// Skips `numero`, the next number of the issuer's counter: in one write
+// transaction the counter moves past it (only when it still stands there)
+// and the number gets its row, marked kNumeroPulado, dated `quando`. False
+// when the counter no longer stands at `numero` (another workstation took
+// it meanwhile): nothing changes. Throws EVIZuDados when the database refuses.
+bool PularNumeroNota(TDados& dados, const TNumeracaoNota& numeracao, int numero, const QDateTime& quando);
+
 // The row is still this reservation's to store a note on (someone may have
 // released or removed it meanwhile).
 bool ReservaValida(TDados& dados, const TNotaReservada& nota);

@@ -42,8 +42,10 @@
 #include "app/data/UDados.h"
 #include "app/fiscal/UFuncoesNFe.h"
 #include "app/shell/UMenu.h"
+#include "app/fiscal/UNumeracaoNFe.h"
 #include "app/fiscal/UPreparacaoNFe.h"
 #include "app/fiscal/URelacaoArqXml.h"
+#include "app/fiscal/URelatoriosControle.h"
 #include "app/fiscal/UStatus.h"
 #include "app/registries/UAlteraProd.h"
 #include "app/data/UPrimeiroUso.h"
@@ -240,6 +242,33 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
     roteiro_->respostas.push_back(RespostaJanela(TResultadoModal::Sim));  // "CONFIRMA EMISSÃO"
     t.BitBtn2->click();
     QCoreApplication::processEvents();
+  }
+
+  // Runs `acao` once, when the NF-e component first enters `status`: the
+  // moment the status window lets the user's clicks and keys through while
+  // an operation waits on the authority.
+  void DuranteOEnvio(TStatusVIZuNFe status, std::function<void()> acao) {
+    TVIZuNFe& nfe = menu_->VIZuNFe();
+    auto anterior = nfe.OnStatusChange;
+    nfe.OnStatusChange = [this, status, anterior, acao = std::move(acao), feito = false](TVIZuDFe& d) mutable {
+      if (anterior) anterior(d);
+      if (!feito && menu_->VIZuNFe().Status() == status) {
+        feito = true;
+        acao();
+      }
+    };
+  }
+  // The requests the authority received for a service.
+  int Pedidos(autoridade::TServico servico) {
+    int n = 0;
+    for (const autoridade::TRegistro& r : sefaz_->Registros()) n += r.Servico == servico;
+    return n;
+  }
+  // The control screen listing the notes of March 2024.
+  void ListarNoControle() {
+    controle_->dtInicial->setDate(QDate(2024, 3, 1));
+    controle_->dtFinal->setDate(QDate(2024, 3, 31));
+    controle_->sbPesquisaClick();
   }
 
   QStringList Perguntas() {
@@ -1028,6 +1057,179 @@ TEST_F(VendaPelaJanelaPrincipal, TelaDeVendaMostraOsItensEOsTotais) {
   }
   EXPECT_EQ(t.Label49->text(), "2");
   EXPECT_EQ(t.Label49->visibleRegion().boundingRect(), t.Label49->rect());
+}
+
+// While the note waits on the authority the status window lets events
+// through. Two clicks and two Enters on "Emitir" then start nothing: no
+// second "CONFIRMA EMISSÃO" (it would be answered Yes), one note sent and
+// authorised, its row authorised, the next number taken once.
+TEST_F(VendaPelaJanelaPrincipal, DoisCliquesEDoisEnterNoEmitirDuranteOEnvio) {
+  TFVendaProduto& t = AbrirVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  QApplication::setActiveWindow(menu_.get());
+  QPointer<TFVendaProduto> tela(&t);
+  bool emitirDuranteEnvio = true, telaDuranteEnvio = true;
+  DuranteOEnvio(stNFeRecepcao, [&] {
+    ASSERT_TRUE(tela);
+    emitirDuranteEnvio = tela->BitBtn2->isEnabled();
+    telaDuranteEnvio = tela->Edit15->isEnabled();
+    QTest::mouseClick(tela->BitBtn2, Qt::LeftButton);
+    QTest::mouseClick(tela->BitBtn2, Qt::LeftButton);
+    QTest::keyClick(tela->BitBtn2, Qt::Key_Return);
+    QTest::keyClick(tela->BitBtn2, Qt::Key_Enter);
+    // A press of "Emitir" that reaches its handler all the same.
+    if (tela->Ambiente().emitir) tela->Ambiente().emitir(*tela);
+  });
+  roteiro_->pedidos.clear();
+  for (int i = 0; i < 4; ++i) roteiro_->respostas.push_back(RespostaJanela(TResultadoModal::Sim));
+  t.BitBtn2->setFocus();
+  QTest::keyClick(t.BitBtn2, Qt::Key_Return);
+  QCoreApplication::processEvents();
+
+  EXPECT_FALSE(emitirDuranteEnvio);
+  EXPECT_FALSE(telaDuranteEnvio);
+  EXPECT_EQ(Perguntas().join('|').toStdString(), "CONFIRMA EMISSÃO");
+  EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
+  EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), 1);
+  EXPECT_EQ(Status(), std::vector<int>{100});
+  EXPECT_EQ(ProximoNumero(), 2);
+  EXPECT_EQ(impressoes_, 1);
+  // The control screen shows it authorised.
+  ListarNoControle();
+  ASSERT_EQ(controle_->Modelo->rowCount(), 1);
+  EXPECT_EQ(controle_->Modelo->index(0, 4).data().toString(), "100");
+}
+
+// The control screen's "Reenvia" waits on the authority the same way: a
+// second "Reenvia", the status query and the sale screen's "Emitir" pressed
+// meanwhile start nothing, and the note's row ends authorised.
+TEST_F(VendaPelaJanelaPrincipal, ReenviaDuranteAConsultaNaoComecaOutraOperacao) {
+  autoridade::TRoteiro r;
+  r.Falha = autoridade::TFalha::Descartar;
+  sefaz_->Roteirizar(autoridade::TServico::Autorizacao, r);
+  TFVendaProduto& t = AbrirVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  Emitir(t);
+  ASSERT_EQ(Status(), std::vector<int>{11});
+  ASSERT_TRUE(venda_);  // the typed note stays on its screen
+  QApplication::setActiveWindow(menu_.get());
+  ListarNoControle();
+  controle_->SelecionarLinha(0);
+
+  bool reenviaDuranteConsulta = true;
+  DuranteOEnvio(stNFeConsulta, [&] {
+    reenviaDuranteConsulta = controle_->SpeedButton4->isEnabled();
+    QTest::mouseClick(controle_->SpeedButton4, Qt::LeftButton);
+    QTest::keyClick(controle_->SpeedButton4, Qt::Key_Return);
+    controle_->SpeedButton4Click();
+    controle_->SpeedButton11Click();
+    if (venda_) QTest::mouseClick(venda_->BitBtn2, Qt::LeftButton);
+  });
+  roteiro_->pedidos.clear();
+  for (int i = 0; i < 4; ++i) roteiro_->respostas.push_back(RespostaJanela(TResultadoModal::Sim));
+  const int emissoes = Pedidos(autoridade::TServico::Autorizacao);
+  // The authorised note's DANFE is previewed: the preview is counted, not shown.
+  int previas = 0;
+  TVisualizadorRelatorio visualizador = InstalarVisualizadorRelatorio([&](TRelatorioParaVisualizar&) { ++previas; });
+  QTest::mouseClick(controle_->SpeedButton4, Qt::LeftButton);
+  InstalarVisualizadorRelatorio(std::move(visualizador));
+
+  EXPECT_FALSE(reenviaDuranteConsulta);
+  EXPECT_EQ(Perguntas().join('|').toStdString(), "Confirma opção");
+  EXPECT_EQ(Pedidos(autoridade::TServico::ConsultaProtocolo), 1);
+  EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), emissoes);
+  EXPECT_EQ(Status(), std::vector<int>{100});
+  EXPECT_EQ(ProximoNumero(), 2);
+  EXPECT_EQ(previas + impressoes_, 1);
+  EXPECT_TRUE(controle_->SpeedButton4->isEnabled());
+}
+
+// A CPF typed with Enter over the customer already on the note puts that
+// customer on the note whole: the authorised note carries its name,
+// address, municipality and indicator, nothing of the company before. An
+// unknown CPF is told and changes nothing.
+TEST_F(VendaPelaJanelaPrincipal, CpfDigitadoSobreClienteVaiInteiroParaANota) {
+  Exec("insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, CodigoMun) "
+       "values ('MARIA DA SILVA', '52998224725', '', 'RUA DAS PALMEIRAS', '20', 'CAMBUI', 'CAMPINAS', 'SP', "
+       "'13024000', '3509502')");
+  TFVendaProduto& t = AbrirVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  ASSERT_EQ(t.Edit14->text(), "CLIENTE TESTE LTDA");
+  QApplication::setActiveWindow(menu_.get());
+  t.PageControl2->setCurrentWidget(t.TabSheet4);
+  auto digitar = [&t](const QString& cpf) {
+    t.Edit15->setFocus();
+    t.Edit15->selectAll();
+    QTest::keyClicks(t.Edit15, cpf);
+    QTest::keyClick(t.Edit15, Qt::Key_Return);
+  };
+  digitar("52998224725");
+  EXPECT_EQ(t.Edit14->text(), "MARIA DA SILVA");
+  EXPECT_EQ(t.Edit17->text(), "RUA DAS PALMEIRAS");
+  EXPECT_EQ(t.Edit24->text(), "CAMPINAS");
+  EXPECT_EQ(t.Edit36->text(), "3509502");
+  EXPECT_EQ(t.Edit16->text(), "");
+  EXPECT_EQ(t.Edit52->text(), "9");
+
+  roteiro_->pedidos.clear();
+  roteiro_->respostas.push_back(RespostaJanela(TResultadoModal::Ok));
+  digitar("11144477735");
+  EXPECT_EQ(Perguntas().join('|').toStdString(), "CLIENTE NÃO LOCALIZADO");
+  EXPECT_EQ(t.Edit15->text(), "52998224725");
+  EXPECT_EQ(t.Edit14->text(), "MARIA DA SILVA");
+
+  Emitir(t);
+  ASSERT_EQ(Status(), std::vector<int>{100});
+  TConsulta v(banco_.dados(), "select chaveNfe, cpfCNPJ from VendaNfe");
+  v.Abrir();
+  EXPECT_EQ(v.Texto("cpfCNPJ"), "52998224725");
+  const std::string xml =
+      teste::LerArquivo((menu_->GetEnderecoXML() + v.Texto("chaveNfe").trimmed() + "-nfe.xml").toStdString());
+  const std::string dest = xml.substr(xml.find("<dest>"), xml.find("</dest>") - xml.find("<dest>"));
+  EXPECT_NE(dest.find("<CPF>52998224725</CPF>"), std::string::npos) << dest;
+  EXPECT_EQ(dest.find("<CNPJ>"), std::string::npos) << dest;
+  EXPECT_NE(dest.find("<xLgr>RUA DAS PALMEIRAS</xLgr>"), std::string::npos) << dest;
+  EXPECT_NE(dest.find("<cMun>3509502</cMun>"), std::string::npos) << dest;
+  EXPECT_NE(dest.find("<xMun>CAMPINAS</xMun>"), std::string::npos) << dest;
+  EXPECT_NE(dest.find("<indIEDest>9</indIEDest>"), std::string::npos) << dest;
+  EXPECT_EQ(dest.find("<IE>"), std::string::npos) << dest;
+  EXPECT_EQ(dest.find("PAULISTA"), std::string::npos) << dest;
+}
+
+// The number skipped with the "+" beside it is named by the question
+// (default "Não"), taken by no note, and listed on the control screen as a
+// number to void; the note goes out with the next one.
+TEST_F(VendaPelaJanelaPrincipal, NumeroPuladoListadoParaInutilizarNoControle) {
+  TFVendaProduto& t = AbrirVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  QApplication::setActiveWindow(menu_.get());
+  EXPECT_EQ(t.Edit7->text(), "000000001");
+  EXPECT_FALSE(t.SpeedButton5->toolTip().isEmpty());
+  roteiro_->pedidos.clear();
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim), RespostaJanela(TResultadoModal::Ok)};
+  QTest::mouseClick(t.SpeedButton5, Qt::LeftButton);
+  ASSERT_EQ(roteiro_->pedidos.size(), 2u);
+  EXPECT_TRUE(roteiro_->pedidos[0].mensagem.texto.contains("O número 000000001 será pulado"))
+      << roteiro_->pedidos[0].mensagem.texto.toStdString();
+  EXPECT_EQ(roteiro_->pedidos[0].mensagem.padrao, mbNao);
+  EXPECT_EQ(t.Edit7->text(), "000000002");
+
+  ListarNoControle();
+  ASSERT_EQ(controle_->Modelo->rowCount(), 1);
+  EXPECT_EQ(controle_->Modelo->index(0, 0).data().toString(), "1");
+  EXPECT_EQ(controle_->Modelo->index(0, 5).data().toString(), QString::fromUtf8(kNumeroPulado));
+
+  Emitir(t);
+  TConsulta v(banco_.dados(), "select numNota, Status from VendaNfe order by numNota");
+  v.Abrir();
+  ASSERT_EQ(v.Quantidade(), 2);
+  EXPECT_EQ(v.Inteiro("numNota"), 1);
+  EXPECT_EQ(v.Inteiro("Status"), 0);
+  v.Proximo();
+  EXPECT_EQ(v.Inteiro("numNota"), 2);
+  EXPECT_EQ(v.Inteiro("Status"), 100);
+  ListarNoControle();
+  EXPECT_EQ(controle_->Modelo->rowCount(), 2);
 }
 
 // On a computer whose clock is set to UTC (the test runs again under
