@@ -18,9 +18,10 @@ demo=${VIZU_DEMO_DIR:-$projeto/demo}
 if [ -n "${VIZU_BUILD_DIR:-}" ]; then
   bin=$VIZU_BUILD_DIR
 else
-  bin=$projeto/build
-  [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-  cmake --build build --target vizu vizu-autoridade-local
+  source cmake/compilacao.sh
+  bin=$projeto/$VIZU_BUILD
+  [ -f "$VIZU_BUILD/build.ninja" ] || cmake -S . -B "$VIZU_BUILD" "${VIZU_CONFIGURACAO[@]}"
+  cmake --build "$VIZU_BUILD" --target vizu vizu-autoridade-local
 fi
 
 # Everything the demonstration writes stays in its folder.

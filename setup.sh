@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs, prepares the locales the
-# tests run under, builds the project (Release, in build/) and opens the
-# program on the demonstration setup.
+# tests run under, builds the program (optimised, in build/, which the tests
+# build on: see cmake/compilacao.sh) and opens it on the demonstration setup.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -39,8 +39,9 @@ if ! locale -a 2>/dev/null | grep -qi '^pt_BR\.utf-\?8$'; then
   $SUDO locale-gen
 fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-cmake --build build
+source cmake/compilacao.sh
+cmake -S . -B "$VIZU_BUILD" "${VIZU_CONFIGURACAO[@]}"
+cmake --build "$VIZU_BUILD" --target vizu vizu-autoridade-local
 
 # The program on the demonstration setup (offscreen, saying so, without a
 # display).

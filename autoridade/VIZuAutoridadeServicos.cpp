@@ -154,6 +154,8 @@ std::string MotivoPadrao(TServico servico, int cStat) {
     case 563: return "Rejeição: Já existe pedido de Inutilização com a mesma faixa de inutilização";
     case 573: return "Rejeição: Duplicidade de Evento";
     case 656: return "Rejeição: Consumo Indevido";
+    case 694: return "Rejeição: Não informado o grupo de ICMS para a UF de destino";
+    case 778: return "Rejeição: Informado NCM inexistente";
     case 999: return "Rejeição: Erro não catalogado";
     default: return "Situação " + std::to_string(cStat);
   }

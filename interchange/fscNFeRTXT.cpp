@@ -332,6 +332,18 @@ bool TLeituraRegistro::LinhaComCampos() const {
   return leitor_.linhaDoRegistro_ != std::string::npos;
 }
 
+bool TLeituraRegistro::CampoPresente(std::string_view tag) const {
+  if (leitor_.linhaDoRegistro_ == std::string::npos) return false;
+  const int n = TNFeRTXT::LocalizarPosicaoTAG(MaiusculasASCII(tag),
+                                              leitor_.LayoutArquivoTXT[leitor_.linhaDoRegistro_]);
+  // The fields written: the "|" of the prefixed line, but the one that
+  // closes it and the line's own trailing one.
+  const std::string& r = leitor_.Registro;
+  const auto barras = static_cast<int>(std::count(r.begin(), r.end(), '|'));
+  const int escritos = barras - 1 - (r.ends_with("||") ? 1 : 0);
+  return n > 0 && n <= escritos;
+}
+
 std::string TLeituraRegistro::Texto(TfscTipoCampo tipo, std::string_view tag) const {
   return leitor_.LerCampo(tipo, tag).Texto();
 }
@@ -455,9 +467,14 @@ std::size_t TNFeRTXT::EscolherLinhaDoLeiaute(const std::string& idLeiaute) const
 
   // The values of the line, up to the last one given: empty fields after it
   // (a trailing "|", a column left blank) make no other revision.
+  const std::vector<std::string_view> campos = CamposDoRegistro(Registro);
   std::vector<std::string_view> valores;
-  for (std::string_view c : CamposDoRegistro(Registro)) valores.push_back(ApararVista(c));
+  for (std::string_view c : campos) valores.push_back(ApararVista(c));
   while (!valores.empty() && valores.back().empty()) valores.pop_back();
+  // The fields as written, trailing empty ones included (the "|" that ends
+  // a line opens none).
+  const std::size_t escritos =
+      campos.empty() ? 0 : campos.size() - (Registro.ends_with("||") ? 1 : 0);
 
   // The candidates: every line with a place for each value (a shorter line
   // of the record reads its missing fields empty); with more values than
@@ -468,11 +485,11 @@ std::size_t TNFeRTXT::EscolherLinhaDoLeiaute(const std::string& idLeiaute) const
   for (const TLinhaDoId& l : linhas)
     if (l.campos >= valores.size() || l.campos == maior) candidatas.push_back(&l);
 
-  // What each value says of each candidate: suits its field, does not, or
-  // nothing (free text, or no field there). Only positions where the
-  // candidates put different fields tell them apart; a value that suits no
-  // candidate's field there tells nothing either (the field's own
-  // conversion speaks for it once a line is chosen).
+  // Every value is weighed against the field it would land in, in each
+  // candidate: suits it, does not, or nothing (free text, or no field
+  // there). A value that does not suit its field rules the candidate out,
+  // and so does a field of the access key that disagrees with the key of
+  // the note's A line.
   enum TVeredito : std::uint8_t { Nada, Convem, NaoConvem };
   const std::size_t nc = candidatas.size();
   auto tag = [](const TLinhaDoId* l, std::size_t i) -> std::string_view {
@@ -480,32 +497,49 @@ std::size_t TNFeRTXT::EscolherLinhaDoLeiaute(const std::string& idLeiaute) const
   };
   std::vector<std::vector<TVeredito>> veredito(nc, std::vector<TVeredito>(valores.size(), Nada));
   std::vector<bool> distingue(valores.size(), false);
+  struct TPeso {
+    std::size_t acertos = 0;
+    std::string falha;  // "TAG = value" of the first value that does not suit its field
+    bool falhaSilenciosa = false;  // one its conversion would take as it is
+    std::string chave;  // the key's fields the line disagrees with
+  };
+  std::vector<TPeso> pesos(nc);
+  std::size_t semLugar = valores.size();  // the first value that suits no candidate
   for (std::size_t i = 0; i < valores.size(); ++i) {
     if (valores[i].empty()) continue;
     bool algumConvem = false;
     for (std::size_t c = 0; c < nc; ++c) {
-      if (tag(candidatas[c], i) != tag(candidatas[0], i)) distingue[i] = true;
-      const auto r = rtxt::ValorConvemAoCampo(tag(candidatas[c], i), valores[i]);
+      const std::string_view t = tag(candidatas[c], i);
+      if (t != tag(candidatas[0], i)) distingue[i] = true;
+      const auto r = rtxt::ValorConvemAoCampo(t, valores[i]);
       veredito[c][i] = !r ? Nada : *r ? Convem : NaoConvem;
       algumConvem = algumConvem || veredito[c][i] != NaoConvem;
+      if (veredito[c][i] == NaoConvem) {
+        if (pesos[c].falha.empty()) pesos[c].falha = std::string(t) + " = " + std::string(valores[i]);
+        if (!rtxt::ConversaoRecusaValorQueNaoConvem(t)) pesos[c].falhaSilenciosa = true;
+      }
     }
-    if (!algumConvem) distingue[i] = false;
+    if (!algumConvem && semLugar == valores.size()) semLugar = i;
   }
-  struct TPeso {
-    std::size_t acertos = 0;
-    std::string falha;  // "TAG = value" of the first value that rules it out
-    bool falhaSilenciosa = false;  // one its conversion would take as it is
-  };
-  std::vector<TPeso> pesos(nc);
-  for (std::size_t c = 0; c < nc; ++c)
-    for (std::size_t i = 0; i < valores.size(); ++i) {
-      if (!distingue[i]) continue;
-      if (veredito[c][i] == Convem) ++pesos[c].acertos;
-      if (veredito[c][i] != NaoConvem) continue;
-      const std::string_view t = tag(candidatas[c], i);
-      if (pesos[c].falha.empty()) pesos[c].falha = std::string(t) + " = " + std::string(valores[i]);
-      if (!rtxt::ConversaoRecusaValorQueNaoConvem(t)) pesos[c].falhaSilenciosa = true;
+  // The key is weighed over every field of the line, the empty ones too.
+  if (!chaveDaNota_.empty())
+    for (std::size_t c = 0; c < nc; ++c) {
+      pesos[c].chave = DivergenciasDaChave(candidatas[c]->tags, campos);
+      if (!pesos[c].chave.empty()) pesos[c].falhaSilenciosa = true;
     }
+  auto fora = [&](std::size_t c) { return !pesos[c].falha.empty() || !pesos[c].chave.empty(); };
+  // A value tells a candidate apart only where the candidates put different
+  // fields, and only when it suits a field with a test there while every
+  // other candidate has a field with a test too: a value that a free-text
+  // field would take as well says nothing of which list the line follows.
+  for (std::size_t i = 0; i < valores.size(); ++i) {
+    if (!distingue[i]) continue;
+    bool livre = false;
+    for (std::size_t c = 0; c < nc; ++c) livre = livre || veredito[c][i] == Nada;
+    if (livre) continue;
+    for (std::size_t c = 0; c < nc; ++c)
+      if (veredito[c][i] == Convem) ++pesos[c].acertos;
+  }
 
   auto descrever = [&](std::size_t c) {
     const TLinhaDoId* l = candidatas[c];
@@ -513,44 +547,89 @@ std::size_t TNFeRTXT::EscolherLinhaDoLeiaute(const std::string& idLeiaute) const
     for (std::size_t i = 0; i < l->tags.size(); ++i) d += (i > 0 ? "|" : "") + l->tags[i];
     d += ")";
     if (!pesos[c].falha.empty()) d += ", em que " + pesos[c].falha + " não convém";
+    if (!pesos[c].chave.empty())
+      d += std::string(pesos[c].falha.empty() ? ", em que " : " e ") + pesos[c].chave +
+           " não confere com a chave de acesso";
     return d;
   };
-  auto recusar = [&](const std::string& porque, auto&& incluir) {
-    std::string lista;
+  auto lista = [&](auto&& incluir) {
+    std::string l;
     for (std::size_t c = 0; c < nc; ++c)
-      if (incluir(c)) lista += (lista.empty() ? "" : "; ") + descrever(c);
-    Falhar("os valores da linha " + porque + ", e ela não foi lida. Leiautes possíveis: " + lista);
+      if (incluir(c)) l += (l.empty() ? "" : "; ") + descrever(c);
+    return l;
+  };
+  auto recusar = [&](const std::string& porque, auto&& incluir) {
+    Falhar("os valores da linha " + porque + ", e ela não foi lida. Leiautes possíveis: " +
+           lista(incluir));
   };
   auto mesmaLeitura = [&](std::size_t a, std::size_t b) {
     for (std::size_t i = 0; i < valores.size(); ++i)
-      if (distingue[i] && tag(candidatas[a], i) != tag(candidatas[b], i)) return false;
+      if (distingue[i] && !valores[i].empty() && tag(candidatas[a], i) != tag(candidatas[b], i))
+        return false;
     return true;
   };
   // Of the candidates that still stand, those of the most values recognised;
-  // several of them are one reading only when they put every telling value
-  // under the same field.
+  // several of them are one reading only when they put every value under
+  // the same field. Otherwise the one with exactly the fields written is
+  // the one meant (a trailing empty field is a field of its list).
   auto escolherEntre = [&](std::size_t acertos) {
+    auto empatada = [&](std::size_t c) { return !fora(c) && pesos[c].acertos == acertos; };
     std::size_t primeira = nc;
+    bool iguais = true;
     for (std::size_t c = 0; c < nc; ++c) {
-      if (!pesos[c].falha.empty() || pesos[c].acertos != acertos) continue;
+      if (!empatada(c)) continue;
       if (primeira == nc)
         primeira = c;
       else if (!mesmaLeitura(primeira, c))
-        recusar("cabem igualmente em mais de um leiaute do registro", [&](std::size_t k) {
-          return pesos[k].falha.empty() && pesos[k].acertos == acertos;
-        });
+        iguais = false;
     }
-    return candidatas[primeira]->indice;
+    if (iguais) return candidatas[primeira]->indice;
+    std::size_t exata = nc;
+    for (std::size_t c = 0; c < nc; ++c) {
+      if (!empatada(c) || candidatas[c]->campos != escritos) continue;
+      if (exata != nc) {
+        exata = nc;
+        break;
+      }
+      exata = c;
+    }
+    if (exata != nc) return candidatas[exata]->indice;
+    recusar("cabem igualmente em mais de um leiaute do registro", empatada);
+    return std::string::npos;
   };
 
   std::size_t melhor = 0;
   bool alguma = false;
-  for (const TPeso& p : pesos)
-    if (p.falha.empty()) {
+  for (std::size_t c = 0; c < nc; ++c)
+    if (!fora(c)) {
       alguma = true;
-      melhor = std::max(melhor, p.acertos);
+      melhor = std::max(melhor, pesos[c].acertos);
     }
   if (alguma && melhor > 0) return escolherEntre(melhor);
+  if (!alguma) {
+    // A value that suits its field in none of the candidates: the line is
+    // not read, whatever its conversion would make of it.
+    if (semLugar < valores.size()) {
+      const std::string_view t = tag(candidatas[0], semLugar);
+      Falhar("Erro ao ler o campo " + NomeDoCampo(t) +
+             ". Conteúdo inválido = " + std::string(valores[semLugar]) + ": o " +
+             std::to_string(semLugar + 1) + "º valor da linha não convém ao seu campo em " +
+             "nenhum dos leiautes do registro, e ela não foi lida. Leiautes possíveis: " +
+             lista([](std::size_t) { return true; }));
+    }
+    // The values suit one line only but for the access key: the line is
+    // refused naming the key's fields it disagrees with.
+    std::size_t soChave = nc;
+    for (std::size_t c = 0; c < nc; ++c)
+      if (pesos[c].falha.empty()) soChave = soChave == nc ? c : nc + 1;
+    if (soChave < nc)
+      Falhar("a linha não confere com a chave de acesso da linha A (" + chaveDaNota_ + "): " +
+             pesos[soChave].chave + ", e ela não foi lida. Leiautes possíveis: " +
+             lista([](std::size_t) { return true; }));
+    // Each line fails at a value of its own: the line is refused naming
+    // them all, not by the first conversion that would fail.
+    recusar("não cabem em nenhum dos leiautes do registro", [](std::size_t) { return true; });
+  }
   // Nothing in the values points away from the table's own line: it is read
   // as ever, and its conversions refuse what does not convert. But a value
   // it would take silently into a field that does not suit it (a CFOP of
@@ -559,9 +638,58 @@ std::size_t TNFeRTXT::EscolherLinhaDoLeiaute(const std::string& idLeiaute) const
     if (!pesos[0].falhaSilenciosa) return candidatas[0]->indice;
     recusar("não cabem em nenhum dos leiautes do registro", [](std::size_t) { return true; });
   }
-  if (alguma) return escolherEntre(0);
-  recusar("não cabem em nenhum dos leiautes do registro", [](std::size_t) { return true; });
-  return std::string::npos;
+  return escolherEntre(0);
+}
+
+std::string TNFeRTXT::NomeDoCampo(std::string_view tagMaiuscula) const {
+  // As the record's rows spell it; the layout table has it upper-cased.
+  const auto& indice = IndiceRegistros();
+  const auto it = indice.find(ID);
+  if (it != indice.end())
+    for (const rtxt::TRegraRegistro* r : it->second)
+      for (const rtxt::TRegraCampo& c : r->campos)
+        if (MaiusculasASCII(c.tag) == tagMaiuscula) return std::string(c.tag);
+  return std::string(tagMaiuscula);
+}
+
+std::string TNFeRTXT::DivergenciasDaChave(const std::vector<std::string>& tags,
+                                          const std::vector<std::string_view>& campos) const {
+  if (chaveDaNota_.size() != 44) return {};
+  const std::string_view chave = chaveDaNota_;
+  const bool desde200 = versaoLayout_ != "1.10";
+  std::string r;
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    const std::string_view t = tags[i];
+    const std::string_view v = i < campos.size() ? ApararVista(campos[i]) : std::string_view();
+    std::string_view naChave;
+    bool confere = false;
+    if (t == "DHEMI" || t == "DEMI") {
+      // The key's year and month are those of the issue date.
+      naChave = chave.substr(2, 4);
+      confere = v.size() >= 7 && v.substr(2, 2) == naChave.substr(0, 2) &&
+                v.substr(5, 2) == naChave.substr(2, 2);
+    } else {
+      if (t == "CUF") naChave = chave.substr(0, 2);
+      else if (t == "MOD") naChave = chave.substr(20, 2);
+      else if (t == "SERIE") naChave = chave.substr(22, 3);
+      else if (t == "NNF") naChave = chave.substr(25, 9);
+      else if (t == "TPEMIS" && desde200) naChave = chave.substr(34, 1);
+      else if (t == "CNF") naChave = desde200 ? chave.substr(35, 8) : chave.substr(34, 9);
+      else if (t == "CDV") naChave = chave.substr(43, 1);
+      else continue;
+      // The same number, leading zeros apart.
+      auto semZeros = [](std::string_view s) {
+        const std::size_t p = s.find_first_not_of('0');
+        return p == std::string_view::npos ? std::string_view("0") : s.substr(p);
+      };
+      confere = !v.empty() && std::all_of(v.begin(), v.end(), EhDigitoASCII) &&
+                semZeros(v) == semZeros(naChave);
+    }
+    if (confere) continue;
+    r += (r.empty() ? "" : ", ") + NomeDoCampo(t) + " = " + std::string(v) + " (na chave, " +
+         std::string(naChave) + ")";
+  }
+  return r;
 }
 
 void TNFeRTXT::Alertar(const std::string& mensagem) {
@@ -624,6 +752,7 @@ void TNFeRTXT::LerNota(TNFe& nota, std::size_t inicio, std::size_t fim) {
     ~TRestaurar() {
       r.alvo_ = nullptr;
       r.linhaAtual_ = 0;
+      r.chaveDaNota_.clear();
     }
   } restaurar{*this};
   alvo_ = &nota;
@@ -634,6 +763,16 @@ void TNFeRTXT::LerNota(TNFe& nota, std::size_t inicio, std::size_t fim) {
   const std::string versao = Copiar(linhaA, 3, 4);
   if (!CarregarLayout(versao)) Falhar("versão de leiaute desconhecida: " + versao);
   nota.infNFe.ID = Copiar(linhaA, 8, std::numeric_limits<int>::max());
+  {
+    // "NFe" and the 44 digits of the key, a trailing "|" allowed.
+    std::string_view chave = ApararVista(nota.infNFe.ID);
+    if (chave.size() >= 3 && MaiusculasASCII(chave.substr(0, 3)) == "NFE") chave.remove_prefix(3);
+    while (!chave.empty() && (chave.back() == '|' || static_cast<unsigned char>(chave.back()) <= ' '))
+      chave.remove_suffix(1);
+    chaveDaNota_ = chave.size() == 44 && std::all_of(chave.begin(), chave.end(), EhDigitoASCII)
+                       ? std::string(chave)
+                       : std::string();
+  }
   double v = 0;
   std::from_chars(versao.data(), versao.data() + versao.size(), v);
   nota.infNFe.Versao = v;
@@ -677,6 +816,14 @@ void TNFeRTXT::LerRegistro(const std::string& ARegistro) {
   linhaDoRegistro_ = EscolherLinhaDoLeiaute(idLeiaute);
   registroDaLinha_ = Registro;
   idDaLinha_ = ID;
+  // The identification agrees with the key the A line gives the note.
+  if (idLeiaute == "B" && linhaDoRegistro_ != std::string::npos) {
+    const std::string d = DivergenciasDaChave(TagsDaLinha(LayoutArquivoTXT[linhaDoRegistro_]),
+                                              CamposDoRegistro(Registro));
+    if (!d.empty())
+      Falhar("a linha não confere com a chave de acesso da linha A (" + chaveDaNota_ + "): " + d +
+             ", e ela não foi lida");
+  }
   camposLidos_.assign(linhaDoRegistro_ == std::string::npos
                           ? 0
                           : ContarTags(LayoutArquivoTXT[linhaDoRegistro_]) + 1,
@@ -726,7 +873,16 @@ void TNFeRTXT::ConferirCamposNaoLidos() {
 std::string TNFeRTXT::RetornarConteudoTag(std::string_view TAG) {
   // The record may have been set by the caller rather than by LerRegistro.
   if (Registro != registroDaLinha_ || ID != idDaLinha_) {
-    linhaDoRegistro_ = EscolherLinhaDoLeiaute(IdDoLeiaute(ID));
+    // A field asked for on its own is taken from the line its values pick;
+    // a line they refuse is refused by LerRegistro, and here gives its
+    // field from the table's line, where the field's conversion speaks.
+    try {
+      linhaDoRegistro_ = EscolherLinhaDoLeiaute(IdDoLeiaute(ID));
+    } catch (const EErroLeituraTXT&) {
+      if (linhaAtual_ > 0) throw;
+      const auto it = linhasDoId_.find(IdDoLeiaute(ID));
+      linhaDoRegistro_ = it->second.front().indice;
+    }
     registroDaLinha_ = Registro;
     idDaLinha_ = ID;
     camposLidos_.clear();

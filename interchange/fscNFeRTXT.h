@@ -95,6 +95,14 @@ class TNFeRTXT {
   // with cBenef after NCM, indEscala and CNPJFab in I05C; BA19; one-line UA;
   // one YA line per payment with its card and change): what a record's
   // values hold tells which list it follows, never their count alone.
+  //
+  // Besides the conversions, a line is held to what it must agree with: the
+  // B line to the access key of its note's A line (when the A line carries
+  // one), an item's vProd to qCom x vUnCom and qTrib x vUnTrib within a cent
+  // (from 2.00 on); a line that does not is refused naming its fields. An
+  // empty code field that takes the code table's default is an alert naming
+  // the value taken. The offsets of dhEmi, dhSaiEnt and dhCont are kept in
+  // the document (dEmiFuso ...), so the note is written with them.
   bool LerTxt();
 
   // Reads one prefixed record line into the document being filled.
@@ -129,12 +137,24 @@ class TNFeRTXT {
   void Alertar(const std::string& mensagem);
   // The layout line that the current record follows among those of its id
   // (the table's and the revisions'): of the lines with a place for each of
-  // its values, the one whose fields its values suit (a CFOP four digits, a
-  // quantity a number, a code one of its list). Throws EErroLeituraTXT,
-  // naming the candidates, when its values suit none or suit several that
-  // would read them into different fields. npos when the id has no line
-  // with fields.
+  // its values, the one in which every value suits its field (a CFOP four
+  // digits, a quantity a number, a code one of its list, the key's fields
+  // those of the A line's key); among several alike, the one with exactly
+  // the fields written. Throws EErroLeituraTXT, naming the candidates (and
+  // the first value that suits its field in none of them), when its values
+  // suit none or suit several that would read them into different fields.
+  // npos when the id has no line with fields.
   std::size_t EscolherLinhaDoLeiaute(const std::string& idLeiaute) const;
+  // The tag (upper case, as in the layout table) as the current record's
+  // rows spell it.
+  std::string NomeDoCampo(std::string_view tagMaiuscula) const;
+  // The fields of the access key (state, year and month of issue, model,
+  // series, number, emission type, numeric code, check digit) whose values,
+  // read in the given fields, disagree with the key of the note's A line:
+  // "nNF = 2 (na chave, 000000001), ..."; empty when all agree or the A
+  // line carries no key.
+  std::string DivergenciasDaChave(const std::vector<std::string>& tags,
+                                  const std::vector<std::string_view>& campos) const;
   // Alerts for the values of the current record that no row took.
   void ConferirCamposNaoLidos();
 
@@ -155,6 +175,9 @@ class TNFeRTXT {
   std::string registroDaLinha_, idDaLinha_;
   std::vector<bool> camposLidos_;
   int linhaAtual_ = 0;  // 1-based, 0 outside LerTxt
+  // The 44 digits of the access key the A line of the note gives; empty for
+  // a new note (no key, or no valid one: its key is computed when written).
+  std::string chaveDaNota_;
 };
 
 }  // namespace vizu

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "foundation/fiscal/fscAuxiliar.h"
+
 namespace vizu::rtxt {
 
 namespace {
@@ -19,7 +21,7 @@ std::span<const TRegraCampo> CamposIde() {
       INT(cUF),
       INT(cNF),
       STR(natOp),
-      E::Cod<&G::indPag, TextoParaIndicadorPagamento>("indPag", V::Antes400),
+      E::Cod<&G::indPag, TextoParaIndicadorPagamento, IndicadorPagamentoParaTexto>("indPag", V::Antes400),
       E::Int<&G::modelo>("mod"),
       INT(serie),
       INT(nNF),
@@ -28,23 +30,33 @@ std::span<const TRegraCampo> CamposIde() {
       E::Dat<&G::hSaiEnt, tcHor>("hSaiEnt", V::Antes310),
       E::Dat<&G::dEmi, tcDatHor>("dhEmi", V::Desde310),
       E::Dat<&G::dSaiEnt, tcDatHor>("dhSaiEnt", V::Desde310),
-      E::Cod<&G::tpNF, TextoParaTipoNFe>("tpNF"),
-      E::Cod<&G::idDest, TextoParaDestinoOperacao>("idDest"),
+      E::Cod<&G::tpNF, TextoParaTipoNFe, TipoNFeParaTexto>("tpNF"),
+      E::Cod<&G::idDest, TextoParaDestinoOperacao, DestinoOperacaoParaTexto>("idDest"),
       INT(cMunFG),
-      E::Cod<&G::tpImp, TextoParaTipoImpressao>("tpImp"),
-      E::Cod<&G::tpEmis, TextoParaTipoEmissao>("tpEmis"),
+      E::Cod<&G::tpImp, TextoParaTipoImpressao, TipoImpressaoParaTexto>("tpImp"),
+      E::Cod<&G::tpEmis, TextoParaTipoEmissao, TipoEmissaoParaTexto>("tpEmis"),
       INT(cDV),
-      E::Cod<&G::tpAmb, TextoParaTipoAmbiente>("tpAmb"),
-      E::Cod<&G::finNFe, TextoParaFinalidadeNFe>("finNFe"),
-      E::Cod<&G::indFinal, TextoParaConsumidorFinal>("indFinal"),
-      E::Cod<&G::indPres, TextoParaPresencaComprador>("indPres"),
-      E::Cod<&G::indIntermed, TextoParaIndIntermed>("indIntermed", V::Desde400),
-      E::Cod<&G::procEmi, TextoParaProcessoEmissao>("procEmi"),
+      E::Cod<&G::tpAmb, TextoParaTipoAmbiente, TipoAmbienteParaTexto>("tpAmb"),
+      E::Cod<&G::finNFe, TextoParaFinalidadeNFe, FinalidadeNFeParaTexto>("finNFe"),
+      E::Cod<&G::indFinal, TextoParaConsumidorFinal, ConsumidorFinalParaTexto>("indFinal"),
+      E::Cod<&G::indPres, TextoParaPresencaComprador, PresencaCompradorParaTexto>("indPres"),
+      E::Cod<&G::indIntermed, TextoParaIndIntermed, IndIntermedParaTexto>("indIntermed", V::Desde400),
+      E::Cod<&G::procEmi, TextoParaProcessoEmissao, ProcessoEmissaoParaTexto>("procEmi"),
       STR(verProc),
       E::Dat<&G::dhCont, tcDatHor>("dhCont"),
       STR(xJust),
   };
   return t;
+}
+
+// The date-times keep the offset the file gives them, so that the note is
+// written again naming the same instants whatever the zone of the machine;
+// one written without an offset takes the issuer state's zone when written.
+void FusosDaIdentificacao(const TLeituraRegistro& r, void* grupo) {
+  auto& ide = *static_cast<TIde*>(grupo);
+  if (r.CampoPresente("dhEmi")) ide.dEmiFuso = FusoDoTexto(r.Texto(tcEsp, "dhEmi"));
+  if (r.CampoPresente("dhSaiEnt")) ide.dSaiEntFuso = FusoDoTexto(r.Texto(tcEsp, "dhSaiEnt"));
+  if (r.CampoPresente("dhCont")) ide.dhContFuso = FusoDoTexto(r.Texto(tcEsp, "dhCont"));
 }
 
 std::span<const TRegraCampo> CamposRefNFe() {
@@ -102,7 +114,7 @@ std::span<const TRegraCampo> CamposRefNFPCPF() {
 std::span<const TRegraCampo> CamposRefECF() {
   using G = TRefECF;
   using E = Em<G>;
-  static const TRegraCampo t[] = {E::Cod<&G::modelo, TextoParaECFModRef>("mod"), STR(nECF),
+  static const TRegraCampo t[] = {E::Cod<&G::modelo, TextoParaECFModRef, ECFModRefParaTexto>("mod"), STR(nECF),
                                   STR(nCOO)};
   return t;
 }
@@ -114,7 +126,7 @@ std::span<const TRegraCampo> CamposEmit() {
   using E = Em<G>;
   static const TRegraCampo t[] = {
       STR(xNome), STR(xFant), STR(IE), STR(IEST), STR(IM), STR(CNAE),
-      E::Cod<&G::CRT, TextoParaCRT>("CRT"),
+      E::Cod<&G::CRT, TextoParaCRT, CRTParaTexto>("CRT"),
       // No layout's C line carries the tax id (C02 and C02a do): an id that
       // is not there must not erase the one already read.
       E::Str<&G::CNPJCPF>("CNPJ", V::Todas, true),
@@ -168,7 +180,7 @@ std::span<const TRegraCampo> CamposDest() {
   using G = TDest;
   using E = Em<G>;
   static const TRegraCampo t[] = {
-      STR(xNome), E::Cod<&G::indIEDest, TextoParaIndIEDest>("indIEDest"),
+      STR(xNome), E::Cod<&G::indIEDest, TextoParaIndIEDest, IndIEDestParaTexto>("indIEDest"),
       STR(IE),    STR(ISUF),
       STR(IM),    E::Str<&G::Email>("email"),
   };
@@ -256,7 +268,7 @@ std::span<const TRegraCampo> CamposISSQNtot() {
       DEC(vServ),       DEC(vBC),       DEC(vISS),    DEC(vPIS),
       DEC(vCOFINS),     DAT(dCompet),   DEC(vDeducao), DEC(vOutro),
       DEC(vDescIncond), DEC(vDescCond), DEC(vISSRet),
-      E::Cod<&G::cRegTrib, TextoParaRegTribISSQN>("cRegTrib")};
+      E::Cod<&G::cRegTrib, TextoParaRegTribISSQN, RegTribISSQNParaTexto>("cRegTrib")};
   return t;
 }
 
@@ -273,7 +285,7 @@ std::span<const TRegraCampo> CamposRetTrib() {
 std::span<const TRegraCampo> CamposTransp() {
   using G = TTransp;
   using E = Em<G>;
-  static const TRegraCampo t[] = {E::Cod<&G::modFrete, TextoParaModalidadeFrete>("modFrete")};
+  static const TRegraCampo t[] = {E::Cod<&G::modFrete, TextoParaModalidadeFrete, ModalidadeFreteParaTexto>("modFrete")};
   return t;
 }
 
@@ -362,8 +374,8 @@ std::span<const TRegraCampo> CamposDup() {
 std::span<const TRegraCampo> CamposPag400() {
   using G = TpagCollectionItem;
   using E = Em<G>;
-  static const TRegraCampo t[] = {E::Cod<&G::indPag, TextoParaIndicadorPagamento>("indPag"),
-                                  E::Cod<&G::tPag, TextoParaFormaPagamento>("tPag"), DEC(vPag)};
+  static const TRegraCampo t[] = {E::Cod<&G::indPag, TextoParaIndicadorPagamento, IndicadorPagamentoParaTexto>("indPag"),
+                                  E::Cod<&G::tPag, TextoParaFormaPagamento, FormaPagamentoParaTexto>("tPag"), DEC(vPag)};
   return t;
 }
 
@@ -424,7 +436,7 @@ bool CartaoSeAplica(const TLeituraRegistro& r, const TpagCollectionItem& p,
 std::span<const TRegraCampo> CamposCartao() {
   using G = TpagCollectionItem;
   using E = Em<G>;
-  static const TRegraCampo t[] = {STR(CNPJ), E::Cod<&G::tBand, TextoParaBandeiraCartao>("tBand"),
+  static const TRegraCampo t[] = {STR(CNPJ), E::Cod<&G::tBand, TextoParaBandeiraCartao, BandeiraCartaoParaTexto>("tBand"),
                                   STR(cAut)};
   return t;
 }
@@ -455,11 +467,11 @@ void LerCartaoNaLinhaDoPagamento(const TLeituraRegistro& r, void* grupo, const T
   static constexpr std::string_view tags[] = {"card", "tpIntegra", "CNPJ", "tBand", "cAut"};
   if (!CartaoSeAplica(r, *p, tags)) return;
   static const TRegraCampo t[] = {
-      E::Cod<&G::tpIntegra, TextoParaTpIntegra>("card"),
+      E::Cod<&G::tpIntegra, TextoParaTpIntegra, TpIntegraParaTexto>("card"),
       STR(CNPJ),
-      E::Cod<&G::tBand, TextoParaBandeiraCartao>("tBand"),
+      E::Cod<&G::tBand, TextoParaBandeiraCartao, BandeiraCartaoParaTexto>("tBand"),
       STR(cAut),
-      E::Cod<&G::tpIntegra, TextoParaTpIntegra>("tpIntegra", V::Desde400, true)};
+      E::Cod<&G::tpIntegra, TextoParaTpIntegra, TpIntegraParaTexto>("tpIntegra", V::Desde400, true)};
   for (const TRegraCampo& c : t)
     if (c.versao != V::Desde400 || r.Versao() >= 4.00) c.ler(r, grupo, c);
   if (r.Versao() < 4.00 || p->tpIntegra != tiNaoInformado) return;
@@ -473,8 +485,8 @@ std::span<const TRegraCampo> CamposPagEmUmaLinha() {
   using G = TpagCollectionItem;
   using E = Em<G>;
   static const TRegraCampo t[] = {
-      E::Cod<&G::indPag, TextoParaIndicadorPagamento>("indPag", V::Desde400),
-      E::Cod<&G::tPag, TextoParaFormaPagamento>("tPag"),
+      E::Cod<&G::indPag, TextoParaIndicadorPagamento, IndicadorPagamentoParaTexto>("indPag", V::Desde400),
+      E::Cod<&G::tPag, TextoParaFormaPagamento, FormaPagamentoParaTexto>("tPag"),
       DEC(vPag),
       {"tBand", tcStr, V::Todas, false, &LerCartaoNaLinhaDoPagamento}};
   return t;
@@ -516,7 +528,7 @@ std::span<const TRegraCampo> CamposProcRef() {
   using G = TprocRefCollectionItem;
   using E = Em<G>;
   static const TRegraCampo t[] = {STR(nProc),
-                                  E::Cod<&G::indProc, TextoParaIndicadorProcesso>("indProc")};
+                                  E::Cod<&G::indProc, TextoParaIndicadorProcesso, IndicadorProcessoParaTexto>("indProc")};
   return t;
 }
 
@@ -584,7 +596,8 @@ TNFrefCollectionItem* UltimaRef(const TLeituraRegistro& r) {
 }  // namespace
 
 void AdicionarRegistrosCabecalho(std::vector<TRegraRegistro>& t) {
-  t.push_back({{"B"}, [](const TLeituraRegistro& r) -> void* { return &D(r).Ide; }, CamposIde()});
+  t.push_back({{"B"}, [](const TLeituraRegistro& r) -> void* { return &D(r).Ide; }, CamposIde(),
+               FusosDaIdentificacao});
   t.push_back({{"B13", "BA02"}, NovaRef, CamposRefNFe()});
   t.push_back({{"B14", "BA03"},
                [](const TLeituraRegistro& r) -> void* { return &D(r).Ide.NFref.New()->RefNF; },

@@ -58,9 +58,24 @@ bool Data(std::string_view v) {
          v[7] == '-' && SoDigitos(v.substr(8, 2));
 }
 
+// What may follow the time: fractions of a second, then nothing, "Z" or
+// an offset "+hh:mm" / "-hh:mm".
+bool ZonaDaHora(std::string_view v) {
+  if (!v.empty() && v.front() == '.') {
+    std::size_t n = 1;
+    while (n < v.size() && v[n] >= '0' && v[n] <= '9') ++n;
+    if (n == 1) return false;
+    v.remove_prefix(n);
+  }
+  if (v.empty() || v == "Z") return true;
+  return v.size() == 6 && (v[0] == '+' || v[0] == '-') && SoDigitos(v.substr(1, 2)) &&
+         v[3] == ':' && SoDigitos(v.substr(4, 2));
+}
+
 bool DataHora(std::string_view v) {
   return v.size() >= 19 && Data(v.substr(0, 10)) && v[10] == 'T' && SoDigitos(v.substr(11, 2)) &&
-         v[13] == ':' && SoDigitos(v.substr(14, 2)) && v[16] == ':' && SoDigitos(v.substr(17, 2));
+         v[13] == ':' && SoDigitos(v.substr(14, 2)) && v[16] == ':' && SoDigitos(v.substr(17, 2)) &&
+         ZonaDaHora(v.substr(19));
 }
 
 bool GTIN(std::string_view v) { return v == "SEM GTIN" || Digitos({8, 12, 13, 14})(v); }

@@ -3,6 +3,9 @@
 // taxes (M to UA3). Every record but H works on the last item read.
 #include "interchange/fscNFeRTXTRegistros.h"
 
+#include <cmath>
+#include <string>
+
 namespace vizu::rtxt {
 
 namespace {
@@ -24,12 +27,37 @@ std::span<const TRegraCampo> CamposProd() {
       ESP(CFOP),    STR(uCom),    DEC(qCom),   DEC(vUnCom),  DEC(vProd),
       STR(cEANTrib), STR(uTrib),  DEC(qTrib),  DEC(vUnTrib), DEC(vFrete),
       DEC(vSeg),    DEC(vDesc),   DEC(vOutro),
-      E::Cod<&G::IndTot, TextoParaIndicadorTotal>("indTot"),
+      E::Cod<&G::IndTot, TextoParaIndicadorTotal, IndicadorTotalParaTexto>("indTot"),
       STR(xPed),    STR(nItemPed), STR(nFCI),
-      E::Cod<&G::indEscala, TextoParaIndEscala>("indEscala", V::Desde400),
+      E::Cod<&G::indEscala, TextoParaIndEscala, IndEscalaParaTexto>("indEscala", V::Desde400),
       E::Str<&G::CNPJFab>("CNPJFab", V::Desde400),
       E::Str<&G::cBenef>("cBenef", V::Desde400)};
   return t;
+}
+
+// The value of the product is its quantity times its unit value, in the
+// commercial unit and in the taxable one, within a cent (as the authority
+// checks it): a line whose values were read into neighbouring fields, or
+// that does not add up, is refused naming them. The 1.10 layout's unit
+// values have four decimals only and cannot be held to the cent.
+void ConferirValorDoProduto(const TLeituraRegistro& r, void* grupo) {
+  if (r.Versao() < 2.00) return;
+  const auto& p = *static_cast<const TProd*>(grupo);
+  const long double vProd = static_cast<long double>(p.vProd.Bruto()) / Currency::kEscala;
+  std::string erros;
+  auto conferir = [&](std::string_view q, Currency qtd, std::string_view u, double unitario) {
+    const long double produto =
+        static_cast<long double>(qtd.Bruto()) / Currency::kEscala * unitario;
+    // A millionth above the cent absorbs the binary form of the values.
+    if (std::fabs(produto - vProd) <= 0.010001L) return;
+    erros += std::string(erros.empty() ? "" : "; ") + std::string(q) + " x " + std::string(u) +
+             " (" + r.Texto(tcStr, q) + " x " + r.Texto(tcStr, u) + ")";
+  };
+  conferir("qCom", p.qCom, "vUnCom", p.vUnCom);
+  conferir("qTrib", p.qTrib, "vUnTrib", p.vUnTrib);
+  if (!erros.empty())
+    r.Recusar("vProd = " + r.Texto(tcStr, "vProd") + " não confere com " + erros +
+              " a menos de um centavo, e a linha não foi lida");
 }
 
 std::span<const TRegraCampo> CamposNVE() {
@@ -46,7 +74,7 @@ std::span<const TRegraCampo> CamposCEST() {
   using G = TProd;
   using E = Em<G>;
   static const TRegraCampo t[] = {
-      STR(CEST), E::Cod<&G::indEscala, TextoParaIndEscala>("indEscala", V::Desde400, true),
+      STR(CEST), E::Cod<&G::indEscala, TextoParaIndEscala, IndEscalaParaTexto>("indEscala", V::Desde400, true),
       E::Str<&G::CNPJFab>("CNPJFab", V::Desde400, true)};
   return t;
 }
@@ -57,9 +85,9 @@ std::span<const TRegraCampo> CamposDI() {
   static const TRegraCampo t[] = {
       E::Str<&G::nDi>("nDI"), E::Dat<&G::dDi>("dDI"), STR(xLocDesemb), STR(UFDesemb),
       DAT(dDesemb),
-      E::Cod<&G::tpViaTransp, TextoParaTipoViaTransp>("tpViaTransp"),
+      E::Cod<&G::tpViaTransp, TextoParaTipoViaTransp, TipoViaTranspParaTexto>("tpViaTransp"),
       E::Dec<&G::vAFRMM>("vAFRMM", V::Desde310),
-      E::Cod<&G::tpIntermedio, TextoParaTipoIntermedio>("tpIntermedio", V::Desde310),
+      E::Cod<&G::tpIntermedio, TextoParaTipoIntermedio, TipoIntermedioParaTexto>("tpIntermedio", V::Desde310),
       E::Str<&G::CNPJ>("CNPJ", V::Desde310), E::Str<&G::UFTerceiro>("UFTerceiro", V::Desde310),
       // Every layout's I18 line carries the exporter, 1.10 and 2.00 too.
       STR(cExportador)};
@@ -99,14 +127,14 @@ std::span<const TRegraCampo> CamposVeicProd() {
   using G = TveicProd;
   using E = Em<G>;
   static const TRegraCampo t[] = {
-      E::Cod<&G::tpOP, TextoParaTipoOperacao>("tpOp"),
+      E::Cod<&G::tpOP, TextoParaTipoOperacao, TipoOperacaoParaTexto>("tpOp"),
       STR(chassi), STR(cCor), STR(xCor), STR(pot), STR(Cilin),
       // 1.10 names the displacement and the traction capacity otherwise.
       E::Str<&G::Cilin>("CM3", V::Todas, true),
       STR(pesoL), STR(pesoB), STR(nSerie), STR(tpComb), STR(nMotor), STR(CMT),
       E::Str<&G::CMT>("CMKG", V::Todas, true),
       STR(dist), INT(anoMod), INT(anoFab), STR(tpPint), INT(tpVeic), INT(espVeic), STR(VIN),
-      E::Cod<&G::condVeic, TextoParaCondicaoVeiculo>("condVeic"),
+      E::Cod<&G::condVeic, TextoParaCondicaoVeiculo, CondicaoVeiculoParaTexto>("condVeic"),
       STR(cMod), E::Str<&G::cCorDENATRAN>("cCorDenatran"), INT(lota), INT(tpRest)};
   return t;
 }
@@ -128,7 +156,7 @@ std::span<const TRegraCampo> CamposMed() {
 std::span<const TRegraCampo> CamposArma() {
   using G = TarmaCollectionItem;
   using E = Em<G>;
-  static const TRegraCampo t[] = {E::Cod<&G::tpArma, TextoParaTipoArma>("tpArma"), STR(nSerie),
+  static const TRegraCampo t[] = {E::Cod<&G::tpArma, TextoParaTipoArma, TipoArmaParaTexto>("tpArma"), STR(nSerie),
                                   STR(nCano), STR(descr)};
   return t;
 }
@@ -208,15 +236,15 @@ std::span<const TRegraCampo> CamposICMS() {
   using G = TICMS;
   using E = Em<G>;
   static const TRegraCampo t[] = {
-      E::Cod<&G::orig, TextoParaOrigemMercadoria>("orig"),
-      E::Cod<&G::CST, TextoParaCSTIcms>("CST"),
-      E::Cod<&G::CSOSN, TextoParaCSOSNIcms>("CSOSN"),
-      E::Cod<&G::modBC, TextoParaDeterminacaoBaseIcms>("modBC"),
+      E::Cod<&G::orig, TextoParaOrigemMercadoria, OrigemMercadoriaParaTexto>("orig"),
+      E::Cod<&G::CST, TextoParaCSTIcms, CSTIcmsParaTexto>("CST"),
+      E::Cod<&G::CSOSN, TextoParaCSOSNIcms, CSOSNIcmsParaTexto>("CSOSN"),
+      E::Cod<&G::modBC, TextoParaDeterminacaoBaseIcms, DeterminacaoBaseIcmsParaTexto>("modBC"),
       DEC(pRedBC), DEC(vBC), DEC(pICMS), DEC(vICMSOp), DEC(pDif), DEC(vICMSDif), DEC(vICMS),
-      E::Cod<&G::modBCST, TextoParaDeterminacaoBaseIcmsST>("modBCST"),
+      E::Cod<&G::modBCST, TextoParaDeterminacaoBaseIcmsST, DeterminacaoBaseIcmsSTParaTexto>("modBCST"),
       DEC(pMVAST), DEC(pRedBCST), DEC(vBCST), DEC(pICMSST), DEC(vICMSST), STR(UFST), DEC(pBCOp),
       DEC(vBCSTRet), DEC(vICMSSTRet),
-      E::Cod<&G::motDesICMS, TextoParaMotivoDesoneracaoICMS>("motDesICMS"),
+      E::Cod<&G::motDesICMS, TextoParaMotivoDesoneracaoICMS, MotivoDesoneracaoICMSParaTexto>("motDesICMS"),
       DEC(pCredSN), DEC(vCredICMSSN), DEC(vBCSTDest), DEC(vICMSSTDest), DEC(vICMSDeson),
       E::Dec<&G::pFCP>("pFCP", V::Desde400),
       E::Dec<&G::vFCP>("vFCP", V::Desde400),
@@ -275,14 +303,14 @@ std::span<const TRegraCampo> CamposIPI() {
 std::span<const TRegraCampo> CamposIPITrib() {
   using G = TIPI;
   using E = Em<G>;
-  static const TRegraCampo t[] = {E::Cod<&G::CST, TextoParaCstIpi>("CST"), DEC(vIPI)};
+  static const TRegraCampo t[] = {E::Cod<&G::CST, TextoParaCstIpi, CstIpiParaTexto>("CST"), DEC(vIPI)};
   return t;
 }
 
 std::span<const TRegraCampo> CamposIPINT() {
   using G = TIPI;
   using E = Em<G>;
-  static const TRegraCampo t[] = {E::Cod<&G::CST, TextoParaCstIpi>("CST")};
+  static const TRegraCampo t[] = {E::Cod<&G::CST, TextoParaCstIpi, CstIpiParaTexto>("CST")};
   return t;
 }
 
@@ -314,27 +342,27 @@ std::span<const TRegraCampo> CamposII() {
 std::span<const TRegraCampo> CamposPISAliq() {
   using G = TPIS;
   using E = Em<G>;
-  static const TRegraCampo t[] = {E::Cod<&G::CST, TextoParaCstPis>("CST"), DEC(vBC), DEC(pPIS),
+  static const TRegraCampo t[] = {E::Cod<&G::CST, TextoParaCstPis, CstPisParaTexto>("CST"), DEC(vBC), DEC(pPIS),
                                   DEC(vPIS)};
   return t;
 }
 std::span<const TRegraCampo> CamposPISQtde() {
   using G = TPIS;
   using E = Em<G>;
-  static const TRegraCampo t[] = {E::Cod<&G::CST, TextoParaCstPis>("CST"), DEC(qBCProd),
+  static const TRegraCampo t[] = {E::Cod<&G::CST, TextoParaCstPis, CstPisParaTexto>("CST"), DEC(qBCProd),
                                   DEC(vAliqProd), DEC(vPIS)};
   return t;
 }
 std::span<const TRegraCampo> CamposPISNT() {
   using G = TPIS;
   using E = Em<G>;
-  static const TRegraCampo t[] = {E::Cod<&G::CST, TextoParaCstPis>("CST")};
+  static const TRegraCampo t[] = {E::Cod<&G::CST, TextoParaCstPis, CstPisParaTexto>("CST")};
   return t;
 }
 std::span<const TRegraCampo> CamposPISOutr() {
   using G = TPIS;
   using E = Em<G>;
-  static const TRegraCampo t[] = {E::Cod<&G::CST, TextoParaCstPis>("CST"), DEC(vPIS)};
+  static const TRegraCampo t[] = {E::Cod<&G::CST, TextoParaCstPis, CstPisParaTexto>("CST"), DEC(vPIS)};
   return t;
 }
 std::span<const TRegraCampo> CamposPISOutrAliq() {
@@ -374,27 +402,27 @@ std::span<const TRegraCampo> CamposPISSTQtde() {
 std::span<const TRegraCampo> CamposCOFINSAliq() {
   using G = TCOFINS;
   using E = Em<G>;
-  static const TRegraCampo t[] = {E::Cod<&G::CST, TextoParaCstCofins>("CST"), DEC(vBC),
+  static const TRegraCampo t[] = {E::Cod<&G::CST, TextoParaCstCofins, CstCofinsParaTexto>("CST"), DEC(vBC),
                                   DEC(pCOFINS), DEC(vCOFINS)};
   return t;
 }
 std::span<const TRegraCampo> CamposCOFINSQtde() {
   using G = TCOFINS;
   using E = Em<G>;
-  static const TRegraCampo t[] = {E::Cod<&G::CST, TextoParaCstCofins>("CST"), DEC(vBC),
+  static const TRegraCampo t[] = {E::Cod<&G::CST, TextoParaCstCofins, CstCofinsParaTexto>("CST"), DEC(vBC),
                                   DEC(qBCProd), DEC(vAliqProd), DEC(vCOFINS)};
   return t;
 }
 std::span<const TRegraCampo> CamposCOFINSNT() {
   using G = TCOFINS;
   using E = Em<G>;
-  static const TRegraCampo t[] = {E::Cod<&G::CST, TextoParaCstCofins>("CST")};
+  static const TRegraCampo t[] = {E::Cod<&G::CST, TextoParaCstCofins, CstCofinsParaTexto>("CST")};
   return t;
 }
 std::span<const TRegraCampo> CamposCOFINSOutr() {
   using G = TCOFINS;
   using E = Em<G>;
-  static const TRegraCampo t[] = {E::Cod<&G::CST, TextoParaCstCofins>("CST"), DEC(vCOFINS)};
+  static const TRegraCampo t[] = {E::Cod<&G::CST, TextoParaCstCofins, CstCofinsParaTexto>("CST"), DEC(vCOFINS)};
   return t;
 }
 std::span<const TRegraCampo> CamposCOFINSOutrAliq() {
@@ -434,9 +462,9 @@ std::span<const TRegraCampo> CamposISSQN() {
   static const TRegraCampo t[] = {
       DEC(vBC), DEC(vAliq), DEC(vISSQN), INT(cMunFG), STR(cListServ), DEC(vDeducao),
       DEC(vOutro), DEC(vDescIncond), DEC(vDescCond), DEC(vISSRet),
-      E::Cod<&G::indISS, TextoParaIndISS>("indISS"), STR(cServico), INT(cMun), INT(cPais),
-      STR(nProcesso), E::Cod<&G::indIncentivo, TextoParaIndIncentivo>("indIncentivo"),
-      E::Cod<&G::cSitTrib, TextoParaISSQNcSitTrib>("cSitTrib")};
+      E::Cod<&G::indISS, TextoParaIndISS, IndISSParaTexto>("indISS"), STR(cServico), INT(cMun), INT(cPais),
+      STR(nProcesso), E::Cod<&G::indIncentivo, TextoParaIndIncentivo, IndIncentivoParaTexto>("indIncentivo"),
+      E::Cod<&G::cSitTrib, TextoParaISSQNcSitTrib, ISSQNcSitTribParaTexto>("cSitTrib")};
   return t;
 }
 
@@ -477,7 +505,7 @@ void* NovoItem(const TLeituraRegistro& r) {
 void AdicionarRegistrosItens(std::vector<TRegraRegistro>& t) {
   using L = const TLeituraRegistro&;
   t.push_back({{"H"}, NovoItem, CamposItem()});
-  t.push_back({{"I"}, [](L r) -> void* { return &Prod(r); }, CamposProd()});
+  t.push_back({{"I"}, [](L r) -> void* { return &Prod(r); }, CamposProd(), ConferirValorDoProduto});
   t.push_back({{"I05A"}, [](L r) -> void* { return Prod(r).NVE.New(); }, CamposNVE()});
   t.push_back({{"I05C"}, [](L r) -> void* { return &Prod(r); }, CamposCEST()});
   t.push_back({{"I18"}, [](L r) -> void* { return Prod(r).DI.New(); }, CamposDI()});

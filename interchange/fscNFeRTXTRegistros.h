@@ -39,6 +39,9 @@ class TLeituraRegistro {
   // line such as "YA" of the 4.00 table).
   bool LinhaComCampos() const;
 
+  // Whether the record's line gives the field: its layout line carries the
+  // tag and the line does not end before it.
+  bool CampoPresente(std::string_view tag) const;
   // The field as text: kind tcStr (entities decoded, trimmed) or tcEsp.
   std::string Texto(TfscTipoCampo tipo, std::string_view tag) const;
   std::int64_t Inteiro(std::string_view tag, int bits) const;
@@ -126,14 +129,20 @@ void LerMembro(const TLeituraRegistro& r, void* g, const TRegraCampo& regra) {
 
 // A code: the field read as tcStr and converted by the code table; a text the
 // table does not know is an error, an empty one takes the table's value for ""
-// (or leaves the member alone, for a row "only when filled").
-template <class G, auto M, auto Conversao>
+// (or leaves the member alone, for a row "only when filled"). When the table
+// has no row for "" the empty field takes its default, and an alert names
+// the field and the code taken, so that a gap is never read as a value
+// without a word.
+template <class G, auto M, auto Conversao, auto ParaTexto>
 void LerCodigo(const TLeituraRegistro& r, void* g, const TRegraCampo& regra) {
   const std::string texto = r.Texto(tcStr, regra.tag);
   if (regra.soPreenchido && texto.empty()) return;
   bool ok = false;
   const auto valor = Conversao(ok, texto);
   if (!ok && !texto.empty()) r.CampoInvalido(regra.tag, texto);
+  if (!ok && r.CampoPresente(regra.tag))
+    r.Alertar("campo " + std::string(regra.tag) + " vazio: lido com o valor padrão " +
+              ParaTexto(valor));
   static_cast<G*>(g)->*M = valor;
 }
 
@@ -170,10 +179,10 @@ struct Em {
   static constexpr TRegraCampo Dat(std::string_view tag, TVersaoCampo v = TVersaoCampo::Todas) {
     return Campo<M, K>(tag, v, false);
   }
-  template <auto M, auto Conversao>
+  template <auto M, auto Conversao, auto ParaTexto>
   static constexpr TRegraCampo Cod(std::string_view tag, TVersaoCampo v = TVersaoCampo::Todas,
                                    bool soPreenchido = false) {
-    return {tag, tcStr, v, soPreenchido, &LerCodigo<G, M, Conversao>};
+    return {tag, tcStr, v, soPreenchido, &LerCodigo<G, M, Conversao, ParaTexto>};
   }
 };
 

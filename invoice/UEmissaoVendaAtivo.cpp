@@ -11,6 +11,7 @@
 #include "app/shell/UFuncoes.h"
 #include "app/fiscal/UDestinoResposta.h"
 #include "app/fiscal/UFuncoesNFe.h"
+#include "app/fiscal/UOperacaoNFe.h"
 #include "app/registries/UDocumentoCadastro.h"
 #include "danfe/VIZuNFeDANFEClass.h"
 #include "foundation/util/VIZuUtilStrings.h"
@@ -113,8 +114,12 @@ bool TEmissaoVendaAtivo::Verificar(const TDadosVendaAtivo& v) {
 }
 
 bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
-  // One emission at a time: "Emite" stays disabled until the road ends.
+  // One emission at a time: "Emite" stays disabled until the road ends, and
+  // no other screen's operation with the authority runs meanwhile (the
+  // component's note list is shared).
   if (FEmitindo) return false;
+  TOperacaoNFe operacao;
+  if (!operacao.Tomada()) return false;
   FResultado = {};
   TDadosVendaAtivo venda = vendaTela;
   if (!Verificar(venda)) return false;
@@ -182,6 +187,7 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
   const QString chave = Q(notas.Items(0)->NFe().infNFe.ID).mid(3, 44);
   const TNFe& nfe = notas.Items(0)->NFe();
   const QString ambienteNota = nfe.Ide.tpAmb == taHomologacao ? QStringLiteral("2") : QStringLiteral("1");
+  FAmbienteNota = numeracao.ambiente;  // as the note's row holds it
 
   // A key is used only within its issuer and environment.
   if (ChaveJaAutorizada(FDados, chave, FDados.QEmitente.Texto("Cnpj"), ambienteNota)) {
@@ -230,6 +236,11 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
     }
   }
 
+  // From here on the database is only told the outcome: when it does not
+  // answer, every statement tries the connection once (an authorised answer
+  // is kept and written later), the screen is not held for minutes.
+  TDados::TReaberturaBreve breve(FDados);
+
   const TNFeRetRecepcao& retorno = FNFe.WebServices().Retorno();
   if (Tela.MostrarRetorno)
     Tela.MostrarRetorno(Q(retorno.RetWS()), Q(retorno.RetornoWS()), Q(retorno.xMotivo()),
@@ -256,7 +267,7 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
     fim.resolvida = true;
     FResultado.registroPendente =
         !RegistrarResposta(FDados, {FResultado.chave, s, FResultado.xMotivo, FResultado.protocolo, Usuario(),
-                                    FResultado.digest},
+                                    FResultado.digest, FAmbienteNota},
                            TentativasRegistro);
     try {
       AtualizarNumeroNota();
@@ -312,11 +323,13 @@ bool TEmissaoVendaAtivo::Gravar(const TDadosVendaAtivo& venda, const QString& ch
     numeracao.estacao = Estacao;
     TLinhaNota linha;
     linha.chave = chave;
-    linha.cliente = Q(nfe.Dest.xNome);
+    // The customer's name, also in homologation (the note carries the
+    // authority's test text there).
+    linha.cliente = venda.destNome.trimmed().isEmpty() ? Q(nfe.Dest.xNome) : venda.destNome.trimmed();
     linha.cpfCnpj = Q(nfe.Dest.CNPJCPF);
     linha.valor = Valor(venda.total);
     linha.usuario = Usuario();
-    linha.emissao = FMontador.Relogio().date();
+    linha.emissao = FMontador.Relogio();
     GravarNotaReservada(FDados, FReserva, numeracao, linha, nullptr);
     arquivo = nota.CalcularNomeArquivoCompleto();
     nota.GravarXML();

@@ -9,12 +9,15 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <exception>
+
 #include "app/data/EVIZuDados.h"
 #include "app/data/UDados.h"
 #include "app/shell/UMenu.h"
 #include "app/shell/UFuncoes.h"
 #include "app/fiscal/UDestinoResposta.h"
 #include "app/fiscal/UFuncoesNFe.h"
+#include "app/fiscal/UOperacaoNFe.h"
 #include "app/fiscal/URespostasGuardadas.h"
 #include "app/shell/UMensagem.h"
 #include "danfe/VIZuNFeDANFEClass.h"
@@ -84,6 +87,11 @@ void TEmissaoVendaProduto::Aviso(const QString& motivo, const QStringList& soluc
 }
 
 bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
+  // A second "Emitir" (a click or Enter let through while this note waits on
+  // the authority or the database) is not a second note: it is ignored, as
+  // is any other operation with the authority meanwhile.
+  TOperacaoNFe operacao;
+  if (!operacao.Tomada()) return false;
   FResultado = {};
   auto habilitar = [this](bool b) {
     if (Tela.HabilitarEmitir) Tela.HabilitarEmitir(b);
@@ -92,12 +100,30 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
   ValidarDigitacao(venda, FDados);
   if (!MsgConfirma(QStringLiteral("CONFIRMA EMISSÃO"))) return false;
 
+  struct TOcupada {
+    const std::function<void(bool)>& ocupar;
+    explicit TOcupada(const std::function<void(bool)>& f) : ocupar(f) {
+      if (ocupar) ocupar(true);
+    }
+    ~TOcupada() {
+      if (ocupar) ocupar(false);
+    }
+  } ocupada{Tela.Ocupada};
   MostraAguarde(QStringLiteral("Gerando e Enviando a NF-e"));
   habilitar(false);
+  // The screen's actions come back when the road ends, whatever its end;
+  // a failure after the note was settled leaves them as the settling did.
+  bool resolvida = false;
+  struct TFim {
+    const std::function<void(bool)>& habilitar;
+    bool& resolvida;
+    ~TFim() {
+      if (habilitar && !(resolvida && std::uncaught_exceptions() > 0)) habilitar(true);
+    }
+  } fim{Tela.HabilitarEmitir, resolvida};
   const QString ambiente = FAmbiente().trimmed();
   // Once the authority has settled the note, nothing that fails afterwards
   // (the DANFE's print) may offer "Emitir" for it again.
-  bool resolvida = false;
   try {
     FDados.QConfAmbiente.SetSQL("Select * from ConfigNfe with (noLock)");
     FDados.QConfAmbiente.Abrir();
@@ -201,6 +227,11 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
         }
       }
     }
+
+    // From here on the database is only told the outcome: when it does not
+    // answer, every statement tries the connection once (an authorised
+    // answer is kept and written later), the screen is not held for minutes.
+    TDados::TReaberturaBreve breve(FDados);
 
     // Reply display
     const TNFeRetRecepcao& retorno = FNFe.WebServices().Retorno();
@@ -326,18 +357,21 @@ bool TEmissaoVendaProduto::GravarNota(const TDadosVendaProduto& venda, const QSt
     FDados.IniciarTransacao();
     TLinhaNota linha;
     linha.chave = chave;
-    linha.cliente = FNomeDest;
+    // The customer's name, also in homologation, where the note itself
+    // carries the authority's test text in its place.
+    linha.cliente = venda.destNome.trimmed().isEmpty() ? FNomeDest : venda.destNome.trimmed();
     linha.cpfCnpj = FCnpjDest;
     linha.valor = nfe.Total.ICMSTot.vNF.ToDouble();  // the note's total
     linha.usuario = Usuario();
     linha.cfop = venda.cfop;
-    linha.emissao = FMontador.Relogio().date();
+    linha.emissao = FMontador.Relogio();
     std::vector<TItemNota> itens;
     for (const TItemVendaProduto& item : venda.itens)
       itens.push_back(
           {item.Codigo, item.Descricao, item.Qtde.ToDouble(), item.Preco.ToDouble(), item.Total.ToDouble(), item.CFOP});
     TNumeracaoNota numeracao = Numeracao(venda, ambiente);
     numeracao.ambiente = ambienteNota;
+    FAmbienteNota = ambiente;  // as the note's row holds it (its reservation)
     GravarNotaReservada(FDados, FReserva, numeracao, linha, &itens);
     // The signed XML is kept only beside its row.
     arquivo = nota.CalcularNomeArquivoCompleto();
@@ -356,8 +390,9 @@ bool TEmissaoVendaProduto::GravarNota(const TDadosVendaProduto& venda, const QSt
     if (Tela.MostrarFormaPagamento) Tela.MostrarFormaPagamento();
     return false;
   }
+  // The wait window goes, but the screen's actions stay off: the send is
+  // still to come.
   FechaAguarde();
-  if (Tela.HabilitarEmitir) Tela.HabilitarEmitir(true);
   if (Tela.MostrarFormaPagamento) Tela.MostrarFormaPagamento();
   return true;
 }
@@ -365,7 +400,7 @@ bool TEmissaoVendaProduto::GravarNota(const TDadosVendaProduto& venda, const QSt
 bool TEmissaoVendaProduto::RegistrarStatus() {
   FResultado.registroPendente =
       !RegistrarResposta(FDados, {FResultado.chave, FResultado.cStat, FResultado.xMotivo, FResultado.protocolo,
-                                  Usuario(), FResultado.digest},
+                                  Usuario(), FResultado.digest, FAmbienteNota},
                          TentativasRegistro);
   return !FResultado.registroPendente;
 }

@@ -30,6 +30,9 @@ class TMontadorNFeVenda;
 struct TTelaEmissaoVenda {
   // "Emitir" enabled or disabled.
   std::function<void(bool)> HabilitarEmitir;
+  // The screen takes no input (true) from the confirmation until the road
+  // ends, however it ends.
+  std::function<void(bool)> Ocupada;
   // The authority's reply: raw receipt reply, full reply, reason, status code.
   std::function<void(const QString& retWS, const QString& retornoWS, const QString& motivo, const QString& cStat)>
       MostrarRetorno;
@@ -124,6 +127,7 @@ class TEmissaoVendaProduto {
   QString FNomeDest, FCnpjDest;
   TNotaReservada FReserva;
   QString FArquivoAutorizado;
+  QString FAmbienteNota;  // the environment of the note being sent ("1", "2")
 };
 
 }  // namespace vizu

@@ -89,7 +89,7 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
   FTributos = {};
   // The ICMS sums add the items' amounts as their groups write them.
   Currency somaBC, somaICMS, somaBCST, somaST;
-  Currency somaProd, somaDesc, somaFrete, somaSeg, somaIPI, somaPIS, somaCOFINS, somaTrib, aPagar, somaItens;
+  Currency somaProd, somaDesc, somaFrete, somaSeg, somaIPI, somaPIS, somaCOFINS, somaTrib;
   // The approximate taxes per sphere, for the text only.
   double federal = 0, estadual = 0, municipal = 0;
 
@@ -250,7 +250,6 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
         somaSeg += seguro;
         somaDesc += desconto;
       }
-      somaItens += vProd;
 
       // Approximate taxes of a sale
       if (EhCFOPVenda(normal ? venda.cfopInicial : item.CFOP)) {
@@ -412,7 +411,6 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
         cofins.vCOFINS = vCofins;
         somaPIS += vPis;
         somaCOFINS += vCofins;
-        aPagar = somaProd - somaDesc + somaFrete + somaSeg + somaIPI;
       } else {
         // The item's own codes decide the base: per quantity (code 03, the
         // rate a value per unit) or on the item's value (rate in percent).
@@ -463,7 +461,11 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
     t.vCOFINS = somaCOFINS;
     t.vTotTrib = somaTrib;
     t.vII = t.vOutro = Currency();
-    const Currency vNF = normal ? t.vProd + t.vFrete + t.vIPI + t.vSeg - t.vDesc : somaItens;
+    // The note's value is what the authority adds up (rule 610), in both
+    // regimes: the products less the discounts, plus the substitution, the
+    // freight, the insurance, other costs, the import tax and the IPI.
+    const Currency vNF = t.vProd - t.vDesc - t.vICMSDeson + t.vST + t.vFCPST + t.vFrete + t.vSeg + t.vOutro + t.vII +
+                         t.vIPI + t.vIPIDevol;
     t.vNF = vNF;
 
     // Transport
@@ -491,7 +493,8 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
     pag.indPag = venda.indPag == 1 ? ipPrazo : ipVista;
     const int indice = venda.pagamento >= 0 && venda.pagamento <= 16 ? venda.pagamento : 16;
     pag.tPag = kFormas[indice];
-    pag.vPag = indice == 14 ? Currency() : normal ? aPagar : somaItens;
+    // The payment covers the whole note, its substitution and IPI too.
+    pag.vPag = indice == 14 ? Currency() : vNF;
     nfe.pag.vTroco = Currency();
     if (indice == 2 || indice == 3) {
       pag.tpIntegra = static_cast<TtpIntegra>(venda.cartaoTpIntegra);

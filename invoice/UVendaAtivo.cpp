@@ -24,6 +24,7 @@
 #include <stdexcept>
 
 #include "app/data/UDados.h"
+#include "app/fiscal/UOperacaoNFe.h"
 #include "app/shell/UFiltroTeclado.h"
 #include "app/shell/UFuncoes.h"
 #include "invoice/UControlesTela.h"
@@ -589,6 +590,11 @@ void TFVendaAtivo::showEvent(QShowEvent* e) {
 void TFVendaAtivo::Image1Click() { close(); }
 
 void TFVendaAtivo::closeEvent(QCloseEvent* e) {
+  // The screen is not closed under a note on its way.
+  if (!FFechando && TOperacaoNFe::EmAndamento()) {
+    e->ignore();
+    return;
+  }
   if (!FFechando && ClienteEmEdicao) {
     InformacaoAtivo(QStringLiteral("ANTES DE SAIR, SALVE OU CANCELE...."));
     e->ignore();
@@ -656,6 +662,8 @@ void TFVendaAtivo::CopiarCliente() {
   Edit23->setText(q.Texto("Estado"));
   MaskEdit3->setText(q.Texto("Fone"));
   tpcontribuinteClick();
+  NomeClienteAtual = Edit14->text();
+  DocumentoClienteAtual = Edit15->text();
 }
 
 void TFVendaAtivo::BitBtn1Click() {
@@ -682,18 +690,29 @@ void TFVendaAtivo::BitBtn1Click() {
     DBGrid3->setFocus();
     return;
   }
-  if (!Edit14->text().isEmpty() || Edit15->text().isEmpty()) return;
+  // A CNPJ/CPF typed over the customer on the note names another customer:
+  // the note's recipient becomes that row whole (while the customer's row is
+  // being changed the document is an edit).
+  const bool sobreCliente = !Edit14->text().isEmpty();
+  const bool outroDocumento = !ClienteEmEdicao && Edit15->text() != DocumentoClienteAtual;
+  if (Edit15->text().isEmpty() || (sobreCliente && !outroDocumento)) return;
   q.SetSQL(QStringLiteral("Select * from Clientes with (noLock) where Cnpj=:P0"));
   q.SetParametro(0, Edit15->text());
   q.Abrir();
   if (q.Vazia()) {
     InformacaoAtivo(QStringLiteral("CLIENTE NÃO LOCALIZADO"));
+    // Typed over the customer on the note: the note keeps that customer.
+    if (sobreCliente && ClienteAtual != 0) {
+      Edit14->setText(NomeClienteAtual);
+      Edit15->setText(DocumentoClienteAtual);
+    }
     return;
   }
   q.Primeiro();
   const QVariant mun = q.Campo("CodigoMun");
   if (!mun.isNull()) Edit36->setText(QString::number(mun.toLongLong()));
   else if (q.Texto("Cidade") == QLatin1String("FORTALEZA")) Edit36->setText(QStringLiteral("2304400"));
+  else Edit36->clear();  // nothing of the customer before stays
   CopiarCliente();
 }
 
@@ -1130,8 +1149,9 @@ TDadosVendaAtivo TFVendaAtivo::DadosDaTela() const {
 }
 
 void TFVendaAtivo::BitBtn2Click() {
-  // A click while a note is on its way is not a second note.
-  if (!BitBtn2->isEnabled()) return;
+  // A click while a note is on its way (here or on another screen) is not a
+  // second note.
+  if (!BitBtn2->isEnabled() || TOperacaoNFe::EmAndamento()) return;
   const TDadosVendaAtivo venda = DadosDaTela();
   FEmissao->BitBtn2Click(venda);
   const TTributosAtivo& t = FMontador->Tributos();

@@ -202,6 +202,7 @@ class TEmissaoVendaAtivo {
   bool FEmitindo = false;
   TNotaReservada FReserva;
   QString FArquivoAutorizado;
+  QString FAmbienteNota;  // the environment of the note being sent ("1", "2")
 };
 
 }  // namespace vizu

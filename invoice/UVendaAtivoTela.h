@@ -130,6 +130,8 @@ class TFVendaAtivo : public QWidget {
   // whether it is being edited.
   int ClienteAtual = 0;
   bool ClienteEmEdicao = false;
+  // The name and document of the customer on the note, as its row gave them.
+  QString NomeClienteAtual, DocumentoClienteAtual;
   // The fixed observation of the CFOP last chosen in either list.
   QString ObsFixa;
 

@@ -5,6 +5,7 @@
 #include "app/registries/UDocumentoCadastro.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -30,10 +32,12 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 #include <stdexcept>
 
 #include "app/data/UDados.h"
 #include "app/fiscal/UTelasFiscais.h"
+#include "app/fiscal/UOperacaoNFe.h"
 #include "foundation/fiscal/VIZuDFeUtil.h"
 #include "foundation/util/VIZuUtilDateTime.h"
 #include "app/shell/UFiltroTeclado.h"
@@ -136,6 +140,7 @@ void TFVendaProduto::MontarTela() {
   Edit7 = Texto(Panel12, 0, true);
   Edit7->setText("000000000");
   SpeedButton5 = new QPushButton("+", Panel12);
+  SpeedButton5->setToolTip("Pular número | O número mostrado fica na relação de notas para ser inutilizado");
   Edit9 = Texto(Panel12, 0, true);
   Edit10 = Texto(Panel12, 0, true);
   Edit4 = Texto(Panel12, 0, true);
@@ -276,14 +281,19 @@ void TFVendaProduto::MontarTela() {
     DBLookupComboBox1->hide();
     sbAdicionaCliente = new QPushButton("+", p);
     sbAdicionaCliente->setToolTip("Adicionar | Cliente");
-    sbAdicionaCliente->setEnabled(false);
+    // Ready from the start, beside the CNPJ it registers: a company that is
+    // not yet a customer needs no failed search first.
+    sbAdicionaCliente->setEnabled(true);
     BtAltera = new QPushButton("Altera | Dados", p);
     BtCancela = new QPushButton("Cancela | Alteração", p);
     BtGrava = new QPushButton("Grava | Alteração", p);
     BtCancela->setEnabled(false);
     BtGrava->setEnabled(false);
     f->addRow("NOME / RAZÃO SOCIAL", Edit14);
-    f->addRow("CNPJ / CPF ", Edit15);
+    auto* documento = new QHBoxLayout;
+    documento->addWidget(Edit15, 1);
+    documento->addWidget(sbAdicionaCliente);
+    f->addRow("CNPJ / CPF ", documento);
     f->addRow("INSCRIÇÃO ESTADUAL", Edit16);
     f->addRow("TP ", Edit52);
     f->addRow("ENDEREÇO", Edit17);
@@ -301,7 +311,7 @@ void TFVendaProduto::MontarTela() {
     f->addRow("CÓDIGO DO MUNÍCÍPIO", mun);
     f->addRow("INSCRIÇÃO SUFRAMA", edtISUF);
     auto* botoes = new QHBoxLayout;
-    for (QPushButton* b : {BitBtn1, sbAdicionaCliente, BtAltera, BtCancela, BtGrava}) botoes->addWidget(b);
+    for (QPushButton* b : {BitBtn1, BtAltera, BtCancela, BtGrava}) botoes->addWidget(b);
     v->addLayout(botoes);
     // The customer list sits on the page itself, below the scrolling fields:
     // inside them it would open below the visible part, where nothing seems
@@ -348,16 +358,29 @@ void TFVendaProduto::MontarTela() {
     BitBtn8 = new QPushButton("&Adiciona", p);
     BitBtn8->setEnabled(false);
     BitBtn5 = new QPushButton("&Remove ", p);
+    // The item's fields three to a line, so that the list below keeps room
+    // for several items on a 1366x768 screen.
     f->addRow("DESCRIÇÃO ", edDescricao);
-    f->addRow("QUANTIDADE ", Edit12);
-    f->addRow("VALOR ", Edit13);
-    f->addRow("R$ Desconto S/Preço unitário", Edit71);
-    f->addRow("Pedido Compra", edPedCompra);
-    f->addRow("Item", edtItemPedidoCompra);
+    auto* campos = new QGridLayout;
+    const std::pair<const char*, QWidget*> linhas[2][3] = {
+        {{"QUANTIDADE ", Edit12}, {"VALOR ", Edit13}, {"R$ Desconto S/Preço unitário", Edit71}},
+        {{"Pedido Compra", edPedCompra}, {"Item", edtItemPedidoCompra}, {nullptr, nullptr}}};
+    for (int l = 0; l < 2; ++l) {
+      for (int c = 0; c < 3; ++c) {
+        const auto& [rotulo, campo] = linhas[l][c];
+        if (campo == nullptr) continue;
+        auto* r = new QLabel(QString::fromUtf8(rotulo), p);
+        r->setBuddy(campo);
+        campos->addWidget(r, l, 2 * c);
+        campos->addWidget(campo, l, 2 * c + 1);
+      }
+    }
     auto* cf = new QHBoxLayout;
     cf->addWidget(cbAlteraCFOP);
     cf->addWidget(edCFOP);
-    f->addRow(cf);
+    campos->addLayout(cf, 1, 4, 1, 2);
+    for (int c : {1, 3, 5}) campos->setColumnStretch(c, 1);
+    f->addRow(campos);
     pnCFOP = new QWidget(p);
     auto* pc = new QHBoxLayout(pnCFOP);
     dblCFOP = new QComboBox(pnCFOP);
@@ -373,17 +396,31 @@ void TFVendaProduto::MontarTela() {
     v->addLayout(b);
     DBGrid4 = Grade(p, {"Código", "Produto", "UN", "Qtde", "Preço", "Total", "Desconto", "CFOP", "Cod.Barras",
                         "Pedido"});
+    // Several items in view (the page scrolls rather than squeeze the list
+    // to a row).
+    DBGrid4->setMinimumHeight(DBGrid4->horizontalHeader()->sizeHint().height() +
+                              4 * DBGrid4->verticalHeader()->defaultSectionSize() + 2 * DBGrid4->frameWidth());
     v->addWidget(DBGrid4, 1);
-    auto* t = new QFormLayout;
+    // The totals on one line under the list, each caption whole.
+    auto* t = new QHBoxLayout;
     Edit25 = Texto(p, 0, true);
     Edit25->setText("0,00");
     lbTotalDescontos = new QLabel("0,00", p);
     Label49 = new QLabel("0", p);
     Label61 = new QLabel("0,000", p);
-    t->addRow("Total do(s) Produto(s)", Edit25);
-    t->addRow("Total Desconto", lbTotalDescontos);
-    t->addRow("Total de Item(ns) ", Label49);
-    t->addRow("Qtde Total  ", Label61);
+    const std::pair<const char*, QWidget*> totais[] = {{"Total do(s) Produto(s)", Edit25},
+                                                       {"Total Desconto", lbTotalDescontos},
+                                                       {"Total de Item(ns) ", Label49},
+                                                       {"Qtde Total  ", Label61}};
+    for (const auto& [rotulo, valor] : totais) {
+      auto* r = new QLabel(QString::fromUtf8(rotulo), p);
+      r->setMinimumWidth(r->sizeHint().width());
+      r->setBuddy(valor);
+      t->addWidget(r);
+      t->addWidget(valor);
+      t->addSpacing(12);
+    }
+    t->addStretch();
     v->addLayout(t);
   }
 
@@ -759,11 +796,13 @@ void TFVendaProduto::MontarTela() {
   connect(SpeedButton8, &QPushButton::clicked, this, guarda([this] { SpeedButton8Click(); }));
   connect(BitBtn6, &QPushButton::clicked, this, guarda([this] { BitBtn6Click(); }));
   connect(BitBtn9, &QPushButton::clicked, this, guarda([this] { BitBtn9Click(); }));
+  // While a note waits on the authority the status window lets clicks and
+  // keys through: they start nothing.
   connect(BitBtn2, &QPushButton::clicked, this, guarda([this] {
-            if (FAmbiente.emitir) FAmbiente.emitir(*this);
+            if (FAmbiente.emitir && !TOperacaoNFe::EmAndamento()) FAmbiente.emitir(*this);
           }));
   connect(SpeedButton10, &QPushButton::clicked, this, guarda([this] {
-            if (FAmbiente.visualizar) FAmbiente.visualizar(*this);
+            if (FAmbiente.visualizar && !TOperacaoNFe::EmAndamento()) FAmbiente.visualizar(*this);
           }));
   // Enter moves through the item's fields in this order and reaches
   // "Adiciona" (a focused button is pressed by Enter); the search and remove
@@ -948,7 +987,31 @@ void TFVendaProduto::showEvent(QShowEvent* e) {
   }
 }
 
+void TFVendaProduto::Ocupar(bool ocupada) {
+  if (ocupada) {
+    if (!FDesligados.empty()) return;
+    FFocoAntes = focusWidget();
+    // The controls, not the window: the wait window switches whole windows
+    // off and on by itself.
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (w->isWindow() || w->testAttribute(Qt::WA_Disabled)) continue;
+      w->setEnabled(false);
+      FDesligados.emplace_back(w);
+    }
+    return;
+  }
+  for (const QPointer<QWidget>& w : FDesligados)
+    if (w) w->setEnabled(true);
+  FDesligados.clear();
+  QWidget* foco = QApplication::focusWidget();
+  if (FFocoAntes && FFocoAntes->isEnabled() && FFocoAntes->isVisible() && (foco == nullptr || !isAncestorOf(foco)))
+    FFocoAntes->setFocus();
+  FFocoAntes = nullptr;
+}
+
 void TFVendaProduto::Image1Click() {
+  // The screen is not closed under a note on its way.
+  if (TOperacaoNFe::EmAndamento()) return;
   if (!MsgConfirma("Fecha esta página")) return;
   if (FAmbiente.dados != nullptr) Dados().QAutorizaXml.Fechar();
   if (FAmbiente.mostrarControle) FAmbiente.mostrarControle();
@@ -957,6 +1020,10 @@ void TFVendaProduto::Image1Click() {
 }
 
 void TFVendaProduto::closeEvent(QCloseEvent* e) {
+  if (!FFechando && TOperacaoNFe::EmAndamento()) {
+    e->ignore();
+    return;
+  }
   if (!FFechando) {
     // Closing by the window's own means asks as the close image does.
     if (!MsgConfirma("Fecha esta página")) {
@@ -1108,8 +1175,13 @@ void TFVendaProduto::PreencherDestinatario(bool codigoMunNuloZero) {
     Edit36->setText("0");
   } else if (Edit24->text() == "FORTALEZA") {
     Edit36->setText("2304400");
+  } else {
+    // Nothing of the customer before stays on the note.
+    Edit36->clear();
   }
   tpcontribuinteClick();
+  NomeClienteAtual = Edit14->text();
+  DocumentoClienteAtual = Edit15->text();
 }
 
 void TFVendaProduto::BitBtn1Click() {
@@ -1147,13 +1219,26 @@ void TFVendaProduto::BitBtn1Click() {
     Edit14->setFocus();
     return;
   }
-  if (!Edit14->text().isEmpty() || Edit15->text().isEmpty()) return;
+  // A CNPJ/CPF typed over the customer on the note names another customer:
+  // the note's recipient becomes that row whole, never the new document
+  // with the address, IE and municipality of the one before. While the
+  // customer's row is being changed (BtAltera) the document is an edit.
+  const bool sobreCliente = !Edit14->text().isEmpty();
+  const bool outroDocumento = !ClienteEmEdicao && Edit15->text() != DocumentoClienteAtual;
+  if (Edit15->text().isEmpty() || (sobreCliente && !outroDocumento)) return;
   q.SetSQL("Select * from Clientes with (noLock) where Cnpj=:P0");
   q.SetParametro(0, Edit15->text());
   q.Abrir();
   if (q.Vazia()) {
     AvisoVenda("CLIENTE NÃO LOCALIZADO");
     sbAdicionaCliente->setEnabled(true);
+    // Typed over the customer on the note: the note keeps that customer,
+    // whole. (A document typed with the name emptied stays, for the quick
+    // registration.)
+    if (sobreCliente && ClienteAtual != 0) {
+      Edit14->setText(NomeClienteAtual);
+      Edit15->setText(DocumentoClienteAtual);
+    }
     return;
   }
   q.Primeiro();
@@ -1197,6 +1282,8 @@ void TFVendaProduto::tpcontribuinteClick() {
 void TFVendaProduto::sbAdicionaClienteClick() {
   auto consulta = FAmbiente.consultaCnpj ? FAmbiente.consultaCnpj : ConsultaCnpjPublica;
   TfrmCadClientes d(Dados(), consulta, this);
+  // The CNPJ already typed on the note is the one to register.
+  if (Edit15->text().trimmed().size() == 14) d.EditCnpj->setText(Edit15->text().trimmed());
   ExecutarModal(d);
   // The customer just registered is the one this note is for: found by its
   // CNPJ, as a search would, so the recipient fields come from its row.

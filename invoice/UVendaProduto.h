@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -222,6 +223,8 @@ class TFVendaProduto : public QWidget {
   // it is being edited.
   int ClienteAtual = 0;
   bool ClienteEmEdicao = false;
+  // The name and document of the customer on the note, as its row gave them.
+  QString NomeClienteAtual, DocumentoClienteAtual;
   // The product the next "Adiciona" takes (Codigo; 0 none).
   int ProdutoAtual = 0;
 
@@ -292,6 +295,11 @@ class TFVendaProduto : public QWidget {
   // Shows a main page by its caption ("Destinatário").
   void MostrarPagina(QWidget* pagina);
 
+  // While the note is on its way the screen takes no click or key (the
+  // status window lets events through): every control is off, and closing
+  // waits. Off again, the focus goes back where it was.
+  void Ocupar(bool ocupada);
+
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
@@ -302,6 +310,8 @@ class TFVendaProduto : public QWidget {
   FiltroTeclado* FFiltro = nullptr;
   bool FFechando = false;
   bool FMostrado = false;
+  std::vector<QPointer<QWidget>> FDesligados;
+  QPointer<QWidget> FFocoAntes;
 
   void MontarTela();
   void FormCreate();

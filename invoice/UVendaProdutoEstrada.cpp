@@ -154,6 +154,7 @@ void LigarEstradaVenda(TAmbienteVendaProduto& a, TMontadorNFeVenda& montador, TE
   };
   a.emitir = [&montador, &emissao](TFVendaProduto& t) {
     emissao.Tela.HabilitarEmitir = [&t](bool b) { t.BitBtn2->setEnabled(b); };
+    emissao.Tela.Ocupada = [&t](bool b) { t.Ocupar(b); };
     emissao.Tela.finalizaForm = [&t](const QString& proximo) { t.finalizaForm(proximo); };
     emissao.Tela.chamaRelacaoNota = [&t] { t.chamaRelacaoNota(); };
     emissao.Tela.MostrarNumero = [&t](const QString& numero) { t.Edit7->setText(numero); };

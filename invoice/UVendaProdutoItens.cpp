@@ -19,6 +19,9 @@
 #include "foundation/util/VIZuUtilDateTime.h"
 #include "app/shell/UFuncoes.h"
 #include "app/fiscal/UFuncoesNFe.h"
+#include "app/fiscal/UNumeracaoNFe.h"
+#include "app/fiscal/UOperacaoNFe.h"
+#include "app/shell/UDialogos.h"
 #include "invoice/UDialogosVenda.h"
 #include "invoice/UMontarNFeVenda.h"
 #include "invoice/UValoresItem.h"
@@ -505,21 +508,48 @@ void TFVendaProduto::SpeedButton7Click() {
 // ---- Next number -----------------------------------------------------------------------------
 
 void TFVendaProduto::SpeedButton5Click() {
+  if (TOperacaoNFe::EmAndamento()) return;
   if (edCFOP->text().isEmpty() || Edit4->text().isEmpty() || Edit25->text() == "0,00") return;
-  if (!PerguntaVenda("CONFIRMA ALTERAÇÃO")) return;
   TDados& d = Dados();
   const bool producao = CodigoAmbiente() == "1";
-  d.QProcessa.SetSQL(producao ? "Update Emitente set NumeroNFProd=NumeroNFProd+1\nWhere Codigo=:P1"
-                              : "Update Emitente set NumeroNFHomolg=NumeroNFHomolg+1\nWhere Codigo=:P0");
-  d.QProcessa.SetParametro(0, Emitente());
-  d.QProcessa.Executar();
-  d.QEmitente.SetSQL("Select * from Emitente with (noLock) where codigo=:P0");
-  d.QEmitente.SetParametro(0, Emitente());
-  d.QEmitente.Abrir();
-  if (!d.QEmitente.Vazia()) {
+  const char* coluna = producao ? "NumeroNFProd" : "NumeroNFHomolg";
+  // The number skipped is the counter's as it stands now, not as the header
+  // showed it when the screen opened.
+  auto releEmitente = [&] {
+    d.QEmitente.SetSQL("Select * from Emitente with (noLock) where codigo=:P0");
+    d.QEmitente.SetParametro(0, Emitente());
+    d.QEmitente.Abrir();
+    if (d.QEmitente.Vazia()) return -1;
     d.QEmitente.Primeiro();
-    Edit7->setText(QString("%1").arg(d.QEmitente.Inteiro(producao ? "NumeroNFProd" : "NumeroNFHomolg"), 9, 10,
-                                     QChar('0')));
+    const int proximo = d.QEmitente.Inteiro(coluna);
+    Edit7->setText(QString("%1").arg(proximo, 9, 10, QChar('0')));
+    return proximo;
+  };
+  const int numero = releEmitente();
+  if (numero < 0) return;
+  const QString texto = QString("%1").arg(numero, 9, 10, QChar('0'));
+  // A skipped number is never used by a note: it must be voided at the
+  // authority, so the question names it and answers "Não" by default.
+  TPedidoMensagem pergunta;
+  pergunta.texto = "CONFIRMA ALTERAÇÃO\rO número " + texto +
+                   " será pulado: nenhuma nota o usará, e ele ficará na relação de notas para ser inutilizado.";
+  pergunta.titulo = "CONFIRMAÇÃO";
+  pergunta.tipo = TTipoDialogo::Confirmacao;
+  pergunta.botoes = mbSim | mbNao;
+  pergunta.padrao = mbNao;
+  if (Dialogos().Mensagem(pergunta) != TResultadoModal::Sim) return;
+  TNumeracaoNota n;
+  n.codigoEmitente = Emitente();
+  n.cnpjEmitente = d.QEmitente.Texto("Cnpj");
+  n.ambiente = producao ? QString("1") : QString("2");
+  n.modelo = "55";
+  n.serie = edtSerie->text().trimmed().toInt();
+  if (n.serie <= 0) n.serie = 1;
+  const bool pulado = PularNumeroNota(d, n, numero, QDateTime(AgoraNaUF().date(), QTime(0, 0)));
+  releEmitente();
+  if (!pulado) {
+    AvisoVenda("O número " + texto + " já foi tomado por outra estação; nada foi alterado.");
+    return;
   }
   InformacaoVenda("Processo realizado com sucesso");
 }

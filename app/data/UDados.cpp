@@ -314,6 +314,8 @@ void TDados::Conectar(const TParametrosConexao& p, const std::string& arquivoSeg
       FDb.setPort(p.porta);
       FDb.setDatabaseName(p.banco);
       FDb.setUserName(p.usuario);
+      // libpq waits for ever on a server that never answers.
+      FDb.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(kEsperaConexaoSegundos));
       if (!p.nomeSegredo.isEmpty()) {
         // The password lives only in the user's secrets file.
         TCofreSegredos cofre(arquivoSegredos.empty() ? ArquivoDeSegredosPadrao() : arquivoSegredos);
@@ -379,8 +381,10 @@ void TDados::Reabrir(const std::string& motivoPrefixo) {
   // The settings stay in the connection object, the password read from the
   // secrets file at the first opening included.
   std::string motivo;
+  const std::size_t esperas = FReaberturasBreves > 0 ? 0 : EsperasReconexao.size();
   for (std::size_t tentativa = 0;; ++tentativa) {
     motivo.clear();
+    ++FAberturasTentadas;
     if (!FDb.open()) {
       motivo = FDb.lastError().text().toStdString();
     } else {
@@ -392,7 +396,7 @@ void TDados::Reabrir(const std::string& motivoPrefixo) {
     }
     if (motivo.empty()) break;
     FDb.close();  // the next statement tries again
-    if (tentativa >= EsperasReconexao.size()) throw EVIZuDados(motivoPrefixo + ". Motivo: " + motivo, motivo);
+    if (tentativa >= esperas) throw EVIZuDados(motivoPrefixo + ". Motivo: " + motivo, motivo);
     if (Dormir) Dormir(EsperasReconexao[tentativa]);
   }
   if (AoReconectar) AoReconectar(QString::fromUtf8(kAvisoReconexao));

@@ -205,6 +205,25 @@ class TDados {
   // again after each of these waits (through Dormir) before it gives up.
   std::vector<std::chrono::milliseconds> EsperasReconexao;
   std::function<void(std::chrono::milliseconds)> Dormir;
+  // While one lives, a lost connection is reopened with a single attempt and
+  // no wait: a caller that keeps what it could not write (an authorised
+  // answer) and tries again on its own terms does not hold the screen for
+  // the reconnection's half minute at every statement.
+  class TReaberturaBreve {
+   public:
+    explicit TReaberturaBreve(TDados& dados) : FDados(dados) { ++FDados.FReaberturasBreves; }
+    ~TReaberturaBreve() { --FDados.FReaberturasBreves; }
+    TReaberturaBreve(const TReaberturaBreve&) = delete;
+    TReaberturaBreve& operator=(const TReaberturaBreve&) = delete;
+
+   private:
+    TDados& FDados;
+  };
+  // How many times a lost connection was tried to be opened again.
+  std::size_t AberturasTentadas() const { return FAberturasTentadas; }
+  // A server that takes the connection and never answers (packets dropped,
+  // a server hung) fails the opening after this long instead of holding it.
+  static constexpr int kEsperaConexaoSegundos = 5;
   // Tests: called with the statement (or "COMMIT") after the database
   // answered it with success; true makes the module go on as if that answer
   // had been lost with the connection, which the hook is to have broken.
@@ -288,6 +307,8 @@ class TDados {
   QStringList FAvisosDeStatus;
   bool FEmTransacao = false;
   int FEsperaOcupadoMs = 5000;
+  int FReaberturasBreves = 0;
+  std::size_t FAberturasTentadas = 0;
   QString FIdTransacao;  // PostgreSQL's id of the open transaction
   std::map<QString, std::unique_ptr<QSqlQuery>> FPreparadas;
 };

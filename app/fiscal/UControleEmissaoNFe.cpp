@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMoveEvent>
 #include <QPalette>
 #include <QPushButton>
@@ -34,6 +36,7 @@
 #include "app/shell/UFuncoes.h"
 #include "app/fiscal/UFuncoesNFe.h"
 #include "app/fiscal/UNumeracaoNFe.h"
+#include "app/fiscal/UOperacaoNFe.h"
 #include "app/fiscal/URelatoriosControle.h"
 #include "danfe/VIZuNFeDANFEFR.h"
 #include "foundation/base/VIZuRecursos.h"
@@ -45,6 +48,14 @@
 namespace vizu {
 
 namespace {
+
+// The note actions and the searches, off while the screen waits on the
+// authority: the status window lets clicks through.
+TAcoesDesligadas DesligarAcoes(TFControleEmissaoNFe& t) {
+  return TAcoesDesligadas{t.SpeedButton1, t.SpeedButton2,  t.SpeedButton3,  t.SpeedButton4,  t.SpeedButton5,
+                          t.SpeedButton7, t.SpeedButton8,  t.SpeedButton9,  t.SpeedButton10, t.SpeedButton11,
+                          t.SpeedButton12, t.SpeedButton13, t.sbPesquisa,   t.btnConfirma,   t.DBGrid1};
+}
 
 TFControleEmissaoNFe* GInstancia = nullptr;
 
@@ -124,8 +135,12 @@ QVariant TModeloNotasControle::data(const QModelIndex& indice, int papel) const 
   if (papel == Qt::DisplayRole) {
     const QString campo = QString::fromLatin1(kColunasGrade[indice.column()].campo);
     if (campo == QLatin1String("dtEmissao")) {
+      // Rows written with the day alone (older notes, voided numbers without
+      // a receipt time) show the day, not a made-up midnight.
       const QDateTime d = q.DataHora(campo);
-      r = d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString();
+      r = !d.isValid() ? QString()
+          : d.time() == QTime(0, 0) ? d.toString(kFormatoData)
+                                    : d.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     } else if (campo == QLatin1String("descStatus") && NotaCancelada(q.Inteiro("Status"))) {
       // A cancelled note keeps the event's reply ("Evento registrado e
       // vinculado a NF-e"), which does not say what happened to the note.
@@ -189,6 +204,8 @@ void TFControleEmissaoNFe::Montar() {
   titulo->addWidget(new QLabel(QStringLiteral("Controle de Emissão "), this));
   titulo->addStretch();
   Image2 = Botao(this, "Image2", QStringLiteral("Fechar"), QStringLiteral("X"));
+  // A close image for the mouse: Enter on the opening screen must not close it.
+  Image2->setFocusPolicy(Qt::NoFocus);
   connect(Image2, &QToolButton::clicked, this, &QWidget::close);
   titulo->addWidget(Image2);
   layout->addLayout(titulo);
@@ -265,7 +282,6 @@ void TFControleEmissaoNFe::Montar() {
                         QStringLiteral("Pelo XML"));
   SpeedButton11 = Botao(this, "SpeedButton11", QStringLiteral("Atualiza Status | Uso Restrito | 0"),
                         QStringLiteral("Atualiza Status"));
-  SpeedButton11->setVisible(false);
   sbPesquisa = Botao(this, "sbPesquisa", QStringLiteral("Selecionar | Movimento de Notas"),
                      QStringLiteral("Selecionar"));
   SpeedButton3 = Botao(this, "SpeedButton3", QStringLiteral("Relação das NF-e | Por período"),
@@ -281,13 +297,16 @@ void TFControleEmissaoNFe::Montar() {
   meDi->hide();
   meDf->hide();
   for (QToolButton* b : {SpeedButton1, SpeedButton4, SpeedButton2, SpeedButton5, SpeedButton8, SpeedButton7,
-                         SpeedButton9, SpeedButton10, SpeedButton12, SpeedButton13, SpeedButton11})
+                         SpeedButton9, SpeedButton10, SpeedButton12, SpeedButton13})
     barra->addWidget(b);
   barra->addStretch();
   layout->addLayout(barra);
   // The period on a line of its own: on one line with the note buttons the
   // screen is wider than a 1366-pixel screen less the main window's side bar.
   auto* periodo = new QHBoxLayout;
+  // The status query is shown: the messages of an event or a send whose
+  // answer was lost tell the user to press it.
+  periodo->addWidget(SpeedButton11);
   periodo->addStretch();
   periodo->addWidget(new QLabel(QStringLiteral("Período "), this));
   periodo->addWidget(dtInicial);
@@ -301,8 +320,12 @@ void TFControleEmissaoNFe::Montar() {
   connect(dtISeleClie, &QDateEdit::dateChanged, this, [this](const QDate& d) { dtInicial->setDate(d); });
   connect(dtFSeleClie, &QDateEdit::dateChanged, this, [this](const QDate& d) { dtFinal->setDate(d); });
 
+  // While a note waits on the authority (here or on a sale screen) the
+  // status window lets clicks through: they start nothing.
   auto ligar = [this](QToolButton* b, void (TFControleEmissaoNFe::*f)()) {
-    connect(b, &QToolButton::clicked, this, [this, f] { (this->*f)(); });
+    connect(b, &QToolButton::clicked, this, [this, f] {
+      if (!TOperacaoNFe::EmAndamento()) (this->*f)();
+    });
   };
   ligar(SpeedButton1, &TFControleEmissaoNFe::SpeedButton1Click);
   ligar(SpeedButton4, &TFControleEmissaoNFe::SpeedButton4Click);
@@ -316,6 +339,7 @@ void TFControleEmissaoNFe::Montar() {
   // The screens that live elsewhere.
   auto gancho = [this](QToolButton* b, std::function<void(TFControleEmissaoNFe&)> TTelasDoControle::*membro) {
     connect(b, &QToolButton::clicked, this, [this, membro] {
+      if (TOperacaoNFe::EmAndamento()) return;
       Executar([this, membro] {
         const auto& tela = TelasDoControle().*membro;
         if (tela)
@@ -333,6 +357,22 @@ void TFControleEmissaoNFe::Montar() {
 
 void TFControleEmissaoNFe::showEvent(QShowEvent* evento) {
   QWidget::showEvent(evento);
+  // Inside the main window the screen takes its whole area for the list
+  // each time it is opened (the area may have grown since).
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub != nullptr && !evento->spontaneous()) {
+    if (QMdiArea* area = sub->mdiArea()) sub->setGeometry(QRect(QPoint(0, 0), area->viewport()->size()));
+  }
+  if (!FMostrada) {
+    // As a window of its own, most of the screen.
+    FMostrada = true;
+    if (isWindow() && screen() != nullptr) {
+      const QRect tela = screen()->availableGeometry();
+      resize(std::max(minimumSizeHint().width(), tela.width() * 9 / 10),
+             std::max(minimumSizeHint().height(), tela.height() * 8 / 10));
+    }
+    // The keys go to the list: Enter or the arrows there, never a button.
+    DBGrid1->setFocus();
+  }
   if (isWindow() && screen() != nullptr) {
     const QRect tela = screen()->availableGeometry();
     move(tela.width() / 2 - width() / 2 - 30, tela.height() / 2 - height() / 2 - 90);
@@ -527,6 +567,11 @@ void TFControleEmissaoNFe::ImprimirDanfe(const QString& chave, const QString& us
 }
 
 void TFControleEmissaoNFe::SpeedButton4Click() {
+  // One resend at a time, and none while another screen's note is on its
+  // way: the component's note list is shared.
+  TOperacaoNFe operacao;
+  if (!operacao.Tomada()) return;
+  const TAcoesDesligadas desligadas = DesligarAcoes(*this);
   Executar([this] {
     if (!verificaTresPanelAtivo(Panel3, pnSelecao, PnCartaCorrecao)) return;
     if (!VerificaPesquisa()) return;
@@ -542,6 +587,7 @@ void TFControleEmissaoNFe::SpeedButton4Click() {
     if (!MsgConfirma(QStringLiteral("Confirma opção"))) return;
     const QString chave = q.Texto("chaveNfe").trimmed();
     const QString usuario = q.Texto("Usuario");
+    const int id = q.Inteiro("id");
     const QString enderecoXML = FAmbiente.enderecoXML ? FAmbiente.enderecoXML() : QString();
     mendereco = (enderecoXML + chave + "-nfe.xml").trimmed();
     TNotasFiscais& notas = FAmbiente.nfe->NotasFiscais();
@@ -557,6 +603,13 @@ void TFControleEmissaoNFe::SpeedButton4Click() {
       return;
     }
     mendereco = arquivo;
+    // The batch's receipt first: while it is being processed the protocol
+    // query answers 217 for a note the authority will hold.
+    if (!PerguntarReciboAntes(id, chave, q.Texto("Recibo").trimmed())) {
+      sbPesquisaClick();
+      return;
+    }
+    notas.Clear();
     notas.LoadFromFile(arquivo.toStdString());
     FAmbiente.nfe->Consultar();
     const TNFeConsulta& c = FAmbiente.nfe->WebServices().Consulta();
@@ -577,7 +630,7 @@ void TFControleEmissaoNFe::SpeedButton4Click() {
         sbPesquisaClick();
         break;
       case 217:
-        ReenviarNaoRecebida(q.Inteiro("id"), chave, usuario, motivo);
+        ReenviarNaoRecebida(id, chave, usuario, motivo, !q.Texto("Recibo").trimmed().isEmpty());
         sbPesquisaClick();
         break;
       default:
@@ -596,24 +649,65 @@ void TFControleEmissaoNFe::SpeedButton4Click() {
   });
 }
 
+bool TFControleEmissaoNFe::PerguntarReciboAntes(int id, const QString& chave, const QString& recibo) {
+  if (recibo.isEmpty()) return true;
+  TNFeRecibo& r = FAmbiente.nfe->WebServices().Recibo();
+  r.Clear();
+  r.SetRecibo(recibo.toStdString());
+  r.Executar();
+  const TRetConsReciDFe& ret = r.NFeRetorno();
+  if (ret.cStat == 0 || ret.cStat == 105 || ServicoIndisponivel(ret.cStat)) {
+    // Still being processed, or no answer to read: the row stays pending
+    // with its receipt, which recovery and the next "Reenvia" ask again.
+    Aviso(QString("%1 - %2\rO lote da nota ainda não foi processado pela SEFAZ; a situação da nota continua "
+                  "pendente. Tente novamente em alguns minutos.")
+              .arg(ret.cStat)
+              .arg(QString::fromStdString(ret.xMotivo)));
+    return false;
+  }
+  if (ret.cStat != 104) return true;
+  int cStatNota = 0;
+  QString motivoNota;
+  for (int k = 0; k < ret.ProtDFe.Count(); ++k) {
+    const auto* p = ret.ProtDFe.Items(k);
+    if (QString::fromStdString(p->chDFe) == chave) {
+      cStatNota = p->cStat;
+      motivoNota = QString::fromStdString(p->xMotivo);
+    }
+  }
+  if (DestinoDaResposta(cStatNota) != TDestinoNota::Recusada) return true;
+  // Refused with a definite answer: the authority does not hold the note.
+  // The row says so and holds nothing of that send, so that its number can
+  // be released ("Excluir Registro") or voided.
+  const QString texto = QString::number(cStatNota) + " - " + motivoNota;
+  MarcarRecusadaNaoRecebida(Dados(), id, texto);
+  Aviso(texto + QStringLiteral("\rA nota foi rejeitada pela SEFAZ. Corrija-a e emita novamente, ou exclua o "
+                               "registro ou inutilize o número."));
+  return false;
+}
+
 void TFControleEmissaoNFe::ReenviarNaoRecebida(int id, const QString& chave, const QString& usuario,
-                                               const QString& motivo) {
+                                               const QString& motivo, bool comRecibo) {
   // The authority said it does not hold this note. The same note (key,
   // number, signature) can go again; its number is released only after a
   // definite refusal, never on this one query's word.
   TDados& d = Dados();
-  {
+  auto naoRecebida = [&] {
     TConsulta p(d, "update VendaNfe set Status=:P0, descStatus=:P1 where id=:P2 and (Status=1 or Status=11 or "
                    "Status=103 or Status=104 or Status=105 or Status=217)");
     p.SetParametro(0, 217);
     p.SetParametro(1, motivo.left(50));
     p.SetParametro(2, id);
     p.Executar();
-  }
+  };
   if (!MsgConfirma(QStringLiteral("Nota fiscal não consta na base de dados da SEFAZ.\rDeseja reenviá-la agora, com "
                                   "a mesma chave e o mesmo número?"))) {
+    // A row holding its batch's receipt stays pending: recovery asks the
+    // receipt again. Without one, the query's answer is all there is.
+    if (!comRecibo) naoRecebida();
     return;
   }
+  naoRecebida();
   TNotasFiscais& notas = FAmbiente.nfe->NotasFiscais();
   if (notas.Count() == 0) {
     Aviso(QStringLiteral("Arquivo não localizado"));
@@ -646,6 +740,9 @@ void TFControleEmissaoNFe::ReenviarNaoRecebida(int id, const QString& chave, con
       return;
     }
   }
+  // The outcome only is left to write: a database that does not answer
+  // costs each statement one try at the connection.
+  TDados::TReaberturaBreve breve(d);
   const TProcNFe& proc = notas.Items(0)->NFe().procNFe;
   const int cStat = proc.cStat;
   const QString texto = QString::number(cStat) + " - " + QString::fromStdString(proc.xMotivo);
@@ -653,8 +750,11 @@ void TFControleEmissaoNFe::ReenviarNaoRecebida(int id, const QString& chave, con
   switch (AplicarRespostaNaLinha(d, id, cStat, recibo(), QString::fromStdString(proc.xMotivo))) {
     case TDestinoNota::Autorizada:
     case TDestinoNota::Denegada: {
-      const bool registrada = RegistrarResposta(d, {chave, cStat, QString::fromStdString(proc.xMotivo),
-                                                    QString::fromStdString(proc.nProt), usuario, UltimoDigestValue()});
+      const QString ambienteNota =
+          notas.Items(0)->NFe().Ide.tpAmb == taHomologacao ? QStringLiteral("2") : QStringLiteral("1");
+      const bool registrada =
+          RegistrarResposta(d, {chave, cStat, QString::fromStdString(proc.xMotivo), QString::fromStdString(proc.nProt),
+                                usuario, UltimoDigestValue(), ambienteNota});
       if (registrada) AtualizarNumeroNota();
       if (cStat == 100 || cStat == 150) ImprimirDanfe(chave, usuario);
       if (!registrada) Aviso(QStringLiteral("NF-e %1 autorizada; registro pendente.").arg(chave));
@@ -707,9 +807,21 @@ void TFControleEmissaoNFe::SpeedButton5Click() {
 }
 
 void TFControleEmissaoNFe::SpeedButton13Click() {
+  TOperacaoNFe operacao;
+  if (!operacao.Tomada()) return;
+  const TAcoesDesligadas desligadas = DesligarAcoes(*this);
   Executar([this] {
     TConsulta& q = Dados().QVendaNfe;
-    if (q.Vazia() || q.Eof() || q.Inteiro("Status") >= 100) return;
+    if (q.Vazia() || q.Eof()) return;
+    if (q.Inteiro("Status") >= 100) {
+      // The stored XML only settles a note the authority has not answered
+      // yet; an answered one keeps the authority's word. Said, not ignored.
+      MensagemDialogo(QStringLiteral("A nota %1 já tem a resposta da SEFAZ (%2 - %3).\r\"Pelo XML\" atualiza "
+                                     "somente notas pendentes; para consultar a SEFAZ use \"Atualiza Status\".")
+                          .arg(q.Texto("numNota"), q.Texto("Status"), q.Texto("descStatus").trimmed()),
+                      mbOk, QStringLiteral("Informação"), TTipoDialogo::Informacao);
+      return;
+    }
     const QString raiz = QString::fromStdString(FAmbiente.pastaRaiz.empty() ? PastaRaiz() : FAmbiente.pastaRaiz);
     const QString data = q.DataHora("dtEmissao").date().toString(kFormatoData);
     const QString pasta = raiz + (raiz.endsWith('/') ? "" : "/") +
@@ -730,6 +842,13 @@ void TFControleEmissaoNFe::SpeedButton13Click() {
       return;
     }
     const TProcNFe& prot = notas.Items(0)->NFe().procNFe;
+    if (prot.cStat == 0) {
+      // A signed note without the authority's protocol says nothing of its
+      // fate: writing its empty status would make the row a free number.
+      Aviso(QStringLiteral("O XML da nota não contém o protocolo da SEFAZ.\rUse \"Reenvia\" ou \"Atualiza "
+                           "Status\" para consultar a situação da nota."));
+      return;
+    }
     try {
       TConsulta& p = Dados().QProcessa;
       p.SetSQL("update VENDANFE set STATUS=:P0, DESCSTATUS=:P1,Protocolo=:P2\nwhere CHAVENFE=:P3");
@@ -748,6 +867,9 @@ void TFControleEmissaoNFe::SpeedButton13Click() {
 }
 
 void TFControleEmissaoNFe::SpeedButton11Click() {
+  TOperacaoNFe operacao;
+  if (!operacao.Tomada()) return;
+  const TAcoesDesligadas desligadas = DesligarAcoes(*this);
   Executar([this] {
     TConsulta& q = Dados().QVendaNfe;
     if (q.Vazia()) {

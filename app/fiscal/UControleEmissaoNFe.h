@@ -165,11 +165,17 @@ class TFControleEmissaoNFe : public QWidget {
   QDate DataDf() const;
   // The row's file in the month folders: the preferred months first.
   QDate MesDoArquivo(const QString& arquivo, QDate primeiro) const;
-  void ReenviarNaoRecebida(int id, const QString& chave, const QString& usuario, const QString& motivo);
+  void ReenviarNaoRecebida(int id, const QString& chave, const QString& usuario, const QString& motivo,
+                           bool comRecibo);
+  // "Reenvia" on a row holding its batch's receipt asks the receipt first:
+  // false when that settled the row or left it pending (the protocol query
+  // and the resend do not follow).
+  bool PerguntarReciboAntes(int id, const QString& chave, const QString& recibo);
   void ImprimirDanfe(const QString& chave, const QString& usuario);
 
   TAmbienteControle FAmbiente;
   bool FAjustando = false;
+  bool FMostrada = false;
 };
 
 // The screen's single instance; null when it is closed.

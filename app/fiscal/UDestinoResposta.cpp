@@ -1,5 +1,6 @@
-// The table of answers. A code it does not name as definite is taken as
-// "fate unknown": a row is never released on an answer it cannot read.
+// The table of answers. A temporary answer, or a code that is no rejection
+// of the authority's table, is taken as "fate unknown": a row is never
+// released on an answer it cannot read.
 #include "app/fiscal/UDestinoResposta.h"
 
 #include <initializer_list>
@@ -25,12 +26,20 @@ TDestinoNota DestinoDaResposta(int cStat) {
   if (Entre(cStat, {110, 205, 301, 302, 303})) return TDestinoNota::Denegada;
   if (Entre(cStat, {101, 128, 135, 136, 151, 155})) return TDestinoNota::EventoNaChave;
   if (Entre(cStat, {103, 104, 105})) return TDestinoNota::EmProcessamento;
-  if (Entre(cStat, {204, 539})) return TDestinoNota::NumeroEmUso;
+  // 218: the key was authorised and then cancelled; its number is used for
+  // good, as with 204 and 539: never sent again under a new key.
+  if (Entre(cStat, {204, 218, 539})) return TDestinoNota::NumeroEmUso;
   if (cStat == 206) return TDestinoNota::NumeroInutilizado;
   if (cStat == 217) return TDestinoNota::NaoRecebida;
   // 234 (and the transport's 12002) ask for the resend, not for a new note.
   if (Entre(cStat, {234, 12002})) return TDestinoNota::Temporaria;
-  if (EhStatusRejeicao(QString::number(cStat))) return TDestinoNota::Recusada;
+  // 106 (a batch not found) says nothing of the note.
+  if (cStat == 106 || ServicoIndisponivel(cStat)) return TDestinoNota::Temporaria;
+  // Every other code of the authority's table from 201 on is a rejection
+  // ("Rejeição: ..."), whether the helpers' list names it or not (694,
+  // 778 ...): the note is not held. Codes below that (and anything else) are
+  // no rejection: fate unknown.
+  if (EhStatusRejeicao(QString::number(cStat)) || (cStat >= 201 && cStat <= 998)) return TDestinoNota::Recusada;
   return TDestinoNota::Temporaria;
 }
 

@@ -15,11 +15,13 @@ enum class TDestinoNota {
   Denegada,     // 110, 205, 301, 302, 303: recorded, no DANFE
   EventoNaChave,  // 101, 128, 135, 136, 151, 155: the authority holds the key; the protocol query settles it
   EmProcessamento,  // 103, 104, 105: the batch was taken, its outcome unknown: the row stays pending
-  NumeroEmUso,  // 204, 539: the number is held at the authority: the row waits for the resend's query
+  NumeroEmUso,  // 204, 218, 539: the number is used at the authority: the row waits for the resend's query
   NumeroInutilizado,  // 206: the number was voided: the row is marked voided, the next note takes another
   NaoRecebida,  // 217: the authority does not hold the note (by this one query)
-  Temporaria,   // 108, 109, 656, 999, 234, 12002 ... and no answer: fate unknown, the row stays pending
-  Recusada,     // a definite refusal: the note is not held, its number serves the corrected note
+  Temporaria,   // 106, 108, 109, 656, 999, 234, 12002, codes that are no rejection, and no answer: fate
+                // unknown, the row stays pending
+  Recusada,     // any other rejection of the authority's table (201 ... 998): the note is not held, its
+                // number serves the corrected note
 };
 
 TDestinoNota DestinoDaResposta(int cStat);

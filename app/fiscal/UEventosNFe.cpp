@@ -6,11 +6,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/data/EVIZuDados.h"
@@ -18,6 +20,7 @@
 #include "foundation/fiscal/VIZuDFeUtil.h"
 #include "app/shell/UFuncoes.h"
 #include "app/fiscal/UFuncoesNFe.h"
+#include "app/fiscal/UOperacaoNFe.h"
 #include "webservices/component/VIZuNFe.h"
 #include "webservices/services/VIZuNFeAutorizacao.h"
 #include "webservices/services/VIZuNFeEventos.h"
@@ -70,6 +73,21 @@ bool EnviarOuAvisar(TVIZuNFe& nfe, std::int64_t lote) {
   }
 }
 
+// A panel over the control screen's list: drawn on the window's colour so
+// the rows under it do not show through its labels.
+void Opaco(QFrame* painel) {
+  painel->setFrameShape(QFrame::Box);
+  painel->setBackgroundRole(QPalette::Window);
+  painel->setAutoFillBackground(true);
+}
+
+// Esc inside the panel runs `fechar`, before the screens' own Esc sees it.
+void EscFecha(QWidget* painel, const std::function<void()>& fechar) {
+  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), painel);
+  esc->setContext(Qt::WidgetWithChildrenShortcut);
+  QObject::connect(esc, &QShortcut::activated, painel, fechar);
+}
+
 QToolButton* BotaoFechar(QWidget* pai) {
   auto* b = new QToolButton(pai);
   b->setText(QStringLiteral("X"));
@@ -91,11 +109,15 @@ int CartasEnviadas(TDados& dados, const QString& chave) {
 TPainelCancelamento::TPainelCancelamento(TContextoFiscal contexto, QWidget* pai)
     : QFrame(pai), FContexto(std::move(contexto)) {
   setObjectName(QStringLiteral("Panel3"));
-  setFrameShape(QFrame::Box);
+  Opaco(this);
   auto* l = new QVBoxLayout(this);
   Image3 = BotaoFechar(this);
   l->addWidget(Image3, 0, Qt::AlignRight);
   l->addWidget(new QLabel(QStringLiteral("Cancelamento da NF-e"), this));
+  lbNota = new QLabel(this);
+  lbNota->setObjectName(QStringLiteral("lbNota"));
+  lbNota->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  l->addWidget(lbNota);
   l->addWidget(new QLabel(QStringLiteral("Justificativa"), this));
   Edit2 = new QLineEdit(this);
   Edit2->setObjectName(QStringLiteral("Edit2"));
@@ -104,10 +126,12 @@ TPainelCancelamento::TPainelCancelamento(TContextoFiscal contexto, QWidget* pai)
   SpeedButton6 = new QPushButton(QStringLiteral("Confirma"), this);
   SpeedButton6->setObjectName(QStringLiteral("SpeedButton6"));
   l->addWidget(SpeedButton6);
-  resize(420, 160);
   hide();
   connect(SpeedButton6, &QPushButton::clicked, this, [this] { Confirmar(); });
+  // Enter in the justification confirms, as the button does.
+  connect(Edit2, &QLineEdit::returnPressed, this, [this] { Confirmar(); });
   connect(Image3, &QToolButton::clicked, this, [this] { hide(); });
+  EscFecha(this, [this] { hide(); });
 }
 
 bool TPainelCancelamento::Abrir(const TNotaSelecionada& nota) {
@@ -115,13 +139,32 @@ bool TPainelCancelamento::Abrir(const TNotaSelecionada& nota) {
     Aviso(QStringLiteral("Nota fiscal com status incompatível para Cancelamento"));
     return false;
   }
+  // A justification typed for another note is not this one's.
+  if (nota.id != FNota.id || nota.chaveNfe != FNota.chaveNfe) Edit2->clear();
   FNota = nota;
+  // Rows of older programs hold no series: the key's (characters 23 to 25).
+  QString serie = nota.serie.trimmed();
+  if (serie.isEmpty() && nota.chaveNfe.size() == 44) serie = nota.chaveNfe.mid(22, 3);
+  bool numerica = false;
+  if (const int n = serie.toInt(&numerica); numerica) serie = QString::number(n);
+  QString texto = QStringLiteral("NF-e %1   Série %2").arg(nota.numNota).arg(serie);
+  if (!nota.cliente.trimmed().isEmpty()) texto += QStringLiteral("   ") + nota.cliente.trimmed();
+  texto += QStringLiteral("\nChave %1").arg(nota.chaveNfe);
+  lbNota->setText(texto);
+  // Wide enough for the key and the labels, within the screen it lies on.
+  QSize tamanho(std::max(sizeHint().width(), 420), sizeHint().height());
+  if (const QWidget* pai = parentWidget()) tamanho = tamanho.boundedTo(pai->size());
+  resize(tamanho);
   Centralizar(this);
   Edit2->setFocus();
   return true;
 }
 
 bool TPainelCancelamento::Confirmar() {
+  // Not while another operation with the authority is under way (a second
+  // click let through by the status window).
+  TOperacaoNFe operacao;
+  if (!operacao.Tomada()) return false;
   const QString justificativa = Edit2->text();
   if (justificativa.isEmpty()) {
     Aviso(QStringLiteral("Necessário informar justificativa. Se não deseja mais cancelar, digite sair"));
@@ -171,6 +214,7 @@ bool TPainelCancelamento::Confirmar() {
                           .arg(QString::fromStdString(r->nProt), motivo),
                       mbOk, QStringLiteral("Informação"), TTipoDialogo::Informacao);
       gravou = true;
+      Edit2->clear();
       if (AoAtualizar) AoAtualizar();
     } else if (codigo == 573) {
       // The authority already holds this cancellation (an earlier reply was
@@ -192,7 +236,7 @@ bool TPainelCancelamento::Confirmar() {
 TPainelCartaCorrecao::TPainelCartaCorrecao(TContextoFiscal contexto, QWidget* pai)
     : QFrame(pai), FContexto(std::move(contexto)) {
   setObjectName(QStringLiteral("PnCartaCorrecao"));
-  setFrameShape(QFrame::Box);
+  Opaco(this);
   auto* l = new QVBoxLayout(this);
   Image1 = BotaoFechar(this);
   l->addWidget(Image1, 0, Qt::AlignRight);
@@ -215,11 +259,8 @@ TPainelCartaCorrecao::TPainelCartaCorrecao(TContextoFiscal contexto, QWidget* pa
   connect(BitBtn2, &QPushButton::clicked, this, [this] { Confirmar(); });
   connect(BitBtn4, &QPushButton::clicked, this, [this] { Imprimir(); });
   connect(Image1, &QToolButton::clicked, this, [this] { Fechar(); });
-  // Esc inside the panel closes the panel, as its close image does, before
-  // the main window's Esc sees it.
-  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  esc->setContext(Qt::WidgetWithChildrenShortcut);
-  connect(esc, &QShortcut::activated, this, [this] { Fechar(); });
+  // Esc inside the panel closes the panel, as its close image does.
+  EscFecha(this, [this] { Fechar(); });
 }
 
 int TPainelCartaCorrecao::UltimaCarta() { return gUltimaCarta; }
@@ -238,6 +279,10 @@ bool TPainelCartaCorrecao::Abrir(const TNotaSelecionada& nota) {
 }
 
 bool TPainelCartaCorrecao::Confirmar() {
+  // Not while another operation with the authority is under way (a second
+  // click let through by the status window).
+  TOperacaoNFe operacao;
+  if (!operacao.Tomada()) return false;
   const QString texto = edTextoCorrecao->text();
   if (texto.isEmpty()) {
     Aviso(QStringLiteral("Necessário informar o texto"));

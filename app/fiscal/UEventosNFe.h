@@ -13,6 +13,7 @@
 #include "app/fiscal/UTelasFiscais.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -26,6 +27,8 @@ struct TNotaSelecionada {
   QString chaveNfe;
   QString protocolo;
   int status = 0;
+  QString serie;
+  QString cliente;
 };
 
 class TPainelCancelamento : public QFrame {
@@ -39,6 +42,8 @@ class TPainelCancelamento : public QFrame {
   // and the row was updated.
   bool Confirmar();
 
+  // The note the panel cancels: number, series, customer and key.
+  QLabel* lbNota = nullptr;
   QLineEdit* Edit2 = nullptr;
   QPushButton* SpeedButton6 = nullptr;
   QToolButton* Image3 = nullptr;

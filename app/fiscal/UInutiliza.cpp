@@ -14,10 +14,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/data/UDados.h"
 #include "app/fiscal/UNumeracaoNFe.h"
+#include "app/fiscal/UOperacaoNFe.h"
 #include "app/shell/UFiltroTeclado.h"
 #include "app/shell/UFuncoes.h"
 #include "webservices/component/VIZuNFe.h"
@@ -49,6 +51,12 @@ QString SoDigitos(const std::string& texto) {
 
 QPointer<TFInutiliza> gInutiliza;
 
+// The width a field needs to show the text whole, frame and margins included.
+int LarguraDoTexto(const QLineEdit* e, const QString& texto) {
+  const QMargins m = e->textMargins();
+  return e->fontMetrics().horizontalAdvance(texto) + m.left() + m.right() + 16;
+}
+
 }  // namespace
 
 TFInutiliza* AbrirInutiliza(const TContextoFiscal& contexto, bool emissaoBloqueada, QWidget* pai) {
@@ -70,6 +78,8 @@ TFInutiliza::TFInutiliza(TContextoFiscal contexto, QWidget* pai) : QWidget(pai),
   Image1 = new QToolButton(this);
   Image1->setText(QStringLiteral("X"));
   Image1->setToolTip(QStringLiteral("Fechar | "));
+  // A close image for the mouse: the screen opens on its first number.
+  Image1->setFocusPolicy(Qt::NoFocus);
   l->addWidget(Image1, 0, Qt::AlignRight);
   auto* entrada = new QFormLayout;
   auto campo = [this](const QString& texto, bool editavel = true) {
@@ -105,6 +115,9 @@ TFInutiliza::TFInutiliza(TContextoFiscal contexto, QWidget* pai) : QWidget(pai),
     *ponteiro = campo({}, false);
     retorno->addRow(QString::fromUtf8(rotulo), *ponteiro);
   }
+  // Room for a date and time and for the authority's usual reasons.
+  edData->setMinimumWidth(LarguraDoTexto(edData, QStringLiteral("00/00/0000 00:00:00")));
+  edMotivo->setMinimumWidth(LarguraDoTexto(edMotivo, QStringLiteral("Rejeição: Inutilização de número homologado")));
   l->addWidget(grupo);
   new FiltroTeclado(this);
   Edit5->installEventFilter(this);
@@ -128,6 +141,8 @@ void TFInutiliza::showEvent(QShowEvent* evento) {
   ComboBox1->addItem(QString::number(hoje.year()));
   ComboBox1->setCurrentIndex(1);
   limpaEditRetorno();
+  // The keys go to the first number, never to the close image.
+  Edit4->setFocus();
 }
 
 bool TFInutiliza::eventFilter(QObject* objeto, QEvent* evento) {
@@ -142,6 +157,10 @@ void TFInutiliza::limpaEditRetorno() {
 }
 
 bool TFInutiliza::Confirmar() {
+  // Not while another operation with the authority is under way (a second
+  // click let through by the status window).
+  TOperacaoNFe operacao;
+  if (!operacao.Tomada()) return false;
   if (ComboBox1->currentText().isEmpty()) {
     Informacao(QStringLiteral("ANO INDEVIDO"));
     return false;
@@ -177,9 +196,14 @@ void TFInutiliza::Inutilizar() {
   const int inicial = Inteiro(Edit4->text());
   const int final_ = Inteiro(Edit5->text());
   TVIZuNFe& nfe = FContexto.nfe;
+  // A 563 with no proof held here: the range is voided at the authority
+  // (the reply of the request it granted was lost), its protocol unknown.
+  bool semComprovante = false;
   try {
     nfe.WebServices().Inutiliza(FContexto.cnpjEmitente().toStdString(), Edit6->text().toStdString(), ano, modelo,
                                 serie, inicial, final_);
+  } catch (const EVIZuNFeInutilizadaSemComprovante&) {
+    semComprovante = true;
   } catch (const EVIZuNFeSituacaoIndeterminada& e) {
     // The request left and no answer came: the authority may have voided
     // the range. Nothing is recorded; confirming again is answered with the
@@ -204,9 +228,14 @@ void TFInutiliza::Inutilizar() {
   ednumeroF->setText(QString::number(r.NumeroFinal));
   edData->setText(TextoDataHora(r.dhRecbto()));
   edProtocolo->setText(QString::fromStdString(r.Protocolo));
-  // 563: the same range was voided before (a reply lost on the way): the
-  // numbers are voided all the same.
-  if (r.cStat() != 102 && r.cStat() != 563) {
+  // Every value whole: the fields widen to what the authority answered.
+  for (QLineEdit* e : {edAmbiente, edVersao, edStatus, edMotivo, edUf, edAno, edCnpj, edModelo, edSerie, edNumeroI,
+                       ednumeroF, edData, edProtocolo}) {
+    e->setMinimumWidth(std::max(e->minimumWidth(), LarguraDoTexto(e, e->text())));
+    e->setCursorPosition(0);
+  }
+  AjustarAoConteudo(this);
+  if (!semComprovante && r.cStat() != 102) {
     MensagemDialogo(QStringLiteral("Processo não realizado.\n") + QString::fromStdString(r.xMotivo()), mbOk,
                     QStringLiteral("Atenção"), TTipoDialogo::Aviso);
     return;
@@ -224,8 +253,9 @@ void TFInutiliza::Inutilizar() {
   n.serie = serie;
   n.inicial = inicial;
   n.final_ = final_;
-  n.protocolo = QString::fromStdString(r.Protocolo);
-  n.motivo = QString::fromStdString(r.xMotivo());
+  n.protocolo = semComprovante ? QString() : QString::fromStdString(r.Protocolo);
+  n.motivo = semComprovante ? QStringLiteral("Inutilizado na SEFAZ (563), protocolo não guardado")
+                            : QString::fromStdString(r.xMotivo());
   n.usuario = dados.QUsuarios.Vazia() || dados.QUsuarios.Eof() ? QString() : dados.QUsuarios.Texto("nome");
   n.recebimento = r.dhRecbto() > 0 ? DataHoraQt(r.dhRecbto()) : QDateTime::currentDateTime();
   dados.IniciarTransacao();
@@ -236,6 +266,23 @@ void TFInutiliza::Inutilizar() {
     dados.Desfazer();
     throw;
   }
+  if (semComprovante) {
+    MensagemDialogo(QStringLiteral("Os números %1 a %2 já estão inutilizados na SEFAZ (563), mas o protocolo da "
+                                   "inutilização não está guardado aqui: a resposta do pedido que a SEFAZ homologou "
+                                   "se perdeu.\nOs números foram marcados como inutilizados.")
+                        .arg(inicial)
+                        .arg(final_),
+                    mbOk, QStringLiteral("Atenção"), TTipoDialogo::Aviso);
+    return;
+  }
+  // The voiding granted ends with a word, as the other events do.
+  Informacao(QStringLiteral("%1 - %2\rNúmeros %3 a %4 da série %5 inutilizados.\rProtocolo: %6")
+                 .arg(r.cStat())
+                 .arg(QString::fromStdString(r.xMotivo()))
+                 .arg(inicial)
+                 .arg(final_)
+                 .arg(serie)
+                 .arg(QString::fromStdString(r.Protocolo)));
 }
 
 }  // namespace vizu

@@ -65,6 +65,8 @@ TNotaSelecionada NotaSelecionadaDoControle(TFControleEmissaoNFe& c) {
   n.chaveNfe = q.Texto("chaveNfe").trimmed();
   n.protocolo = q.Texto("Protocolo").trimmed();
   n.status = q.Inteiro("Status");
+  n.serie = q.Texto("serie").trimmed();
+  n.cliente = q.Texto("Cliente").trimmed();
   return n;
 }
 

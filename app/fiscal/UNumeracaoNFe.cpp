@@ -105,6 +105,64 @@ bool CopiaEmExecucao(const QString& estacao) {
 
 QString SerieDaNota(int serie) { return QString::number(serie).rightJustified(3, '0'); }
 
+namespace {
+
+// A row of another copy of this machine that no longer runs (or of a
+// program of before, one per machine, named by the machine alone): nobody
+// will send or give back what it stored.
+bool CopiaEncerrada(const QString& estacao, const QString& atual) {
+  if (estacao.isEmpty() || estacao == atual) return false;
+  if (MaquinaDaEstacao(estacao).compare(MaquinaDaEstacao(atual), Qt::CaseInsensitive) != 0) return false;
+  return !CopiaEmExecucao(estacao);
+}
+
+// Inside the caller's transaction: the note such a copy stored and never
+// sent becomes a taken number again (key, recipient and items dropped), as
+// that copy's exit would have made it. Its workstation and reservation stay,
+// so that the claim by what was read still applies.
+bool DevolverNotaDeCopiaEncerrada(TDados& dados, int id, const QString& reserva, const QString& estacao) {
+  TConsulta q(dados,
+              "update VendaNfe set Status=0, descStatus=:P0, chaveNfe=null, Cliente=null, cpfCNPJ=null, Valor=null "
+              "where id=:P1 and Status=1 and Enviada=0 and (Recibo is null or Recibo='') and "
+              "coalesce(Reserva,'')=:P2 and Estacao=:P3");
+  q.SetParametro(0, QStringLiteral("Número reservado"));
+  q.SetParametro(1, id);
+  q.SetParametro(2, reserva.isEmpty() ? QString("") : reserva);
+  q.SetParametro(3, estacao);
+  if (q.Executar() != 1) return false;
+  TConsulta itens(dados, "delete from ItensVendaNfe where IdVenda=:P0");
+  itens.SetParametro(0, id);
+  itens.Executar();
+  return true;
+}
+
+}  // namespace
+
+int LiberarNotasDeCopiasEncerradas(TDados& dados, const QString& cnpjEmitente, const QString& estacao) {
+  const QString maquina = MaquinaDaEstacao(estacao);
+  TConsulta q(dados,
+              "select id, Reserva, Estacao from VendaNfe where CnpjEmitente=:P0 and Status=1 and Enviada=0 and "
+              "(Recibo is null or Recibo='') and (Estacao=:P1 or Estacao like :P2)");
+  q.SetParametro(0, cnpjEmitente);
+  q.SetParametro(1, maquina);
+  q.SetParametro(2, maquina + "#%");
+  q.Abrir();
+  int liberadas = 0;
+  for (q.Primeiro(); !q.Eof(); q.Proximo()) {
+    const QString dela = q.Texto("Estacao");
+    if (!CopiaEncerrada(dela, estacao)) continue;
+    dados.IniciarTransacao();
+    try {
+      liberadas += DevolverNotaDeCopiaEncerrada(dados, q.Inteiro("id"), q.Texto("Reserva"), dela) ? 1 : 0;
+      dados.Confirmar();
+    } catch (...) {
+      if (dados.EmTransacao()) dados.Desfazer();
+      throw;
+    }
+  }
+  return liberadas;
+}
+
 TNotaReservada ReservarNumeroNota(TDados& dados, const TNumeracaoNota& n) {
   const QString serie = SerieDaNota(n.serie);
   const QString maquina = MaquinaDaEstacao(n.estacao);
@@ -112,16 +170,22 @@ TNotaReservada ReservarNumeroNota(TDados& dados, const TNumeracaoNota& n) {
   nota.reserva = NovaReserva();
   // Numbers taken and never stored that nobody alive holds: released ones,
   // this workstation's own that its screens gave back, and those of copies
-  // of the program on this machine that ended or died. A plain read: the
-  // claim below takes a row only as it was read.
+  // of the program on this machine that ended or died, with the notes such
+  // a copy stored and never sent (refused, or never tried). A plain read:
+  // the claim below takes a row only as it was read.
   TConsulta livres(dados,
-                   "select id, numNota, Reserva, Estacao from VendaNfe where CnpjEmitente=:P0 and ambiente=:P1 and "
-                   "modelo=:P2 and serie=:P3 and Duplicata=0 and Status=0 and Enviada=0 and (Estacao is null or "
-                   "Estacao='' or Estacao=:P4 or Estacao=:P5 or Estacao like :P6) order by numNota");
-  const QVariant v[] = {n.cnpjEmitente, n.ambiente, n.modelo, serie, n.estacao, maquina, maquina + "#%"};
-  for (int i = 0; i < 7; ++i) livres.SetParametro(i, v[i]);
+                   "select id, numNota, Reserva, Estacao, Status from VendaNfe where CnpjEmitente=:P0 and "
+                   "ambiente=:P1 and modelo=:P2 and serie=:P3 and Duplicata=0 and Enviada=0 and (Status=0 or "
+                   "(Status=1 and (Recibo is null or Recibo=''))) and (Estacao is null or Estacao='' or "
+                   "Estacao=:P4 or Estacao=:P5 or Estacao like :P6) and coalesce(descStatus,'')<>:P7 "
+                   "order by numNota");
+  // A number skipped on purpose waits for its voiding, not for a note.
+  const QVariant v[] = {n.cnpjEmitente, n.ambiente, n.modelo, serie, n.estacao, maquina, maquina + "#%",
+                        QString::fromUtf8(kNumeroPulado)};
+  for (int i = 0; i < 8; ++i) livres.SetParametro(i, v[i]);
   livres.Abrir();
-  auto livre = [&](const QString& estacao, const QString& reserva) {
+  auto livre = [&](const QString& estacao, const QString& reserva, int status) {
+    if (status == 1) return CopiaEncerrada(estacao, n.estacao);
     if (estacao.isEmpty()) return true;
     if (estacao == n.estacao) return reserva.isEmpty() || !reserva.startsWith(SessaoAtual());
     if (MaquinaDaEstacao(estacao).compare(maquina, Qt::CaseInsensitive) != 0) return false;
@@ -136,7 +200,9 @@ TNotaReservada ReservarNumeroNota(TDados& dados, const TNumeracaoNota& n) {
     for (livres.Primeiro(); !livres.Eof(); livres.Proximo()) {
       // An empty text, not NULL: the comparisons are with coalesce(...,'').
       const QString reserva = livres.Texto("Reserva"), estacao = livres.Texto("Estacao");
-      if (!livre(estacao, reserva)) continue;
+      if (!livre(estacao, reserva, livres.Inteiro("Status"))) continue;
+      if (livres.Inteiro("Status") == 1 && !DevolverNotaDeCopiaEncerrada(dados, livres.Inteiro("id"), reserva, estacao))
+        continue;
       const QVariant t[] = {nota.reserva, n.estacao, QDateTime::currentDateTime(), livres.Inteiro("id"),
                             reserva.isEmpty() ? QString("") : reserva, estacao.isEmpty() ? QString("") : estacao};
       for (int i = 0; i < 6; ++i) tomar.SetParametro(i, t[i]);
@@ -186,6 +252,36 @@ TNotaReservada ReservarNumeroNota(TDados& dados, const TNumeracaoNota& n) {
   return nota;
 }
 
+bool PularNumeroNota(TDados& dados, const TNumeracaoNota& n, int numero, const QDateTime& quando) {
+  const QString coluna = n.ambiente == QLatin1String("1") ? "NumeroNFProd" : "NumeroNFHomolg";
+  dados.IniciarTransacao();
+  try {
+    TConsulta avancar(dados, QString("update Emitente set %1=coalesce(%1,1)+1 where Codigo=:P0 and "
+                                     "coalesce(%1,1)=:P1")
+                                 .arg(coluna));
+    avancar.SetParametro(0, n.codigoEmitente);
+    avancar.SetParametro(1, numero);
+    if (avancar.Executar() != 1) {
+      dados.Desfazer();
+      return false;
+    }
+    // A number that already has a row keeps it: it is not lost either.
+    TConsulta inserir(dados,
+                      "insert into VendaNfe (numNota,dtEmissao,Tipo,Status,descStatus,ambiente,modelo,serie,"
+                      "CnpjEmitente,Enviada,Duplicata) values (:P0,:P1,:P2,:P3,:P4,:P5,:P6,:P7,:P8,:P9,:P10) "
+                      "on conflict do nothing");
+    const QVariant r[] = {numero,     quando,  QString(),           0, QString::fromUtf8(kNumeroPulado),
+                          n.ambiente, n.modelo, SerieDaNota(n.serie), n.cnpjEmitente, 0, 0};
+    for (int i = 0; i < 11; ++i) inserir.SetParametro(i, r[i]);
+    inserir.Executar();
+    dados.Confirmar();
+    return true;
+  } catch (...) {
+    if (dados.EmTransacao()) dados.Desfazer();
+    throw;
+  }
+}
+
 bool ReservaValida(TDados& dados, const TNotaReservada& nota) {
   if (!nota.Valida()) return false;
   TConsulta q(dados, "select id from VendaNfe where id=:P0 and Reserva=:P1 and Enviada=0 and (Status=0 or Status=1)");
@@ -227,7 +323,7 @@ void GravarNotaReservada(TDados& dados, const TNotaReservada& nota, const TNumer
                         l.valor,
                         l.usuario,
                         l.cfop.isEmpty() ? QVariant() : QVariant(l.cfop),
-                        l.emissao.isValid() ? l.emissao : QDate::currentDate(),
+                        l.emissao.isValid() ? l.emissao : QDateTime::currentDateTime(),
                         QString(),
                         QString(),
                         n.estacao,
@@ -275,8 +371,21 @@ bool MarcarSemResposta(TDados& dados, int id, const QString& recibo) {
   return q.Executar() == 1;
 }
 
+bool MarcarRecusadaNaoRecebida(TDados& dados, int id, const QString& motivo) {
+  // A row left at 217 with the receipt of a batch that refused it (an
+  // answer taken for temporary before) is settled the same way.
+  TConsulta q(dados, QString("update VendaNfe set Status=217, descStatus=:P0, Enviada=0, Recibo=null where id=:P1 "
+                             "and (Status=217 or (") + kPendente + "))");
+  q.SetParametro(0, motivo.left(50));
+  q.SetParametro(1, id);
+  return q.Executar() == 1;
+}
+
 bool ReivindicarReenvio(TDados& dados, int id) {
-  TConsulta q(dados, "update VendaNfe set Status=1, descStatus=:P0, Enviada=1, EnviadaEm=" +
+  // The resend is a batch of its own: the first batch's receipt says
+  // nothing of it (its refusal must never settle a note the second batch
+  // may have had authorised), so it goes, and the resend records its own.
+  TConsulta q(dados, "update VendaNfe set Status=1, descStatus=:P0, Enviada=1, Recibo=null, EnviadaEm=" +
                          AgoraNoServidor(dados.Motor()) + " where id=:P1 and Status=217");
   q.SetParametro(0, QStringLiteral("Em digitação"));
   q.SetParametro(1, id);
@@ -309,8 +418,8 @@ int MarcarNumerosInutilizados(TDados& dados, const TNumerosInutilizados& n) {
                   "and serie=:P3 and numNota=:P4 and Duplicata=0");
   TConsulta marcar(dados,
                    "update VendaNfe set Status=102, descStatus=:P0, Protocolo=:P1, Cliente=:P2, Usuario=:P3, "
-                   "Reserva=null, Enviada=0, Recibo=null where id=:P4 and Enviada=0 and (Status=0 or Status=1 or "
-                   "Status=217)");
+                   "Reserva=null, Enviada=0, Recibo=null where id=:P4 and (Status=217 or (Enviada=0 and (Status=0 or "
+                   "Status=1)))");
   TConsulta inserir(dados,
                     "insert into VendaNfe (numNota, dtEmissao, Cliente, cpfCNPJ, Status, descStatus, chaveNfe, Valor, "
                     "Usuario, Protocolo, ambiente, modelo, serie, CnpjEmitente, Enviada, Duplicata) values (:P0, :P1, "
@@ -320,8 +429,10 @@ int MarcarNumerosInutilizados(TDados& dados, const TNumerosInutilizados& n) {
     for (int i = 0; i < 5; ++i) linha.SetParametro(i, l[i]);
     linha.Abrir();
     if (!linha.Vazia()) {
-      // The number's own row: a number taken or released becomes voided; a
-      // note held by the authority under it is left as it is.
+      // The number's own row: a number taken or released becomes voided, and
+      // so does a note the authority said it does not hold (217), sent or
+      // not: the authority voids no number a note of it uses. A note that
+      // may be held (pending, authorised) is left as it is.
       const QVariant m[] = {n.motivo.left(50), n.protocolo.left(40), QStringLiteral("INUTILIZAÇÃO DE NÚMERO"),
                             n.usuario.left(40), linha.Inteiro("id")};
       for (int i = 0; i < 5; ++i) marcar.SetParametro(i, m[i]);

@@ -17,7 +17,8 @@
 //                  the control screen offers it for voiding.
 //   1, Enviada 0   stored, never sent (or refused with a definite answer):
 //                  the screen's next attempt reuses it; leaving the program
-//                  turns it back into a taken number.
+//                  turns it back into a taken number, and so does the next
+//                  copy on the machine once the one that stored it is gone.
 //   1/11/103/104/105, Enviada 1
 //                  sent, answer unknown: settled by the batch's receipt
 //                  (Recibo) and the protocol query at start-up, before an
@@ -26,7 +27,8 @@
 //   217            the authority said it does not hold it: sent again with
 //                  its own key and number (claimed first, by id); its number
 //                  is released only after a definite refusal (Enviada 0, no
-//                  receipt), never on one query's word.
+//                  receipt), never on one query's word; a granted voiding
+//                  voids it.
 //   102            the number was voided (by the voiding screen, or a 206):
 //                  never handed out again.
 //   100 ... 303    settled by the authority.
@@ -82,9 +84,21 @@ struct TNotaReservada {
 
 // Takes the number of the next note: this workstation's taken number not
 // yet stored (or a released one, or one of a copy on this machine that no
-// longer runs), else the issuer's counter advanced in one short write
+// longer runs, stored or not, when it was never sent), else the issuer's counter advanced in one short write
 // transaction. Throws EVIZuDados when the database refuses.
 TNotaReservada ReservarNumeroNota(TDados& dados, const TNumeracaoNota& numeracao);
+
+// The text of a number skipped on purpose (the sale screen's "+"): its row
+// (status 0, no workstation) is listed on the control screen as a number to
+// void, and no reservation hands it out.
+inline constexpr const char* kNumeroPulado = "Número pulado - inutilizar";
+
+// Skips `numero`, the next number of the issuer's counter: in one write
+// transaction the counter moves past it (only when it still stands there)
+// and the number gets its row, marked kNumeroPulado, dated `quando`. False
+// when the counter no longer stands at `numero` (another workstation took
+// it meanwhile): nothing changes. Throws EVIZuDados when the database refuses.
+bool PularNumeroNota(TDados& dados, const TNumeracaoNota& numeracao, int numero, const QDateTime& quando);
 
 // The row is still this reservation's to store a note on (someone may have
 // released or removed it meanwhile).
@@ -105,7 +119,7 @@ struct TLinhaNota {
   double valor = 0;
   QString usuario;
   QString cfop;
-  QDate emissao;
+  QDateTime emissao;  // the moment of the emission, shown by the control screen
 };
 
 struct TItemNota {
@@ -135,9 +149,16 @@ void MarcarNaoEnviada(TDados& dados, int id);
 // one. False when the row was no longer pending.
 bool MarcarSemResposta(TDados& dados, int id, const QString& recibo);
 
+// The batch's receipt of a pending row answered a definite refusal: the
+// authority does not hold the note. The row becomes "not received" (217)
+// with nothing of that send (unsent, no receipt), so that its number can be
+// released or voided. False when the row was no longer pending.
+bool MarcarRecusadaNaoRecebida(TDados& dados, int id, const QString& motivo);
+
 // The control screen's resend claims the row it found "not received" (217):
-// true when exactly that row moved to "being sent". A row released or
-// resent meanwhile by another workstation is not sent.
+// true when exactly that row moved to "being sent", its old receipt dropped
+// (the resend records its own). A row released or resent meanwhile by
+// another workstation is not sent.
 bool ReivindicarReenvio(TDados& dados, int id);
 
 // The resend did not reach the authority, or was refused: the row is "not
@@ -151,7 +172,8 @@ bool MarcarNumeroInutilizado(TDados& dados, int id, const QString& motivo);
 
 // A range voided at the authority: each number's own row (of the note's
 // model and series) becomes voided, or a voided row is written where the
-// number has none. Rows of notes the authority may hold are left alone.
+// number has none; so does a row the authority said it does not hold (217),
+// sent or not. Rows of notes the authority may hold are left alone.
 struct TNumerosInutilizados {
   QString cnpjEmitente;
   QString ambiente;
@@ -169,6 +191,13 @@ int MarcarNumerosInutilizados(TDados& dados, const TNumerosInutilizados& numeros
 // Leaving the program: this workstation's notes of the issuer never sent are
 // turned back into taken numbers (their items removed). Returns the rows.
 int LiberarNotasNaoEnviadas(TDados& dados, const QString& cnpjEmitente, const QString& estacao);
+
+// The same for copies of this machine that no longer run (killed, or the
+// machine turned off) and for the rows of programs of before named by the
+// machine alone: their notes stored and never sent become taken numbers
+// that the next note uses. The reservation does it for the numbers it
+// takes; the start of the program for all. Returns the rows.
+int LiberarNotasDeCopiasEncerradas(TDados& dados, const QString& cnpjEmitente, const QString& estacao);
 
 // The control screen's release of a number the authority does not hold
 // (status 0, or 217 after a definite refusal; never a row that was sent or

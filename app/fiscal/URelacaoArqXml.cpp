@@ -71,8 +71,13 @@ TFRelacaoArqXml::TFRelacaoArqXml(TContextoFiscal contexto, QWidget* pai, QDate h
   SpeedButton1 = new QPushButton(QStringLiteral("Confirma"), this);
   l->addWidget(SpeedButton1);
   connect(sg, &QTableWidget::cellClicked, this, [this](int linha, int) { EscolherLinha(linha); });
+  // The arrows choose as a click does.
+  connect(sg, &QTableWidget::currentCellChanged, this, [this](int linha, int) { EscolherLinha(linha); });
   connect(SpeedButton1, &QPushButton::clicked, this, [this] { Confirmar(); });
   connect(Image1, &QToolButton::clicked, this, &QDialog::reject);
+  // The window opens on its list: Enter must not land on the close image.
+  Image1->setFocusPolicy(Qt::NoFocus);
+  sg->setFocus();
 
   ExecutarComando([this] {
     // Only the notes' own files: the folder also keeps voidings and events,

@@ -3,6 +3,7 @@
 #include "app/fiscal/URespostasGuardadas.h"
 
 #include <QSettings>
+#include <QVariant>
 #include <QThread>
 
 #include <algorithm>
@@ -28,6 +29,7 @@ void Guardar(TDados& dados, const TRespostaGuardada& r) {
   f.setValue("protocolo", r.protocolo);
   f.setValue("usuario", r.usuario);
   f.setValue("digest", r.digest);
+  f.setValue("ambiente", r.ambiente);
   f.endGroup();
   f.sync();
 }
@@ -38,12 +40,39 @@ void Esquecer(TDados& dados, const QString& chave) {
   f.sync();
 }
 
-bool Escrever(TDados& dados, const TRespostaGuardada& r) {
+enum class TEscrita { Escrita, NaoSeAplica, Falhou };
+
+// The answer goes only on the row it belongs to: the key in the answer's
+// environment, still waiting for it (sent with no answer, or said not
+// received). A row that moved on meanwhile (cancelled, voided, settled by
+// the protocol query) keeps what it says now. An answer kept by a program
+// of before names no environment: the key and the waiting state decide.
+TEscrita Escrever(TDados& dados, const TRespostaGuardada& r) {
   try {
-    AtualizaStatusNota(dados, r.cStat, r.motivo, r.protocolo, r.usuario, r.chave, r.digest);
-    return true;
+    // The row is signed by whoever is logged in.
+    const QString nome =
+        dados.QUsuarios.Eof() || dados.QUsuarios.Vazia() ? r.usuario : dados.QUsuarios.Texto("nome");
+    const QString doAmbiente = r.ambiente.trimmed().isEmpty() ? QString() : QStringLiteral(" and ambiente=:P6");
+    TConsulta q(dados,
+                "update VendaNfe set Status=:P0, descStatus=:P1, Protocolo=:P2, Usuario=:P3, DigestValue=:P4 where "
+                "chaveNfe=:P5" + doAmbiente +
+                    " and (Status=217 or (Enviada=1 and (Status=1 or Status=11 or Status=103 or Status=104 or "
+                    "Status=105)))");
+    const QVariant v[] = {r.cStat, r.motivo.left(50), r.protocolo, nome, r.digest, r.chave, r.ambiente.trimmed()};
+    for (int i = 0; i < (doAmbiente.isEmpty() ? 6 : 7); ++i) q.SetParametro(i, v[i]);
+    if (q.Executar() >= 1) return TEscrita::Escrita;
+    // Written already (an earlier attempt whose answer was lost) ...
+    TConsulta ja(dados, "select id from VendaNfe where chaveNfe=:P0 and Status=:P1 and Protocolo=:P2" +
+                            QString(doAmbiente).replace(":P6", ":P3"));
+    ja.SetParametro(0, r.chave);
+    ja.SetParametro(1, r.cStat);
+    ja.SetParametro(2, r.protocolo);
+    if (!doAmbiente.isEmpty()) ja.SetParametro(3, r.ambiente.trimmed());
+    ja.Abrir();
+    // ... or nothing left to write it on.
+    return ja.Vazia() ? TEscrita::NaoSeAplica : TEscrita::Escrita;
   } catch (const std::exception&) {
-    return false;
+    return TEscrita::Falhou;
   }
 }
 
@@ -52,13 +81,16 @@ bool Escrever(TDados& dados, const TRespostaGuardada& r) {
 bool RegistrarResposta(TDados& dados, const TRespostaGuardada& r, const TTentativasRegistro& t) {
   // Kept first: a program that dies during the attempts loses nothing.
   bool guardada = false;
+  // These attempts are the waiting: a database that does not answer costs
+  // each of them one try at the connection, not the reconnection's series.
+  TDados::TReaberturaBreve breve(dados);
   for (int i = 0; i < std::max(1, t.tentativas); ++i) {
     if (i > 0) {
       const int ms = std::min(500 * (1 << std::min(i - 1, 4)), 8000);
       if (t.esperar) t.esperar(ms);
       else QThread::msleep(static_cast<unsigned long>(ms));
     }
-    if (Escrever(dados, r)) {
+    if (Escrever(dados, r) != TEscrita::Falhou) {
       if (guardada) Esquecer(dados, r.chave);
       return true;
     }
@@ -80,11 +112,13 @@ int GravarRespostasGuardadas(TDados& dados) {
                         f.value("motivo").toString(),
                         f.value("protocolo").toString(),
                         f.value("usuario").toString(),
-                        f.value("digest").toString()};
+                        f.value("digest").toString(),
+                        f.value("ambiente").toString()};
     f.endGroup();
-    if (!Escrever(dados, r)) continue;
+    const TEscrita escrita = Escrever(dados, r);
+    if (escrita == TEscrita::Falhou) continue;
     f.remove(chave);
-    ++gravadas;
+    if (escrita == TEscrita::Escrita) ++gravadas;
   }
   f.sync();
   return gravadas;

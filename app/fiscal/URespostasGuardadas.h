@@ -20,6 +20,7 @@ struct TRespostaGuardada {
   QString protocolo;
   QString usuario;
   QString digest;
+  QString ambiente;  // the note's environment ("1", "2"), as its row holds it
 };
 
 // How hard the road tries before it keeps the answer for later.
@@ -29,14 +30,16 @@ struct TTentativasRegistro {
   std::function<void(int ms)> esperar;
 };
 
-// Writes the answer on its row (AtualizaStatusNota), trying again while the
-// database does not take it; when every attempt failed, the answer is kept
+// Writes the answer on its row (the key in its environment, while the row
+// waits for it), trying again while the database does not take it; when every attempt failed, the answer is kept
 // in the file and false is returned (the caller tells the user the note's
 // real state).
 bool RegistrarResposta(TDados& dados, const TRespostaGuardada& resposta, const TTentativasRegistro& tentativas = {});
 
-// Writes the answers kept earlier; those the database still refuses stay.
-// Returns how many were written.
+// Writes the answers kept earlier, each only on the row of its key and
+// environment still waiting for it; one whose row moved on meanwhile
+// (cancelled, voided, settled otherwise) is dropped unwritten, those the
+// database still refuses stay. Returns how many were written.
 int GravarRespostasGuardadas(TDados& dados);
 
 // How many answers are kept (for the screens and the tests).

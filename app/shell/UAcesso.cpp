@@ -34,10 +34,12 @@ TFAcesso::TFAcesso(TDados& dados, QWidget* pai) : QDialog(pai), FDados(dados) {
   DBL1 = new QComboBox(grupo);
   DBL1->setObjectName(QStringLiteral("DBL1"));
   g->addWidget(DBL1);
+  // The chosen user's name, kept for the confirmation; the list above
+  // already shows it, so the field is not shown as an unlabelled box.
   Edit1 = new QLineEdit(grupo);
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->setReadOnly(true);
-  g->addWidget(Edit1);
+  Edit1->hide();
   g->addWidget(new QLabel(QStringLiteral("Senha"), grupo));
   Edit2 = new QLineEdit(grupo);
   Edit2->setObjectName(QStringLiteral("Edit2"));
@@ -62,9 +64,9 @@ TFAcesso::TFAcesso(TDados& dados, QWidget* pai) : QDialog(pai), FDados(dados) {
   FFiltro = new FiltroTeclado(this, {.escFecha = false, .enterAvanca = true});
 
   connect(DBL1, &QComboBox::activated, this, [this](int i) { EscolherUsuario(i); });
-  connect(Edit2, &QLineEdit::editingFinished, this, [this] {
-    if (Edit2->hasFocus()) BitBtn1->setFocus();
-  });
+  // One Enter in the password logs in, as "Confirma" does.
+  EnterNoProprioCampo(Edit2);
+  connect(Edit2, &QLineEdit::returnPressed, this, [this] { Confirmar(); });
   connect(BitBtn1, &QPushButton::clicked, this, [this] { Confirmar(); });
   connect(Image2, &QToolButton::clicked, this, [this] {
     Dialogos().PedirSaida();

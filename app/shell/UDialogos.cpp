@@ -141,7 +141,9 @@ TResultadoModal TDialogosQt::Mensagem(const TPedidoMensagem& p) {
                 {mbCancela, QMessageBox::Cancel, "&Cancela", TResultadoModal::Cancela}};
   for (const auto& b : botoes) {
     if ((p.botoes & b.botao) == 0) continue;
-    caixa.addButton(b.padrao)->setText(QString::fromUtf8(b.legenda));
+    QPushButton* botao = caixa.addButton(b.padrao);
+    botao->setText(QString::fromUtf8(b.legenda));
+    if (p.padrao == b.botao) caixa.setDefaultButton(botao);
   }
   if (p.botoes == 0) caixa.addButton(QMessageBox::Ok)->setText(QStringLiteral("&Ok"));
   // A short text leaves the box narrower than its title, which the window

@@ -32,6 +32,8 @@ struct TPedidoMensagem {
   QString titulo;
   TTipoDialogo tipo = TTipoDialogo::Aviso;
   TBotoesDialogo botoes = mbOk;
+  // The button Enter presses; 0: the box's own choice (the first).
+  TBotoesDialogo padrao = 0;
 };
 
 // A pick from a table: one line per item, one text per column.

@@ -25,6 +25,7 @@ namespace vizu {
 namespace {
 
 constexpr const char* kIsento = "vizuSemFiltroTeclado";
+constexpr const char* kEnterProprio = "vizuEnterNoProprioCampo";
 
 // The grid of `form` a widget belongs to (itself, or the grid of the editor it is).
 QAbstractItemView* GradeDe(QWidget* w, QWidget* form) {
@@ -124,6 +125,7 @@ bool FiltroTeclado::eventFilter(QObject* objeto, QEvent* evento) {
     if (botao->isEnabled()) botao->click();
     return true;  // the click may have closed the form: touch nothing after it
   }
+  if (enter && w->property(kEnterProprio).toBool()) return false;
   if (FOpcoes.enterAvanca && enter) {
     if (QAbstractItemView* grade = GradeDe(w, FForm)) {
       ProximaColuna(grade);
@@ -143,6 +145,7 @@ bool FiltroTeclado::eventFilter(QObject* objeto, QEvent* evento) {
 }
 
 void IsentarDoFiltroTeclado(QWidget* campo) { campo->setProperty(kIsento, true); }
+void EnterNoProprioCampo(QWidget* campo) { campo->setProperty(kEnterProprio, true); }
 
 QPoint PosicaoDentroDaTela(const QRect& janela, const QRect& tela) {
   int x = janela.x();

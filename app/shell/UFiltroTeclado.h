@@ -44,6 +44,9 @@ class FiltroTeclado : public QObject {
 };
 
 void IsentarDoFiltroTeclado(QWidget* campo);
+// Enter in this field reaches the field itself (its returnPressed confirms
+// the form) instead of moving on to the next control.
+void EnterNoProprioCampo(QWidget* campo);
 
 // Draws a frame in the palette's highlight colour around whichever control
 // has the keyboard focus, in every window of the application, so the user

@@ -643,6 +643,9 @@ int TFMenu::SanearNotasDoEmitente() {
   QStringList falhas;
   int n = 0;
   try {
+    // Notes stored and never sent by copies of this machine that were killed
+    // (or the machine turned off) give their numbers back.
+    LiberarNotasDeCopiasEncerradas(*FDados, Label7->text().trimmed(), EstacaoAtual());
     n = SanearNotasPendentes(*FDados, *FNFe, Label7->text().trimmed(), Label9->text().trimmed(),
                              kCarenciaEnvioSegundos, &falhas, [this] {
                                if (FPreparacao) FPreparacao->getPrepararAmbiente();

@@ -101,12 +101,14 @@ std::string TextoPDF(const std::string& pdf) { return Executar("pdftotext -enc U
 
 std::vector<std::string> CodigosDeBarrasPDF(const std::string& pdf) {
   const std::string prefixo = pdf + "-pagina";
-  Executar("pdftoppm -r 200 -gray -png '" + pdf + "' '" + prefixo + "' 2>&1");
+  // Plain grey maps: zbarimg reads them as it reads PNGs, which pdftoppm
+  // would spend most of its time compressing.
+  Executar("pdftoppm -r 200 -gray '" + pdf + "' '" + prefixo + "' 2>&1");
   std::vector<std::string> paginas;
   const std::filesystem::path pasta = std::filesystem::path(pdf).parent_path();
   for (const auto& e : std::filesystem::directory_iterator(pasta)) {
     const std::string nome = e.path().string();
-    if (nome.rfind(prefixo, 0) == 0 && e.path().extension() == ".png") paginas.push_back(nome);
+    if (nome.rfind(prefixo, 0) == 0 && e.path().extension() == ".pgm") paginas.push_back(nome);
   }
   std::sort(paginas.begin(), paginas.end());
   std::vector<std::string> codigos;

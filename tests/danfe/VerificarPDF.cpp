@@ -426,14 +426,16 @@ void PercorrerCodigos(const std::string& pdf, int primeira, int ultima, int dpi,
     for (int y = 0; y < altura; y += kFaixa - kSobreposicao) {
       const std::string prefixo =
           (fs::path(pdf).parent_path() / ("codigos-" + std::to_string(++contador))).string();
-      std::string comando = "pdftoppm -r " + std::to_string(dpi) + " -gray -png -singlefile -f " +
+      // A plain grey map: zbarimg reads it as it reads a PNG, and pdftoppm
+      // spends most of its time compressing a PNG.
+      std::string comando = "pdftoppm -r " + std::to_string(dpi) + " -gray -singlefile -f " +
                             std::to_string(pagina) + " -l " + std::to_string(pagina);
       if (altura > kFaixa) {
         comando += " -x 0 -y " + std::to_string(y) + " -W " + std::to_string(largura) + " -H " +
                    std::to_string(std::min(kFaixa, altura - y));
       }
       Executar(comando + " " + Aspas(pdf) + " " + Aspas(prefixo) + " 2>&1");
-      for (const auto& c : Decodificar(prefixo + ".png"))
+      for (const auto& c : Decodificar(prefixo + ".pgm"))
         if (achou(c)) return;
       if (altura <= kFaixa) break;
     }

@@ -5,7 +5,7 @@
 # The test program writes the PDFs; pdftoppm turns each page into a PNG.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-BUILD=${1:-build-tests}
+BUILD=${1:-build}
 SAIDA=${2:-$BUILD/danfe-png}
 mkdir -p "$SAIDA"
 cmake --build "$BUILD" --target test_danfe >/dev/null

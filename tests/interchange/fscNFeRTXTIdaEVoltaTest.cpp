@@ -96,6 +96,8 @@ void AjustarAoLeiauteTXT(TNFe& d, double versao) {
   const TNFe vazio;
   if (versao >= 4.00) d.Ide.indPag = vazio.Ide.indPag;  // not in the 4.00 B line
   d.Ide.indIntermed = vazio.Ide.indIntermed;
+  // The file's date-times carry the state's offset, and the reader keeps it.
+  d.Ide.dEmiFuso = d.Ide.dSaiEntFuso = d.Ide.dhContFuso = "-03:00";
   d.infIntermed.Assign(vazio.infIntermed);
   d.infNFeSupl.Assign(vazio.infNFeSupl);
   d.signature.Assign(vazio.signature);

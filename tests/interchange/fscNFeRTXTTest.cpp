@@ -157,7 +157,7 @@ TEST(NFeRTXT, LocalizarPosicaoTAG) {
 
 TEST(NFeRTXT, CamposAusentesOuAMaisLeemVazio) {
   // The I line with only three fields, then a record with extra fields.
-  const auto nfe = LerTXT("4.00", {"H|1|", "I|P1|789|CAMISA", "M|9.99|a|b|c"});
+  const auto nfe = LerTXT("4.00", {"H|1|", "I|P1|SEM GTIN|CAMISA", "M|9.99|a|b|c"});
   ASSERT_EQ(nfe->Det.Count(), 1);
   const TProd& p = nfe->Det.Items(0)->Prod;
   EXPECT_EQ(p.xProd, "CAMISA");

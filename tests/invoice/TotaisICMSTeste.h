@@ -132,14 +132,14 @@ inline void ConferirTotaisEscritos(const std::string& xml) {
   EXPECT_EQ(SomaTag(pagamentos[0], "vPag"), total("vNF"));
 }
 
-// The codes of the totals rejections (531 to 534, 795, 859, 861, 862) in
-// the library's rule check of the note.
+// The codes of the totals rejections (531 to 534, 795, 859, 861, 862, and
+// 610 for the note's value) in the library's rule check of the note.
 inline std::vector<int> RejeicoesDeTotais(const TNFe& nfe) {
   TParametrosRegrasNFe p;
   p.Agora = nfe.Ide.dEmi;
   const std::string erros = ErrosRegrasdeNegocios(nfe, p);
   std::vector<int> codigos;
-  for (int c : {531, 532, 533, 534, 795, 859, 861, 862})
+  for (int c : {531, 532, 533, 534, 610, 795, 859, 861, 862})
     if (erros.find("\n" + std::to_string(c) + "-Rejei") != std::string::npos) codigos.push_back(c);
   return codigos;
 }

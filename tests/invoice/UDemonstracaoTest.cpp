@@ -354,7 +354,8 @@ TEST_F(Demonstracao, CadastroRapidoPelaConsultaDeCNPJ) {
     QString razao;
     cadastroRapido_ = [&](TfrmCadClientes& d) {
       EXPECT_FALSE(d.Image1->focusPolicy() & Qt::TabFocus);  // not the first control
-      d.EditCnpj->setText(c.cnpj);
+      // The CNPJ typed on the note is already there: Enter looks it up.
+      EXPECT_EQ(d.EditCnpj->text(), QString::fromLatin1(c.cnpj));
       if (!c.conhecido) roteiro_->respostas.push_back(Resposta(TResultadoModal::Ok));
       QTest::keyClick(d.EditCnpj, Qt::Key_Return);
       EXPECT_EQ(d.result(), 0);  // still open

@@ -145,6 +145,13 @@ TEST(EstacaoFilha, Emitir) {
       std::cout << "ERRO " << e.what() << std::endl;
     }
   }
+  // A workstation that is then killed: it holds its screen (and what the
+  // screen holds) until its input closes.
+  if (!Variavel("VIZU_ESTACAO_SEGURAR").empty()) {
+    std::cout << "PRONTA" << std::endl;
+    std::string linha;
+    std::getline(std::cin, linha);
+  }
 }
 
 // Another workstation's control screen releasing a number ("Excluir
@@ -650,6 +657,88 @@ TEST_F(EstacoesNoMesmoBanco, NumeroLiberadoInutilizadoDepoisEmissao) {
   EXPECT_EQ(Linha("numNota=1", "Status"), 102);
   EXPECT_EQ(Linha("numNota=2", "Status"), 100);
   EXPECT_EQ(Conferir(), 1u);
+}
+
+// Rejections of the authority's table that the program's own list does not
+// name (694, 778) are refusals all the same, whether the answer came at once
+// or only through recovery (the receipt's reply lost): the note is not held.
+// The copy that stored it is killed; the next copy's note takes the number
+// and is authorised with it.
+TEST_F(EstacoesNoMesmoBanco, RejeicaoDaTabelaDevolveONumeroAOutraCopia) {
+  Montar(false);
+  const struct {
+    int cStat;
+    bool reciboPerdido;
+  } casos[] = {{694, false}, {778, true}};
+  int numero = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.cStat);
+    ++numero;
+    const std::string linha = "numNota=" + std::to_string(numero);
+    sefaz_->LimparRoteiros();
+    sefaz_->CarregarRoteiro("[NfeAutorizacao]\ncStatItens=" + std::to_string(c.cStat) + "\n" +
+                                (c.reciboPerdido ? "[NfeRetAutorizacao]\nfalha=desconectar\nrepetir=0\n" : ""),
+                            pasta_);
+    // The copy is killed once its note is answered, before its screen
+    // closes.
+    QProcess& copia = Estacao(QString(), 1, 300, {{"VIZU_ESTACAO_SEGURAR", "1"}});
+    std::string saida;
+    while (saida.find("PRONTA") == std::string::npos && copia.waitForReadyRead(240000))
+      saida += copia.readAll().toStdString();
+    ASSERT_NE(saida.find("PRONTA"), std::string::npos) << saida;
+    ::kill(static_cast<pid_t>(copia.processId()), SIGKILL);
+    ASSERT_TRUE(copia.waitForFinished(10000));
+    if (c.reciboPerdido) {
+      EXPECT_EQ(Linha(linha.c_str(), "Status"), 11) << saida;
+      EXPECT_EQ(Linha(linha.c_str(), "Enviada"), 1);
+    } else {
+      EXPECT_NE(saida.find("NOTA " + std::to_string(c.cStat)), std::string::npos) << saida;
+      // The authority's own text for it, a rejection.
+      EXPECT_NE(saida.find("Rejeição: Não informado o grupo de ICMS para a UF de destino"), std::string::npos)
+          << saida;
+      EXPECT_EQ(Linha(linha.c_str(), "Status"), 1) << saida;
+      EXPECT_EQ(Linha(linha.c_str(), "Enviada"), 0);
+    }
+
+    sefaz_->LimparRoteiros();
+    const std::string seguinte = Terminar(Estacao(QString(), 1, 0));
+    EXPECT_NE(seguinte.find("NOTA 100"), std::string::npos) << seguinte;
+    EXPECT_EQ(seguinte.find("FALHA"), std::string::npos) << seguinte;
+    EXPECT_EQ(Linha(linha.c_str(), "Status"), 100) << seguinte;
+    EXPECT_EQ(Linha(("numNota=" + std::to_string(numero + 1)).c_str(), "Status"), -1) << seguinte;
+  }
+  EXPECT_EQ(Conferir(), 2u);
+}
+
+// 218 (the key authorised and then cancelled at the authority): the number
+// is used there. As with 204 and 539 the row waits for the protocol query
+// and the same number never goes again under a new key: the next notes take
+// new numbers. The authority here never held the key (the answer was
+// scripted), so recovery leaves the row "not received"; the voiding screen
+// voids its number.
+TEST_F(EstacoesNoMesmoBanco, CanceladaNaAutoridade218NaoReenviaONumero) {
+  Montar(false);
+  sefaz_->CarregarRoteiro("[NfeAutorizacao]\ncStatItens=218\n", pasta_);
+  const std::string saida = Terminar(Estacao("ESTACAO1", 2));
+  EXPECT_NE(saida.find("NOTA 218"), std::string::npos) << saida;
+  EXPECT_NE(saida.find("NOTA 100"), std::string::npos) << saida;
+  EXPECT_EQ(Linha("numNota=1", "Status"), 11);
+  EXPECT_EQ(Linha("numNota=1", "Enviada"), 1);
+  EXPECT_EQ(Linha("numNota=2", "Status"), 100);
+  int lotesDoNumero1 = 0;
+  for (const autoridade::TRegistro& r : sefaz_->Registros())
+    if (r.Servico == autoridade::TServico::Autorizacao && r.Mensagem.find("<nNF>1</nNF>") != std::string::npos)
+      ++lotesDoNumero1;
+  EXPECT_EQ(lotesDoNumero1, 1);
+
+  const std::string seguinte = Terminar(Estacao("ESTACAO2", 1, 0));
+  EXPECT_NE(seguinte.find("NOTA 100"), std::string::npos) << seguinte;
+  EXPECT_EQ(Linha("numNota=1", "Status"), 217);
+  EXPECT_EQ(Linha("numNota=3", "Status"), 100);
+  const std::string inutilizada = Terminar(Estacao("ESTACAO3", 0, 300, {{"VIZU_ESTACAO_INUTILIZAR", "1"}}));
+  EXPECT_NE(inutilizada.find("INUTILIZACAO 102"), std::string::npos) << inutilizada;
+  EXPECT_EQ(Linha("numNota=1", "Status"), 102);
+  EXPECT_EQ(Conferir(), 2u);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -460,6 +461,49 @@ TEST_F(EmissaoVendaAtivoE2E, TotaisEscritosSaoASomaDosItensEscritos) {
   }
 }
 
+// The substitution of a list price (CST 10; CSOSN 201) and, in the Simples
+// Nacional, the IPI are part of the note's value as the authority adds it
+// up: each note is authorised, its value and payment carry them.
+TEST_F(EmissaoVendaAtivoE2E, SubstituicaoEIPIEntramNoValorDaNota) {
+  const struct {
+    const char* nome;
+    QString regime;
+    const char *cst, *cstIpi;
+    double aliqIpi;
+    const char *vST, *vIPI, *vNF;
+  } casos[] = {
+      // 30.00 at 18 % with freight 3.00: ICMS 5.94; 1.5 x 30.00 = 45.00 at
+      // 18 % is 8.10, less 5.94; the note 100.00 + freight 10.00 + 2.16.
+      {"CST 10 com pauta", "0", "CST10", "ipi99", 0, "2.16", "0.00", "112.16"},
+      // ICMS 5.40, substitution 8.10 - 5.40; IPI 10 % of 30.00.
+      {"CSOSN 201 com pauta e IPI", "1", "CST201", "ipi50", 10, "2.70", "3.00", "105.70"},
+  };
+  int numero = 60;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    SemearOutroRegime(c.regime);
+    ExecutarAtivo(banco_.dados(),
+                  "update ProdAtivoFixo set CST_ICMS=:P0, ICMS_Pauta=30, Aliq_ICMS=18, CST_IPI=:P1, Aliq_IPI=:P2 "
+                  "where Codigo=1",
+                  {QString::fromLatin1(c.cst), QString::fromLatin1(c.cstIpi), c.aliqIpi});
+    TConsulta(banco_.dados(), QStringLiteral("update Emitente set NumeroNFHomolg=%1").arg(numero)).Executar();
+    TDadosVendaAtivo v = VendaAtivo();
+    v.numero = QString::number(numero).rightJustified(9, '0');
+    for (const QString& m : Emitir(v)) ADD_FAILURE() << m.toStdString();
+    ASSERT_EQ(emissao_.Resultado().cStat, 100) << emissao_.Resultado().xMotivo.toStdString();
+    teste::ConferirNotaArquivadaEscrita(banco_.dados(), emissao_.Resultado().chave);
+    const std::string xml = teste::LerArquivo(
+        (RetornaPastaXml(banco_.dados(), "2", QDate(2024, 3, 10)) + emissao_.Resultado().chave + "-nfe.xml")
+            .toStdString());
+    const std::string total = teste::BlocosXml(xml, "ICMSTot").at(0);
+    EXPECT_EQ(TagAtivo(total, "vST"), c.vST);
+    EXPECT_EQ(TagAtivo(total, "vIPI"), c.vIPI);
+    EXPECT_EQ(TagAtivo(total, "vNF"), c.vNF);
+    EXPECT_EQ(TagAtivo(teste::BlocosXml(xml, "detPag").at(0), "vPag"), c.vNF);
+    ++numero;
+  }
+}
+
 // Each answer of the authority: the row's status, the number's advance
 // (taken before the send, whatever the answer), the DANFE and the finish.
 TEST_F(EmissaoVendaAtivoE2E, TabelaDeRespostas) {
@@ -764,6 +808,99 @@ TEST_F(VendaAtivoTelaE2E, NotaDigitadaNaTelaAutorizada) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(tela_.isNull());
   EXPECT_EQ(FVendaAtivo, nullptr);
+}
+
+// While the note waits on the authority the status window lets events
+// through: clicks and Enters on "Emite" then, and "Emite" reaching its
+// handler all the same, are no second note.
+TEST_F(VendaAtivoTelaE2E, EmiteDuranteOEnvioNaoFazSegundaNota) {
+  Semear("0");
+  ExecutarAtivo(banco_.dados(),
+                "insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, Fone, CodigoMun) "
+                "values ('CLIENTE TESTE LTDA', '11444777000161', '111222333444', 'AVENIDA PAULISTA', '1000', "
+                "'BELA VISTA', 'SAO PAULO', 'SP', '01310100', '1133334455', 3550308)");
+  ExecutarAtivo(banco_.dados(), "insert into CADCFOP (CFOP, Descricao, OBS_FIXA) values ('5.551', "
+                                "'VENDA DE ATIVO IMOBILIZADO', 'VENDA DE BEM DO ATIVO')");
+  teste::RoteiroInstalado roteiro;
+  AbrirTela();
+  tela_->Edit15->setText("11444777000161");
+  tela_->BitBtn1Click();
+  tela_->Dbl1Enter();
+  tela_->Dbl1Click(0);
+  const QVariant sim = QVariant::fromValue(TResultadoModal::Sim);
+  roteiro->respostas = {sim};
+  Item("TORNO", "1", "20,00");
+  tela_->Edit33->setText("1");
+
+  bool feito = false, emiteDuranteEnvio = true;
+  nfe_.OnStatusChange = [&](TVIZuDFe&) {
+    if (feito || nfe_.Status() != stNFeRecepcao || !tela_) return;
+    feito = true;
+    emiteDuranteEnvio = tela_->BitBtn2->isEnabled();
+    QTest::mouseClick(tela_->BitBtn2, Qt::LeftButton);
+    QTest::mouseClick(tela_->BitBtn2, Qt::LeftButton);
+    QTest::keyClick(tela_->BitBtn2, Qt::Key_Return);
+    QTest::keyClick(tela_->BitBtn2, Qt::Key_Enter);
+    tela_->BitBtn2Click();
+  };
+  roteiro->pedidos.clear();
+  // Should a second confirmation come, it would be answered Yes.
+  roteiro->respostas = {sim, sim, sim, sim};
+  QTest::mouseClick(tela_->BitBtn2, Qt::LeftButton);
+  nfe_.OnStatusChange = nullptr;
+
+  EXPECT_TRUE(feito);
+  EXPECT_FALSE(emiteDuranteEnvio);
+  ASSERT_EQ(roteiro->pedidos.size(), 1u);
+  EXPECT_EQ(roteiro->pedidos[0].mensagem.texto, QString::fromUtf8("CONFIRMA EMISSÃO"));
+  int envios = 0;
+  for (const autoridade::TRegistro& r : sefaz_->Registros()) envios += r.Servico == autoridade::TServico::Autorizacao;
+  EXPECT_EQ(envios, 1);
+  const auto linhas = Linhas();
+  ASSERT_EQ(linhas.size(), 1u);
+  EXPECT_EQ(linhas[0].first, 100);
+  EXPECT_EQ(Proximo(), 2);
+  EXPECT_EQ(danfe_.impressoes, 1);
+}
+
+// A CNPJ/CPF typed over the customer on the note puts that customer on the
+// note whole; an unknown one is told and the note keeps its customer.
+TEST_F(VendaAtivoTelaE2E, DocumentoDigitadoSobreClienteTrocaODestinatarioInteiro) {
+  Semear("0");
+  ExecutarAtivo(banco_.dados(),
+                "insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, CodigoMun) "
+                "values ('CLIENTE TESTE LTDA', '11444777000161', '111222333444', 'AVENIDA PAULISTA', '1000', "
+                "'BELA VISTA', 'SAO PAULO', 'SP', '01310100', 3550308)");
+  ExecutarAtivo(banco_.dados(),
+                "insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep) "
+                "values ('MARIA DA SILVA', '52998224725', '', 'RUA DAS PALMEIRAS', '20', 'CAMBUI', 'CAMPINAS', "
+                "'SP', '13024000')");
+  teste::RoteiroInstalado roteiro;
+  AbrirTela();
+  auto destinatario = [this] {
+    QStringList r;
+    for (QLineEdit* e : {tela_->Edit14, tela_->Edit15, tela_->Edit16, tela_->Edit52, tela_->Edit17, tela_->Edit24,
+                         tela_->Edit36})
+      r << e->text();
+    return r;
+  };
+  auto pesquisar = [this](const QString& documento) {
+    tela_->Edit15->setText(documento);
+    QTest::mouseClick(tela_->BitBtn1, Qt::LeftButton);
+  };
+  pesquisar("11444777000161");
+  ASSERT_EQ(destinatario(), (QStringList{"CLIENTE TESTE LTDA", "11444777000161", "111222333444", "1",
+                                         "AVENIDA PAULISTA", "SAO PAULO", "3550308"}));
+  pesquisar("52998224725");
+  const QStringList maria{"MARIA DA SILVA", "52998224725", "", "9", "RUA DAS PALMEIRAS", "CAMPINAS", ""};
+  EXPECT_EQ(destinatario(), maria);
+  EXPECT_TRUE(roteiro->pedidos.empty());
+
+  roteiro->respostas = {QVariant::fromValue(TResultadoModal::Ok)};
+  pesquisar("11144477735");
+  ASSERT_EQ(roteiro->pedidos.size(), 1u);
+  EXPECT_EQ(roteiro->pedidos[0].mensagem.texto, QString::fromUtf8("CLIENTE NÃO LOCALIZADO"));
+  EXPECT_EQ(destinatario(), maria);
 }
 
 // The DANFE's layout file missing after the authorisation: the note stays

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -41,8 +42,10 @@
 #include "app/data/UDados.h"
 #include "app/fiscal/UFuncoesNFe.h"
 #include "app/shell/UMenu.h"
+#include "app/fiscal/UNumeracaoNFe.h"
 #include "app/fiscal/UPreparacaoNFe.h"
 #include "app/fiscal/URelacaoArqXml.h"
+#include "app/fiscal/URelatoriosControle.h"
 #include "app/fiscal/UStatus.h"
 #include "app/registries/UAlteraProd.h"
 #include "app/data/UPrimeiroUso.h"
@@ -239,6 +242,33 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
     roteiro_->respostas.push_back(RespostaJanela(TResultadoModal::Sim));  // "CONFIRMA EMISSÃO"
     t.BitBtn2->click();
     QCoreApplication::processEvents();
+  }
+
+  // Runs `acao` once, when the NF-e component first enters `status`: the
+  // moment the status window lets the user's clicks and keys through while
+  // an operation waits on the authority.
+  void DuranteOEnvio(TStatusVIZuNFe status, std::function<void()> acao) {
+    TVIZuNFe& nfe = menu_->VIZuNFe();
+    auto anterior = nfe.OnStatusChange;
+    nfe.OnStatusChange = [this, status, anterior, acao = std::move(acao), feito = false](TVIZuDFe& d) mutable {
+      if (anterior) anterior(d);
+      if (!feito && menu_->VIZuNFe().Status() == status) {
+        feito = true;
+        acao();
+      }
+    };
+  }
+  // The requests the authority received for a service.
+  int Pedidos(autoridade::TServico servico) {
+    int n = 0;
+    for (const autoridade::TRegistro& r : sefaz_->Registros()) n += r.Servico == servico;
+    return n;
+  }
+  // The control screen listing the notes of March 2024.
+  void ListarNoControle() {
+    controle_->dtInicial->setDate(QDate(2024, 3, 1));
+    controle_->dtFinal->setDate(QDate(2024, 3, 31));
+    controle_->sbPesquisaClick();
   }
 
   QStringList Perguntas() {
@@ -842,6 +872,365 @@ TEST_F(VendaPelaJanelaPrincipal, CancelamentoTerminaComMensagemENotaCancelada) {
   EXPECT_TRUE(perguntas[1].startsWith("NF-e 1 cancelada.\rProtocolo do cancelamento: ")) << perguntas[1].toStdString();
   const QModelIndex status = controle_->Modelo->index(0, 5);
   EXPECT_TRUE(status.data().toString().startsWith("Cancelada - ")) << status.data().toString().toStdString();
+}
+
+// The cancellation panel driven by keys, over the list of two authorised
+// notes: it is opaque and names its note; Esc closes it (keeping what was
+// typed for that note), another note starts with an empty justification,
+// and Enter in the justification confirms.
+TEST_F(VendaPelaJanelaPrincipal, PainelDeCancelamentoPeloTeclado) {
+  Entrar();
+  menu_->setWindowState(Qt::WindowNoState);
+  menu_->resize(kLarguraTrabalho, kAlturaTrabalho);
+  if (!menu_->sv->isVisible()) menu_->AlternarMenuLateral();
+  QCoreApplication::processEvents();
+  for (int i = 0; i < 2; ++i) {
+    controle_ = dynamic_cast<TFControleEmissaoNFe*>(menu_->AbrirTela("TFControleEmissaoNFe"));
+    ASSERT_TRUE(controle_);
+    TFVendaProduto& t = NovaVenda();
+    ASSERT_NO_FATAL_FAILURE(Digitar(t));
+    Emitir(t);
+  }
+  ASSERT_EQ(Status(), (std::vector<int>{100, 100}));
+  controle_ = dynamic_cast<TFControleEmissaoNFe*>(menu_->AbrirTela("TFControleEmissaoNFe"));
+  ASSERT_TRUE(controle_);
+  QApplication::setActiveWindow(menu_.get());
+  controle_->dtInicial->setDate(QDate(2024, 3, 1));
+  controle_->dtFinal->setDate(QDate(2024, 3, 31));
+  controle_->sbPesquisaClick();
+  auto chave = [this](int numero) {
+    TConsulta q(banco_.dados(), "select chaveNfe from VendaNfe where numNota=:P0");
+    q.SetParametro(0, numero);
+    q.Abrir();
+    return q.Texto("chaveNfe").trimmed();
+  };
+  // The list is in descending order: note 2, then note 1.
+  const auto abrir = [&](int linha) -> TPainelCancelamento* {
+    controle_->SelecionarLinha(linha);
+    controle_->SpeedButton2->click();
+    auto* painel = PainelDoControle<TPainelCancelamento>();
+    if (painel == nullptr || !painel->isVisible()) return nullptr;
+    return painel;
+  };
+  TPainelCancelamento* painel = abrir(0);
+  ASSERT_NE(painel, nullptr);
+  EXPECT_TRUE(painel->autoFillBackground());
+  EXPECT_EQ(painel->palette().color(painel->backgroundRole()).alpha(), 255);
+  const QRect sobre(painel->mapTo(controle_, QPoint(0, 0)), painel->size());
+  EXPECT_TRUE(controle_->rect().contains(sobre))
+      << sobre.x() << "," << sobre.y() << " " << sobre.width() << "x" << sobre.height() << " in "
+      << controle_->width() << "x" << controle_->height();
+  EXPECT_TRUE(painel->lbNota->text().contains("NF-e 2 ")) << painel->lbNota->text().toStdString();
+  EXPECT_TRUE(painel->lbNota->text().contains(QString::fromUtf8("Série 1"))) << painel->lbNota->text().toStdString();
+  EXPECT_TRUE(painel->lbNota->text().contains("CLIENTE TESTE LTDA")) << painel->lbNota->text().toStdString();
+  EXPECT_TRUE(painel->lbNota->text().contains(chave(2))) << painel->lbNota->text().toStdString();
+  ConfereTextoInteiro(painel->lbNota, chave(2));
+  ASSERT_TRUE(painel->Edit2->hasFocus());
+  QTest::keyClicks(painel->Edit2, "CLIENTE DESISTIU");
+  QTest::keyClick(painel->Edit2, Qt::Key_Escape);
+  EXPECT_FALSE(painel->isVisible());
+  ASSERT_TRUE(controle_);
+  EXPECT_TRUE(menu_->isVisible());
+  // The same note again: what was typed for it is still there.
+  ASSERT_EQ(abrir(0), painel);
+  EXPECT_EQ(painel->Edit2->text(), "CLIENTE DESISTIU");
+  QTest::keyClick(painel->Edit2, Qt::Key_Escape);
+  EXPECT_FALSE(painel->isVisible());
+
+  // Another note: an empty justification, and its own number and key.
+  ASSERT_EQ(abrir(1), painel);
+  EXPECT_TRUE(painel->Edit2->text().isEmpty());
+  EXPECT_TRUE(painel->lbNota->text().contains("NF-e 1 ")) << painel->lbNota->text().toStdString();
+  EXPECT_TRUE(painel->lbNota->text().contains(chave(1))) << painel->lbNota->text().toStdString();
+  QTest::keyClicks(painel->Edit2, "CLIENTE DESISTIU DA COMPRA");
+  roteiro_->pedidos.clear();
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim), RespostaJanela(TResultadoModal::Ok)};
+  QTest::keyClick(painel->Edit2, Qt::Key_Return);
+  EXPECT_EQ(Status(), (std::vector<int>{135, 100}));
+  const QStringList perguntas = Perguntas();
+  ASSERT_EQ(perguntas.size(), 2) << perguntas.join('|').toStdString();
+  EXPECT_EQ(perguntas[0], "Tem certeza que deseja cancelar a nota 1");
+  EXPECT_FALSE(painel->isVisible());
+  // And the next note's panel opens empty.
+  ASSERT_EQ(abrir(0), painel);
+  EXPECT_TRUE(painel->Edit2->text().isEmpty());
+  QTest::keyClick(painel->Edit2, Qt::Key_Escape);
+}
+
+// The control screen in the main window of a 1366x768 screen: its list
+// takes the room of the work area and has the keys, "Atualiza Status" is
+// in view, and a note shows the time it was issued and its customer (in
+// homologation too, where the note itself carries the authority's text).
+TEST_F(VendaPelaJanelaPrincipal, ControleOcupaATelaComHoraEClienteDaNota) {
+  Entrar();
+  menu_->setWindowState(Qt::WindowNoState);
+  menu_->resize(kLarguraTrabalho, kAlturaTrabalho);
+  if (!menu_->sv->isVisible()) menu_->AlternarMenuLateral();
+  QCoreApplication::processEvents();
+  TFVendaProduto& t = NovaVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  Emitir(t);
+  ASSERT_EQ(Status(), std::vector<int>{100});
+  delete venda_.data();
+  delete controle_.data();
+  QCoreApplication::processEvents();
+
+  QApplication::setActiveWindow(menu_.get());
+  controle_ = dynamic_cast<TFControleEmissaoNFe*>(menu_->AbrirTela("TFControleEmissaoNFe"));
+  ASSERT_TRUE(controle_);
+  QCoreApplication::processEvents();
+  const QRect area = menu_->Mdi->viewport()->rect();
+  ConfereNaArea(controle_, area);
+  auto* sub = qobject_cast<QMdiSubWindow*>(controle_->parentWidget());
+  ASSERT_NE(sub, nullptr);
+  EXPECT_GE(sub->height(), area.height() * 9 / 10);
+  EXPECT_GE(sub->width(), area.width() * 9 / 10);
+  QTableView* g = controle_->DBGrid1;
+  EXPECT_GE(g->viewport()->height(), 12 * g->verticalHeader()->defaultSectionSize())
+      << g->viewport()->height() << " in " << area.height();
+  // The keys go to the list, and Enter there leaves the screen open.
+  EXPECT_EQ(QApplication::focusWidget(), g);
+  QTest::keyClick(g, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(controle_);
+  EXPECT_TRUE(controle_->isVisible());
+  // The status query the messages send the user to is in view.
+  ASSERT_TRUE(controle_->SpeedButton11->isVisible());
+  EXPECT_EQ(controle_->SpeedButton11->text(), "Atualiza Status");
+  EXPECT_TRUE(controle_->rect().contains(
+      QRect(controle_->SpeedButton11->mapTo(controle_, QPoint(0, 0)), controle_->SpeedButton11->size())));
+
+  controle_->dtInicial->setDate(QDate(2024, 3, 1));
+  controle_->dtFinal->setDate(QDate(2024, 3, 31));
+  controle_->sbPesquisaClick();
+  ASSERT_EQ(controle_->Modelo->rowCount(), 1);
+  // The pinned clock: 10/03/2024 12:00 in São Paulo.
+  EXPECT_EQ(controle_->Modelo->index(0, 1).data().toString(), "10/03/2024 12:00:00");
+  EXPECT_EQ(controle_->Modelo->index(0, 2).data().toString(), "CLIENTE TESTE LTDA");
+}
+
+// The product-sale screen at 1366x768: the quick registration's "+" is
+// ready and in view beside the CNPJ; two items are both in the list, and
+// the totals under it are whole.
+TEST_F(VendaPelaJanelaPrincipal, TelaDeVendaMostraOsItensEOsTotais) {
+  Entrar();
+  menu_->setWindowState(Qt::WindowNoState);
+  menu_->resize(kLarguraTrabalho, kAlturaTrabalho);
+  if (!menu_->sv->isVisible()) menu_->AlternarMenuLateral();
+  QCoreApplication::processEvents();
+  TFVendaProduto& t = NovaVenda();
+  QApplication::setActiveWindow(menu_.get());
+  t.PageControl2->setCurrentWidget(t.TabSheet4);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(t.sbAdicionaCliente->isEnabled());
+  EXPECT_TRUE(t.sbAdicionaCliente->isVisible());
+  EXPECT_EQ(t.sbAdicionaCliente->visibleRegion().boundingRect(), t.sbAdicionaCliente->rect());
+
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  Exec("insert into produtos (Codigo, Descricao, Unidade, NCM, OrigemP, Preco) "
+       "values (2, 'SEGUNDO PRODUTO', 'UN', '84713012', '0', 5)");
+  Exec("insert into Tb_TribProduto (Id_produto, Cfop, Cst_Icms, Aliq_Icms, Aliq_IcmsFE, Cst_Pis, Aliq_Pis, "
+       "Cst_Cofins, Aliq_Cofins, Cst_IPI, Aliq_IPI, cEnqIPI, pFCP) "
+       "values (2, '5.102', 'CST00', 18, 12, 'pis01', 1.65, 'cof01', 7.6, 'ipi53', 0, '999', 0)");
+  t.edDescricao->setText("SEGUNDO PRODUTO");
+  t.BitBtn7Click();
+  t.Edit12->setText("1");
+  t.Edit12Exit();
+  t.Edit13->setText("5,00");
+  ASSERT_TRUE(t.Edit13Exit());
+  roteiro_->respostas.push_back(RespostaJanela(TResultadoModal::Sim));  // "CONFIRMA PRODUTO"
+  t.BitBtn8Click();
+  ASSERT_EQ(t.Itens.size(), 2u);
+  t.PageControl2->setCurrentWidget(t.TabSheet2);
+  QCoreApplication::processEvents();
+  QTableWidget* g = t.DBGrid4;
+  EXPECT_EQ(g->visibleRegion().boundingRect(), g->rect());
+  for (int l = 0; l < 2; ++l) {
+    EXPECT_GE(g->rowViewportPosition(l), 0) << l;
+    EXPECT_LE(g->rowViewportPosition(l) + g->rowHeight(l), g->viewport()->height()) << l;
+  }
+  EXPECT_GE(g->viewport()->height(), 4 * g->verticalHeader()->defaultSectionSize());
+  for (QLabel* r : t.TabSheet2->findChildren<QLabel*>()) {
+    if (!r->text().startsWith("Total") && !r->text().startsWith("Qtde Total")) continue;
+    SCOPED_TRACE(r->text().toStdString());
+    ConfereTextoInteiro(r, r->text());
+    EXPECT_EQ(r->visibleRegion().boundingRect(), r->rect());
+  }
+  EXPECT_EQ(t.Label49->text(), "2");
+  EXPECT_EQ(t.Label49->visibleRegion().boundingRect(), t.Label49->rect());
+}
+
+// While the note waits on the authority the status window lets events
+// through. Two clicks and two Enters on "Emitir" then start nothing: no
+// second "CONFIRMA EMISSÃO" (it would be answered Yes), one note sent and
+// authorised, its row authorised, the next number taken once.
+TEST_F(VendaPelaJanelaPrincipal, DoisCliquesEDoisEnterNoEmitirDuranteOEnvio) {
+  TFVendaProduto& t = AbrirVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  QApplication::setActiveWindow(menu_.get());
+  QPointer<TFVendaProduto> tela(&t);
+  bool emitirDuranteEnvio = true, telaDuranteEnvio = true;
+  DuranteOEnvio(stNFeRecepcao, [&] {
+    ASSERT_TRUE(tela);
+    emitirDuranteEnvio = tela->BitBtn2->isEnabled();
+    telaDuranteEnvio = tela->Edit15->isEnabled();
+    QTest::mouseClick(tela->BitBtn2, Qt::LeftButton);
+    QTest::mouseClick(tela->BitBtn2, Qt::LeftButton);
+    QTest::keyClick(tela->BitBtn2, Qt::Key_Return);
+    QTest::keyClick(tela->BitBtn2, Qt::Key_Enter);
+    // A press of "Emitir" that reaches its handler all the same.
+    if (tela->Ambiente().emitir) tela->Ambiente().emitir(*tela);
+  });
+  roteiro_->pedidos.clear();
+  for (int i = 0; i < 4; ++i) roteiro_->respostas.push_back(RespostaJanela(TResultadoModal::Sim));
+  t.BitBtn2->setFocus();
+  QTest::keyClick(t.BitBtn2, Qt::Key_Return);
+  QCoreApplication::processEvents();
+
+  EXPECT_FALSE(emitirDuranteEnvio);
+  EXPECT_FALSE(telaDuranteEnvio);
+  EXPECT_EQ(Perguntas().join('|').toStdString(), "CONFIRMA EMISSÃO");
+  EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
+  EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), 1);
+  EXPECT_EQ(Status(), std::vector<int>{100});
+  EXPECT_EQ(ProximoNumero(), 2);
+  EXPECT_EQ(impressoes_, 1);
+  // The control screen shows it authorised.
+  ListarNoControle();
+  ASSERT_EQ(controle_->Modelo->rowCount(), 1);
+  EXPECT_EQ(controle_->Modelo->index(0, 4).data().toString(), "100");
+}
+
+// The control screen's "Reenvia" waits on the authority the same way: a
+// second "Reenvia", the status query and the sale screen's "Emitir" pressed
+// meanwhile start nothing, and the note's row ends authorised.
+TEST_F(VendaPelaJanelaPrincipal, ReenviaDuranteAConsultaNaoComecaOutraOperacao) {
+  autoridade::TRoteiro r;
+  r.Falha = autoridade::TFalha::Descartar;
+  sefaz_->Roteirizar(autoridade::TServico::Autorizacao, r);
+  TFVendaProduto& t = AbrirVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  Emitir(t);
+  ASSERT_EQ(Status(), std::vector<int>{11});
+  ASSERT_TRUE(venda_);  // the typed note stays on its screen
+  QApplication::setActiveWindow(menu_.get());
+  ListarNoControle();
+  controle_->SelecionarLinha(0);
+
+  bool reenviaDuranteConsulta = true;
+  DuranteOEnvio(stNFeConsulta, [&] {
+    reenviaDuranteConsulta = controle_->SpeedButton4->isEnabled();
+    QTest::mouseClick(controle_->SpeedButton4, Qt::LeftButton);
+    QTest::keyClick(controle_->SpeedButton4, Qt::Key_Return);
+    controle_->SpeedButton4Click();
+    controle_->SpeedButton11Click();
+    if (venda_) QTest::mouseClick(venda_->BitBtn2, Qt::LeftButton);
+  });
+  roteiro_->pedidos.clear();
+  for (int i = 0; i < 4; ++i) roteiro_->respostas.push_back(RespostaJanela(TResultadoModal::Sim));
+  const int emissoes = Pedidos(autoridade::TServico::Autorizacao);
+  // The authorised note's DANFE is previewed: the preview is counted, not shown.
+  int previas = 0;
+  TVisualizadorRelatorio visualizador = InstalarVisualizadorRelatorio([&](TRelatorioParaVisualizar&) { ++previas; });
+  QTest::mouseClick(controle_->SpeedButton4, Qt::LeftButton);
+  InstalarVisualizadorRelatorio(std::move(visualizador));
+
+  EXPECT_FALSE(reenviaDuranteConsulta);
+  EXPECT_EQ(Perguntas().join('|').toStdString(), "Confirma opção");
+  EXPECT_EQ(Pedidos(autoridade::TServico::ConsultaProtocolo), 1);
+  EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), emissoes);
+  EXPECT_EQ(Status(), std::vector<int>{100});
+  EXPECT_EQ(ProximoNumero(), 2);
+  EXPECT_EQ(previas + impressoes_, 1);
+  EXPECT_TRUE(controle_->SpeedButton4->isEnabled());
+}
+
+// A CPF typed with Enter over the customer already on the note puts that
+// customer on the note whole: the authorised note carries its name,
+// address, municipality and indicator, nothing of the company before. An
+// unknown CPF is told and changes nothing.
+TEST_F(VendaPelaJanelaPrincipal, CpfDigitadoSobreClienteVaiInteiroParaANota) {
+  Exec("insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, CodigoMun) "
+       "values ('MARIA DA SILVA', '52998224725', '', 'RUA DAS PALMEIRAS', '20', 'CAMBUI', 'CAMPINAS', 'SP', "
+       "'13024000', '3509502')");
+  TFVendaProduto& t = AbrirVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  ASSERT_EQ(t.Edit14->text(), "CLIENTE TESTE LTDA");
+  QApplication::setActiveWindow(menu_.get());
+  t.PageControl2->setCurrentWidget(t.TabSheet4);
+  auto digitar = [&t](const QString& cpf) {
+    t.Edit15->setFocus();
+    t.Edit15->selectAll();
+    QTest::keyClicks(t.Edit15, cpf);
+    QTest::keyClick(t.Edit15, Qt::Key_Return);
+  };
+  digitar("52998224725");
+  EXPECT_EQ(t.Edit14->text(), "MARIA DA SILVA");
+  EXPECT_EQ(t.Edit17->text(), "RUA DAS PALMEIRAS");
+  EXPECT_EQ(t.Edit24->text(), "CAMPINAS");
+  EXPECT_EQ(t.Edit36->text(), "3509502");
+  EXPECT_EQ(t.Edit16->text(), "");
+  EXPECT_EQ(t.Edit52->text(), "9");
+
+  roteiro_->pedidos.clear();
+  roteiro_->respostas.push_back(RespostaJanela(TResultadoModal::Ok));
+  digitar("11144477735");
+  EXPECT_EQ(Perguntas().join('|').toStdString(), "CLIENTE NÃO LOCALIZADO");
+  EXPECT_EQ(t.Edit15->text(), "52998224725");
+  EXPECT_EQ(t.Edit14->text(), "MARIA DA SILVA");
+
+  Emitir(t);
+  ASSERT_EQ(Status(), std::vector<int>{100});
+  TConsulta v(banco_.dados(), "select chaveNfe, cpfCNPJ from VendaNfe");
+  v.Abrir();
+  EXPECT_EQ(v.Texto("cpfCNPJ"), "52998224725");
+  const std::string xml =
+      teste::LerArquivo((menu_->GetEnderecoXML() + v.Texto("chaveNfe").trimmed() + "-nfe.xml").toStdString());
+  const std::string dest = xml.substr(xml.find("<dest>"), xml.find("</dest>") - xml.find("<dest>"));
+  EXPECT_NE(dest.find("<CPF>52998224725</CPF>"), std::string::npos) << dest;
+  EXPECT_EQ(dest.find("<CNPJ>"), std::string::npos) << dest;
+  EXPECT_NE(dest.find("<xLgr>RUA DAS PALMEIRAS</xLgr>"), std::string::npos) << dest;
+  EXPECT_NE(dest.find("<cMun>3509502</cMun>"), std::string::npos) << dest;
+  EXPECT_NE(dest.find("<xMun>CAMPINAS</xMun>"), std::string::npos) << dest;
+  EXPECT_NE(dest.find("<indIEDest>9</indIEDest>"), std::string::npos) << dest;
+  EXPECT_EQ(dest.find("<IE>"), std::string::npos) << dest;
+  EXPECT_EQ(dest.find("PAULISTA"), std::string::npos) << dest;
+}
+
+// The number skipped with the "+" beside it is named by the question
+// (default "Não"), taken by no note, and listed on the control screen as a
+// number to void; the note goes out with the next one.
+TEST_F(VendaPelaJanelaPrincipal, NumeroPuladoListadoParaInutilizarNoControle) {
+  TFVendaProduto& t = AbrirVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  QApplication::setActiveWindow(menu_.get());
+  EXPECT_EQ(t.Edit7->text(), "000000001");
+  EXPECT_FALSE(t.SpeedButton5->toolTip().isEmpty());
+  roteiro_->pedidos.clear();
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim), RespostaJanela(TResultadoModal::Ok)};
+  QTest::mouseClick(t.SpeedButton5, Qt::LeftButton);
+  ASSERT_EQ(roteiro_->pedidos.size(), 2u);
+  EXPECT_TRUE(roteiro_->pedidos[0].mensagem.texto.contains("O número 000000001 será pulado"))
+      << roteiro_->pedidos[0].mensagem.texto.toStdString();
+  EXPECT_EQ(roteiro_->pedidos[0].mensagem.padrao, mbNao);
+  EXPECT_EQ(t.Edit7->text(), "000000002");
+
+  ListarNoControle();
+  ASSERT_EQ(controle_->Modelo->rowCount(), 1);
+  EXPECT_EQ(controle_->Modelo->index(0, 0).data().toString(), "1");
+  EXPECT_EQ(controle_->Modelo->index(0, 5).data().toString(), QString::fromUtf8(kNumeroPulado));
+
+  Emitir(t);
+  TConsulta v(banco_.dados(), "select numNota, Status from VendaNfe order by numNota");
+  v.Abrir();
+  ASSERT_EQ(v.Quantidade(), 2);
+  EXPECT_EQ(v.Inteiro("numNota"), 1);
+  EXPECT_EQ(v.Inteiro("Status"), 0);
+  v.Proximo();
+  EXPECT_EQ(v.Inteiro("numNota"), 2);
+  EXPECT_EQ(v.Inteiro("Status"), 100);
+  ListarNoControle();
+  EXPECT_EQ(controle_->Modelo->rowCount(), 2);
 }
 
 // On a computer whose clock is set to UTC (the test runs again under

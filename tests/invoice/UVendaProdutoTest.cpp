@@ -24,6 +24,7 @@
 #include <functional>
 
 #include "app/data/UDados.h"
+#include "app/fiscal/UNumeracaoNFe.h"
 #include "invoice/UDialogosVenda.h"
 #include "invoice/UEmissaoVendaProduto.h"
 #include "invoice/UMontarNFeVenda.h"
@@ -71,6 +72,7 @@ class VendaProdutoTela : public ::testing::Test {
   std::function<std::string(const QString&)> consulta_;
   int controleMostrado_ = 0;
   bool ligar_ = false;
+  QString ambiente_ = "2";
   std::unique_ptr<TMontadorNFeVenda> montador_;
   std::unique_ptr<TEmissaoVendaProduto> emissao_;
 
@@ -105,7 +107,7 @@ class VendaProdutoTela : public ::testing::Test {
     a.dados = &banco_.dados();
     a.nfe = &nfe_;
     a.emitente = [this] { return banco_.emitente; };
-    a.ambiente = [] { return QString("2"); };
+    a.ambiente = [this] { return ambiente_; };
     a.mostrarControle = [this] { ++controleMostrado_; };
     a.executarModal = [this](QDialog& dlg) {
       if (modal_) modal_(dlg);
@@ -228,6 +230,45 @@ TEST_F(VendaProdutoTela, DestinatarioPorCnpjComIndicador) {
   EXPECT_TRUE(Mensagens().first().startsWith("CFP ou CNPJ inválido\r"));
   EXPECT_TRUE(t().Edit15->text().isEmpty());
   EXPECT_TRUE(t().Edit14->text().isEmpty());
+}
+
+// A CNPJ/CPF typed over the customer on the note, with Enter, puts the
+// customer of that document on the note whole (nothing of the one before
+// stays: address, IE, municipality, indicator); one that is not registered
+// is told and leaves the note as it was.
+TEST_F(VendaProdutoTela, DocumentoDigitadoSobreClienteTrocaODestinatarioInteiro) {
+  auto destinatario = [this] {
+    QStringList r;
+    for (QLineEdit* e : {t().Edit14, t().Edit15, t().Edit16, t().Edit52, t().Edit17, t().Edit18, t().Edit24,
+                         t().Edit23, t().Edit21, t().Edit36})
+      r << e->text();
+    return r;
+  };
+  auto digitar = [this](const QString& documento) {
+    t().Edit15->setFocus();
+    t().Edit15->selectAll();
+    QTest::keyClicks(t().Edit15, documento);
+    QTest::keyClick(t().Edit15, Qt::Key_Return);
+  };
+  t().Edit15->setText("11444777000161");
+  t().BitBtn1Click();
+  ASSERT_EQ(destinatario(), (QStringList{"MERCADO CENTRAL LTDA", "11444777000161", "123456789", "1", "RUA A", "10",
+                                         "FORTALEZA", "CE", "60000000", "2304400"}));
+
+  digitar("12345678909");
+  EXPECT_TRUE(Mensagens().isEmpty());
+  const QStringList jose{"JOSE DA SILVA", "12345678909", "", "9", "", "", "SAO PAULO", "SP", "", ""};
+  EXPECT_EQ(destinatario(), jose);
+
+  roteiro_->respostas = {kOk};
+  digitar("11144477735");
+  EXPECT_EQ(Mensagens(), QStringList{"CLIENTE NÃO LOCALIZADO"});
+  EXPECT_EQ(destinatario(), jose);
+
+  // The same document again is no new search: the note stays as it is.
+  digitar("12345678909");
+  EXPECT_TRUE(Mensagens().isEmpty());
+  EXPECT_EQ(destinatario(), jose);
 }
 
 TEST_F(VendaProdutoTela, ListaDeClientesPorNomeDaCodigoZeroSemMunicipio) {
@@ -380,8 +421,76 @@ TEST_F(VendaProdutoTela, TransportadorEProximoNumero) {
   roteiro_->respostas = {kSim, kOk};
   t().SpeedButton5Click();
   EXPECT_EQ(roteiro_->pedidos.back().mensagem.tipo, TTipoDialogo::Informacao);
-  EXPECT_EQ(Mensagens(), (QStringList{"CONFIRMA PRODUTO", "CONFIRMA ALTERAÇÃO", "Processo realizado com sucesso"}));
+  const QStringList m = Mensagens();
+  ASSERT_EQ(m.size(), 3);
+  EXPECT_EQ(m[0], "CONFIRMA PRODUTO");
+  EXPECT_TRUE(m[1].startsWith("CONFIRMA ALTERAÇÃO\rO número 000000001 será pulado")) << m[1].toStdString();
+  EXPECT_EQ(m[2], "Processo realizado com sucesso");
   EXPECT_EQ(t().Edit7->text(), "000000002");
+}
+
+// The "+" beside the number skips the number the issuer's counter holds, in
+// either environment: the question names it and answers "Não" by default;
+// "Não" changes nothing; "Sim" moves the counter of that environment on and
+// leaves the number a row marked to be voided, which no note then takes.
+TEST_F(VendaProdutoTela, NumeroPuladoFicaParaInutilizar) {
+  const struct {
+    const char* ambiente;
+    const char* coluna;
+    int numero;
+  } casos[] = {{"2", "NumeroNFHomolg", 4}, {"1", "NumeroNFProd", 7}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.ambiente);
+    delete tela_.data();
+    ambiente_ = c.ambiente;
+    Sql(banco_.dados(), "update Emitente set NumeroNFHomolg=4, NumeroNFProd=7");
+    Sql(banco_.dados(), "delete from VendaNfe");
+    Abrir();
+    EscolherCfop("5.102");
+    Adicionar("CAMISETA", "1", "10,00", "0,00");
+    Mensagens();
+    const QString numero = QString::number(c.numero).rightJustified(9, '0');
+
+    roteiro_->respostas = {kNao};
+    QTest::mouseClick(t().SpeedButton5, Qt::LeftButton);
+    ASSERT_EQ(roteiro_->pedidos.size(), 1u);
+    const TPedidoMensagem pergunta = roteiro_->pedidos[0].mensagem;
+    EXPECT_TRUE(pergunta.texto.contains("O número " + numero + " será pulado")) << pergunta.texto.toStdString();
+    EXPECT_EQ(pergunta.botoes, mbSim | mbNao);
+    EXPECT_EQ(pergunta.padrao, mbNao);
+    Mensagens();
+    TConsulta e(banco_.dados(), QString("select %1 from Emitente").arg(c.coluna));
+    e.Abrir();
+    EXPECT_EQ(e.Inteiro(c.coluna), c.numero);
+    TConsulta nenhuma(banco_.dados(), "select count(*) as n from VendaNfe");
+    nenhuma.Abrir();
+    EXPECT_EQ(nenhuma.Inteiro("n"), 0);
+
+    roteiro_->respostas = {kSim, kOk};
+    QTest::mouseClick(t().SpeedButton5, Qt::LeftButton);
+    EXPECT_EQ(Mensagens().value(1), "Processo realizado com sucesso");
+    EXPECT_EQ(t().Edit7->text(), QString::number(c.numero + 1).rightJustified(9, '0'));
+    e.Abrir();
+    EXPECT_EQ(e.Inteiro(c.coluna), c.numero + 1);
+    TConsulta linha(banco_.dados(), "select numNota, Status, descStatus, ambiente, CnpjEmitente from VendaNfe");
+    linha.Abrir();
+    ASSERT_EQ(linha.Quantidade(), 1);
+    EXPECT_EQ(linha.Inteiro("numNota"), c.numero);
+    EXPECT_EQ(linha.Inteiro("Status"), 0);
+    EXPECT_EQ(linha.Texto("descStatus"), QString::fromUtf8(kNumeroPulado));
+    EXPECT_EQ(linha.Texto("ambiente"), c.ambiente);
+    EXPECT_EQ(linha.Texto("CnpjEmitente").trimmed(), BancoDeTeste::kCnpj);
+
+    // The next note's number is the one after it, never the skipped one.
+    TNumeracaoNota n;
+    n.codigoEmitente = banco_.emitente;
+    n.cnpjEmitente = BancoDeTeste::kCnpj;
+    n.ambiente = c.ambiente;
+    n.estacao = EstacaoDaCopia("TESTE");
+    const TNotaReservada reservada = ReservarNumeroNota(banco_.dados(), n);
+    EXPECT_EQ(reservada.numero, c.numero + 1);
+    DevolverReserva(banco_.dados(), reservada);
+  }
 }
 
 TEST_F(VendaProdutoTela, ListagemDasNotasDoMesReferencia) {

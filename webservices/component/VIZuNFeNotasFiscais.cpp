@@ -20,6 +20,7 @@
 #include "webservices/report/VIZuDFeDANFeReport.h"
 #include "webservices/component/VIZuNFe.h"
 #include "webservices/component/VIZuNFeValidarRegras.h"
+#include "webservices/messages/VIZuNFeXmlElementos.h"
 
 namespace vizu {
 
@@ -76,6 +77,26 @@ std::string AlertasComoTexto(const ListaDeTextos& alertas) {
   std::string r;
   for (const std::string& a : alertas) r += a + kQuebra;
   return r;
+}
+
+// Whether the XML holds the authority's authorisation (a protocol of 100 or
+// 150) of the note of key `chave`: an nfeProc, or any document carrying it.
+bool GuardaAutorizacao(std::string_view xml, const std::string& chave) {
+  if (chave.empty() || xml.find("infProt") == std::string_view::npos) return false;
+  for (const std::string& inf : ElementosXml(xml, "infProt")) {
+    const std::string cStat = Aparar(ConteudoDaTag(inf, "cStat"));
+    if (SomenteDigitos(ConteudoDaTag(inf, "chNFe")) == chave && (cStat == "100" || cStat == "150")) return true;
+  }
+  return false;
+}
+
+// Whether the file `arquivo` holds the authorisation of the note `chave`.
+bool ArquivoGuardaAutorizacao(const std::string& arquivo, const std::string& chave) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(arquivo, ec)) return false;
+  std::ifstream f(arquivo, std::ios::binary);
+  const std::string conteudo{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  return GuardaAutorizacao(conteudo, chave);
 }
 
 }  // namespace
@@ -234,7 +255,11 @@ void NotaFiscal::Assinar() {
   // place, or the protocol would be lost.
   const bool temProtocolo = !Aparar(nfe.procNFe.nProt).empty();
   if (arquivos.Salvar && !arquivos.SalvarApenasNFeProcessadas && !temProtocolo) {
-    componente.Gravar(FNomeArq.empty() ? CalcularNomeArquivoCompleto() : FNomeArq, FXMLAssinado);
+    const std::string nome = FNomeArq.empty() ? CalcularNomeArquivoCompleto() : FNomeArq;
+    // Nor over a saved authorised document of this key (a note signed again
+    // and resent): that file is the only proof the authority's protocol
+    // joins, the new signature's digest is not the authorised one.
+    if (!ArquivoGuardaAutorizacao(nome, NumID())) componente.Gravar(nome, FXMLAssinado);
   }
 }
 
@@ -329,6 +354,10 @@ std::string NotaFiscal::CalcularNomeArquivoCompleto(std::string NomeArquivo, std
 bool NotaFiscal::GravarXML(const std::string& NomeArquivo, const std::string& PathArquivo) {
   if (FXMLOriginal.empty()) GerarXML();
   FNomeArq = CalcularNomeArquivoCompleto(NomeArquivo, PathArquivo);
+  // A note without the authorisation never takes the place of the saved
+  // authorised document of its key: that file stays as it is.
+  const std::string chave = NumID();
+  if (!GuardaAutorizacao(FXMLOriginal, chave) && ArquivoGuardaAutorizacao(FNomeArq, chave)) return true;
   return Componente().Gravar(FNomeArq, FXMLOriginal);
 }
 

@@ -94,7 +94,8 @@ class NotaFiscal {
 
   // Saves XMLOriginal (generated first when empty) under
   // CalcularNomeArquivoCompleto, which becomes NomeArq. The file is replaced
-  // whole or not at all.
+  // whole or not at all; a file holding the authorisation of this key stays
+  // when the note written holds none (true, nothing written).
   bool GravarXML(const std::string& NomeArquivo = "", const std::string& PathArquivo = "");
   bool GravarTXT(const std::string& NomeArquivo = "", const std::string& PathArquivo = "");
   // The stream emptied and XMLOriginal written into it.

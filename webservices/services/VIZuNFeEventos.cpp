@@ -195,9 +195,12 @@ void TNFeEnvEvento::AcertarDuplicidade(int i) {
     consultada = consulta.Executar();
   } catch (const EVIZuDFeException& ex) {
     consulta.ExtrairEventos = extrair;
-    // A query that could not be made at all (no address, the connection
-    // refused) learnt nothing: the authority's 573 stands as the answer.
-    if (!consulta.FalhaDeComunicacao()) return;
+    // A query this configuration cannot make (no address for it) was never
+    // tried: the authority's 573 stands as the answer. One that was tried
+    // and failed (the connection refused, the reply lost or unreadable)
+    // leaves the proof of the registration away from here: the event's fate
+    // is unknown to this side, never a success.
+    if (!consulta.FalhaDeComunicacao() && !consulta.FalhaNoTransporte()) return;
     GerarSituacaoIndeterminada(*NFeOwner(),
                                "Evento " + SomenteDigitos(e.id) +
                                    " já registrado segundo a autoridade (573), mas a consulta da NF-e falhou: o "

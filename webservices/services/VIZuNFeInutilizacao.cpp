@@ -27,6 +27,8 @@ void TNFeInutilizacao::Clear() {
   Fversao.clear();
   Protocolo.clear();
   FXML_ProcInutNFe.clear();
+  NomeArquivo.clear();
+  FSemComprovante = false;
   FcStat = 0;
   FdhRecbto = 0;
   FTpAmb = ConfiguracoesNFe().WebServices().Ambiente;
@@ -118,7 +120,22 @@ bool TNFeInutilizacao::TratarResposta() {
 
   TomarCampos(ret);
 
-  if (FcStat == 102 || FcStat == 563) {
+  TArquivosConfNFe& arquivos = ConfiguracoesNFe().Arquivos();
+  std::string pasta = arquivos.GetPathInu(arquivos.SepararPorCNPJ ? SomenteDigitos(CNPJ) : "", "");
+  if (pasta.empty() || pasta.back() != '/') pasta += '/';
+  const std::string nome = pasta + PrefixoArquivo() + "-procInutNFe.xml";
+  if (FcStat == 563) {
+    // The range voided before: when that was our request and we hold its
+    // proof (the authority's 102), the proof stands and answers. Otherwise
+    // the numbers are voided at the authority and the protocol is not held
+    // here; the 563 is no proof and is not saved as one.
+    NomeArquivo = nome;
+    if (AdotarComprovanteSalvo()) return true;
+    NomeArquivo.clear();
+    FSemComprovante = true;
+    return false;
+  }
+  if (FcStat == 102) {
     // The signed request and the reply element, each as it was (the
     // authority's signature stays verifiable).
     std::string retorno;
@@ -127,15 +144,7 @@ bool TNFeInutilizacao::TratarResposta() {
     FXML_ProcInutNFe = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ProcInutNFe versao=\"" + FVersaoServico +
                        "\" xmlns=\"" + NFeOwner()->GetNameSpaceURI() + "\">" + RetirarDeclaracaoXml(FDadosMsg) +
                        retorno + "</ProcInutNFe>";
-
-    TArquivosConfNFe& arquivos = ConfiguracoesNFe().Arquivos();
-    std::string pasta = arquivos.GetPathInu(arquivos.SepararPorCNPJ ? SomenteDigitos(CNPJ) : "", "");
-    if (pasta.empty() || pasta.back() != '/') pasta += '/';
-    NomeArquivo = pasta + PrefixoArquivo() + "-procInutNFe.xml";
-    // The range voided before: when that was our request and we hold its
-    // proof (the authority's 102), the proof stands and answers, and is
-    // never written over by the refusal.
-    if (FcStat == 563 && AdotarComprovanteSalvo()) return true;
+    NomeArquivo = nome;
     if (arquivos.Salvar) {
       if (!NFeOwner()->Gravar(NomeArquivo, FXML_ProcInutNFe, "", true))
         throw EVIZuDFeFalhaTratada("Erro ao salvar.\r\n" + NomeArquivo);

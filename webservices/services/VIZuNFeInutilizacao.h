@@ -1,10 +1,11 @@
 // Number voiding: asks the authority to void a range of invoice numbers that
 // were never used. The signed inutNFe request goes out; when the authority
-// grants the range (102), or already holds it (563), the request and the
-// reply are joined into the voiding document (ProcInutNFe) and saved. A 563
-// never writes over a saved document that holds the authority's 102 for the
-// same range: that proof answers instead (NF-e has no voiding query, so it
-// could not be fetched again).
+// grants the range (102), the request and the reply are joined into the
+// voiding document (ProcInutNFe) and saved. A 563 (the range voided before)
+// is no proof: a saved document holding the authority's 102 for the same
+// range answers instead; without one the range is voided at the authority
+// with its protocol not held here (InutilizadaSemComprovante), and nothing
+// is saved (NF-e has no voiding query, so the proof cannot be fetched).
 #pragma once
 
 #include <string>
@@ -38,8 +39,11 @@ class TNFeInutilizacao : public TNFeWebService {
   // The reply's protocol number.
   std::string Protocolo;
   // Full name of the voiding document, set when the voiding is granted (or
-  // refused 563).
+  // answered from the saved proof on a 563).
   std::string NomeArquivo;
+  // The last reply was 563 and no saved proof of the range answered it:
+  // the numbers are voided at the authority, the protocol is not held.
+  bool InutilizadaSemComprovante() const { return FSemComprovante; }
 
   const std::string& versao() const { return Fversao; }
   const std::string& verAplic() const { return FverAplic; }
@@ -79,6 +83,7 @@ class TNFeInutilizacao : public TNFeWebService {
   int FcUF = 0;
   TDateTime FdhRecbto = 0;
   std::string FXML_ProcInutNFe;
+  bool FSemComprovante = false;
 };
 
 }  // namespace vizu

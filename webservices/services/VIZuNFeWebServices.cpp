@@ -474,6 +474,14 @@ void TWebServices::Inutiliza(const std::string& ACNPJ, const std::string& AJusti
   }
   if (!homologada) {
     if (inut.FalhaDeComunicacao()) semResposta(inut.Msg());
+    if (inut.InutilizadaSemComprovante()) {
+      const std::string texto = "Números " + std::to_string(NumeroInicial) + " a " + std::to_string(NumeroFinal) +
+                                " já inutilizados na autoridade (" + std::to_string(inut.cStat()) + " - " +
+                                inut.xMotivo() + "): o protocolo da inutilização não está guardado aqui.";
+      bool tratado = false;
+      FVIZuNFe->FazerLog("ERRO: " + texto, tratado);
+      throw EVIZuNFeInutilizadaSemComprovante(texto);
+    }
     inut.GerarException(inut.Msg());
   }
 }

@@ -47,6 +47,16 @@ class EVIZuNFeSituacaoIndeterminada : public EVIZuNFeException {
   std::string FRecibo;
 };
 
+// A voiding answered 563 (the range is voided at the authority) for which no
+// proof is held here: the request that got the authority's 102 had its
+// reply lost. The numbers are voided; the protocol is not known and, NF-e
+// having no voiding query, cannot be fetched. Neither a refusal nor a proof:
+// nothing is saved as the voiding document (TWebServices::Inutiliza).
+class EVIZuNFeInutilizadaSemComprovante : public EVIZuNFeException {
+ public:
+  using EVIZuNFeException::EVIZuNFeException;
+};
+
 // Logs "ERRO: " + the text (then the failure's own, `motivo`, on a line of
 // its own) and raises EVIZuNFeSituacaoIndeterminada with it, never taken by
 // the log handler: a request whose fate is unknown must not pass for one
@@ -277,9 +287,10 @@ class TWebServices {
   TNFeConsulta& Consulta() const { return *FConsulta; }
   // Voids the range: the CNPJ (or CPF) digits must be valid ("CNPJ: " +
   // digits + ", inválido."), the justification 15 characters or more; the
-  // service's Msg is raised when the authority does not grant it (563, a
-  // range voided before, included, unless the voiding document saved for
-  // the range holds the authority's 102: the service then answers from it).
+  // service's Msg is raised when the authority does not grant it. A 563 (the
+  // range voided before) answers from the voiding document saved for the
+  // range when it holds the authority's 102; without one it raises
+  // EVIZuNFeInutilizadaSemComprovante and saves nothing.
   // A transport failure once the request may have left, or a reply that
   // cannot be read, raises EVIZuNFeSituacaoIndeterminada: the range may be
   // voided, and there is no voiding query; the same request sent again

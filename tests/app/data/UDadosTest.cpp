@@ -18,6 +18,10 @@
 #include <utility>
 
 #include <sys/wait.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <vector>
@@ -968,6 +972,32 @@ TEST(Conexao, FalhasDaCriacaoComAMensagemAoUsuario) {
   } catch (const EVIZuDados& e) {
     EXPECT_TRUE(std::string(e.what()).starts_with("Erro ao tentar conectar com o banco de dados. \n")) << e.what();
   }
+  fs::remove_all(raiz);
+}
+
+// A server that takes the connection and never answers (a hung server,
+// packets dropped on the way back): the opening fails after the connection
+// time-out instead of holding the program for ever.
+TEST(Conexao, ServidorQueNaoRespondeFalhaNoPrazo) {
+  const int escuta = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(escuta, 0);
+  sockaddr_in endereco{};
+  endereco.sin_family = AF_INET;
+  endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(escuta, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco), 0);
+  ASSERT_EQ(::listen(escuta, 4), 0);
+  socklen_t tamanho = sizeof endereco;
+  ASSERT_EQ(::getsockname(escuta, reinterpret_cast<sockaddr*>(&endereco), &tamanho), 0);
+  TParametrosConexao p;
+  p.tipo = TTipoConexao::ServidorLocal;
+  p.servidor = QStringLiteral("127.0.0.1");
+  p.porta = ntohs(endereco.sin_port);
+  p.banco = QStringLiteral("vizu");
+  p.usuario = QStringLiteral("vizu");
+  const std::string raiz = PastaTemporaria("vizu-mudo") + "/";
+  TVIZuIBGE ibge;
+  EXPECT_THROW({ TDados d(p, teste::OpcoesDeTeste(raiz, ibge)); }, EVIZuDados);
+  ::close(escuta);
   fs::remove_all(raiz);
 }
 

@@ -308,6 +308,51 @@ TEST_F(ControleEmissaoNFeTela, ExcluiSoRegistrosDeStatusZeroOu217) {
   }
 }
 
+// "Pelo XML" takes the status from the stored file only for a note the
+// authority has not answered: an answered note says so; a file without the
+// authority's protocol changes nothing; an authorised file settles the row.
+TEST_F(ControleEmissaoNFeTela, PeloXmlSoParaNotaPendenteComProtocolo) {
+  Semear({3, Em(2024, 1, 15, 10, 30), 100, "Autorizado o uso da NF-e", QString(44, '1')});
+  Responder();
+  Abrir().SpeedButton13Click();
+  ASSERT_EQ(Mensagens().size(), 1);
+  EXPECT_TRUE(Mensagens()[0].startsWith(QString::fromUtf8("A nota 3 já tem a resposta da SEFAZ (100 - Autorizado")))
+      << Mensagens()[0].toStdString();
+  EXPECT_EQ(roteiro_->pedidos[0].mensagem.tipo, TTipoDialogo::Informacao);
+  EXPECT_EQ(Status(3), 100);
+  delete tela_.data();
+  TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
+
+  autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
+  sefaz.Iniciar();
+  const QString pasta = NotaAssinadaNaPasta(sefaz);
+  const QString arquivo = pasta + QString::fromLatin1(teste::kChaveTeste) + "-nfe.xml";
+  Semear({3, Em(2024, 1, 15, 10, 30), 1, "Em digitação", QString::fromLatin1(teste::kChaveTeste)});
+  Responder();
+  Abrir().SpeedButton13Click();
+  EXPECT_EQ(Mensagens(), QStringList{QString::fromUtf8("O XML da nota não contém o protocolo da SEFAZ.\rUse "
+                                                       "\"Reenvia\" ou \"Atualiza Status\" para consultar a "
+                                                       "situação da nota.")});
+  EXPECT_EQ(Status(3), 1);
+
+  // The same note with the authority's protocol, as an authorised file is.
+  std::string nfe = teste::LerArquivo(arquivo.toStdString());
+  nfe.erase(0, nfe.find("<NFe"));
+  teste::GravarArquivo(arquivo.toStdString(),
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"4.00\" "
+                       "xmlns=\"http://www.portalfiscal.inf.br/nfe\">" +
+                           nfe +
+                           "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic>"
+                           "<chNFe>" + std::string(teste::kChaveTeste) +
+                           "</chNFe><dhRecbto>2024-01-15T10:30:05-03:00</dhRecbto><nProt>135240000000077</nProt>"
+                           "<digVal>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</digVal><cStat>100</cStat><xMotivo>Autorizado o uso "
+                           "da NF-e</xMotivo></infProt></protNFe></nfeProc>");
+  Responder();
+  tela_->SpeedButton13Click();
+  EXPECT_EQ(Mensagens(), QStringList{"Processo finalizado com sucesso"});
+  EXPECT_EQ(Status(3), 100);
+}
+
 TEST_F(ControleEmissaoNFeTela, ReenvioRecusadoParaNotaEncerrada) {
   for (int status : {100, 101, 102, 110, 135, 155}) {
     SCOPED_TRACE(status);
@@ -454,6 +499,114 @@ TEST_F(ControleEmissaoNFeTela, ReenvioComRespostaTemporariaDepoisDoRecebimento) 
   delete tela_.data();
   const std::string xml = teste::LerArquivo(AcharSemCaixa(pasta + chave + "-nfe.xml").toStdString());
   EXPECT_NE(xml.find("<nfeProc"), std::string::npos);
+}
+
+// "Reenvia" on a row holding its batch's receipt asks the receipt first.
+// Still being processed: the row stays pending with its receipt, and
+// neither the protocol query nor the resend follow. A receipt that tells
+// nothing (unknown to the authority) and a protocol query that answers 217:
+// the user's "Não" leaves the row pending with its receipt, for recovery to
+// ask again. A receipt whose batch refused the note (694, a rejection the
+// program's list does not name): the row is "not received" with nothing of
+// that send, and "Excluir Registro" releases its number.
+TEST_F(ControleEmissaoNFeTela, ReenvioPerguntaOReciboAntesENaoLargaAPendente) {
+  autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
+  sefaz.Iniciar();
+  const QString chave = QString::fromLatin1(teste::kChaveTeste);
+  const QString pasta = NotaAssinadaNaPasta(sefaz);
+  auto linha = [&](const char* coluna) {
+    TConsulta q(banco_.dados(), QString("select %1 from VendaNfe where numNota=1").arg(coluna));
+    q.Abrir();
+    return q.Texto(coluna).trimmed();
+  };
+  auto pendente = [&](const QString& recibo) {
+    TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
+    Semear({1, QDateTime(QDate::currentDate(), QTime(0, 0)), 11, "Necessário reenviar", chave, 10.0});
+    TConsulta(banco_.dados(), "update VendaNfe set Enviada=1, Recibo='" + recibo + "'").Executar();
+  };
+  auto servicos = [&](std::size_t desde) {
+    std::vector<autoridade::TServico> r;
+    const auto registros = sefaz.Registros();
+    for (std::size_t i = desde; i < registros.size(); ++i) r.push_back(registros[i].Servico);
+    return r;
+  };
+  using S = autoridade::TServico;
+
+  pendente("359999999999991");
+  autoridade::TRoteiro processando;
+  processando.cStat = 105;
+  sefaz.Roteirizar(S::RetAutorizacao, processando);
+  Responder();
+  Abrir().SpeedButton4Click();
+  ASSERT_EQ(Mensagens().size(), 2) << Mensagens().join("|").toStdString();
+  EXPECT_TRUE(Mensagens()[1].startsWith("105 - ")) << Mensagens()[1].toStdString();
+  EXPECT_EQ(Status(1), 11);
+  EXPECT_EQ(linha("Recibo"), "359999999999991");
+  EXPECT_EQ(servicos(0), std::vector<S>{S::RetAutorizacao});
+  delete tela_.data();
+
+  roteiro_->pedidos.clear();
+  roteiro_->respostas = {QVariant::fromValue(TResultadoModal::Sim), QVariant::fromValue(TResultadoModal::Nao)};
+  Abrir().SpeedButton4Click();
+  ASSERT_EQ(Mensagens().size(), 2) << Mensagens().join("|").toStdString();
+  EXPECT_TRUE(Mensagens()[1].startsWith(QString::fromUtf8("Nota fiscal não consta na base de dados da SEFAZ.")));
+  EXPECT_EQ(Status(1), 11);
+  EXPECT_EQ(linha("Recibo"), "359999999999991");
+  EXPECT_EQ(servicos(1), (std::vector<S>{S::RetAutorizacao, S::ConsultaProtocolo}));
+  delete tela_.data();
+
+  // A batch that refused the note, its reply cut on the way back (the
+  // authority's record keeps the whole reply, with the receipt).
+  nfe_.NotasFiscais().Clear();
+  ASSERT_TRUE(nfe_.NotasFiscais().LoadFromFile((pasta + chave + "-nfe.xml").toStdString()));
+  sefaz.CarregarRoteiro("[NfeAutorizacao]\nfalha=cortar\nmodo=assincrono\ncStatItens=694\n");
+  const std::size_t antes = sefaz.TotalRegistros();
+  EXPECT_ANY_THROW(nfe_.Enviar("1", false, false, false));
+  nfe_.NotasFiscais().Clear();
+  ASSERT_GT(sefaz.TotalRegistros(), antes);
+  const std::string resposta = sefaz.Registros()[antes].Resposta;
+  const std::size_t i = resposta.find("<nRec>");
+  ASSERT_NE(i, std::string::npos) << resposta;
+  pendente(QString::fromStdString(resposta.substr(i + 6, 15)));
+  Responder();
+  Abrir().SpeedButton4Click();
+  ASSERT_EQ(Mensagens().size(), 2) << Mensagens().join("|").toStdString();
+  EXPECT_TRUE(Mensagens()[1].startsWith("694 - ")) << Mensagens()[1].toStdString();
+  EXPECT_EQ(Status(1), 217);
+  EXPECT_EQ(linha("Enviada"), "0");
+  EXPECT_EQ(linha("Recibo"), "");
+  Responder();
+  tela_->sbPesquisaClick();
+  tela_->SelecionarLinha(0);
+  tela_->ExcluirRegistro1Click();
+  EXPECT_EQ(Status(1), 0) << Mensagens().join("|").toStdString();
+}
+
+// A resend whose own outcome is unknown (the batch taken, its reply lost)
+// records what it knows of its own batch, never the receipt of the batch
+// before it: recovery settles the note by the protocol query, authorised.
+TEST_F(ControleEmissaoNFeTela, ReenvioSemRespostaNaoGuardaOReciboAnterior) {
+  autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
+  sefaz.Iniciar();
+  const QString chave = QString::fromLatin1(teste::kChaveTeste);
+  NotaAssinadaNaPasta(sefaz);
+  Semear({1, QDateTime(QDate::currentDate(), QTime(0, 0)), 217, "Rejeição: NF-e não consta", chave, 10.0});
+  TConsulta(banco_.dados(), "update VendaNfe set Enviada=1, Recibo='351000000000999', "
+                            "EnviadaEm='2000-01-01 00:00:00.000'")
+      .Executar();
+  sefaz.CarregarRoteiro("[NfeAutorizacao]\nfalha=descartar\nmodo=sincrono\n");
+  Responder();
+  Abrir().SpeedButton4Click();
+  TConsulta q(banco_.dados(), "select Status, Enviada, Recibo from VendaNfe where numNota=1");
+  q.Abrir();
+  EXPECT_EQ(q.Inteiro("Status"), 11) << Mensagens().join("|").toStdString();
+  EXPECT_EQ(q.Inteiro("Enviada"), 1);
+  EXPECT_NE(q.Texto("Recibo").trimmed(), "351000000000999");
+  delete tela_.data();
+  TConsulta(banco_.dados(), "update VendaNfe set EnviadaEm='2000-01-01 00:00:00.000'").Executar();
+  QStringList falhas;
+  SanearNotasPendentes(banco_.dados(), nfe_, QString::fromLatin1(teste::BancoDeTeste::kCnpj), "2", 0, &falhas);
+  EXPECT_EQ(Status(1), 100) << falhas.join("|").toStdString();
 }
 
 // The hidden status query: the authority's status and text replace the

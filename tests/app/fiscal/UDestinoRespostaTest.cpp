@@ -28,6 +28,15 @@ TEST(DestinoResposta, CadaRespostaTemUmDestino) {
       {999, D::Temporaria, false},       {0, D::Temporaria, false},
       {106, D::Temporaria, false},       {225, D::Recusada, false},
       {539 + 1, D::Recusada, false},     {215, D::Recusada, false},
+      // The number used for good: a cancelled key is never sent again.
+      {218, D::NumeroEmUso, false},
+      // Rejections of the authority's table the helpers' list does not
+      // name are refusals all the same (the note is not held).
+      {694, D::Recusada, false},         {778, D::Recusada, false},
+      {219, D::Recusada, false},         {589, D::Recusada, false},
+      // No rejection at all: fate unknown.
+      {107, D::Temporaria, false},       {111, D::Temporaria, false},
+      {1000, D::Temporaria, false},      {-1, D::Temporaria, false},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.cStat);

@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QToolButton>
 #include <QCoreApplication>
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+
+#include <filesystem>
 
 #include "app/TelasFiscaisTeste.h"
 #include "app/fiscal/UStatus.h"
@@ -37,6 +41,10 @@ class TelaInutiliza : public teste::TelasFiscaisNaAutoridade {
 };
 
 TEST_F(TelaInutiliza, AnosEVerificacoesDeEntrada) {
+  // The screen opens on the first number, not on its close image.
+  QApplication::setActiveWindow(tela);
+  EXPECT_EQ(QApplication::focusWidget(), tela->Edit4);
+  EXPECT_EQ(tela->Image1->focusPolicy(), Qt::NoFocus);
   const int ano = QDate::currentDate().year();
   ASSERT_EQ(tela->ComboBox1->count(), 2);
   EXPECT_EQ(tela->ComboBox1->itemText(0), QString::number(QDate::currentDate().addDays(-365).year()));
@@ -74,9 +82,20 @@ TEST_F(TelaInutiliza, FaixaInutilizadaGravaUmaLinhaPorNumero) {
   for (const auto& f : faixas) {
     tela->Edit4->setText(QString::number(f.inicial));
     tela->Edit5->setText(QString::number(f.final_));
-    roteiro->respostas = {kSimInut};
+    roteiro->respostas = {kSimInut, kOkInut};
     ASSERT_TRUE(tela->Confirmar()) << teste::TelasFiscaisNaAutoridade::Mensagens(*roteiro).join("|").toStdString();
     EXPECT_EQ(tela->edStatus->text(), QStringLiteral("102"));
+    // The granted voiding is told, with the range and the protocol.
+    const TPedidoMensagem& aviso = roteiro->pedidos.back().mensagem;
+    EXPECT_EQ(aviso.tipo, TTipoDialogo::Informacao);
+    EXPECT_TRUE(aviso.texto.startsWith(QStringLiteral("102 - "))) << aviso.texto.toStdString();
+    EXPECT_TRUE(aviso.texto.contains(QStringLiteral("Números %1 a %2 da série 1 inutilizados.").arg(f.inicial).arg(f.final_)))
+        << aviso.texto.toStdString();
+    EXPECT_TRUE(aviso.texto.endsWith(QStringLiteral("Protocolo: ") + tela->edProtocolo->text()))
+        << aviso.texto.toStdString();
+    // The reason and the date shown whole.
+    for (QLineEdit* e : {tela->edMotivo, tela->edData, tela->edProtocolo})
+      EXPECT_GE(e->contentsRect().width(), e->fontMetrics().horizontalAdvance(e->text())) << e->text().toStdString();
     EXPECT_EQ(tela->edAmbiente->text(), QStringLiteral("2"));
     EXPECT_EQ(tela->edNumeroI->text(), QString::number(f.inicial));
     EXPECT_EQ(tela->ednumeroF->text(), QString::number(f.final_));
@@ -122,7 +141,7 @@ TEST_F(TelaInutiliza, NumeroLiberadoInutilizadoNaoVoltaParaANumeracao) {
 
   tela->Edit4->setText(QStringLiteral("1"));
   tela->Edit5->setText(QStringLiteral("1"));
-  roteiro->respostas = {kSimInut};
+  roteiro->respostas = {kSimInut, kOkInut};
   ASSERT_TRUE(tela->Confirmar()) << teste::TelasFiscaisNaAutoridade::Mensagens(*roteiro).join("|").toStdString();
   EXPECT_EQ(Contar("select * from VendaNfe where numNota=1"), 1);
   EXPECT_EQ(Contar("select * from VendaNfe where numNota=1 and Status=102 and modelo='55' and serie='001'"), 1);
@@ -130,6 +149,60 @@ TEST_F(TelaInutiliza, NumeroLiberadoInutilizadoNaoVoltaParaANumeracao) {
 
   n.estacao = QStringLiteral("ESTACAO2");
   EXPECT_EQ(ReservarNumeroNota(banco.dados(), n).numero, 2);
+}
+
+// The authority voids the range and its reply is lost: nothing is recorded
+// and the user is told the fate is unknown. Asked again, the authority
+// answers 563: the numbers are voided at the authority with the protocol
+// not held here; they are recorded as voided, the user is told so, and no
+// voiding document holding the 563 is saved as if it were the proof.
+TEST_F(TelaInutiliza, RespostaPerdidaPedidaDeNovoMarcaInutilizadosSemComprovante) {
+  teste::RoteiroInstalado roteiro;
+  autoridade::TRoteiro perdida;
+  perdida.Falha = autoridade::TFalha::Descartar;
+  sefaz->Roteirizar(autoridade::TServico::Inutilizacao, perdida);
+  tela->Edit4->setText(QStringLiteral("20"));
+  tela->Edit5->setText(QStringLiteral("22"));
+  roteiro->respostas = {kSimInut, kOkInut};
+  EXPECT_FALSE(tela->Confirmar());
+  ASSERT_FALSE(Mensagens(*roteiro).isEmpty());
+  EXPECT_TRUE(Mensagens(*roteiro).back().startsWith(QStringLiteral("Situação da inutilização indeterminada")))
+      << Mensagens(*roteiro).back().toStdString();
+  EXPECT_EQ(Contar("select * from VendaNfe"), 0);
+
+  roteiro->pedidos.clear();
+  roteiro->respostas = {kSimInut, kOkInut};
+  ASSERT_TRUE(tela->Confirmar()) << Mensagens(*roteiro).join("|").toStdString();
+  EXPECT_NE(sefaz->Registros().back().Resposta.find("<cStat>563</cStat>"), std::string::npos);
+  EXPECT_EQ(tela->edStatus->text(), QStringLiteral("563"));
+  // The confirmation, then the word on the outcome.
+  ASSERT_EQ(Mensagens(*roteiro).size(), 2);
+  EXPECT_EQ(Mensagens(*roteiro)[0], QStringLiteral("CONFIRMA INFORMAÇÃO"));
+  EXPECT_EQ(Mensagens(*roteiro)[1],
+            QStringLiteral("Os números 20 a 22 já estão inutilizados na SEFAZ (563), mas o protocolo da inutilização "
+                           "não está guardado aqui: a resposta do pedido que a SEFAZ homologou se perdeu.\nOs "
+                           "números foram marcados como inutilizados."));
+  TConsulta q(banco.dados(), "select * from VendaNfe order by numNota");
+  q.Abrir();
+  ASSERT_EQ(q.Quantidade(), 3);
+  for (int n = 20; n <= 22; ++n, q.Proximo()) {
+    EXPECT_EQ(q.Inteiro("numNota"), n);
+    EXPECT_EQ(q.Inteiro("Status"), 102);
+    EXPECT_EQ(q.Texto("Cliente"), QStringLiteral("INUTILIZAÇÃO DE NÚMERO"));
+    EXPECT_TRUE(q.Texto("Protocolo").isEmpty());
+    EXPECT_EQ(q.Texto("descStatus"), QStringLiteral("Inutilizado na SEFAZ (563), protocolo não guardado"));
+  }
+  // No voiding document anywhere under the program's folders.
+  for (const auto& e : std::filesystem::recursive_directory_iterator(banco.raiz()))
+    EXPECT_EQ(e.path().string().find("procInutNFe"), std::string::npos) << e.path();
+  // The numbers are not handed out again.
+  Sql("update Emitente set NumeroNFHomolg=20");
+  TNumeracaoNota n;
+  n.codigoEmitente = banco.emitente;
+  n.cnpjEmitente = QString::fromLatin1(teste::BancoDeTeste::kCnpj);
+  n.ambiente = QStringLiteral("2");
+  n.estacao = QStringLiteral("ESTACAO1");
+  EXPECT_EQ(ReservarNumeroNota(banco.dados(), n).numero, 23);
 }
 
 TEST_F(TelaInutiliza, FalhaNoMeioDaFaixaNaoDeixaLinhas) {

@@ -65,7 +65,8 @@ void Gravar(TDados& d, const TNotaReservada& nota, const TNumeracaoNota& n) {
 
 // VIZU_COPIA_MODO "emitir": takes and stores VIZU_COPIA_NOTAS numbers, one
 // line each ("NOTA <number>" or "ERRO <reason>"); "segurar": takes one
-// number ("RESERVADO <number>") and holds it until its input closes.
+// number ("RESERVADO <number>") and holds it until its input closes;
+// "recusar": the same with a note stored on it and refused.
 TEST(CopiaFilha, Trabalhar) {
   if (Variavel("VIZU_COPIA_BANCO").empty()) GTEST_SKIP() << "só roda como cópia de outro teste";
   TVIZuIBGE ibge;
@@ -73,8 +74,14 @@ TEST(CopiaFilha, Trabalhar) {
   opcoes.esperaOcupadoMs = 60000;
   TDados d(teste::ConexaoDoTexto(Variavel("VIZU_COPIA_BANCO")), opcoes);
   const TNumeracaoNota n = Numeracao(std::atoi(Variavel("VIZU_COPIA_EMITENTE").c_str()));
-  if (Variavel("VIZU_COPIA_MODO") == "segurar") {
+  if (Variavel("VIZU_COPIA_MODO") == "segurar" || Variavel("VIZU_COPIA_MODO") == "recusar") {
     const TNotaReservada nota = ReservarNumeroNota(d, n);
+    if (Variavel("VIZU_COPIA_MODO") == "recusar") {
+      // Stored, sent and refused with a definite answer: stored, unsent,
+      // waiting for this copy's next attempt.
+      Gravar(d, nota, n);
+      MarcarNaoEnviada(d, nota.id);
+    }
     std::cout << "RESERVADO " << nota.numero << std::endl;
     std::string linha;
     std::getline(std::cin, linha);
@@ -219,6 +226,60 @@ TEST_P(CopiasNaMesmaMaquina, NumeroDeCopiaVivaFicaEODeCopiaQueSaiuVolta) {
     EXPECT_EQ(q.Texto("Estacao"), EstacaoAtual()) << q.Inteiro("numNota");
     EXPECT_TRUE(CopiaEmExecucao(q.Texto("Estacao")));
   }
+}
+
+// A copy killed (or the machine turned off) after the authority refused
+// its note: the note stored and never sent does not strand its number. The
+// next copy's note takes it, and so do the rows a program of before left
+// under the bare machine name; a live copy's refused note stays its own.
+// The start of the program frees them too.
+TEST_P(CopiasNaMesmaMaquina, NotaRecusadaDeCopiaMortaDevolveONumero) {
+  QProcess& viva = Copia("recusar");
+  EXPECT_EQ(Reservado(viva), 1);
+  QProcess& morta = Copia("recusar");
+  EXPECT_EQ(Reservado(morta), 2);
+  auto linha = [&](int numero, const char* coluna) {
+    TConsulta q(*dados_, QString("select %1 from VendaNfe where numNota=%2").arg(coluna).arg(numero));
+    q.Abrir();
+    return q.Vazia() ? QString("-") : q.Texto(coluna);
+  };
+  EXPECT_EQ(linha(2, "Status"), "1");
+  EXPECT_EQ(linha(2, "Enviada"), "0");
+  // A program of before on this machine: its refused note under the bare
+  // name, with an item.
+  const QString maquina = MaquinaDaEstacao(EstacaoAtual());
+  TConsulta(*dados_, "insert into VendaNfe (numNota, Status, descStatus, chaveNfe, ambiente, modelo, serie, "
+                     "CnpjEmitente, Estacao, Enviada, Duplicata) values (7, 1, 'Em digitação', '" +
+                         QString(44, '7') + "', '2', '55', '001', '" + kCnpj + "', '" + maquina + "', 0, 0)")
+      .Executar();
+  TConsulta(*dados_, "insert into ItensVendaNfe (NumeroNota, Descricao, IdVenda) select 7, 'ITEM', id from VendaNfe "
+                     "where numNota=7")
+      .Executar();
+
+  ::kill(static_cast<pid_t>(morta.processId()), SIGKILL);
+  ASSERT_TRUE(morta.waitForFinished(10000));
+  // The copy that died: its number serves the next note, with nothing of
+  // the refused one. The live copy's stays.
+  EXPECT_EQ(Reservar(), 2);
+  EXPECT_EQ(linha(2, "Status"), "0");
+  EXPECT_EQ(linha(2, "chaveNfe"), "");
+  EXPECT_EQ(linha(1, "Status"), "1");
+  // The start of the program frees what the program of before left.
+  EXPECT_EQ(LiberarNotasDeCopiasEncerradas(*dados_, kCnpj, EstacaoAtual()), 1);
+  EXPECT_EQ(linha(7, "Status"), "0");
+  EXPECT_EQ(linha(7, "chaveNfe"), "");
+  TConsulta itens(*dados_, "select count(*) as n from ItensVendaNfe");
+  itens.Abrir();
+  EXPECT_EQ(itens.Inteiro("n"), 0);
+  EXPECT_EQ(Reservar(), 7);
+  EXPECT_EQ(LiberarNotasDeCopiasEncerradas(*dados_, kCnpj, EstacaoAtual()), 0);
+  EXPECT_EQ(linha(1, "Status"), "1");
+
+  // Once the live copy ends without its clean-up, its number comes back.
+  viva.kill();
+  ASSERT_TRUE(viva.waitForFinished(10000));
+  EXPECT_EQ(Reservar(), 1);
+  EXPECT_EQ(Reservar(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, CopiasNaMesmaMaquina,

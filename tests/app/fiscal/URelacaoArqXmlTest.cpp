@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QTest>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QTableWidget>
 
@@ -40,6 +43,24 @@ class DialogosArquivosXml : public teste::TelasFiscaisNaAutoridade {
  protected:
   std::string Raiz() const { return banco.raiz() + "XML_NfeTeste/" + teste::BancoDeTeste::kCnpj; }
 };
+
+// The list opens with the keys on it (Enter there never reaches the close
+// image), and the arrows choose a file as a click does.
+TEST_F(DialogosArquivosXml, RelacaoAbreComOFocoNaLista) {
+  const std::string mes = Raiz() + "/NFe/202403/";
+  fs::create_directories(mes);
+  for (int n = 1; n <= 2; ++n) teste::GravarArquivo(mes + teste::ChaveDeTeste(n) + "-nfe.xml", teste::NotaDeTeste(n));
+  teste::RoteiroInstalado roteiro;
+  TFRelacaoArqXml dialogo(Contexto(), nullptr, QDate(2024, 3, 10));
+  dialogo.show();
+  QApplication::setActiveWindow(&dialogo);
+  EXPECT_EQ(QApplication::focusWidget(), dialogo.sg);
+  EXPECT_EQ(dialogo.Image1->focusPolicy(), Qt::NoFocus);
+  dialogo.sg->setCurrentCell(0, 0);
+  QTest::keyClick(dialogo.sg, Qt::Key_Down);
+  EXPECT_EQ(TFRelacaoArqXml::ArquivoEscolhido().toStdString(), teste::ChaveDeTeste(2) + "-NFe.xml");
+  EXPECT_TRUE(dialogo.isVisible());
+}
 
 TEST_F(DialogosArquivosXml, RelacaoRegistraCadaNotaUmaVez) {
   // The folder and names as another program wrote them.

@@ -491,6 +491,35 @@ TEST_F(MenuPrincipal, LoginConfereSenhaELimitaTentativas) {
   EXPECT_EQ(outro.UsuarioLogado(), 0);
 }
 
+// The login as a person does it: the user from the list, the password
+// typed and one Enter. The only field shown is the password's, under its
+// label; a wrong password is refused at the same Enter.
+TEST_F(MenuPrincipal, LoginComUmEnterNaSenha) {
+  TFAcesso acesso(banco.dados());
+  acesso.show();
+  QApplication::setActiveWindow(&acesso);
+  QList<QLineEdit*> visiveis;
+  for (QLineEdit* e : acesso.findChildren<QLineEdit*>())
+    if (e->isVisible()) visiveis << e;
+  EXPECT_EQ(visiveis, QList<QLineEdit*>{acesso.Edit2});
+  acesso.EscolherUsuario(0);
+  ASSERT_TRUE(acesso.Edit2->hasFocus());
+
+  roteiro->respostas = {MenuResp(TResultadoModal::Ok)};
+  QTest::keyClicks(acesso.Edit2, "124");
+  QTest::keyClick(acesso.Edit2, Qt::Key_Return);
+  EXPECT_EQ(MenuTextos(*roteiro), QStringList{QString::fromUtf8("SENHA NÃO CONFERE")});
+  EXPECT_TRUE(acesso.isVisible());
+
+  acesso.EscolherUsuario(0);
+  QTest::keyClicks(acesso.Edit2, "123");
+  QTest::keyClick(acesso.Edit2, Qt::Key_Return);
+  EXPECT_EQ(acesso.result(), QDialog::Accepted);
+  EXPECT_FALSE(acesso.isVisible());
+  EXPECT_EQ(acesso.UsuarioLogado(), 1);
+  EXPECT_EQ(roteiro->pedidos.size(), 1u);
+}
+
 TEST_F(MenuPrincipal, LoginNaoTerminaPorNenhumaSequenciaDeTeclas) {
   const std::vector<std::vector<Qt::Key>> sequencias = {
       {Qt::Key_Return, Qt::Key_Return, Qt::Key_Space},

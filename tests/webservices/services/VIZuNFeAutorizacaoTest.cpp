@@ -314,6 +314,54 @@ TEST_F(Autorizacao, DesfechosPorNota) {
   }
 }
 
+// An authorised note built and signed again under the same key (another
+// text, so another digest) and sent again, with the library's saving
+// defaults: the authority answers 204, and the authorised document saved
+// for the key stays byte for byte, through the signing, the answer and an
+// explicit save of the bare note. The protocol query of that document then
+// settles the note as authorised.
+TEST_F(Autorizacao, ReenvioDeChaveAutorizadaGuardaONfeProc) {
+  ASSERT_TRUE(nfe->Configuracoes().Arquivos().Salvar);
+  ASSERT_FALSE(nfe->Configuracoes().Arquivos().SalvarApenasNFeProcessadas);
+  NotaFiscal& primeira = NovaNota(310);
+  ASSERT_TRUE(nfe->Enviar("31", false, false, false));
+  ASSERT_EQ(primeira.cStat(), 100);
+  const std::string chave = primeira.NumID();
+  const std::string protocolo = primeira.NFe().procNFe.nProt;
+  const std::string digest = primeira.NFe().signature.DigestValue;
+  const std::string arquivo = primeira.CalcularNomeArquivoCompleto("", "");
+  const std::string prova = LerArquivo(arquivo);
+  ASSERT_NE(prova.find("<nfeProc"), std::string::npos);
+
+  nfe->NotasFiscais().Clear();
+  NotaFiscal& outra = NovaNota(310);
+  outra.NFe().InfAdic.infCpl = "Enviada de novo";
+  const std::string erro = MensagemDe([&] { nfe->Enviar("32", false, false, false); });
+  ASSERT_EQ(outra.NumID(), chave);
+  EXPECT_NE(outra.NFe().signature.DigestValue, digest);
+  EXPECT_EQ(outra.cStat(), 204) << erro;
+  EXPECT_EQ(LerArquivo(arquivo), prova);
+  EXPECT_TRUE(outra.GravarXML());
+  EXPECT_EQ(LerArquivo(arquivo), prova);
+
+  // The note settled as the resend settles a 204: by the protocol query of
+  // the saved document.
+  nfe->NotasFiscais().Clear();
+  nfe->NotasFiscais().LoadFromFile(arquivo);
+  ASSERT_TRUE(nfe->Consultar());
+  const TNFeConsulta& consulta = nfe->WebServices().Consulta();
+  EXPECT_EQ(consulta.cStat(), 100);
+  EXPECT_EQ(consulta.Protocolo(), protocolo);
+  EXPECT_EQ(nfe->NotasFiscais().Items(0)->NFe().procNFe.nProt, protocolo);
+  // Filed again with the protocol as the query carried it: the same
+  // authorised note, the same protocol.
+  const std::string depois = LerArquivo(arquivo);
+  EXPECT_NE(depois.find("<nProt>" + protocolo + "</nProt>"), std::string::npos);
+  EXPECT_NE(depois.find("<DigestValue>" + digest + "</DigestValue>"), std::string::npos);
+  EXPECT_EQ(depois.find("Enviada de novo"), std::string::npos);
+  EXPECT_EQ(ErrosNoSchema(arquivo, "procNFe_v4.00.xsd"), "");
+}
+
 // A DANFE that records the notes it was asked to print.
 class DANFEContador : public TVIZuDFeDANFeReport {
  public:

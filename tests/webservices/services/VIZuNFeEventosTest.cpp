@@ -302,21 +302,47 @@ TEST_F(EventosNaAutoridade, EventoRegistradoSemRespostaEReenviado) {
 }
 
 // A 573 whose event the protocol query cannot fetch, because the query
-// fails, leaves the event's fate unknown rather than refused.
+// fails (an error page, a reply cut short, or no connection at all), leaves
+// the event's fate unknown rather than refused or registered: never a
+// success, and no proof saved.
 TEST_F(EventosNaAutoridade, DuplicidadeSemConsultaFicaIndeterminada) {
-  TRoteiro duplicado;
-  duplicado.cStatItens = {573};
-  sefaz->Roteirizar(TServico::RecepcaoEvento, duplicado);
-  TRoteiro fora;
-  fora.Falha = autoridade::TFalha::Http500;
-  sefaz->Roteirizar(TServico::ConsultaProtocolo, fora);
-  NovoEvento(nfe->EventoNFe(), teCancelamento);
-  try {
-    nfe->EnviarEvento(12);
-    ADD_FAILURE() << "sem exceção";
-  } catch (const EVIZuNFeSituacaoIndeterminada& e) {
-    EXPECT_TRUE(ComecaCom(e.what(), "Evento 110111" + kChave + "01 já registrado segundo a autoridade (573)"))
-        << e.what();
+  teste::PortaRecusada recusada;
+  const std::string tabelaRecusada = "[NFe_SP_H]\nRecepcaoEvento_1.00=" + sefaz->URL("/ws/evento") +
+                                     "\nNfeConsultaProtocolo_4.00=" + recusada.URL("/ws/consulta") + "\n";
+  const struct {
+    const char* nome;
+    autoridade::TFalha falha;  // of the query; Nenhuma: the query's port refuses
+  } casos[] = {{"erro 500", autoridade::TFalha::Http500},
+               {"resposta cortada", autoridade::TFalha::Cortar},
+               {"conexão recusada", autoridade::TFalha::Nenhuma}};
+  int lote = 12;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    sefaz->LimparRoteiros();
+    TRoteiro duplicado;
+    duplicado.cStatItens = {573};
+    sefaz->Roteirizar(TServico::RecepcaoEvento, duplicado);
+    if (c.falha != autoridade::TFalha::Nenhuma) {
+      TRoteiro fora;
+      fora.Falha = c.falha;
+      sefaz->Roteirizar(TServico::ConsultaProtocolo, fora);
+    } else {
+      nfe->Configuracoes().WebServices().SetParams(DividirTexto(U'\n', tabelaRecusada));
+      nfe->CarregarIniServicos(false);
+    }
+    nfe->EventoNFe().Evento.Clear();
+    NovoEvento(nfe->EventoNFe(), teCancelamento);
+    try {
+      nfe->EnviarEvento(lote++);
+      ADD_FAILURE() << "sem exceção";
+    } catch (const EVIZuNFeSituacaoIndeterminada& e) {
+      EXPECT_TRUE(ComecaCom(e.what(), "Evento 110111" + kChave + "01 já registrado segundo a autoridade (573)"))
+          << e.what();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "outra exceção: " << e.what();
+    }
+    EXPECT_TRUE(nfe->EventoNFe().Evento.Items(0)->RetInfEvento.XML.empty());
+    EXPECT_FALSE(std::filesystem::exists(pasta + "/salvar/110111" + kChave + "01-procEventoNFe.xml"));
   }
 }
 

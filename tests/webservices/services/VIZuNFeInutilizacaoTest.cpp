@@ -1,12 +1,14 @@
 // Number voiding end to end against the local authority: a granted range
 // gives the voiding document (official schema, both signatures verified by
-// xmlsec1), a range already voided (563) still gives it but fails, and the
+// xmlsec1), a range already voided (563) answers from its saved proof or is
+// reported voided with no proof held (and nothing saved), and the
 // requests the authority would refuse are refused before anything is sent.
 #include "webservices/services/VIZuNFeInutilizacao.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "webservices/AutoridadeNFeTeste.h"
@@ -62,16 +64,35 @@ TEST_F(InutilizacaoNaAutoridade, FaixaConcedidaGeraDocumentoValidoEAssinado) {
             "\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeInutilizacao4/nfeInutilizacaoNF\"");
 }
 
-TEST_F(InutilizacaoNaAutoridade, FaixaJaInutilizadaGuardaDocumentoMasFalha) {
+// The message of a 563 with no proof held, or what else was raised.
+std::string SemComprovante(const std::function<void()>& pedido) {
+  try {
+    pedido();
+  } catch (const EVIZuNFeInutilizadaSemComprovante& e) {
+    return e.what();
+  } catch (const std::exception& e) {
+    return std::string("outra exceção: ") + e.what();
+  }
+  return "sem exceção";
+}
+
+// A range voided before whose proof is not held (563): the numbers are
+// voided at the authority, the protocol unknown; reported as neither a
+// refusal nor a proof, and nothing is saved as the voiding document.
+TEST_F(InutilizacaoNaAutoridade, FaixaJaInutilizadaSemComprovanteNaoGuardaDocumento) {
   ASSERT_TRUE(nfe->Inutilizar("11222333000181", kJustificativa, 24, 1, 10, 12));
   TNFeInutilizacao& inut = nfe->WebServices().Inutilizacao();
-  std::filesystem::remove(inut.NomeArquivo);
+  const std::string arquivo = inut.NomeArquivo;
+  std::filesystem::remove(arquivo);
 
-  const std::string erro = MensagemDe([&] { nfe->Inutilizar("11222333000181", kJustificativa, 24, 1, 10, 12); });
-  EXPECT_EQ(erro, "Rejeição: Já existe pedido de Inutilização com a mesma faixa de inutilização");
+  EXPECT_EQ(SemComprovante([&] { nfe->Inutilizar("11222333000181", kJustificativa, 24, 1, 10, 12); }),
+            "Números 10 a 12 já inutilizados na autoridade (563 - Rejeição: Já existe pedido de Inutilização com a "
+            "mesma faixa de inutilização): o protocolo da inutilização não está guardado aqui.");
   EXPECT_EQ(inut.cStat(), 563);
-  EXPECT_FALSE(inut.XML_ProcInutNFe().empty());
-  EXPECT_TRUE(std::filesystem::exists(inut.NomeArquivo));
+  EXPECT_TRUE(inut.InutilizadaSemComprovante());
+  EXPECT_TRUE(inut.XML_ProcInutNFe().empty());
+  EXPECT_TRUE(inut.NomeArquivo.empty());
+  EXPECT_FALSE(std::filesystem::exists(arquivo));
 }
 
 TEST_F(InutilizacaoNaAutoridade, PedidosRecusadosAntesDoEnvio) {
@@ -108,7 +129,7 @@ TEST_F(InutilizacaoNaAutoridade, PedidosRecusadosAntesDoEnvio) {
 
 // A voiding the authority granted whose reply was lost leaves its fate
 // unknown, nothing saved (NF-e has no voiding query); the same range sent
-// again answers 563, whose document is saved as before, and still fails.
+// again answers 563: voided at the authority, no proof held, none saved.
 TEST_F(InutilizacaoNaAutoridade, HomologadaSemRespostaFicaIndeterminada) {
   struct Caso {
     autoridade::TFalha falha;
@@ -137,11 +158,13 @@ TEST_F(InutilizacaoNaAutoridade, HomologadaSemRespostaFicaIndeterminada) {
     const std::string arquivo = pasta + "/salvar/" + inut.ID.substr(2) + "-procInutNFe.xml";
     EXPECT_FALSE(std::filesystem::exists(arquivo));
 
-    EXPECT_EQ(MensagemDe([&] { nfe->Inutilizar(kCNPJ, kJustificativa, 2024, 1, c.inicial, c.inicial + 2); }),
-              "Rejeição: Já existe pedido de Inutilização com a mesma faixa de inutilização");
+    EXPECT_TRUE(ComecaCom(
+        SemComprovante([&] { nfe->Inutilizar(kCNPJ, kJustificativa, 2024, 1, c.inicial, c.inicial + 2); }),
+        "Números " + std::to_string(c.inicial) + " a " + std::to_string(c.inicial + 2) +
+            " já inutilizados na autoridade (563"));
     EXPECT_EQ(inut.cStat(), 563);
-    ASSERT_TRUE(std::filesystem::exists(arquivo));
-    EXPECT_NE(LerArquivo(arquivo).find("<cStat>563</cStat>"), std::string::npos);
+    EXPECT_TRUE(inut.InutilizadaSemComprovante());
+    EXPECT_FALSE(std::filesystem::exists(arquivo));
   }
 }
 
