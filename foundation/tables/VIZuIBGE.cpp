@@ -22,7 +22,7 @@ namespace vizu {
 namespace {
 
 namespace fs = std::filesystem;
-using Json = nlohmann::ordered_json;
+using JsonOrdenado = nlohmann::ordered_json;
 
 constexpr int kTotalUFs = 27;
 
@@ -116,8 +116,8 @@ bool LinhaDeUF(std::string_view linha) { return Posicao("|", linha) == 3; }
 
 // ---- JSON members: a missing member reads as 0 or "", numeric text as a number.
 
-const Json* Membro(const Json& objeto, std::initializer_list<const char*> caminho) {
-  const Json* atual = &objeto;
+const JsonOrdenado* Membro(const JsonOrdenado& objeto, std::initializer_list<const char*> caminho) {
+  const JsonOrdenado* atual = &objeto;
   for (const char* nome : caminho) {
     if (!atual->is_object()) return nullptr;
     auto it = atual->find(nome);
@@ -127,7 +127,7 @@ const Json* Membro(const Json& objeto, std::initializer_list<const char*> caminh
   return atual;
 }
 
-std::int64_t JsonInteiro(const Json* v) {
+std::int64_t JsonInteiro(const JsonOrdenado* v) {
   if (v == nullptr) return 0;
   double d = 0;
   if (v->is_number_integer()) return v->get<std::int64_t>();
@@ -148,13 +148,13 @@ std::int64_t JsonInteiro(const Json* v) {
   return static_cast<std::int64_t>(d);
 }
 
-std::int32_t JsonInt32(const Json* v) {
+std::int32_t JsonInt32(const JsonOrdenado* v) {
   std::int64_t r = JsonInteiro(v);
   if (r > std::numeric_limits<std::int32_t>::max() || r < std::numeric_limits<std::int32_t>::min()) return 0;
   return static_cast<std::int32_t>(r);
 }
 
-std::string JsonTexto(const Json* v) {
+std::string JsonTexto(const JsonOrdenado* v) {
   if (v == nullptr || v->is_null()) return {};
   if (v->is_string()) return v->get<std::string>();
   if (v->is_number() || v->is_boolean()) return v->dump();
@@ -162,23 +162,23 @@ std::string JsonTexto(const Json* v) {
 }
 
 // The reply's array; a reply that is not one raises the JSON reader's error.
-Json LerArrayJson(std::string_view texto) {
-  Json j = Json::parse(texto);
-  if (!j.is_array()) (void)j.get<Json::array_t>();
+JsonOrdenado LerArrayJson(std::string_view texto) {
+  JsonOrdenado j = JsonOrdenado::parse(texto);
+  if (!j.is_array()) (void)j.get<JsonOrdenado::array_t>();
   return j;
 }
 
 // Indicator replies: calls aplicar(indicator, place code, value) per place.
 template <typename F>
 void PercorrerEstatisticas(std::string_view texto, F aplicar) {
-  Json j = LerArrayJson(texto);
-  for (const Json& indicador : j) {
+  JsonOrdenado j = LerArrayJson(texto);
+  for (const JsonOrdenado& indicador : j) {
     std::int64_t id = JsonInteiro(Membro(indicador, {"id"}));
-    const Json* lugares = Membro(indicador, {"res"});
+    const JsonOrdenado* lugares = Membro(indicador, {"res"});
     if (lugares == nullptr || !lugares->is_array()) continue;
-    for (const Json& lugar : *lugares) {
+    for (const JsonOrdenado& lugar : *lugares) {
       std::int64_t local = JsonInteiro(Membro(lugar, {"localidade"}));
-      const Json* serie = Membro(lugar, {"res"});
+      const JsonOrdenado* serie = Membro(lugar, {"res"});
       std::int32_t valor = 0;
       if (serie != nullptr && serie->is_object() && !serie->empty()) valor = JsonInt32(&serie->back());
       aplicar(id, local, valor);
@@ -229,11 +229,11 @@ std::string LerArquivoComoTexto(const std::string& nome) {
   return AnsiParaTexto(bytes);
 }
 
-std::string Formatar(const char* modelo, std::string_view valor) {
+std::string FormatarUmValor(const char* modelo, std::string_view valor) {
   return TrocarTexto(modelo, "%s", valor);
 }
 
-std::unique_ptr<TVIZuIBGECidade> CidadeDoJson(const Json& o, const TVIZuIBGECidades& dono) {
+std::unique_ptr<TVIZuIBGECidade> CidadeDoJson(const JsonOrdenado& o, const TVIZuIBGECidades& dono) {
   auto c = std::make_unique<TVIZuIBGECidade>();
   c->CodMunicipio = JsonInt32(Membro(o, {"id"}));
   c->Municipio = JsonTexto(Membro(o, {"nome"}));
@@ -254,10 +254,10 @@ std::unique_ptr<TVIZuIBGECidade> CidadeDoJson(const Json& o, const TVIZuIBGECida
 
 std::vector<std::unique_ptr<TVIZuIBGECidade>> CidadesDoJson(std::string_view texto,
                                                             const TVIZuIBGECidades& dono) {
-  Json j = LerArrayJson(texto);
+  JsonOrdenado j = LerArrayJson(texto);
   std::vector<std::unique_ptr<TVIZuIBGECidade>> r;
   r.reserve(j.size());
-  for (const Json& o : j) r.push_back(CidadeDoJson(o, dono));
+  for (const JsonOrdenado& o : j) r.push_back(CidadeDoJson(o, dono));
   return r;
 }
 
@@ -283,7 +283,7 @@ std::string TVIZuIBGEUF::AsString() const {
 
 void TVIZuIBGEUF::SetAsString(std::string_view linha) {
   ListaDeTextos p = PedacosDaLinha(linha);
-  if (p.size() != 7) throw EVIZuIBGEException(Formatar("Linha de UF inválida: %s", linha));
+  if (p.size() != 7) throw EVIZuIBGEException(FormatarUmValor("Linha de UF inválida: %s", linha));
   std::int32_t cod = InteiroDeTexto(p[0]);
   double area = DecimalDeTexto(p[5]);
   std::int32_t pop = InteiroDeTexto(p[6]);
@@ -322,7 +322,7 @@ std::string TVIZuIBGECidade::AsString() const {
 
 void TVIZuIBGECidade::SetAsString(std::string_view linha) {
   ListaDeTextos p = PedacosDaLinha(linha);
-  if (p.size() != 6) throw EVIZuIBGEException(Formatar("Linha de Cidade inválida: %s", linha));
+  if (p.size() != 6) throw EVIZuIBGEException(FormatarUmValor("Linha de Cidade inválida: %s", linha));
   std::int32_t cod = InteiroDeTexto(p[0]);
   std::int32_t codUF = InteiroDeTexto(p[2]);
   double area = DecimalDeTexto(p[4]);
@@ -381,9 +381,9 @@ void TVIZuIBGEUFs::SortNome() {
 
 void TVIZuIBGEUFs::AddFromJSonStr(std::string_view AJSonStr) {
   // The whole reply is read before the list changes.
-  Json j = LerArrayJson(AJSonStr);
+  JsonOrdenado j = LerArrayJson(AJSonStr);
   std::vector<std::unique_ptr<TVIZuIBGEUF>> novas;
-  for (const Json& o : j) {
+  for (const JsonOrdenado& o : j) {
     auto uf = std::make_unique<TVIZuIBGEUF>();
     uf->CodUF = JsonInt32(Membro(o, {"id"}));
     uf->UF = JsonTexto(Membro(o, {"sigla"}));
@@ -724,7 +724,7 @@ void TVIZuIBGE::SalvarCidades(std::string_view AArquivo, bool Sobrescrever) {
   if (nome.empty()) throw EVIZuIBGEException("Nome do Arquivo não informado");
   std::error_code ec;
   if (!Sobrescrever && fs::exists(nome, ec))
-    throw EVIZuIBGEException(Formatar("Arquivo %s já existente", AArquivo));
+    throw EVIZuIBGEException(FormatarUmValor("Arquivo %s já existente", AArquivo));
   ListaDeTextos linhas;
   SalvarCidades(linhas);
   GravarArquivoTexto(nome, LinhasParaAnsi(linhas));
@@ -785,7 +785,7 @@ void TVIZuIBGE::ObterCidades(std::int32_t AcUF) {
 void TVIZuIBGE::ObterCidades(std::string_view AUF) {
   if (fListaUFs->Count() == 0) ObterUFs();
   std::int32_t cod = fListaUFs->UFToCodUF(Aparar(AUF));
-  if (cod <= 0) throw EVIZuIBGEException(Formatar("UF: %s inválida", AUF));
+  if (cod <= 0) throw EVIZuIBGEException(FormatarUmValor("UF: %s inválida", AUF));
   ObterCidades(cod);
 }
 
@@ -839,7 +839,7 @@ int TVIZuIBGE::BuscarPorNome(std::string_view ACidade, std::string_view AUF, boo
   std::string uf = Aparar(AUF);
   if (!uf.empty()) {
     filtroUF = UFToCodUF(uf);
-    if (filtroUF < 0) throw EVIZuIBGEException(Formatar("UF %s não encontrada", AUF));
+    if (filtroUF < 0) throw EVIZuIBGEException(FormatarUmValor("UF %s não encontrada", AUF));
     ObterCidades(filtroUF);
   } else {
     ObterCidades();

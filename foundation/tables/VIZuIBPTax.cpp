@@ -14,12 +14,13 @@
 #include "foundation/util/VIZuUtilFilesIO.h"
 #include "foundation/util/VIZuUtilXMLHTML.h"
 #include "foundation/fiscal/VIZuValidador.h"
+#include "foundation/util/VIZuUtilInterno.h"
 
 namespace vizu {
 
 namespace {
 
-constexpr const char* kCRLF = "\r\n";
+using interno::kCRLF;
 constexpr std::size_t kColunas = 13;
 
 std::string Formatar(std::string modelo, std::initializer_list<std::string> valores) {

@@ -7,12 +7,13 @@
 
 #include "foundation/tables/VIZuCurl.h"
 #include "foundation/util/VIZuUtilXMLHTML.h"
+#include "foundation/util/VIZuUtilInterno.h"
 
 namespace vizu {
 
 namespace {
 
-constexpr const char* kCRLF = "\r\n";
+using interno::kCRLF;
 // Redirects followed before the reply in hand is taken as final.
 constexpr int kMaxRedirecionamentos = 11;
 

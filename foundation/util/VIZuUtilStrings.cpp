@@ -7,6 +7,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <memory>
+#include "foundation/util/VIZuUtilInterno.h"
 
 namespace vizu {
 
@@ -152,12 +153,7 @@ bool CodigoParaCp1252(char32_t c, unsigned char& b) {
 
 namespace {
 
-std::string_view ApararVista(std::string_view s) {
-  std::size_t i = 0, n = s.size();
-  while (i < n && static_cast<unsigned char>(s[i]) <= 32) ++i;
-  while (n > i && static_cast<unsigned char>(s[n - 1]) <= 32) --n;
-  return s.substr(i, n - i);
-}
+using interno::ApararVista;
 
 unsigned char MaiusculaDe(char c) {
   const auto u = static_cast<unsigned char>(c);

@@ -10,6 +10,7 @@
 #include "foundation/util/VIZuUtilBase.h"
 #include "foundation/fiscal/VIZuValidador.h"
 #include "foundation/fiscal/fscAuxiliar.h"
+#include "foundation/util/VIZuUtilInterno.h"
 
 namespace vizu {
 
@@ -72,13 +73,7 @@ bool MoedaComCasas(std::int64_t bruto, int casas, char decimal, std::string& tex
   return true;
 }
 
-// The text without the blanks and control characters at its ends (as
-// Aparar), as a view.
-std::string_view ApararVista(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
-  return s;
-}
+using interno::ApararVista;
 
 std::string DoisDigitos(int v) {
   char b[16];

@@ -17,6 +17,7 @@
 #include "foundation/util/VIZuUtilBase.h"
 #include "foundation/util/VIZuUtilDateTime.h"
 #include "foundation/fiscal/fscAuxiliar.h"
+#include "foundation/util/VIZuUtilInterno.h"
 
 namespace vizu {
 
@@ -121,13 +122,7 @@ std::string JuntarLinhasCRLF(std::string_view s) {
 }
 
 
-// The text without the characters #0..#32 around it.
-std::string_view ApararVista(std::string_view s) {
-  std::size_t i = 0, n = s.size();
-  while (i < n && static_cast<unsigned char>(s[i]) <= 32) ++i;
-  while (n > i && static_cast<unsigned char>(s[n - 1]) <= 32) --n;
-  return s.substr(i, n - i);
-}
+using interno::ApararVista;
 
 std::string_view ApararDireitaVista(std::string_view s) {
   std::size_t n = s.size();
