@@ -7,11 +7,12 @@
 #include "foundation/util/VIZuUtilStrings.h"
 #include "foundation/fiscal/VIZuValidador.h"
 #include "foundation/fiscal/fscAuxiliar.h"
+#include "document/fscNFeWTextos.h"
 
 namespace vizu {
 
 namespace {
-constexpr const char* kConteudoInvalido = "Conteúdo inválido";
+using nfew::kConteudoInvalido;
 constexpr const char* kNomeHomologacao =
     "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
 }  // namespace

@@ -8,11 +8,12 @@
 #include "foundation/util/VIZuUtilStrings.h"
 #include "foundation/fiscal/VIZuValidador.h"
 #include "foundation/fiscal/fscAuxiliar.h"
+#include "document/fscNFeWTextos.h"
 
 namespace vizu {
 
 namespace {
-constexpr const char* kConteudoInvalido = "Conteúdo inválido";
+using nfew::kConteudoInvalido;
 constexpr int kBrasil = 1058;
 constexpr int kMunicipioExterior = 9999999;
 }  // namespace

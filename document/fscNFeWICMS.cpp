@@ -7,6 +7,7 @@
 #include "document/fscNFeWImpostos.h"
 #include "foundation/fiscal/fscConversao.h"
 #include "foundation/fiscal/fscConversaoNFe.h"
+#include "document/fscNFeWTextos.h"
 
 namespace vizu {
 namespace nfew {
@@ -14,10 +15,8 @@ namespace {
 
 // Descriptions that several groups share.
 constexpr std::string_view kDescOrig = "Origem da mercadoria";
-constexpr std::string_view kDescCST = "Código da situação tributária ";
 constexpr std::string_view kDescModBC = "Modalidade de determinação da BC do ICMS";
 constexpr std::string_view kDescPRedBC = "Percentual da Redução de BC";
-constexpr std::string_view kDescVBC = "Valor da BC do ICMS";
 constexpr std::string_view kDescPICMS = "Alíquota do imposto";
 constexpr std::string_view kDescVICMS = "Valor do ICMS";
 constexpr std::string_view kDescVBCFCP = "Valor da Base de Cálculo do FCP";

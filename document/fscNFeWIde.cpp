@@ -7,11 +7,12 @@
 #include "foundation/util/VIZuUtilStrings.h"
 #include "foundation/fiscal/fscAuxiliar.h"
 #include "foundation/fiscal/fscTimeZone.h"
+#include "document/fscNFeWTextos.h"
 
 namespace vizu {
 
 namespace {
-constexpr const char* kConteudoInvalido = "Conteúdo inválido";
+using nfew::kConteudoInvalido;
 
 // Numbers that the model keeps as text are written as integers; text that
 // is not a number would silently become zeros, so it is reported.

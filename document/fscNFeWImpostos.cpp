@@ -12,13 +12,12 @@
 #include "foundation/util/VIZuUtilStrings.h"
 #include "foundation/fiscal/fscAuxiliar.h"
 #include "foundation/fiscal/fscConversao.h"
+#include "document/fscNFeWTextos.h"
 
 namespace vizu {
 namespace nfew {
 namespace {
 
-constexpr std::string_view kDescCST = "Código da situação tributária ";
-constexpr std::string_view kDescVBC = "Valor da BC do ICMS";
 constexpr std::string_view kDescQBCProd = "BC da CIDE";
 constexpr std::string_view kDescVAliqProd = "Valor da alíquota (em reais)";
 constexpr std::string_view kDescPPIS = "Alíquota do PIS (em percentual)";

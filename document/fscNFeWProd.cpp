@@ -9,12 +9,13 @@
 #include "foundation/util/VIZuUtilStrings.h"
 #include "foundation/fiscal/VIZuValidador.h"
 #include "foundation/fiscal/fscAuxiliar.h"
+#include "document/fscNFeWTextos.h"
 
 namespace vizu {
 
 namespace {
 
-constexpr const char* kConteudoInvalido = "Conteúdo inválido";
+using nfew::kConteudoInvalido;
 constexpr const char* kSemGTIN = "SEM GTIN";
 constexpr const char* kNumeroDoItem = "Numero do item";
 constexpr const char* kProdutoHomologacao =

@@ -8,12 +8,13 @@
 #include "foundation/fiscal/VIZuValidador.h"
 #include "foundation/fiscal/fscAuxiliar.h"
 #include "foundation/fiscal/fscConversaoNFe.h"
+#include "document/fscNFeWTextos.h"
 
 namespace vizu {
 
 namespace {
 
-constexpr const char* kConteudoInvalido = "Conteúdo inválido";
+using nfew::kConteudoInvalido;
 constexpr int kMaximoReboques = 5;
 
 }  // namespace
