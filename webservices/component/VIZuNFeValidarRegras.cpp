@@ -24,7 +24,7 @@ namespace vizu {
 
 namespace {
 
-constexpr std::string_view kQuebra = "\r\n";
+constexpr std::string_view kQuebraDeLinha = "\r\n";
 constexpr int kCodigoMunicipioExterior = 9999999;
 constexpr int kProdutoGLP = 210203001;  // ANP code of LPG
 
@@ -123,20 +123,20 @@ class TValidacaoRegras {
     Fechamento();
     Pagamentos();
     if (linhas.empty()) return {};
-    return "Erro(s) nas Regras de negócios da nota: " + std::to_string(N.Ide.nNF) + std::string(kQuebra) + linhas;
+    return "Erro(s) nas Regras de negócios da nota: " + std::to_string(N.Ide.nNF) + std::string(kQuebraDeLinha) + linhas;
   }
 
  private:
   void Regra(bool quebrada, std::string_view mensagem) {
     if (!quebrada) return;
     linhas += mensagem;
-    linhas += kQuebra;
+    linhas += kQuebraDeLinha;
   }
   void RegraItem(bool quebrada, std::string_view mensagem, const TDetCollectionItem& det) {
     if (!quebrada) return;
     linhas += mensagem;
     linhas += std::to_string(det.Prod.nItem) + "]";
-    linhas += kQuebra;
+    linhas += kQuebraDeLinha;
   }
 
   bool EmContingenciaSVC(TfscTipoEmissao t) const { return t == teSVCAN || t == teSVCRS; }
@@ -649,7 +649,7 @@ bool ValidarRegrasdeNegociosNotas(int quantidade, const std::function<std::strin
     const std::string erro = validarNota(i);
     if (erro.empty()) continue;
     ok = false;
-    if (Erros.find(erro) == std::string::npos) Erros += erro + std::string(kQuebra);
+    if (Erros.find(erro) == std::string::npos) Erros += erro + std::string(kQuebraDeLinha);
   }
   return ok;
 }

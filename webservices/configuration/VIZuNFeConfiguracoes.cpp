@@ -12,9 +12,6 @@ namespace vizu {
 // The built-in service-address table (generated from resources/ by the build).
 std::string_view TextoServicosNFeEmbutido();
 
-namespace {
-constexpr TSecaoIni kSessao = TSecaoIni::Sessao;
-}
 
 // ---- General ----------------------------------------------------------------------------------
 
@@ -57,16 +54,16 @@ void TGeralConfNFe::Assign(const TGeralConf& origem) {
 
 void TGeralConfNFe::CamposIni(TCamposIni& c) {
   TGeralConf::CamposIni(c);
-  c(kSessao, "IdCSC", IdCSC(), [this](const std::string& v) { SetIdCSC(v); });
-  c.Segredo(kSessao, "CSC", "Geral.CSC", CSC(), [this](const std::string& v) { SetCSC(v); }, TSegredoLegado::Texto,
+  c(TSecaoIni::Sessao, "IdCSC", IdCSC(), [this](const std::string& v) { SetIdCSC(v); });
+  c.Segredo(TSecaoIni::Sessao, "CSC", "Geral.CSC", CSC(), [this](const std::string& v) { SetCSC(v); }, TSegredoLegado::Texto,
             "", false);
-  c.Enum(kSessao, "ModeloDF", ModeloDF(), moNFCe, [this](TfscModeloDF v) { SetModeloDF(v); });
-  c.Enum(kSessao, "VersaoDF", VersaoDF, ve400);
-  c(kSessao, "AtualizarXMLCancelado", AtualizarXMLCancelado);
-  c.Enum(kSessao, "VersaoQRCode", VersaoQRCode, veqr200);
-  c(kSessao, "CamposFatObrigatorios", CamposFatObrigatorios);
-  c.Enum(kSessao, "TagNT2018005", ForcarGerarTagRejeicao938, fgtSempre);
-  c.Enum(kSessao, "ForcarGerarTagRejeicao906", ForcarGerarTagRejeicao906, fgtSempre);
+  c.Enum(TSecaoIni::Sessao, "ModeloDF", ModeloDF(), moNFCe, [this](TfscModeloDF v) { SetModeloDF(v); });
+  c.Enum(TSecaoIni::Sessao, "VersaoDF", VersaoDF, ve400);
+  c(TSecaoIni::Sessao, "AtualizarXMLCancelado", AtualizarXMLCancelado);
+  c.Enum(TSecaoIni::Sessao, "VersaoQRCode", VersaoQRCode, veqr200);
+  c(TSecaoIni::Sessao, "CamposFatObrigatorios", CamposFatObrigatorios);
+  c.Enum(TSecaoIni::Sessao, "TagNT2018005", ForcarGerarTagRejeicao938, fgtSempre);
+  c.Enum(TSecaoIni::Sessao, "ForcarGerarTagRejeicao906", ForcarGerarTagRejeicao906, fgtSempre);
 }
 
 // ---- Files ---------------------------------------------------------------------------------------
@@ -121,14 +118,14 @@ void TArquivosConfNFe::Assign(const TArquivosConf& origem) {
 
 void TArquivosConfNFe::CamposIni(TCamposIni& c) {
   TArquivosConf::CamposIni(c);
-  c(kSessao, "SalvarEvento", SalvarEvento);
-  c(kSessao, "SalvarApenasNFeProcessadas", SalvarApenasNFeProcessadas);
-  c(kSessao, "EmissaoPathNFe", EmissaoPathNFe);
-  c(kSessao, "NormatizarMunicipios", NormatizarMunicipios);
-  c(kSessao, "PathNFe", PathNFe);
-  c(kSessao, "PathInu", PathInu);
-  c(kSessao, "PathEvento", PathEvento);
-  c(kSessao, "PathArquivoMunicipios", PathArquivoMunicipios);
+  c(TSecaoIni::Sessao, "SalvarEvento", SalvarEvento);
+  c(TSecaoIni::Sessao, "SalvarApenasNFeProcessadas", SalvarApenasNFeProcessadas);
+  c(TSecaoIni::Sessao, "EmissaoPathNFe", EmissaoPathNFe);
+  c(TSecaoIni::Sessao, "NormatizarMunicipios", NormatizarMunicipios);
+  c(TSecaoIni::Sessao, "PathNFe", PathNFe);
+  c(TSecaoIni::Sessao, "PathInu", PathInu);
+  c(TSecaoIni::Sessao, "PathEvento", PathEvento);
+  c(TSecaoIni::Sessao, "PathArquivoMunicipios", PathArquivoMunicipios);
 }
 
 // ---- Root ----------------------------------------------------------------------------------------

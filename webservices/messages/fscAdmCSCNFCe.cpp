@@ -2,11 +2,12 @@
 #include "webservices/messages/fscAdmCSCNFCe.h"
 
 #include "foundation/util/VIZuUtilStrings.h"
+#include "webservices/messages/fscMensagensTextos.h"
 
 namespace vizu {
 
 namespace {
-constexpr const char* kNamespaceNFe = "http://www.portalfiscal.inf.br/nfe";
+using mensagens::kNamespaceNFe;
 }  // namespace
 
 bool TAdmCSCNFCe::GerarXML() {

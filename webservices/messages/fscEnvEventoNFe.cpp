@@ -13,13 +13,14 @@
 #include "foundation/fiscal/fscTimeZone.h"
 #include "webservices/messages/fscLeituraMensagens.h"
 #include "webservices/messages/fscRetEnvEventoNFe.h"
+#include "webservices/messages/fscMensagensTextos.h"
 
 namespace vizu {
 
 namespace {
 
-constexpr const char* kNamespaceNFe = "http://www.portalfiscal.inf.br/nfe";
-constexpr const char* kConteudoInvalido = "Conteúdo inválido";
+using mensagens::kNamespaceNFe;
+using mensagens::kConteudoInvalido;
 constexpr const char* kCondicaoUsoAtorInteressado =
     "O emitente ou destinatário da NF-e, declara que permite o transportador declarado no campo "
     "CNPJ/CPF deste evento a autorizar os transportadores subcontratados ou redespachados a terem "

@@ -5,12 +5,13 @@
 #include "foundation/fiscal/VIZuValidador.h"
 #include "foundation/fiscal/fscAuxiliar.h"
 #include "webservices/messages/fscLeituraMensagens.h"
+#include "webservices/messages/fscMensagensTextos.h"
 
 namespace vizu {
 
 namespace {
-constexpr const char* kNamespaceNFe = "http://www.portalfiscal.inf.br/nfe";
-constexpr const char* kConteudoInvalido = "Conteúdo inválido";
+using mensagens::kNamespaceNFe;
+using mensagens::kConteudoInvalido;
 }  // namespace
 
 bool TinutNFe::GerarXML() {
