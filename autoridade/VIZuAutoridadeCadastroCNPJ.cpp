@@ -33,7 +33,7 @@ std::string Pontuado(const std::string& c) {
   return c.substr(0, 2) + "." + c.substr(2, 3) + "." + c.substr(5, 3) + "/" + c.substr(8, 4) + "-" + c.substr(12, 2);
 }
 
-TResposta Json(int status, const nlohmann::json& j) {
+TResposta RespostaJson(int status, const nlohmann::json& j) {
   TResposta r;
   r.StatusHttp = status;
   r.ContentType = "application/json; charset=utf-8";
@@ -88,17 +88,17 @@ std::vector<std::string> CNPJsDoCadastroDemonstracao() {
 
 TResposta RespostaConsultaCNPJ(const std::string& metodo, const std::string& caminho) {
   static const std::string kPrefixo = "/v1/cnpj/";
-  if (caminho.compare(0, kPrefixo.size(), kPrefixo) != 0) return Json(404, Erro("Not Found"));
-  if (metodo != "GET") return Json(405, Erro("Method Not Allowed"));
+  if (caminho.compare(0, kPrefixo.size(), kPrefixo) != 0) return RespostaJson(404, Erro("Not Found"));
+  if (metodo != "GET") return RespostaJson(405, Erro("Method Not Allowed"));
   // The public service takes the number with or without its punctuation.
   std::string cnpj;
   for (char c : caminho.substr(kPrefixo.size()))
     if (c >= '0' && c <= '9') cnpj += c;
-    else if (c != '.' && c != '-' && c != '/' && c != ' ') return Json(200, Erro("CNPJ inválido"));
-  if (cnpj.size() != 14 || !CNPJValido(cnpj)) return Json(200, Erro("CNPJ inválido"));
+    else if (c != '.' && c != '-' && c != '/' && c != ' ') return RespostaJson(200, Erro("CNPJ inválido"));
+  if (cnpj.size() != 14 || !CNPJValido(cnpj)) return RespostaJson(200, Erro("CNPJ inválido"));
   for (const TEmpresa& e : kEmpresas)
-    if (cnpj == e.cnpj) return Json(200, Objeto(e));
-  return Json(200, Erro("CNPJ rejeitado pela Receita Federal"));
+    if (cnpj == e.cnpj) return RespostaJson(200, Objeto(e));
+  return RespostaJson(200, Erro("CNPJ rejeitado pela Receita Federal"));
 }
 
 }  // namespace vizu::autoridade

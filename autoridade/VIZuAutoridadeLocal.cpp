@@ -73,12 +73,23 @@ std::string Motivo(int status) {
   }
 }
 
+}  // namespace
+
+// Named (not file-local) types: TAutoridadeLocal::Impl holds pointers that
+// free through them.
+namespace tls {
 struct LiberarSSL {
   void operator()(SSL* s) const { SSL_free(s); }
 };
 struct LiberarCtx {
   void operator()(SSL_CTX* c) const { SSL_CTX_free(c); }
 };
+}  // namespace tls
+
+using tls::LiberarCtx;
+using tls::LiberarSSL;
+
+namespace {
 
 // One TLS connection and what has been read from it but not used yet.
 class Conexao {

@@ -564,7 +564,9 @@ std::vector<std::pair<TServico, TRoteiro>> LerRoteiro(const std::string& texto, 
 
 // ---- The authority's memory ----------------------------------------------------------------------
 
-namespace {
+// The state records are named (not file-local) types: TServicos::Estado holds
+// them.
+namespace estado {
 
 struct Nota {
   std::string nfe;  // the signed NFe element as received
@@ -606,6 +608,15 @@ struct NotaRecebida {
   bool assinaturaValida = true;
 };
 
+}  // namespace estado
+
+using estado::Documento;
+using estado::Lote;
+using estado::Nota;
+using estado::NotaRecebida;
+
+namespace {
+
 // What makes an event the same event: its key, kind and sequence (the
 // parts of its Id).
 std::string ChaveDoEvento(const std::string& chNFe, const std::string& tpEvento, const std::string& nSeqEvento) {
@@ -644,9 +655,9 @@ std::string NumeroDaNota(const std::string& chave, const std::string& tpAmb) {
          "|" + tpAmb;
 }
 
-using Json = nlohmann::json;
+using JsonLinha = nlohmann::json;
 
-Json NotaParaJson(const std::string& chave, const Nota& n) {
+JsonLinha NotaParaJson(const std::string& chave, const Nota& n) {
   return {{"chave", chave},          {"nfe", n.nfe},
           {"protNFe", n.protNFe},    {"cStat", n.cStat},
           {"eventos", n.eventos},    {"protCancelamento", n.protCancelamento},
@@ -654,19 +665,19 @@ Json NotaParaJson(const std::string& chave, const Nota& n) {
           {"numero", n.numero}};
 }
 
-Json LoteParaJson(const std::string& nRec, const Lote& l) {
+JsonLinha LoteParaJson(const std::string& nRec, const Lote& l) {
   return {{"nRec", nRec}, {"protocolos", l.protocolos}, {"emProcessamento", l.emProcessamento},
           {"cUF", l.cUF}, {"tpAmb", l.tpAmb}, {"tMed", l.tMed}, {"exigirTMed", l.exigirTMed},
           {"recebidoEm", l.recebidoEm}};
 }
 
-Json DocumentoParaJson(const Documento& d) {
+JsonLinha DocumentoParaJson(const Documento& d) {
   return {{"cnpjCpf", d.cnpjCpf}, {"chave", d.chave}, {"xml", d.xml}, {"schema", d.schema}, {"nsu", d.nsu}};
 }
 
 // A journal line: compact, every text kept (bytes that are no UTF-8 are
 // replaced rather than refused).
-std::string Linha(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string Linha(const JsonLinha& j) { return j.dump(-1, ' ', false, JsonLinha::error_handler_t::replace); }
 
 }  // namespace
 
@@ -719,22 +730,22 @@ struct TServicos::Estado {
   std::vector<std::string> Fotografia() const {
     std::vector<std::string> linhas;
     linhas.push_back(Linha({{"contadores", {seqProtocolo, seqRecibo, nsu}}}));
-    for (const auto& [chave, n] : notas) linhas.push_back(Linha({{"notas", Json::array({NotaParaJson(chave, n)})}}));
-    Json nums = Json::array();
+    for (const auto& [chave, n] : notas) linhas.push_back(Linha({{"notas", JsonLinha::array({NotaParaJson(chave, n)})}}));
+    JsonLinha nums = JsonLinha::array();
     for (const auto& [numero, chave] : numeros) nums.push_back({numero, chave});
     if (!nums.empty()) linhas.push_back(Linha({{"numeros", nums}}));
-    for (const auto& [nRec, l] : lotes) linhas.push_back(Linha({{"lotes", Json::array({LoteParaJson(nRec, l)})}}));
-    for (const auto& d : documentos) linhas.push_back(Linha({{"documentos", Json::array({DocumentoParaJson(d)})}}));
+    for (const auto& [nRec, l] : lotes) linhas.push_back(Linha({{"lotes", JsonLinha::array({LoteParaJson(nRec, l)})}}));
+    for (const auto& d : documentos) linhas.push_back(Linha({{"documentos", JsonLinha::array({DocumentoParaJson(d)})}}));
     if (!inutilizadas.empty()) linhas.push_back(Linha({{"inutilizadas", inutilizadas}}));
     if (!eventos.empty()) linhas.push_back(Linha({{"eventos", eventos}}));
-    for (const auto& [raiz, codigos] : cscs) linhas.push_back(Linha({{"cscs", Json::array({{raiz, codigos}})}}));
+    for (const auto& [raiz, codigos] : cscs) linhas.push_back(Linha({{"cscs", JsonLinha::array({{raiz, codigos}})}}));
     return linhas;
   }
 
   // One journal line applied over what is known; false when it is no line
   // of the journal (it is then skipped).
   bool Aplicar(const std::string& linha) {
-    Json j = Json::parse(linha, nullptr, false);
+    JsonLinha j = JsonLinha::parse(linha, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return false;
     try {
       if (j.contains("contadores")) {
@@ -792,7 +803,7 @@ struct TServicos::Estado {
       if (j.contains("cscs"))
         for (const auto& p : j["cscs"])
           cscs[p.at(0).get<std::string>()] = p.at(1).get<std::vector<std::pair<int, std::string>>>();
-    } catch (const Json::exception&) {
+    } catch (const JsonLinha::exception&) {
       return false;
     }
     return true;
@@ -820,7 +831,7 @@ struct TServicos::Estado {
       Gravado();
       return;
     }
-    Json j = Json::object();
+    JsonLinha j = JsonLinha::object();
     if (contadoresGravados[0] != seqProtocolo || contadoresGravados[1] != seqRecibo || contadoresGravados[2] != nsu)
       j["contadores"] = {seqProtocolo, seqRecibo, nsu};
     for (const auto& chave : notasAlteradas) {
