@@ -44,6 +44,7 @@
 #include "webservices/services/VIZuNFeAutorizacao.h"
 #include "webservices/services/VIZuNFeConsulta.h"
 #include "webservices/component/VIZuNFeNotasFiscais.h"
+#include "app/shell/UAvisosComuns.h"
 
 namespace vizu {
 
@@ -71,7 +72,7 @@ const TColunaGrade kColunasGrade[] = {
     {"Status", "C.S."},    {"descStatus", "Status"}, {"chaveNfe", "Chave"},    {"Valor", "Valor"},
     {"Protocolo", "Protocolo"}, {"ambiente", "Ambiente"}, {"Usuario", "Usuario"}, {"cfop", "CFOP"}};
 
-void Aviso(const QString& texto) { MensagemDialogo(texto, mbOk, QStringLiteral("Atenção"), TTipoDialogo::Aviso); }
+using comum::Aviso;
 
 
 QToolButton* Botao(QWidget* dono, const char* nome, const QString& dica, const QString& texto) {

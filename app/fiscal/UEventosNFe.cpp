@@ -25,6 +25,7 @@
 #include "webservices/services/VIZuNFeAutorizacao.h"
 #include "webservices/services/VIZuNFeEventos.h"
 #include "webservices/messages/fscRetEnvEventoNFe.h"
+#include "app/shell/UAvisosComuns.h"
 
 namespace vizu {
 
@@ -32,9 +33,7 @@ namespace {
 
 int gUltimaCarta = 0;
 
-void Aviso(const QString& texto) {
-  MensagemDialogo(texto, mbOk, QStringLiteral("Atenção"), TTipoDialogo::Aviso);
-}
+using comum::Aviso;
 
 void Centralizar(QWidget* painel) {
   if (QWidget* pai = painel->parentWidget()) {

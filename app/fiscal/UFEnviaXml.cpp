@@ -24,6 +24,7 @@
 #include "foundation/base/VIZuRecursos.h"
 #include "webservices/security/VIZuDFeSegredos.h"
 #include "webservices/mail/VIZuMail.h"
+#include "app/shell/UAvisosComuns.h"
 
 namespace vizu {
 
@@ -31,9 +32,8 @@ TFEnviaXml* FEnviaXml = nullptr;
 
 namespace {
 
-const QString kAtencao = QStringLiteral("Atenção");
 
-void Aviso(const QString& texto) { MensagemDialogo(texto, mbOk, kAtencao, TTipoDialogo::Aviso); }
+using comum::Aviso;
 
 QString PalavraDoMes(const QDate& data) { return NomeMes(data) + QString::number(data.year()); }
 

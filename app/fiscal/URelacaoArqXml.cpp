@@ -25,6 +25,7 @@
 #include "app/shell/UDialogos.h"
 #include "app/shell/UFuncoes.h"
 #include "webservices/component/VIZuNFe.h"
+#include "app/shell/UAvisosComuns.h"
 
 namespace vizu {
 
@@ -32,9 +33,7 @@ namespace {
 
 QString gArquivoEscolhido;
 
-void Aviso(const QString& texto) {
-  MensagemDialogo(texto, mbOk, QStringLiteral("Atenção"), TTipoDialogo::Aviso);
-}
+using comum::Aviso;
 
 QToolButton* BotaoImagem(QWidget* pai, const QString& dica) {
   auto* b = new QToolButton(pai);

@@ -28,6 +28,7 @@
 #include "interchange/fscNFeRTXT.h"
 #include "webservices/component/VIZuNFe.h"
 #include "webservices/component/VIZuNFeNotasFiscais.h"
+#include "app/shell/UAvisosComuns.h"
 
 namespace vizu {
 
@@ -134,8 +135,8 @@ const QStringList kOrigem = {
     "7 – Estrangeira – Adquirida no mercado interno, sem similar nacional, constante em lista de Resolução CAMEX",
 };
 
-void Aviso(const QString& texto) { MensagemDialogo(texto, mbOk, "Atenção", TTipoDialogo::Aviso); }
-void Sucesso() { MensagemDialogo("Processo finalizado com sucesso", mbOk, "Parabéns", TTipoDialogo::Informacao); }
+using comum::Aviso;
+using comum::Sucesso;
 
 // A rate typed with the decimal comma; empty is 0 only where `vazioZero`.
 double Numero(const QString& texto) {

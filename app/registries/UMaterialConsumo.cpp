@@ -14,7 +14,7 @@ namespace vizu {
 
 namespace {
 
-const QStringList kCSTIcms = {
+const QStringList kCSTIcmsConsumo = {
     "00 - Tributada integralmente",
     "10 - Tributada e com cobrança do ICMS por substituição tributária",
     "20 - Com redução de base de cálculo",
@@ -28,7 +28,7 @@ const QStringList kCSTIcms = {
     "90 - Outros",
 };
 
-const QStringList kCSOSN = {
+const QStringList kCSOSNConsumo = {
     "101-Tributada pelo Simples Nacional com permissão de crédito",
     "102-Tributada pelo Simples Nacional sem permissão de crédito",
     "103-Isenção do ICMS no Simples Nacional para faixa de receita bruta",
@@ -42,10 +42,10 @@ const QStringList kCSOSN = {
     "900-Outros",
 };
 
-const QStringList kModBC = {"0 - Margem Valor agregado", "1 - Pauta(Valor)", "2 - Preço Tabelado Max.(Valor)",
+const QStringList kModBCConsumo = {"0 - Margem Valor agregado", "1 - Pauta(Valor)", "2 - Preço Tabelado Max.(Valor)",
                             "3 - Valor da Operação"};
 
-const QStringList kOrigem = {
+const QStringList kOrigemConsumo = {
     "0 - Nacional, exceto as indicadas nos códigos 3 a 5",
     "1 - Estrangeira - Importação direta, exceto a indicada no código 6",
     "2 - Estrangeira - Adquirida no mercado interno, exceto a indicada no código 7",
@@ -191,10 +191,10 @@ TFMaterialConsumo::TFMaterialConsumo(TDados& dados, QWidget* pai)
     c->setCurrentIndex(pre);
     return c;
   };
-  cbCSTIcms = lista("cbCSTIcms", kCSTIcms, -1);
-  cbCSOSNIcms = lista("cbCSOSNIcms", kCSOSN, -1);
-  cbModBC = lista("cbModBC", kModBC, 0);
-  cbOrigem = lista("cbOrigem", kOrigem, 0);
+  cbCSTIcms = lista("cbCSTIcms", kCSTIcmsConsumo, -1);
+  cbCSOSNIcms = lista("cbCSOSNIcms", kCSOSNConsumo, -1);
+  cbModBC = lista("cbModBC", kModBCConsumo, 0);
+  cbOrigem = lista("cbOrigem", kOrigemConsumo, 0);
   forma->addRow("CST", cbCSTIcms);
   forma->addRow("CSOSN", cbCSOSNIcms);
   forma->addRow("Modalidade", cbModBC);

@@ -20,15 +20,13 @@
 #include "foundation/tables/VIZuIBPTax.h"
 #include "foundation/base/VIZuRecursos.h"
 #include "foundation/tables/VIZuSocket.h"
+#include "app/shell/UAvisosComuns.h"
 
 namespace vizu {
 
 namespace {
 
-std::string RaizOuPadrao(const std::string& raiz) {
-  if (raiz.empty()) return PastaRaiz();
-  return raiz.back() == '/' ? raiz : raiz + "/";
-}
+using comum::RaizOuPadrao;
 
 void MensagemSimples(const QString& texto) { MensagemDialogo(texto, mbOk, QString(), TTipoDialogo::Informacao); }
 

@@ -24,20 +24,15 @@
 #include "foundation/base/VIZuRecursos.h"
 #include "foundation/tables/VIZuSocket.h"
 #include "foundation/util/VIZuUtilFilesIO.h"
+#include "app/shell/UAvisosComuns.h"
 
 namespace vizu {
 
 namespace {
 
-std::string RaizOuPadrao(const std::string& raiz) {
-  if (raiz.empty()) return PastaRaiz();
-  return raiz.back() == '/' ? raiz : raiz + "/";
-}
+using comum::RaizOuPadrao;
 
-void Sucesso() {
-  MensagemDialogo(QStringLiteral("Processo finalizado com sucesso"), mbOk, QStringLiteral("Parabéns"),
-                  TTipoDialogo::Informacao);
-}
+using comum::Sucesso;
 
 // "S" or "N" only: the printers ignore anything else, so nothing else is
 // recorded as if it were a choice.

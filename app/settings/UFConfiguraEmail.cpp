@@ -25,6 +25,7 @@
 #include "app/shell/UFuncoes.h"
 #include "foundation/base/VIZuRecursos.h"
 #include "webservices/security/VIZuDFeSegredos.h"
+#include "app/shell/UAvisosComuns.h"
 
 namespace vizu {
 
@@ -32,10 +33,7 @@ TFConfiguraEmail* FConfiguraEmail = nullptr;
 
 namespace {
 
-std::string RaizOuPadrao(const std::string& raiz) {
-  if (raiz.empty()) return PastaRaiz();
-  return raiz.back() == '/' ? raiz : raiz + "/";
-}
+using comum::RaizOuPadrao;
 
 struct TLinhaArquivo {
   TContaEmail conta;
