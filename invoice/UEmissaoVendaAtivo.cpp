@@ -19,12 +19,13 @@
 #include "webservices/component/VIZuNFe.h"
 #include "webservices/services/VIZuNFeAutorizacao.h"
 #include "webservices/services/VIZuNFeWebServices.h"
+#include "invoice/UConversoesVenda.h"
 
 namespace vizu {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+using venda::Q;
 
 void Informacao(const QString& texto) {
   MensagemDialogo(texto, mbOk, QStringLiteral(" INFORMAÇÃO"), TTipoDialogo::Informacao);

@@ -28,14 +28,15 @@
 #include "webservices/component/VIZuNFe.h"
 #include "webservices/services/VIZuNFeAutorizacao.h"
 #include "webservices/services/VIZuNFeWebServices.h"
+#include "invoice/UConversoesVenda.h"
 
 namespace vizu {
 
 namespace {
 
-void Avisar(const QString& texto) { MensagemDialogo(texto, mbOk, QStringLiteral("Atenção"), TTipoDialogo::Aviso); }
+using venda::Avisar;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+using venda::Q;
 
 }  // namespace
 

@@ -24,12 +24,13 @@
 #include "invoice/UVendaProduto.h"
 #include "webservices/component/VIZuNFe.h"
 #include "webservices/component/VIZuNFeNotasFiscais.h"
+#include "invoice/UConversoesVenda.h"
 
 namespace vizu {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+using venda::Q;
 
 // The platform's general floating-point text with the decimal comma.
 QString Numero(double v) { return QString::number(v, 'g', 15).replace('.', ','); }

@@ -23,13 +23,14 @@
 #include "invoice/UValoresItem.h"
 #include "invoice/UVendaAtivo.h"
 #include "webservices/component/VIZuNFe.h"
+#include "invoice/UConversoesVenda.h"
 
 namespace vizu {
 
 namespace {
 
-Currency Moeda(double v) { return Currency::FromDouble(v); }
-std::string S(const QString& t) { return t.toStdString(); }
+using venda::Moeda;
+using venda::S;
 
 
 TDateTime Data(const QDateTime& d) {

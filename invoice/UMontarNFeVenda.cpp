@@ -28,6 +28,7 @@
 #include "invoice/UValoresItem.h"
 #include "webservices/report/VIZuDFeDANFeReport.h"
 #include "webservices/component/VIZuNFe.h"
+#include "invoice/UConversoesVenda.h"
 
 namespace vizu {
 
@@ -43,8 +44,8 @@ const std::vector<QString>& TextosPagamento() {
 
 namespace {
 
-Currency Moeda(double v) { return Currency::FromDouble(v); }
-std::string S(const QString& t) { return t.toStdString(); }
+using venda::Moeda;
+using venda::S;
 
 const QLocale& LocaleBR() {
   static const QLocale l(QLocale::Portuguese, QLocale::Brazil);
@@ -75,7 +76,7 @@ void Acrescentar(QStringList& memo, const QString& texto) {
   if (!memo.isEmpty() && memo.last().isEmpty()) memo.removeLast();
 }
 
-void Avisar(const QString& texto) { MensagemDialogo(texto, mbOk, QStringLiteral("Atenção"), TTipoDialogo::Aviso); }
+using venda::Avisar;
 
 [[noreturn]] void Parar(const QString& texto, const QString& campo = {}) {
   Avisar(texto);
