@@ -4,13 +4,13 @@
 
 #include "document/fscNFe.h"
 #include "foundation/util/VIZuUtilDateTime.h"
+#include "document/NFeTestFixtures.h"
 
 namespace vizu::teste {
 
 namespace {
 
 // Valid tax ids used throughout (check digits correct).
-constexpr const char* kCNPJEmitente = "11.222.333/0001-81";
 constexpr const char* kCNPJDestinatario = "78393592000146";
 constexpr const char* kCNPJTerceiro = "00623904000173";
 constexpr const char* kCPF = "123.456.789-09";

@@ -9,13 +9,14 @@
 #include "fscNFeRTestXml.h"
 #include "foundation/util/VIZuUtilBase.h"
 #include "foundation/util/VIZuUtilDateTime.h"
+#include "document/MoedaTeste.h"
 
 namespace vizu {
 namespace {
 
 using namespace teste_nfer;
 
-Currency M(const char* texto) { return Currency::Parse(texto); }
+using teste::M;
 
 // A 4.00 document with the given items and a total after them.
 std::string ComItens(const std::string& itens, const std::string& versao = "4.00") {

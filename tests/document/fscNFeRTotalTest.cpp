@@ -10,13 +10,14 @@
 #include "fscNFeRTestXml.h"
 #include "foundation/util/VIZuUtilBase.h"
 #include "foundation/util/VIZuUtilDateTime.h"
+#include "document/MoedaTeste.h"
 
 namespace vizu {
 namespace {
 
 using namespace teste_nfer;
 
-Currency M(const char* texto) { return Currency::Parse(texto); }
+using teste::M;
 
 TEST(TNFeRTotal, TotaisDoDocumentoCompleto) {
   TNFe nfe;

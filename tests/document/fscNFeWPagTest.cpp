@@ -8,6 +8,7 @@
 #include "document/NFeWTrechos.h"
 #include "document/fscNFe.h"
 #include "foundation/util/VIZuUtilDateTime.h"
+#include "document/MoedaTeste.h"
 
 namespace vizu {
 namespace {
@@ -16,7 +17,7 @@ using teste::AlertasDosGrupos;
 using teste::GerarNFeW;
 using teste::Trecho;
 
-Currency M(const char* texto) { return Currency::Parse(texto); }
+using teste::M;
 
 int Contar(const std::string& texto, const std::string& parte) {
   int n = 0;

@@ -14,7 +14,7 @@ namespace {
 
 using namespace teste;
 
-constexpr const char* kChave = "35230911222333000181550010000001231123456788";
+constexpr const char* kChaveProd = "35230911222333000181550010000001231123456788";
 
 class TNFeWProdTeste : public ::testing::Test {
  protected:
@@ -150,7 +150,7 @@ TEST_F(TNFeWProdTeste, ProdutoCompleto400) {
   TdetExportCollectionItem* ex = p.detExport.New();
   ex->nDraw = "231234562";
   ex->nRE = "230000000001";
-  ex->chNFe = kChave;
+  ex->chNFe = kChaveProd;
   ex->qExport = Currency::Parse("2.5");
   p.xPed = "PED1";
   p.nItemPed = "0001";
@@ -177,7 +177,7 @@ TEST_F(TNFeWProdTeste, ProdutoCompleto400) {
             "<adi><nAdicao>1</nAdicao><nSeqAdic>1</nSeqAdic><cFabricante>FAB</cFabricante>"
             "<nDraw>231234562</nDraw></adi></DI>"
             "<detExport><nDraw>231234562</nDraw><exportInd><nRE>230000000001</nRE>"
-            "<chNFe>" + std::string(kChave) + "</chNFe><qExport>2.5000</qExport></exportInd>"
+            "<chNFe>" + std::string(kChaveProd) + "</chNFe><qExport>2.5000</qExport></exportInd>"
             "</detExport><xPed>PED1</xPed><nItemPed>0001</nItemPed>"
             "<nFCI>12345678-1234-1234-1234-123456789012</nFCI>"
             "<rastro><nLote>L1</nLote><qLote>2.500</qLote><dFab>2023-01-01</dFab>"
@@ -396,7 +396,7 @@ TEST_F(TNFeWProdTeste, DetalheDeExportacao) {
                 "ID:I54/chNFe(Chave de acesso das NF-e referenciadas) - Conteúdo inválido.\n");
 
   ex->nRE = "210000000001";  // two years away
-  ex->chNFe = kChave;
+  ex->chNFe = kChaveProd;
   ex->nDraw = "";
   GerarProd();
   EXPECT_EQ(AlertasGerados(),

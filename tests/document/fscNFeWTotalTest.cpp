@@ -7,6 +7,7 @@
 #include "document/NFeWTrechos.h"
 #include "document/fscNFe.h"
 #include "foundation/util/VIZuUtilDateTime.h"
+#include "document/MoedaTeste.h"
 
 namespace vizu {
 namespace {
@@ -15,7 +16,7 @@ using teste::AlertasDosGrupos;
 using teste::GerarNFeW;
 using teste::Trecho;
 
-Currency M(const char* texto) { return Currency::Parse(texto); }
+using teste::M;
 
 // ---- ICMSTot -----------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 
 #include "document/NFeWTrechos.h"
 #include "document/fscNFe.h"
+#include "document/MoedaTeste.h"
 
 namespace vizu {
 namespace {
@@ -14,7 +15,7 @@ using teste::AlertasDosGrupos;
 using teste::GerarNFeW;
 using teste::Trecho;
 
-Currency M(const char* texto) { return Currency::Parse(texto); }
+using teste::M;
 
 struct CasoTransp {
   const char* nome;

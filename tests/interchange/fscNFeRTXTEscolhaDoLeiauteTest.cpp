@@ -21,7 +21,7 @@
 namespace vizu {
 namespace {
 
-std::string IdDe(const std::string& linha) {
+std::string IdDaLinha(const std::string& linha) {
   return MaiusculasASCII(std::string_view(linha).substr(0, linha.find('|')));
 }
 
@@ -45,13 +45,13 @@ ListaDeTextos NotaCom(const std::string& linha, int& numero) {
   EXPECT_TRUE(r.CarregarArquivo(std::string(VIZU_TEST_SOURCE_DIR) +
                                 "/tests/interchange/fixtures/NFe400Revisao.txt"));
   ListaDeTextos l = r.ConteudoArquivo;
-  const std::string id = IdDe(linha);
-  auto it = std::find_if(l.begin(), l.end(), [&](const std::string& x) { return IdDe(x) == id; });
+  const std::string id = IdDaLinha(linha);
+  auto it = std::find_if(l.begin(), l.end(), [&](const std::string& x) { return IdDaLinha(x) == id; });
   if (it != l.end()) {
     *it = linha;
   } else {
     const std::string antes = id == "BA19" ? "BA" : "W";
-    it = std::find_if(l.begin(), l.end(), [&](const std::string& x) { return IdDe(x) == antes; });
+    it = std::find_if(l.begin(), l.end(), [&](const std::string& x) { return IdDaLinha(x) == antes; });
     it = l.insert(it, linha);
   }
   numero = static_cast<int>(it - l.begin()) + 1;
@@ -74,7 +74,7 @@ ListaDeTextos Ordenada(ListaDeTextos l) {
   return l;
 }
 
-const std::string kDhEmi = "2024-01-15T10:00:00-03:00";
+const std::string kDhEmiDasLinhasB = "2024-01-15T10:00:00-03:00";
 // The B lines carry the check digit of the key the writer composes from
 // their fields (cDV 0).
 
@@ -143,14 +143,14 @@ TEST(NFeRTXTEscolhaDoLeiaute, CadaFormaLidaEscritaEValidaCampoACampo) {
          EXPECT_EQ(n.Det.Items(0)->Prod.nItemPed, "1");
        }},
       {"B de 24 campos, indIntermed e a previsao de entrega",
-       "B|35|10000001|VENDA|55|1|1|" + kDhEmi + "||2024-01-20|1|1|3550308|1|1|0|2|1|1|1|0|0|"
+       "B|35|10000001|VENDA|55|1|1|" + kDhEmiDasLinhasB + "||2024-01-20|1|1|3550308|1|1|0|2|1|1|1|0|0|"
        "SISTEMA X 2.1|||",
        kB24, "ide", {"dPrevEntrega"}, {}, {},
        [](const TNFe& n, const std::string&) {
          EXPECT_EQ(n.Ide.indIntermed, iiOperacaoSemIntermediador);
        }},
       {"B de 30 campos, da reforma tributaria",
-       "B|35|10000001|VENDA|55|1|1|" + kDhEmi + "||2024-01-20|1|1|3550308|3550308|1|1|0|2|1|||1|"
+       "B|35|10000001|VENDA|55|1|1|" + kDhEmiDasLinhasB + "||2024-01-20|1|1|3550308|3550308|1|1|0|2|1|||1|"
        "1|0|0|SISTEMA X 2.1|||1|10.0000|1|",
        kB30, "ide", {"dPrevEntrega", "cMunFGIBS", "tpEnteGov", "pRedutor", "tpOperGov"}, {}, {},
        [](const TNFe& n, const std::string&) {
@@ -184,7 +184,7 @@ TEST(NFeRTXTEscolhaDoLeiaute, CadaFormaLidaEscritaEValidaCampoACampo) {
     r.ConteudoArquivo = linhas;
     ASSERT_TRUE(r.LerTxt());
 
-    const std::string id = IdDe(c.linha);
+    const std::string id = IdDaLinha(c.linha);
     const std::vector<std::string> valores = Campos(c.linha);
     ListaDeTextos alertas{AlertaBA(linhas)};
     for (const std::string& a : c.alertas) alertas.push_back(Alerta(numero, id, a));
@@ -257,7 +257,7 @@ TEST(NFeRTXTEscolhaDoLeiaute, LinhaQueNaoDizSuaRevisaoRecusaOArquivo) {
     } catch (const EErroLeituraTXT& e) {
       EXPECT_EQ(e.Linha, numero);
       const std::string msg = e.what();
-      const std::string inicio = Alerta(numero, IdDe(c.linha), "");
+      const std::string inicio = Alerta(numero, IdDaLinha(c.linha), "");
       EXPECT_EQ(msg.rfind(inicio, 0), 0u) << msg;
       for (const std::string& t : c.trechos) EXPECT_NE(msg.find(t), std::string::npos) << msg;
     }

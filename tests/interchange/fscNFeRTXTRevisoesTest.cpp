@@ -29,7 +29,7 @@ struct TLido {
   ListaDeTextos alertas;
 };
 
-TLido Ler(const ListaDeTextos& linhas) {
+TLido LerSemErro(const ListaDeTextos& linhas) {
   TLido l;
   TNFeRTXT r(*l.nfe);
   r.ConteudoArquivo = linhas;
@@ -54,7 +54,7 @@ ListaDeTextos NotaSemPagamento() {
   return linhas;
 }
 
-constexpr const char* kAlertaBA =
+constexpr const char* kAlertaBADesconhecido =
     "Linha 4 (registro BA): registro desconhecido no leiaute 4.00, linha ignorada";
 
 // ---- the complete note of another system ---------------------------------------------
@@ -69,7 +69,7 @@ TEST(NFeRTXTRevisoes, NotaDeOutroSistemaLidaEscritaValidaNoEsquema) {
   ASSERT_EQ(r.Alertas.size(), 1u);
   EXPECT_EQ(r.Alertas[0], (TAlertaLeituraTXT{4, "BA",
                                              "registro desconhecido no leiaute 4.00, linha ignorada"}));
-  EXPECT_EQ(r.Alertas[0].Texto(), kAlertaBA);
+  EXPECT_EQ(r.Alertas[0].Texto(), kAlertaBADesconhecido);
 
   EXPECT_EQ(nfe.Ide.natOp, "A\xC3\x87\xC3\x83O PROMOCIONAL DE VENDA");  // UTF-8, no mark
   EXPECT_EQ(nfe.Ide.indIntermed, iiOperacaoSemIntermediador);
@@ -148,8 +148,8 @@ TEST(NFeRTXTRevisoes, PagamentosEmUmaLinhaOuNoParDoLeiaute) {
     teste::TFusoDaTabela fuso;
     ListaDeTextos linhas = NotaSemPagamento();
     linhas.insert(linhas.end(), c.pagamento.begin(), c.pagamento.end());
-    TLido l = Ler(linhas);
-    ListaDeTextos alertas{kAlertaBA};
+    TLido l = LerSemErro(linhas);
+    ListaDeTextos alertas{kAlertaBADesconhecido};
     alertas.insert(alertas.end(), c.alertas.begin(), c.alertas.end());
     EXPECT_EQ(l.alertas, alertas);
     teste::AssinaturaFicticia(*l.nfe);
@@ -165,8 +165,8 @@ TEST(NFeRTXTRevisoes, PagamentosEmUmaLinhaOuNoParDoLeiaute) {
 // then says the note has none instead of writing an empty pag as if whole.
 TEST(NFeRTXTRevisoes, NotaSemPagamentoEhAlertaDoEscritor) {
   teste::TFusoDaTabela fuso;
-  TLido l = Ler(NotaSemPagamento());
-  EXPECT_EQ(l.alertas, ListaDeTextos{kAlertaBA});
+  TLido l = LerSemErro(NotaSemPagamento());
+  EXPECT_EQ(l.alertas, ListaDeTextos{kAlertaBADesconhecido});
   teste::AssinaturaFicticia(*l.nfe);
   const auto s = teste::GerarNFeW(*l.nfe);
   EXPECT_FALSE(s.ok);
@@ -241,7 +241,7 @@ TEST(NFeRTXTRevisoes, ListaDeCamposPelaContagem) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    TLido l = Ler(Linhas("4.00", c.registros));
+    TLido l = LerSemErro(Linhas("4.00", c.registros));
     EXPECT_EQ(l.alertas, ListaDeTextos{});
     c.conferir(*l.nfe);
   }
@@ -261,7 +261,7 @@ TEST(NFeRTXTRevisoes, OQueOLeitorDeixaDeLadoEhAlerta) {
       {"registros desconhecidos, um deles com branco antes do id",
        "4.00",
        {"B|35|", "BA|", " B|41|", "XYZ|1|2", "BA02|35230911222333000181550010000000071123456789"},
-       {kAlertaBA, "Linha 5 (registro  B): registro desconhecido no leiaute 4.00, linha ignorada",
+       {kAlertaBADesconhecido, "Linha 5 (registro  B): registro desconhecido no leiaute 4.00, linha ignorada",
         "Linha 6 (registro XYZ): registro desconhecido no leiaute 4.00, linha ignorada"},
        [](const TNFe& n) {
          EXPECT_EQ(n.Ide.cUF, 35);
@@ -296,7 +296,7 @@ TEST(NFeRTXTRevisoes, OQueOLeitorDeixaDeLadoEhAlerta) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    TLido l = Ler(Linhas(c.versao, c.registros));
+    TLido l = LerSemErro(Linhas(c.versao, c.registros));
     EXPECT_EQ(l.alertas, c.alertas);
     c.conferir(*l.nfe);
   }

@@ -9,6 +9,9 @@
 
 namespace vizu::teste {
 
+// The issuer of the test documents (the test certificate's CNPJ).
+inline const std::string kCNPJ = "11222333000181";
+
 // A valid key (issue date January 2024, number 1).
 std::string Chave(int cUF, const std::string& documento, int serie = 1, int modelo = 55);
 

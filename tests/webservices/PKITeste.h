@@ -13,6 +13,8 @@
 #include <exception>
 #include <string>
 
+#include "foundation/base/VIZuDFeException.h"
+
 namespace vizu::teste {
 
 struct CertificadoTeste {
@@ -74,5 +76,18 @@ constexpr const char* kChaveTeste = "3524031122233300018155001000000001110000001
 std::string NFeDeTeste(int itens = 20);
 std::string EventoCancelamentoDeTeste();
 std::string InutilizacaoDeTeste();
+
+// The message of the library's own exception the call raises; "<sem
+// exceção>" when it raises none. Any other exception escapes, so the test
+// fails.
+template <typename F>
+std::string MensagemDeFalhaDFe(F&& f) {
+  try {
+    f();
+  } catch (const EVIZuDFeException& e) {
+    return e.what();
+  }
+  return "<sem exceção>";
+}
 
 }  // namespace vizu::teste

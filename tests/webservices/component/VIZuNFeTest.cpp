@@ -29,7 +29,7 @@ namespace {
 using teste::MensagemDe;
 using TextosDoComponente = teste::TesteComRaiz;
 
-constexpr const char* kTabela =
+constexpr const char* kTabelaNFCe =
     "[NFCe_SP_H]\n"
     "URL-QRCode=https://sp.teste/qr0\n"
     "URL-QRCode_2.00=https://sp.teste/qr2?p=\n"
@@ -41,7 +41,7 @@ constexpr const char* kTabela =
     "URL-QRCode=https://svrs.teste/qr?t=1\n"
     "URL-ConsultaNFCe=https://svrs.teste/consulta\n";
 
-constexpr const char* kChave = "35240311222333000181650010000000011000000010";
+constexpr const char* kChaveNFCe = "35240311222333000181650010000000011000000010";
 constexpr const char* kChaveOffline = "35240311222333000181650010000000019000000010";
 constexpr const char* kCSC = "CSC-TESTE-0123456789";
 // "2024-03-10T12:00:00-03:00" and "abc=" as hexadecimal bytes.
@@ -62,7 +62,7 @@ class TextosNFCe : public teste::TesteComRaiz {
   void SetUp() override {
     TesteComRaiz::SetUp();
     std::vector<std::string> linhas;
-    std::istringstream in(kTabela);
+    std::istringstream in(kTabelaNFCe);
     for (std::string l; std::getline(in, l);) linhas.push_back(l);
     nfe.Configuracoes().WebServices().SetParams(linhas);
     nfe.Configuracoes().Geral().SetIdCSC("1");
@@ -91,23 +91,23 @@ TEST_F(TextosNFCe, QRCodePorCasos) {
     bool versao2;
   };
   const Caso casos[] = {
-      {"versão 2, emissão normal", veqr200, 35, taHomologacao, kChave, "", 4, "https://sp.teste/qr2?p=",
-       std::string(kChave) + "|2|2|1", true},
+      {"versão 2, emissão normal", veqr200, 35, taHomologacao, kChaveNFCe, "", 4, "https://sp.teste/qr2?p=",
+       std::string(kChaveNFCe) + "|2|2|1", true},
       {"versão 2, chave offline", veqr200, 35, taHomologacao, kChaveOffline, "", 4, "https://sp.teste/qr2?p=",
        std::string(kChaveOffline) + "|2|2|10|12.50|" + digLower + "|1", true},
-      {"versão 1 em SP: hexadecimal minúsculo", veqr100, 35, taHomologacao, kChave, " 12345678909 ", 4,
+      {"versão 1 em SP: hexadecimal minúsculo", veqr100, 35, taHomologacao, kChaveNFCe, " 12345678909 ", 4,
        "https://sp.teste/qr0?",
-       "chNFe=" + std::string(kChave) + "&nVersao=100&tpAmb=2&cDest=12345678909&dhEmi=" + lower +
+       "chNFe=" + std::string(kChaveNFCe) + "&nVersao=100&tpAmb=2&cDest=12345678909&dhEmi=" + lower +
            "&vNF=12.50&vICMS=2.25&digVal=" + digLower + "&cIdToken=000001",
        false},
-      {"versão 1 no RJ, sem destinatário, endereço com ?", veqr100, 33, taProducao, kChave, "", 4,
+      {"versão 1 no RJ, sem destinatário, endereço com ?", veqr100, 33, taProducao, kChaveNFCe, "", 4,
        "https://svrs.teste/qr?t=1&",
-       "chNFe=" + std::string(kChave) + "&nVersao=100&tpAmb=1&dhEmi=" + kDhEmiHex + "&vNF=12.50&vICMS=2.25&digVal=" +
+       "chNFe=" + std::string(kChaveNFCe) + "&nVersao=100&tpAmb=1&dhEmi=" + kDhEmiHex + "&vNF=12.50&vICMS=2.25&digVal=" +
            kDigestHex + "&cIdToken=000001",
        false},
-      {"layout 3.10: versão 0 e chaves sem versão", veqr200, 35, taHomologacao, kChave, "", 3.1,
+      {"layout 3.10: versão 0 e chaves sem versão", veqr200, 35, taHomologacao, kChaveNFCe, "", 3.1,
        "https://sp.teste/qr0?",
-       "chNFe=" + std::string(kChave) + "&nVersao=100&tpAmb=2&dhEmi=" + lower + "&vNF=12.50&vICMS=2.25&digVal=" +
+       "chNFe=" + std::string(kChaveNFCe) + "&nVersao=100&tpAmb=2&dhEmi=" + lower + "&vNF=12.50&vICMS=2.25&digVal=" +
            digLower + "&cIdToken=000001",
        false},
   };
@@ -125,7 +125,7 @@ TEST_F(TextosNFCe, QRCodePorCasos) {
 TEST_F(TextosNFCe, QRCodeSemCSCRecusado) {
   nfe.Configuracoes().Geral().SetCSC("");
   EXPECT_EQ(MensagemDe([&] {
-              nfe.GetURLQRCode(35, taHomologacao, kChave, "", EncodeDateTime(2024, 3, 10, 12, 0, 0, 0), 1, 0, "a", 4);
+              nfe.GetURLQRCode(35, taHomologacao, kChaveNFCe, "", EncodeDateTime(2024, 3, 10, 12, 0, 0, 0), 1, 0, "a", 4);
             }),
             "CSC não informado: o QR-Code da NFC-e exige o Código de Segurança do Contribuinte "
             "(Configuracoes.Geral.CSC)");

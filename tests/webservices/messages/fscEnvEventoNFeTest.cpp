@@ -20,7 +20,7 @@ namespace {
 using teste::Valor;
 using teste::Chave;
 
-const std::string kCNPJ = "11222333000181";
+using teste::kCNPJ;
 const std::string kCPF = "12345678909";
 
 TInfEvento& NovoEvento(TEventoNFe& lote, TfscTpEvento tipo, const std::string& chave) {

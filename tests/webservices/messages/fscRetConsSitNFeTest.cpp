@@ -16,7 +16,7 @@
 namespace vizu {
 namespace {
 
-const std::string kCNPJ = "11222333000181";
+using teste::kCNPJ;
 
 // An event written by the batch writer and signed with the test
 // certificate.

@@ -18,7 +18,7 @@ namespace {
 
 using teste::Chave;
 
-const std::string kCNPJ = "11222333000181";
+using teste::kCNPJ;
 
 // The authority's answer for a correction letter; its texts keep their
 // apostrophes, written plain and as entities.

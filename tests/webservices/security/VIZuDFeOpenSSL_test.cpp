@@ -14,15 +14,7 @@ namespace {
 using teste::Pki;
 using teste::PKITeste;
 
-template <typename F>
-std::string MensagemDe(F&& f) {
-  try {
-    f();
-  } catch (const EVIZuDFeException& e) {
-    return e.what();
-  }
-  return "<sem exceção>";
-}
+using teste::MensagemDeFalhaDFe;
 
 class CryptoOpenSSL : public ::testing::Test {
  protected:
@@ -45,12 +37,12 @@ TEST_F(CryptoOpenSSL, CarregaPFXEmBytesInclusiveLegado) {
 TEST_F(CryptoOpenSSL, FalhasDeCarga) {
   ssl.SetDadosPFX(teste::LerArquivo(Pki().cnpj.pfx));
   ssl.SetSenha("errada");
-  EXPECT_EQ(MensagemDe([&] { ssl.CarregarCertificado(); }),
+  EXPECT_EQ(MensagemDeFalhaDFe([&] { ssl.CarregarCertificado(); }),
             "Erro ao ler informações do Certificado.\r\nProvavelmente a senha está errada");
   ssl.SetNumeroSerie(Pki().cnpj.serie);
-  EXPECT_EQ(MensagemDe([&] { ssl.CarregarCertificado(); }),
+  EXPECT_EQ(MensagemDeFalhaDFe([&] { ssl.CarregarCertificado(); }),
             "\"CarregarCertificadoDeNumeroSerie\" não suportado em: TDFeOpenSSL");
-  EXPECT_EQ(MensagemDe([&] { ssl.LerCertificadosStore(); }), "\"LerCertificadosStore\" não suportado em: TDFeOpenSSL");
+  EXPECT_EQ(MensagemDeFalhaDFe([&] { ssl.LerCertificadosStore(); }), "\"LerCertificadosStore\" não suportado em: TDFeOpenSSL");
   EXPECT_FALSE(ssl.CertificadoLido());
 }
 

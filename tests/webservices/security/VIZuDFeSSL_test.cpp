@@ -344,7 +344,7 @@ RespostaTLS PorCaminho(const PedidoTLS& p) {
   return Responder("resposta");
 }
 
-void ConfigurarEnvio(TDFeSSL& ssl) {
+void ConfigurarEnvioOpenSSL(TDFeSSL& ssl) {
   ssl.SetSSLCryptLib(cryOpenSSL);
   ssl.SetSSLHttpLib(httpOpenSSL);
   ssl.SetArquivoPFX(Pki().cnpj.pfx);
@@ -400,7 +400,7 @@ TEST_F(FachadaSSL, TransporteEscolhidoPelaBiblioteca) {
 
 TEST_F(FachadaSSL, EnvioEmThread) {
   ServidorTLSTeste servidor(teste::OpcoesDaPki(), PorCaminho);
-  ConfigurarEnvio(ssl);
+  ConfigurarEnvioOpenSSL(ssl);
   ssl.TimeOutPorThread = true;
   ssl.TimeOut = 18000;
   RelogioFalso relogio;
@@ -438,7 +438,7 @@ TEST_F(FachadaSSL, ThreadAbandonadaSobreviveAFachada) {
   ServidorTLSTeste servidor(teste::OpcoesDaPki(), PorCaminho);
   {
     TDFeSSL local;
-    ConfigurarEnvio(local);
+    ConfigurarEnvioOpenSSL(local);
     local.TimeOutPorThread = true;
     local.TimeOut = 999;
     // The one pause lasts until the request reached the server.

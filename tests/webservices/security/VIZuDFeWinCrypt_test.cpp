@@ -17,15 +17,7 @@ namespace {
 using teste::Pki;
 using teste::PKITeste;
 
-template <typename F>
-std::string MensagemDe(F&& f) {
-  try {
-    f();
-  } catch (const EVIZuDFeException& e) {
-    return e.what();
-  }
-  return "<sem exceção>";
-}
+using teste::MensagemDeFalhaDFe;
 
 // A store folder holding the four test certificates (one file named after
 // its serial, the others not) and a secrets file with their passwords.
@@ -115,25 +107,25 @@ TEST_F(StoreDeCertificados, DadosDeCadaCertificado) {
 
 TEST_F(StoreDeCertificados, FalhasDeCarga) {
   ssl.SetNumeroSerie("DEADBEEF");
-  EXPECT_EQ(MensagemDe([&] { ssl.CarregarCertificado(); }), "Certificado Série: \"DEADBEEF\", não encontrado!");
+  EXPECT_EQ(MensagemDeFalhaDFe([&] { ssl.CarregarCertificado(); }), "Certificado Série: \"DEADBEEF\", não encontrado!");
   EXPECT_FALSE(ssl.CertificadoLido());
 
   // A wrong password for the file named after the serial.
   GravarSenhas(Pki().cnpj.serie + "=errada\n");
   ssl.SetNumeroSerie(Pki().cnpj.serie);
-  EXPECT_EQ(MensagemDe([&] { ssl.CarregarCertificado(); }),
+  EXPECT_EQ(MensagemDeFalhaDFe([&] { ssl.CarregarCertificado(); }),
             "PFXDataToCertContextWinApi: Senha informada está errada");
 
   // A secrets file others can read is refused.
   GravarSenhas(Pki().cnpj.serie + "=" + PKITeste::kSenha + "\n", 0644);
-  EXPECT_NE(MensagemDe([&] { ssl.CarregarCertificado(); }).find("0600"), std::string::npos);
+  EXPECT_NE(MensagemDeFalhaDFe([&] { ssl.CarregarCertificado(); }).find("0600"), std::string::npos);
 
   ssl.StoreName = "Outro";
   GravarSenhas("");
-  EXPECT_EQ(MensagemDe([&] { ssl.CarregarCertificado(); }), "TDFeWinCrypt. Erro ao abrir StoreName: Outro Location: 2");
+  EXPECT_EQ(MensagemDeFalhaDFe([&] { ssl.CarregarCertificado(); }), "TDFeWinCrypt. Erro ao abrir StoreName: Outro Location: 2");
 
   ssl.StoreLocation = slSmartCard;
-  EXPECT_NE(MensagemDe([&] { ssl.CarregarCertificado(); }).find("A3 (cartão inteligente ou token) não suportado"),
+  EXPECT_NE(MensagemDeFalhaDFe([&] { ssl.CarregarCertificado(); }).find("A3 (cartão inteligente ou token) não suportado"),
             std::string::npos);
 }
 
@@ -145,13 +137,13 @@ TEST_F(StoreDeCertificados, SenhaErradaEmArquivoDeOutroNome) {
     senhas += c->serie + "=" + PKITeste::kSenha + "\n";
   GravarSenhas(senhas);
   ssl.SetNumeroSerie(Pki().cpf.serie);
-  EXPECT_EQ(MensagemDe([&] { ssl.CarregarCertificado(); }),
+  EXPECT_EQ(MensagemDeFalhaDFe([&] { ssl.CarregarCertificado(); }),
             "PFXDataToCertContextWinApi: Senha informada está errada");
   EXPECT_FALSE(ssl.CertificadoLido());
 }
 
 // Counts the certificates of a PKCS#12 file with the openssl command.
-int CertificadosNoPFX(const std::string& pfx, const std::string& senha) {
+int CertificadosNoPFXEmBytes(const std::string& pfx, const std::string& senha) {
   const std::string pasta = teste::PastaTemporaria();
   const std::string arquivo = pasta + "/c.pfx";
   teste::GravarArquivo(arquivo, pfx);
@@ -173,16 +165,16 @@ TEST_F(StoreDeCertificados, CadeiaDoStoreSaiNoPFX) {
   EXPECT_EQ(static_cast<TDFeWinCrypt&>(ssl.SSLCryptClass()).Cadeia().size(), 2u);
   // The PFX handed to the TLS client carries the chain too.
   ssl.SetSenha("nova senha");
-  EXPECT_EQ(CertificadosNoPFX(ssl.SSLCryptClass().CertPFXData(), "nova senha"), 3);
+  EXPECT_EQ(CertificadosNoPFXEmBytes(ssl.SSLCryptClass().CertPFXData(), "nova senha"), 3);
 }
 
 TEST_F(StoreDeCertificados, PFXEmBytes) {
   ssl.SetDadosPFX("isto não é um PFX");
-  EXPECT_EQ(MensagemDe([&] { ssl.CarregarCertificado(); }),
+  EXPECT_EQ(MensagemDeFalhaDFe([&] { ssl.CarregarCertificado(); }),
             "PFXDataToCertContextWinApi: DadosPFX informado não são válidos");
   ssl.SetDadosPFX(teste::LerArquivo(Pki().legado.pfx));
   ssl.SetSenha("errada");
-  EXPECT_EQ(MensagemDe([&] { ssl.CarregarCertificado(); }),
+  EXPECT_EQ(MensagemDeFalhaDFe([&] { ssl.CarregarCertificado(); }),
             "PFXDataToCertContextWinApi: Senha informada está errada");
   ssl.SetSenha(PKITeste::kSenha);
   ssl.CarregarCertificado();
@@ -204,7 +196,7 @@ TEST_F(StoreDeCertificados, ListaSemTipo) {
 }
 
 TEST_F(StoreDeCertificados, SelecaoPeloDialogo) {
-  EXPECT_EQ(MensagemDe([&] { ssl.SelecionarCertificado(); }),
+  EXPECT_EQ(MensagemDeFalhaDFe([&] { ssl.SelecionarCertificado(); }),
             "\"SelecionarCertificado\" não suportado em: TDFeWinCrypt");
 
   ssl.DialogoCertificado = [](const TListaCertificados&) { return -1; };
@@ -228,7 +220,7 @@ TEST_F(StoreDeCertificados, HashesPeloStore) {
   const std::string assinatura = ssl.CalcHash(std::string_view("dados"), dgstSHA512, outBinary, true);
   EXPECT_EQ(assinatura.size(), 256u);
   EXPECT_TRUE(ssl.ValidarHash(std::string_view("dados"), dgstSHA512, assinatura, true));
-  EXPECT_NE(MensagemDe([&] { ssl.CalcHash(std::string_view("dados"), dgstRMD160); })
+  EXPECT_NE(MensagemDeFalhaDFe([&] { ssl.CalcHash(std::string_view("dados"), dgstRMD160); })
                 .rfind("Digest dgstRMD160 não suportado em TDFeWinCrypt , erro: $", 0),
             std::string::npos);
 
@@ -265,11 +257,11 @@ TEST_F(StoreDeCertificados, PastaDosCertificadosEhDoStorePessoal) {
   ssl.DescarregarCertificado();
 
   ssl.StoreLocation = slLocalMachine;
-  EXPECT_EQ(MensagemDe([&] { ssl.CarregarCertificado(); }), "TDFeWinCrypt. Erro ao abrir StoreName: My Location: 1");
+  EXPECT_EQ(MensagemDeFalhaDFe([&] { ssl.CarregarCertificado(); }), "TDFeWinCrypt. Erro ao abrir StoreName: My Location: 1");
   ssl.StoreLocation = slCurrentUser;
   fs::create_directories(pasta + "/store/Outro");
   ssl.StoreName = "Outro";
-  EXPECT_EQ(MensagemDe([&] { ssl.CarregarCertificado(); }),
+  EXPECT_EQ(MensagemDeFalhaDFe([&] { ssl.CarregarCertificado(); }),
             "Certificado Série: \"" + Pki().cnpj.serie + "\", não encontrado!");
 }
 

@@ -46,7 +46,7 @@ using teste::LerArquivo;
 using teste::MensagemDe;
 using teste::Pki;
 
-const std::string kNs = "http://www.portalfiscal.inf.br/nfe";
+const std::string kNsNFe = "http://www.portalfiscal.inf.br/nfe";
 
 // xmllint's verdict on a file against one of the official schemas.
 std::string ErrosNoSchema(const std::string& arquivo, const std::string& schema) {
@@ -185,15 +185,15 @@ TEST_F(Autorizacao, AssincronoRecebidoEmProcessamentoEAutorizado) {
   }
   // The batch: no declaration, no SOAP header from layout 4.00 on.
   const TNFeRecepcao& envio = nfe->WebServices().Enviar();
-  EXPECT_TRUE(ComecaCom(envio.DadosMsg(), "<enviNFe xmlns=\"" + kNs + "\" versao=\"4.00\"><idLote>12</idLote>"
-                                          "<indSinc>0</indSinc><NFe xmlns=\"" + kNs + "\"><infNFe"));
+  EXPECT_TRUE(ComecaCom(envio.DadosMsg(), "<enviNFe xmlns=\"" + kNsNFe + "\" versao=\"4.00\"><idLote>12</idLote>"
+                                          "<indSinc>0</indSinc><NFe xmlns=\"" + kNsNFe + "\"><infNFe"));
   EXPECT_TRUE(TerminaCom(envio.DadosMsg(), "</Signature></NFe></enviNFe>"));
   EXPECT_EQ(envio.EnvelopeSoap().find("Header"), std::string::npos);
   const auto pedido = sefaz->Registros().front();
   ASSERT_EQ(pedido.Assinaturas.size(), 1u);
   EXPECT_TRUE(pedido.Assinaturas[0].Valida) << pedido.Assinaturas[0].Mensagem;
   EXPECT_NE(pedido.Mensagem.find("<idLote>12</idLote><indSinc>0</indSinc><NFe"), std::string::npos);
-  EXPECT_EQ(pedido.Cabecalho("SOAPAction"), "\"" + kNs + "/wsdl/NFeAutorizacao4/nfeAutorizacaoLote\"");
+  EXPECT_EQ(pedido.Cabecalho("SOAPAction"), "\"" + kNsNFe + "/wsdl/NFeAutorizacao4/nfeAutorizacaoLote\"");
 
   // The note holds its protocol and became its authorised document.
   EXPECT_TRUE(nota.Confirmada());
@@ -515,13 +515,13 @@ TEST_F(Autorizacao, RespostasComPrefixosESoap11) {
   nfe->NotasFiscais().Assinar();
   const std::string recibo = "351000000000077";
   TRoteiro recebido;
-  recebido.Mensagem = "<retEnviNFe xmlns=\"" + kNs + "\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>X</verAplic>"
+  recebido.Mensagem = "<retEnviNFe xmlns=\"" + kNsNFe + "\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>X</verAplic>"
                       "<cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo><cUF>35</cUF>"
                       "<dhRecbto>2024-03-10T12:00:00-03:00</dhRecbto><infRec><nRec>" + recibo +
                       "</nRec><tMed>1</tMed></infRec></retEnviNFe>";
   sefaz->Roteirizar(TServico::Autorizacao, recebido);
   const std::string retorno =
-      "<retConsReciNFe xmlns=\"" + kNs + "\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>X</verAplic><nRec>" +
+      "<retConsReciNFe xmlns=\"" + kNsNFe + "\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>X</verAplic><nRec>" +
       recibo + "</nRec><cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>35</cUF>"
       "<dhRecbto>2024-03-10T12:00:01-03:00</dhRecbto><protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb>"
       "<verAplic>X</verAplic><chNFe>" + outra.NumID() + "</chNFe><dhRecbto>2024-03-10T12:00:01-03:00</dhRecbto>"
@@ -532,7 +532,7 @@ TEST_F(Autorizacao, RespostasComPrefixosESoap11) {
   soap11.ContentType = "text/xml; charset=utf-8";
   soap11.Corpo = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
                  "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
-                 "<nfeRetAutorizacaoLoteResult xmlns=\"" + kNs + "/wsdl/NFeRetAutorizacao4\">" +
+                 "<nfeRetAutorizacaoLoteResult xmlns=\"" + kNsNFe + "/wsdl/NFeRetAutorizacao4\">" +
                  EscaparXml(retorno) + "</nfeRetAutorizacaoLoteResult></soap:Body></soap:Envelope>";
   sefaz->Roteirizar(TServico::RetAutorizacao, soap11);
 
@@ -737,7 +737,7 @@ TEST_F(Autorizacao, DesfechoDesconhecidoSoQuandoOLotePodeTerChegado) {
   };
   const std::string envelope = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap="
                                "\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>";
-  const std::string resultado = "<nfeResultMsg xmlns=\"" + kNs + "/wsdl/NFeAutorizacao4\">";
+  const std::string resultado = "<nfeResultMsg xmlns=\"" + kNsNFe + "/wsdl/NFeAutorizacao4\">";
   const std::string fim = "</nfeResultMsg></soap:Body></soap:Envelope>";
   auto corpo = [](std::string texto, std::string tipo = "") {
     TRoteiro r;
@@ -748,14 +748,14 @@ TEST_F(Autorizacao, DesfechoDesconhecidoSoQuandoOLotePodeTerChegado) {
     return r;
   };
   const TRoteiro cortado =
-      corpo(envelope + resultado + "<retEnviNFe xmlns=\"" + kNs + "\" versao=\"4.00\"><tpAmb>2</tpAmb>"
+      corpo(envelope + resultado + "<retEnviNFe xmlns=\"" + kNsNFe + "\" versao=\"4.00\"><tpAmb>2</tpAmb>"
                                    "<verAplic>SP_NFE_PL009_V4</verAplic><cStat>103</cSt");
   const TRoteiro html = corpo("<!DOCTYPE html><html><head><title>503 Service Unavailable</title></head><body>"
                               "<h1>Servi\xc3\xa7o em manuten\xc3\xa7\xc3\xa3o</h1></body></html>",
                               "text/html; charset=utf-8");
   const TRoteiro semMensagem = corpo(envelope + resultado + "Servi\xc3\xa7o indispon\xc3\xadvel" + fim);
   const TRoteiro semStatus =
-      corpo(envelope + resultado + "<retEnviNFe xmlns=\"" + kNs + "\" versao=\"4.00\"><tpAmb>2</tpAmb>"
+      corpo(envelope + resultado + "<retEnviNFe xmlns=\"" + kNsNFe + "\" versao=\"4.00\"><tpAmb>2</tpAmb>"
                                    "<verAplic>X</verAplic></retEnviNFe>" + fim);
   auto falha = [](TFalha f, int repeticoes = 1) {
     TRoteiro r;
@@ -1044,10 +1044,10 @@ TEST_F(Autorizacao, ProtocoloDeOutraChaveNaoAutoriza) {
   };
   const Caso casos[] = {
       {"síncrono", true, TServico::Autorizacao,
-       "<retEnviNFe xmlns=\"" + kNs + "\" versao=\"4.00\">" + cabecalho + protocolo + "</retEnviNFe>",
+       "<retEnviNFe xmlns=\"" + kNsNFe + "\" versao=\"4.00\">" + cabecalho + protocolo + "</retEnviNFe>",
        "Protocolo recebido para outra chave (" + outraChave + "), nenhuma NF-e do lote 9 o recebeu"},
       {"pelo recibo", false, TServico::RetAutorizacao,
-       "<retConsReciNFe xmlns=\"" + kNs + "\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>X</verAplic><nRec>"
+       "<retConsReciNFe xmlns=\"" + kNsNFe + "\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>X</verAplic><nRec>"
        "351000000000001</nRec><cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>35</cUF>" +
            protocolo + "</retConsReciNFe>",
        "Lote processado sem protocolo para a(s) NF-e "},

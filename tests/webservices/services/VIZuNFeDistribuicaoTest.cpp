@@ -24,7 +24,7 @@ using teste::kCNPJInteressado;
 using teste::LerArquivo;
 using teste::MensagemDe;
 
-const std::string kChave = kChaveTeste;
+const std::string kChaveDistribuida = kChaveTeste;
 const std::string kDeclaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
 class DistribuicaoNaAutoridade : public teste::ServicosAuxiliaresNaAutoridade {
@@ -77,8 +77,8 @@ TEST_F(DistribuicaoNaAutoridade, PorUltimoNSUArquivaCadaDocumentoPeloSeuTipo) {
   EXPECT_EQ(d.retDistDFeInt().cStat, 138);
   EXPECT_EQ(d.retDistDFeInt().ultNSU, "000000000000004");
   EXPECT_EQ(d.Msg(), d.retDistDFeInt().xMotivo);
-  const ListaDeTextos nomes = {kChave + "-resNFe.xml", "110111" + kChave + "01-resEventoNFe.xml", kChave + "-nfe.xml",
-                               "110111" + kChave + "01-procEventoNFe.xml"};
+  const ListaDeTextos nomes = {kChaveDistribuida + "-resNFe.xml", "110111" + kChaveDistribuida + "01-resEventoNFe.xml", kChaveDistribuida + "-nfe.xml",
+                               "110111" + kChaveDistribuida + "01-procEventoNFe.xml"};
   EXPECT_EQ(d.ListaArqs(), nomes);
   EXPECT_EQ(d.NomeArq(), nomes.back());
   EXPECT_EQ(nfe->Status(), stIdle);
@@ -112,7 +112,7 @@ TEST_F(DistribuicaoNaAutoridade, EventosSoComSalvarEventoENadaSemSalvar) {
   Publicar();
   ASSERT_TRUE(nfe->DistribuicaoDFePorUltNSU(35, kCNPJInteressado, "0"));
   EXPECT_EQ(teste::ArquivosAbaixo(pasta + "/salvar"),
-            (std::set<std::string>{kChave + "-resNFe.xml", kChave + "-nfe.xml", "20240310120000-con-dist-dfe.xml",
+            (std::set<std::string>{kChaveDistribuida + "-resNFe.xml", kChaveDistribuida + "-nfe.xml", "20240310120000-con-dist-dfe.xml",
                                    "20240310120000-dist-dfe.xml"}));
 
   teste::TesteComRaiz::TearDown();
@@ -159,13 +159,13 @@ TEST_F(DistribuicaoNaAutoridade, NSUAcimaDe2A31VaiInteiro) {
 TEST_F(DistribuicaoNaAutoridade, PorChaveEPorNSU) {
   Publicar();
   ASSERT_TRUE(nfe->DistribuicaoDFePorNSU(35, kCNPJInteressado, "3"));
-  EXPECT_EQ(Dist().ListaArqs(), (ListaDeTextos{kChave + "-nfe.xml"}));
+  EXPECT_EQ(Dist().ListaArqs(), (ListaDeTextos{kChaveDistribuida + "-nfe.xml"}));
   // The authority files the documents it authorised by key; the test's are
   // not, so the key finds nothing.
-  ASSERT_TRUE(nfe->DistribuicaoDFePorChaveNFe(35, kCNPJInteressado, kChave));
+  ASSERT_TRUE(nfe->DistribuicaoDFePorChaveNFe(35, kCNPJInteressado, kChaveDistribuida));
   const auto r = sefaz->Registros().back();
   EXPECT_TRUE(r.SchemaValido) << r.ErroSchema;
-  EXPECT_NE(r.Mensagem.find("<consChNFe><chNFe>" + kChave + "</chNFe></consChNFe>"), std::string::npos);
+  EXPECT_NE(r.Mensagem.find("<consChNFe><chNFe>" + kChaveDistribuida + "</chNFe></consChNFe>"), std::string::npos);
   EXPECT_EQ(Dist().retDistDFeInt().cStat, 137);
 }
 
@@ -190,7 +190,7 @@ TEST_F(DistribuicaoNaAutoridade, RespostasQueParamOuNao) {
   sefaz->Roteirizar(TServico::DistribuicaoDFe, desconhecido);
   log.clear();
   ASSERT_TRUE(nfe->DistribuicaoDFePorUltNSU(35, kCNPJInteressado, "0"));
-  EXPECT_EQ(Dist().ListaArqs(), (ListaDeTextos{kChave + "-resNFe.xml"}));
+  EXPECT_EQ(Dist().ListaArqs(), (ListaDeTextos{kChaveDistribuida + "-resNFe.xml"}));
   EXPECT_FALSE(Dist().retDistDFeInt().docZip.GetItem(0)->Erro.empty());
   bool registrado = false;
   for (const auto& l : log) registrado = registrado || l.starts_with("Documento NSU 000000000000001 não lido: ");

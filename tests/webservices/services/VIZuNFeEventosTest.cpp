@@ -25,7 +25,7 @@ using autoridade::TServico;
 using teste::LerArquivo;
 using teste::MensagemDe;
 
-const std::string kCNPJ = "11222333000181";
+using teste::kCNPJ;
 const std::string kChave = teste::Chave(35, kCNPJ);
 
 class EventosNaAutoridade : public teste::ServicosNaAutoridade {

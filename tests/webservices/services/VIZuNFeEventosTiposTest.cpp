@@ -17,9 +17,9 @@
 namespace vizu {
 namespace {
 
-const std::string kCNPJ = "11222333000181";
+using teste::kCNPJ;
 const std::string kCNPJDestinatario = "11444777000161";
-const std::string kChave = teste::Chave(35, kCNPJ);
+const std::string kChaveDoEvento = teste::Chave(35, kCNPJ);
 
 // The author's side of the kinds that carry one: an issuer of SP.
 void Autor(TDetEvento& d) {
@@ -96,12 +96,12 @@ TEST_F(TiposDeEventoNaAutoridade, CadaTipoEnviadoRegistradoEDocumentoValido) {
        }},
       {teCanPedProrrog1, false, "envEvento_v1.00.xsd", "procEventoNFe_v1.00.xsd", 135,
        [](TInfEvento& e) {
-         e.detEvento.idPedidoCancelado = "ID111500" + kChave + "01";
+         e.detEvento.idPedidoCancelado = "ID111500" + kChaveDoEvento + "01";
          e.detEvento.nProt = "135240000000002";
        }},
       {teCanPedProrrog2, false, "envEvento_v1.00.xsd", "procEventoNFe_v1.00.xsd", 135,
        [](TInfEvento& e) {
-         e.detEvento.idPedidoCancelado = "ID111501" + kChave + "01";
+         e.detEvento.idPedidoCancelado = "ID111501" + kChaveDoEvento + "01";
          e.detEvento.nProt = "135240000000003";
        }},
       {teComprEntregaNFe, true, "envEventoEntregaNFe_v1.00.xsd", "procEventoEntregaNFe_v1.00.xsd", 135,
@@ -138,7 +138,7 @@ TEST_F(TiposDeEventoNaAutoridade, CadaTipoEnviadoRegistradoEDocumentoValido) {
     nfe->EventoNFe().Evento.Clear();
     TInfEvento& e = nfe->EventoNFe().Evento.New()->InfEvento;
     e.tpEvento = c.tipo;
-    e.chNFe = kChave;
+    e.chNFe = kChaveDoEvento;
     e.CNPJ = kCNPJ;
     e.dhEvento = EncodeDateTime(2024, 3, 10, 11, 30, 0, 0);
     if (c.nacional) e.SetcOrgao(91);
@@ -178,7 +178,7 @@ TEST_F(TiposDeEventoNaAutoridade, CadaTipoEnviadoRegistradoEDocumentoValido) {
 TEST_F(TiposDeEventoNaAutoridade, DetalheForaDoSchemaNaoSai) {
   TInfEvento& e = nfe->EventoNFe().Evento.New()->InfEvento;
   e.tpEvento = teEPECNFe;
-  e.chNFe = kChave;
+  e.chNFe = kChaveDoEvento;
   e.CNPJ = kCNPJ;
   e.dhEvento = EncodeDateTime(2024, 3, 10, 11, 30, 0, 0);
   Autor(e.detEvento);

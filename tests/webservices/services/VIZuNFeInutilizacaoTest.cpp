@@ -21,7 +21,7 @@ using teste::LerArquivo;
 using teste::MensagemDe;
 
 const std::string kJustificativa = "Numeracao pulada por falha do sistema";
-const std::string kCNPJ = "11222333000181";
+using teste::kCNPJ;
 // State 35, year 24, the test CNPJ, model 55, series 1, numbers 10 to 12.
 const std::string kId = "ID35241122233300018155001000000010000000012";
 

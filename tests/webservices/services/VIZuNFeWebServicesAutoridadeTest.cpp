@@ -29,7 +29,7 @@ using teste::LerArquivo;
 using teste::MensagemDe;
 using teste::Pki;
 
-const std::string kErroStatus = "WebService Consulta Status serviço:\r\n- Inativo ou Inoperante tente novamente.\r\n";
+const std::string kErroStatusInoperante = "WebService Consulta Status serviço:\r\n- Inativo ou Inoperante tente novamente.\r\n";
 
 class StatusNaAutoridade : public teste::ServicosNaAutoridade {
  protected:
@@ -93,7 +93,7 @@ TEST_F(StatusNaAutoridade, FalhasDoServidor) {
   http500.Falha = TFalha::Http500;
   sefaz->Roteirizar(TServico::StatusServico, http500);
   std::string erro = MensagemDe([&] { s.Executar(); });
-  EXPECT_TRUE(ComecaCom(erro, kErroStatus)) << erro;
+  EXPECT_TRUE(ComecaCom(erro, kErroStatusInoperante)) << erro;
   EXPECT_NE(erro.find("500"), std::string::npos) << erro;
   // The reply (the fault) was not understood: no reply files.
   EXPECT_EQ(Arquivos().count("20240310120000-sta.xml"), 0u);
@@ -101,7 +101,7 @@ TEST_F(StatusNaAutoridade, FalhasDoServidor) {
   TRoteiro vazio;
   vazio.Falha = TFalha::CorpoVazio;
   sefaz->Roteirizar(TServico::StatusServico, vazio);
-  EXPECT_EQ(MensagemDe([&] { s.Executar(); }), kErroStatus + "Erro ao obter resposta do webservice.");
+  EXPECT_EQ(MensagemDe([&] { s.Executar(); }), kErroStatusInoperante + "Erro ao obter resposta do webservice.");
   EXPECT_EQ(nfe->Status(), stIdle);
 }
 
@@ -120,7 +120,7 @@ TEST_F(StatusNaAutoridade, TempoEsgotado) {
 
   TNFeStatusServico& s = nfe->WebServices().StatusServico();
   EXPECT_EQ(MensagemDe([&] { s.Executar(); }),
-            kErroStatus + "Timeout - Não foi possível obter a resposta do servidor");
+            kErroStatusInoperante + "Timeout - Não foi possível obter a resposta do servidor");
   EXPECT_EQ(nfe->Status(), stIdle);
 }
 

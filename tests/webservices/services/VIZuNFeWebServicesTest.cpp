@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 using teste::LerArquivo;
 using teste::MensagemDe;
 
-constexpr const char* kTabela =
+constexpr const char* kTabelaStatus =
     "[NFe_SP_H]\n"
     "NfeStatusServico_4.00=https://sp.teste/status4\n"
     "NfeStatusServico_3.10=https://sp.teste/status310\n"
@@ -59,7 +59,7 @@ class ServicoNFe : public teste::TesteComRaiz {
     nfe = std::make_unique<TVIZuNFe>();
     auto& conf = nfe->Configuracoes();
     std::vector<std::string> linhas;
-    std::istringstream in(kTabela);
+    std::istringstream in(kTabelaStatus);
     for (std::string l; std::getline(in, l);) linhas.push_back(l);
     conf.WebServices().SetParams(linhas);
     conf.WebServices().SetUF("SP");
