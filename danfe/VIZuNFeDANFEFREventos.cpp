@@ -6,6 +6,7 @@
 
 #include "danfe/VIZuNFeDANFEClass.h"
 #include "danfe/VIZuNFeDANFEFRDM.h"
+#include "danfe/VIZuNFeDANFeRLDados.h"
 #include "document/fscNFe.h"
 #include "foundation/fiscal/VIZuDFeUtil.h"
 #include "foundation/fiscal/VIZuValidador.h"
@@ -20,10 +21,6 @@ using relatorio::TDefinicaoCampo;
 using relatorio::TTipoCampo;
 
 namespace {
-
-std::string TextoAmbiente(TfscTipoAmbiente tpAmb) {
-  return tpAmb == taProducao ? "PRODUÇÃO" : "HOMOLOGAÇÃO - SEM VALOR FISCAL";
-}
 
 // A long text as a blob field keeps it: whole, with only the characters
 // the ANSI code page has.

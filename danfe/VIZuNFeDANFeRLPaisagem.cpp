@@ -21,11 +21,10 @@ using relatorio::TContextoBanda;
 using relatorio::TPintor;
 using namespace tela;
 
-const QColor kCinza(221, 221, 221);
 constexpr double kLarguraItens = 998;
 constexpr double kPainelEsquerdo = 363;
 
-std::string Dinheiro(double v) { return DecimalFormatadoBr(v); }
+std::string DinheiroDeDouble(double v) { return DecimalFormatadoBr(v); }
 
 // Text turned a quarter left (read upwards) inside `r`.
 void TextoGirado(TPintor& p, const QRectF& r, std::string_view texto, const QFont& fonte,
@@ -207,11 +206,11 @@ TBlocoPagina TfrlDANFeRLPaisagem::BlocoItem(int i) {
   const bool liquido = d.ImprimeTotalLiquido && !d.ImprimeDescPorPercentual;
   std::string total, descontoTexto;
   if (liquido) {
-    total = Dinheiro(desconto);
-    descontoTexto = Dinheiro(prod.vProd.ToDouble() - desconto);
+    total = DinheiroDeDouble(desconto);
+    descontoTexto = DinheiroDeDouble(prod.vProd.ToDouble() - desconto);
   } else {
-    total = Dinheiro(prod.vProd.ToDouble());
-    descontoTexto = Dinheiro(desconto);
+    total = DinheiroDeDouble(prod.vProd.ToDouble());
+    descontoTexto = DinheiroDeDouble(desconto);
   }
   const double o = kPainelEsquerdo;
   std::vector<TCampoItem> campos = {
@@ -225,13 +224,13 @@ TBlocoPagina TfrlDANFeRLPaisagem::BlocoItem(int i) {
       {o + v.Quantidade.X, double(v.Quantidade.Largura), u.quantidade, dr},
       {o + v.ValorUnitario.X, double(v.ValorUnitario.Largura), u.unitario, dr},
       {o + v.Total.X, double(v.Total.Largura), total, dr},
-      {o + 351, 56, Dinheiro(imp.ICMS.vBC.ToDouble()), dr},
-      {o + 409, 38, Dinheiro(imp.ICMS.vICMS.ToDouble()), dr},
-      {o + 449, 50, Dinheiro(imp.ICMS.vBCST.ToDouble()), dr},
-      {o + 501, 40, Dinheiro(imp.ICMS.vICMSST.ToDouble()), dr},
-      {o + 543, 38, Dinheiro(imp.IPI.vIPI.ToDouble()), dr},
-      {o + 582, 24, Dinheiro(imp.ICMS.pICMS.ToDouble()), dr},
-      {o + 608, 24, Dinheiro(imp.IPI.pIPI.ToDouble()), dr},
+      {o + 351, 56, DinheiroDeDouble(imp.ICMS.vBC.ToDouble()), dr},
+      {o + 409, 38, DinheiroDeDouble(imp.ICMS.vICMS.ToDouble()), dr},
+      {o + 449, 50, DinheiroDeDouble(imp.ICMS.vBCST.ToDouble()), dr},
+      {o + 501, 40, DinheiroDeDouble(imp.ICMS.vICMSST.ToDouble()), dr},
+      {o + 543, 38, DinheiroDeDouble(imp.IPI.vIPI.ToDouble()), dr},
+      {o + 582, 24, DinheiroDeDouble(imp.ICMS.pICMS.ToDouble()), dr},
+      {o + 608, 24, DinheiroDeDouble(imp.IPI.pIPI.ToDouble()), dr},
   };
   if (col.ean) campos.push_back({col.eanX, col.eanW, prod.cEAN, e});
   if (v.DescontoVisivel) campos.push_back({o + 295, 53, descontoTexto, dr});

@@ -28,10 +28,8 @@ using relatorio::TContextoBanda;
 using relatorio::TPintor;
 using namespace tela;
 
-const QColor kCinza(221, 221, 221);
 const QColor kCinzaAviso(229, 229, 229);
 
-std::string Dinheiro(const Currency& c) { return DecimalFormatadoBr(c.ToDouble()); }
 
 }  // namespace
 
@@ -497,16 +495,16 @@ TBlocoPagina TfrlDANFeRLRetrato::BlocoImposto() {
       tot.vTotTrib.ToDouble(), fpDANFe->ImprimeTributos == trbNormal, 460, 573, 116, 144);
   const int h = fH;
   std::vector<std::pair<const char*, std::string>> primeira = {
-      {"BASE DE CÁLCULO DO ICMS", Dinheiro(tot.vBC)},
-      {"VALOR DO ICMS", Dinheiro(tot.vICMS)},
-      {"BASE CÁLC. ICMS SUBST.", Dinheiro(tot.vBCST)},
-      {"VALOR DO ICMS SUBST.", Dinheiro(tot.vST)}};
-  if (linha.TributosVisivel) primeira.push_back({"VALOR APROX. DOS TRIBUTOS", Dinheiro(tot.vTotTrib)});
-  primeira.push_back({"VALOR TOTAL DOS PRODUTOS", Dinheiro(tot.vProd)});
+      {"BASE DE CÁLCULO DO ICMS", DinheiroDeMoeda(tot.vBC)},
+      {"VALOR DO ICMS", DinheiroDeMoeda(tot.vICMS)},
+      {"BASE CÁLC. ICMS SUBST.", DinheiroDeMoeda(tot.vBCST)},
+      {"VALOR DO ICMS SUBST.", DinheiroDeMoeda(tot.vST)}};
+  if (linha.TributosVisivel) primeira.push_back({"VALOR APROX. DOS TRIBUTOS", DinheiroDeMoeda(tot.vTotTrib)});
+  primeira.push_back({"VALOR TOTAL DOS PRODUTOS", DinheiroDeMoeda(tot.vProd)});
   const std::vector<std::pair<const char*, std::string>> segunda = {
-      {"VALOR DO FRETE", Dinheiro(tot.vFrete)},   {"VALOR DO SEGURO", Dinheiro(tot.vSeg)},
-      {"DESCONTO", Dinheiro(tot.vDesc)},          {"OUTRAS DESP. ACESS.", Dinheiro(tot.vOutro)},
-      {"VALOR DO IPI", Dinheiro(tot.vIPI)},       {"VALOR TOTAL DA NOTA", Dinheiro(tot.vNF)}};
+      {"VALOR DO FRETE", DinheiroDeMoeda(tot.vFrete)},   {"VALOR DO SEGURO", DinheiroDeMoeda(tot.vSeg)},
+      {"DESCONTO", DinheiroDeMoeda(tot.vDesc)},          {"OUTRAS DESP. ACESS.", DinheiroDeMoeda(tot.vOutro)},
+      {"VALOR DO IPI", DinheiroDeMoeda(tot.vIPI)},       {"VALOR TOTAL DA NOTA", DinheiroDeMoeda(tot.vNF)}};
   const double altura = TopoSecao() + 2 * h + 1 + 2;
   return {altura, [=, this](TPintor& p, const QRectF& r, const TContextoBanda&) {
             TTela t = SecaoTela(p, r, "CÁLCULO DO IMPOSTO", "CÁLCULO\nDO IMPOSTO", 2 * h + 1);
@@ -782,14 +780,14 @@ TBlocoPagina TfrlDANFeRLRetrato::BlocoItem(int i) {
       {331, 27, u.unidade, e},
       {double(col.Quantidade.X), double(col.Quantidade.Largura), u.quantidade, dr},
       {double(col.ValorUnitario.X), double(col.ValorUnitario.Largura), u.unitario, dr},
-      {double(col.Total.X), double(col.Total.Largura), Dinheiro(prod.vProd), dr},
-      {556, 52, Dinheiro(imp.ICMS.vBC), dr},
-      {611, 38, Dinheiro(imp.ICMS.vICMS), dr},
-      {652, 37, Dinheiro(imp.IPI.vIPI), dr},
-      {692, 21, Dinheiro(imp.ICMS.pICMS), dr},
-      {716, 22, Dinheiro(imp.IPI.pIPI), dr},
+      {double(col.Total.X), double(col.Total.Largura), DinheiroDeMoeda(prod.vProd), dr},
+      {556, 52, DinheiroDeMoeda(imp.ICMS.vBC), dr},
+      {611, 38, DinheiroDeMoeda(imp.ICMS.vICMS), dr},
+      {652, 37, DinheiroDeMoeda(imp.IPI.vIPI), dr},
+      {692, 21, DinheiroDeMoeda(imp.ICMS.pICMS), dr},
+      {716, 22, DinheiroDeMoeda(imp.IPI.pIPI), dr},
   };
-  if (col.DescontoVisivel) campos.push_back({509, 44, Dinheiro(prod.vDesc), dr});
+  if (col.DescontoVisivel) campos.push_back({509, 44, DinheiroDeMoeda(prod.vDesc), dr});
   return LinhaItem(i, std::move(campos), DivisoresItens(col, 54), fAlturaLinhaItem);
 }
 
@@ -816,10 +814,10 @@ TBlocoPagina TfrlDANFeRLRetrato::BlocoISSQN() {
   const TISSQNtot& iss = nfe.Total.ISSQNtot;
   return BlocoCelulas("CÁLCULO DO ISSQN", "ISSQN",
                       {{{0, 185, "INSCRIÇÃO MUNICIPAL", nfe.Emit.IM},
-                        {185, 370, "VALOR TOTAL DOS SERVIÇOS", Dinheiro(iss.vServ),
+                        {185, 370, "VALOR TOTAL DOS SERVIÇOS", DinheiroDeMoeda(iss.vServ),
                          kDireita | kBase},
-                        {370, 555, "BASE DE CÁLCULO DO ISSQN", Dinheiro(iss.vBC), kDireita | kBase},
-                        {555, 740, "VALOR DO ISSQN", Dinheiro(iss.vISS), kDireita | kBase}}});
+                        {370, 555, "BASE DE CÁLCULO DO ISSQN", DinheiroDeMoeda(iss.vBC), kDireita | kBase},
+                        {555, 740, "VALOR DO ISSQN", DinheiroDeMoeda(iss.vISS), kDireita | kBase}}});
 }
 
 TBlocoPagina TfrlDANFeRLRetrato::BlocoDadosAdicionais() {

@@ -22,7 +22,6 @@ using namespace tela;
 
 constexpr double kLargura = 264;
 
-std::string Dinheiro(const Currency& c) { return DecimalFormatadoBr(c.ToDouble()); }
 
 }  // namespace
 
@@ -164,7 +163,7 @@ relatorio::TDocumentoRelatorio TfrlDANFeRLSimplificado::Montar() {
     const std::string cst = CSTItem(item, nfe.Emit.CRT);
     const std::string quantidade = d.FormatarQuantidade(prod.qCom.ToDouble(), true);
     const std::string unitario = d.FormatarValorUnitario(prod.vUnCom);
-    const std::string total = Dinheiro(prod.vProd);
+    const std::string total = DinheiroDeMoeda(prod.vProd);
     const std::string cfop = prod.CFOP;
     const std::string unidade = prod.uCom;
     // A code wider than its column takes a smaller type, down to a legible

@@ -11,9 +11,12 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "danfe/VIZuRelatorio.h"
+#include "foundation/base/Currency.h"
+#include "foundation/util/VIZuUtilBase.h"
 
 namespace vizu::tela {
 
@@ -23,6 +26,12 @@ constexpr int kCentroH = 0x0004;
 constexpr int kTopo = 0x0020;
 constexpr int kBase = 0x0040;
 constexpr int kCentroV = 0x0080;
+
+// The light grey of the forms' headings and boxes.
+inline const QColor kCinza(221, 221, 221);
+
+// A money value as the forms print it (Brazilian separators).
+inline std::string DinheiroDeMoeda(const Currency& c) { return DecimalFormatadoBr(c.ToDouble()); }
 
 inline QString Q(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
