@@ -11,12 +11,12 @@ namespace vizu::teste {
 
 namespace {
 
-void Autorizada(TNFe& nfe) { LerFixturaDanfe("autorizada", nfe); }
+void AutorizadaDaFixtura(TNFe& nfe) { LerFixturaDanfe("autorizada", nfe); }
 
 // Words of varied length, each one different, so that a lost or repeated
 // stretch shows.
 void DuasMilPalavras(TNFe& nfe) {
-  Autorizada(nfe);
+  AutorizadaDaFixtura(nfe);
   static const char* raizes[] = {"MERCADORIA", "ENTREGA", "A", "CONFORME", "PEDIDO", "DE",
                                  "NUMERO", "TRANSPORTE", "SEGURADO", "OBS"};
   std::string texto;
@@ -38,12 +38,12 @@ void NaoEnviadaComTextoLongo(TNFe& nfe) {
 }
 
 void PalavraDe600(TNFe& nfe) {
-  Autorizada(nfe);
+  AutorizadaDaFixtura(nfe);
   nfe.InfAdic.infCpl = std::string(600, 'X') + " FIM";
 }
 
 void ParcelasPagamentosVolumes(TNFe& nfe) {
-  Autorizada(nfe);
+  AutorizadaDaFixtura(nfe);
   nfe.Cobr.Dup.Clear();
   for (int i = 1; i <= 61; ++i) {
     TDupCollectionItem* dup = nfe.Cobr.Dup.New();
@@ -77,7 +77,7 @@ void ParcelasPagamentosVolumes(TNFe& nfe) {
 }
 
 void Itens(TNFe& nfe, int n, const std::function<std::string(int)>& codigo) {
-  Autorizada(nfe);
+  AutorizadaDaFixtura(nfe);
   nfe.Det.Clear();
   for (int i = 1; i <= n; ++i) {
     TDetCollectionItem& d = AdicionarItem(nfe, i);

@@ -33,13 +33,13 @@ std::string Golden(const std::string& nome) {
 
 // A component linked to an NF-e component, printing with the given layout;
 // previews and prints are recorded, never shown.
-struct Componente {
+struct ComponenteComLayout {
   TVIZuNFe nfe;
   TVIZuNFeDANFEFR danfe;
   int visualizacoes = 0;
   int impressoes = 0;
   int paginasVistas = 0;
-  explicit Componente(const std::string& layout = LayoutRetrato()) {
+  explicit ComponenteComLayout(const std::string& layout = LayoutRetrato()) {
     danfe.SetVIZuNFe(&nfe);
     danfe.SetFastFile(layout);
     danfe.Engine().Visualizar = [this](const relatorio::TTrabalhoRelatorio& r) {
@@ -61,7 +61,7 @@ struct Componente {
 TEST(DANFEFR, DatasetsOfTheFixturesMatchTheGoldenDumps) {
   const bool atualizar = std::getenv("VIZU_ATUALIZAR_GOLDEN") != nullptr;
   for (const auto& f : teste::FixturasDanfe()) {
-    Componente c;
+    ComponenteComLayout c;
     c.Carregar(f.nome);
     ASSERT_NE(c.danfe.PreparedReport(), nullptr) << f.nome;
     const std::string dump = c.danfe.Engine().Conjuntos().ParaJson().dump(1) + "\n";
@@ -90,7 +90,7 @@ TEST(DANFEFR, PdfOfEachFixturePassesTheOutsideChecks) {
                            Caso{"quarenta-itens", "000.001.237", "10.118,80", false}}) {
     SCOPED_TRACE(caso.fixtura);
     TPastaTemporaria pasta;
-    Componente c;
+    ComponenteComLayout c;
     TNFe& nfe = c.Carregar(caso.fixtura);
     c.danfe.SetPathPDF(pasta / "novas/pdf");
     c.danfe.ImprimirDANFEPDF();
@@ -165,7 +165,7 @@ TEST(DANFEFR, LayoutChecksComeFirstWithTheirMessages) {
   EXPECT_EQ(danfe.PreparedReport(), nullptr);
   // A file whose extension is upper-case ".FR3" loads whatever the case.
   teste::GravarArquivo(pasta / "danfe.FR3", LayoutRetrato());
-  Componente c(pasta / "danfe.FR3");
+  ComponenteComLayout c(pasta / "danfe.FR3");
   c.Carregar("autorizada");
   c.danfe.ImprimirDANFE();
   EXPECT_EQ(c.visualizacoes, 1);
@@ -181,7 +181,7 @@ TEST(DANFEFR, JobsOverTheCollection) {
     EXPECT_STREQ(e.what(), "Propriedade VIZuNFe não assinalada.");
   }
 
-  Componente c;
+  ComponenteComLayout c;
   c.danfe.ImprimirDANFE();  // empty collection: nothing printed, no error
   EXPECT_EQ(c.visualizacoes, 0);
   EXPECT_EQ(c.danfe.PreparedReport(), nullptr);
@@ -214,14 +214,14 @@ TEST(DANFEFR, JobsOverTheCollection) {
   EXPECT_EQ(c.danfe.ArquivoPDF(), pasta / "minha-nota.pdf");  // unchanged by a stream
 
   // A failed preparation leaves ArquivoPDF empty.
-  Componente vazio;
+  ComponenteComLayout vazio;
   vazio.danfe.SetPathPDF(pasta.Caminho());
   vazio.danfe.ImprimirDANFEPDF();
   EXPECT_EQ(vazio.danfe.ArquivoPDF(), "");
 }
 
 TEST(DANFEFR, TheCurrentDocumentNeverOutlivesItsNote) {
-  Componente c;
+  ComponenteComLayout c;
   c.Carregar("autorizada");
   c.danfe.ImprimirDANFE();
   EXPECT_EQ(c.danfe.Engine().NFe(), &c.nfe.NotasFiscais().Items(0)->NFe());
@@ -240,7 +240,7 @@ TEST(DANFEFR, TheCurrentDocumentNeverOutlivesItsNote) {
 
 TEST(DANFEFR, MarginsGreaterThanZeroReplaceTheLayoutsOnly) {
   // A layout page of known margins (millimetres).
-  Componente c(
+  ComponenteComLayout c(
       "<TfrxReport><TfrxReportPage PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"6\" "
       "RightMargin=\"5.1\" TopMargin=\"8\" BottomMargin=\"9\"/></TfrxReport>");
   TNFe& nfe = c.Carregar("autorizada");
@@ -273,7 +273,7 @@ TEST(DANFEFR, AShippedLayoutGivesWayToItsSiblingOfTheTypeAskedFor) {
                            Caso{"DANFePaisagem.fr3", tiRetrato, false}, Caso{"DANFePaisagem.fr3", tiNFCe, true},
                            Caso{"proprio.fr3", tiPaisagem, false}}) {
     SCOPED_TRACE(caso.arquivo + " " + std::to_string(caso.tipo));
-    Componente c(pasta / caso.arquivo);
+    ComponenteComLayout c(pasta / caso.arquivo);
     TNFe& nfe = c.Carregar("autorizada");
     c.danfe.SetTipoDANFE(caso.tipo);
     c.danfe.ImprimirDANFE(&nfe);
@@ -283,7 +283,7 @@ TEST(DANFEFR, AShippedLayoutGivesWayToItsSiblingOfTheTypeAskedFor) {
   }
   // Without the sibling beside it the file named is used.
   std::filesystem::remove(pasta / "DANFePaisagem.fr3");
-  Componente c(pasta / "DANFeRetrato.fr3");
+  ComponenteComLayout c(pasta / "DANFeRetrato.fr3");
   TNFe& nfe = c.Carregar("autorizada");
   c.danfe.SetTipoDANFE(tiPaisagem);
   c.danfe.ImprimirDANFE(&nfe);
@@ -292,7 +292,7 @@ TEST(DANFEFR, AShippedLayoutGivesWayToItsSiblingOfTheTypeAskedFor) {
 
 TEST(DANFEFR, ConsumerNoteGetsItsQrCodeFromTheBeforePrintHandler) {
   TPastaTemporaria pasta;
-  Componente c(std::string(relatorio::LayoutPadrao("DANFeSimplificado.fr3")));
+  ComponenteComLayout c(std::string(relatorio::LayoutPadrao("DANFeSimplificado.fr3")));
   TNFe& nfe = c.Carregar("autorizada");
   nfe.Ide.modelo = 65;
   nfe.infNFeSupl.qrCode = "https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=" + nfe.infNFe.ID.substr(3) + "|2|1|1|ABC";
@@ -304,7 +304,7 @@ TEST(DANFEFR, ConsumerNoteGetsItsQrCodeFromTheBeforePrintHandler) {
 }
 
 TEST(DANFEFR, LayoutWarningsGoToTheLogOnce) {
-  Componente c(
+  ComponenteComLayout c(
       "<TfrxReport><TfrxReportPage><TfrxReportTitle Name=\"T\" Height=\"20\"><TfrxRichView Name=\"R\"/>"
       "</TfrxReportTitle></TfrxReportPage></TfrxReport>");
   std::vector<std::string> log;
@@ -317,7 +317,7 @@ TEST(DANFEFR, LayoutWarningsGoToTheLogOnce) {
 }
 
 TEST(DANFEFR, CancelledPrintingAndTheStatusLine) {
-  Componente c;
+  ComponenteComLayout c;
   TNFe& nfe = c.Carregar("autorizada");
   c.danfe.ImprimirDANFECancelado(&nfe);
   EXPECT_FALSE(c.danfe.Cancelada);
@@ -355,7 +355,7 @@ TEST(DANFEFR, CancelledPrintingAndTheStatusLine) {
 }
 
 TEST(DANFEFR, ProtocolGivenByTheCaller) {
-  Componente c;
+  ComponenteComLayout c;
   TNFe nfe;
   teste::PreencherNFeMinima(nfe);
   nfe.infNFe.ID = "NFe35230911222333000181550010000001231123456781";
@@ -375,7 +375,7 @@ TEST(DANFEFR, ProtocolGivenByTheCaller) {
 
 TEST(DANFEFR, LogoFromFileOrBytesAndAMissingFilePrintsWithoutLogo) {
   TPastaTemporaria pasta;
-  Componente c;
+  ComponenteComLayout c;
   TNFe& nfe = c.Carregar("autorizada");
   const std::string png = teste::PngDeTeste(30, 10);
   ASSERT_FALSE(png.empty());
@@ -412,7 +412,7 @@ TEST(DANFEFR, MunicipalityNames) {
 }
 
 TEST(DANFEFR, IdentificationAndPartiesFills) {
-  Componente c;
+  ComponenteComLayout c;
   TNFe nfe;
   teste::PreencherNFeMinima(nfe);
   nfe.Ide.cNF = 1234;
@@ -444,7 +444,7 @@ TEST(DANFEFR, IdentificationAndPartiesFills) {
 }
 
 TEST(DANFEFR, ItemsTotalsBillingAndPaymentFills) {
-  Componente c;
+  ComponenteComLayout c;
   TNFe nfe;
   teste::PreencherNFeMinima(nfe);
   TDetCollectionItem& it = *nfe.Det.Items(0);

@@ -53,27 +53,27 @@ void ItemMaisLargo(TNFe& nfe) {
   prod.vProd = Currency::Parse("12498.09");
 }
 
-enum class TMotor { Formularios, Layout };
+enum class TTipoMotor { Formularios, Layout };
 
-struct TForma {
-  TMotor motor;
+struct TFormaCasas {
+  TTipoMotor motor;
   TfscTipoImpressao tipo;
   const char* nome;
   const char* layout;  // the shipped layout file of the layout engine
 };
 
-const TForma kFormas[] = {
-    {TMotor::Formularios, tiRetrato, "FormularioRetrato", nullptr},
-    {TMotor::Formularios, tiPaisagem, "FormularioPaisagem", nullptr},
-    {TMotor::Formularios, tiSimplificado, "FormularioSimplificado", nullptr},
-    {TMotor::Layout, tiRetrato, "LayoutRetrato", "DANFeRetrato.fr3"},
-    {TMotor::Layout, tiPaisagem, "LayoutPaisagem", "DANFePaisagem.fr3"},
-    {TMotor::Layout, tiSimplificado, "LayoutSimplificado", "DANFeSimplificado.fr3"},
+const TFormaCasas kFormasCasas[] = {
+    {TTipoMotor::Formularios, tiRetrato, "FormularioRetrato", nullptr},
+    {TTipoMotor::Formularios, tiPaisagem, "FormularioPaisagem", nullptr},
+    {TTipoMotor::Formularios, tiSimplificado, "FormularioSimplificado", nullptr},
+    {TTipoMotor::Layout, tiRetrato, "LayoutRetrato", "DANFeRetrato.fr3"},
+    {TTipoMotor::Layout, tiPaisagem, "LayoutPaisagem", "DANFePaisagem.fr3"},
+    {TTipoMotor::Layout, tiSimplificado, "LayoutSimplificado", "DANFeSimplificado.fr3"},
 };
 
 // Prints the authorised fixture, changed by `alterar`, as a note of an NF-e
 // component, to a PDF in `pasta`, and returns the file.
-std::string ImprimirPDF(const TForma& forma, void (*alterar)(TNFe&), TImprimirUnidQtdeValor imprimeValor,
+std::string ImprimirPDF(const TFormaCasas& forma, void (*alterar)(TNFe&), TImprimirUnidQtdeValor imprimeValor,
                         int casas, const teste::TPastaTemporaria& pasta, const std::string& nome) {
   TVIZuNFe componente;
   NotaFiscal* nota = componente.NotasFiscais().Add();
@@ -91,7 +91,7 @@ std::string ImprimirPDF(const TForma& forma, void (*alterar)(TNFe&), TImprimirUn
     d.CasasDecimais().SetqCom(casas);
     d.CasasDecimais().SetvUnCom(casas);
   };
-  if (forma.motor == TMotor::Formularios) {
+  if (forma.motor == TTipoMotor::Formularios) {
     TVIZuNFeDANFeRL danfe;
     preparar(danfe);
     danfe.ImprimirDANFEPDF(&nota->NFe());
@@ -112,15 +112,15 @@ double LerDecimalBr(const std::string& texto) {
   return v;
 }
 
-void PrintTo(const TForma& f, std::ostream* os) { *os << f.nome; }
+void PrintTo(const TFormaCasas& f, std::ostream* os) { *os << f.nome; }
 
-class DANFeCasasDecimais : public ::testing::TestWithParam<TForma> {};
+class DANFeCasasDecimais : public ::testing::TestWithParam<TFormaCasas> {};
 
 TEST_P(DANFeCasasDecimais, QuantidadeEValorUnitarioComAsCasasDaNota) {
-  const TForma& forma = GetParam();
+  const TFormaCasas& forma = GetParam();
   // The built-in simplified form prints the commercial unit whatever the
   // option says; every other form follows it.
-  const bool soComercial = forma.motor == TMotor::Formularios && forma.tipo == tiSimplificado;
+  const bool soComercial = forma.motor == TTipoMotor::Formularios && forma.tipo == tiSimplificado;
   struct Caso {
     TImprimirUnidQtdeValor imprimeValor;
     int casas;  // the issuer's setting for both
@@ -167,7 +167,7 @@ TEST_P(DANFeCasasDecimais, QuantidadeEValorUnitarioComAsCasasDaNota) {
 
 // The widest values a note may hold still print whole in every form.
 TEST_P(DANFeCasasDecimais, ValoresMaisLargosInteiros) {
-  const TForma& forma = GetParam();
+  const TFormaCasas& forma = GetParam();
   teste::TPastaTemporaria pasta;
   const std::string pdf = ImprimirPDF(forma, ItemMaisLargo, iuComercial, 2, pasta, forma.nome);
   const std::vector<std::string> palavras = teste::PalavrasEmOrdem(pdf);
@@ -182,8 +182,8 @@ TEST_P(DANFeCasasDecimais, ValoresMaisLargosInteiros) {
   EXPECT_EQ(teste::PalavrasCortadas(pdf, paginas), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Formas, DANFeCasasDecimais, ::testing::ValuesIn(kFormas),
-                         [](const ::testing::TestParamInfo<TForma>& info) { return std::string(info.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Formas, DANFeCasasDecimais, ::testing::ValuesIn(kFormasCasas),
+                         [](const ::testing::TestParamInfo<TFormaCasas>& info) { return std::string(info.param.nome); });
 
 }  // namespace
 }  // namespace vizu

@@ -67,24 +67,24 @@ void PreencherIde(TNFe& nfe) {
 }
 
 void PreencherPartes(TNFe& nfe) {
-  TEmit& emit = nfe.Emit;
-  emit.CNPJCPF = kCNPJEmitente;
-  emit.xNome = "VIZU COMERCIO DE TESTES LTDA";
-  emit.xFant = "VIZU TESTES";
-  emit.EnderEmit.xLgr = "RUA DAS FLORES";
-  emit.EnderEmit.nro = "100";
-  emit.EnderEmit.xCpl = "SALA 2";
-  emit.EnderEmit.xBairro = "CENTRO";
-  emit.EnderEmit.cMun = 3550308;
-  emit.EnderEmit.xMun = "SAO PAULO";
-  emit.EnderEmit.UF = "SP";
-  emit.EnderEmit.CEP = 1001000;
-  emit.EnderEmit.fone = "(11) 3333-4444";
-  emit.IE = "110.042.490.114";
-  emit.IEST = "123456789";
-  emit.IM = "1234567";
-  emit.CNAE = "4751201";
-  emit.CRT = crtRegimeNormal;
+  TEmit& emitente = nfe.Emit;
+  emitente.CNPJCPF = kCNPJEmitente;
+  emitente.xNome = "VIZU COMERCIO DE TESTES LTDA";
+  emitente.xFant = "VIZU TESTES";
+  emitente.EnderEmit.xLgr = "RUA DAS FLORES";
+  emitente.EnderEmit.nro = "100";
+  emitente.EnderEmit.xCpl = "SALA 2";
+  emitente.EnderEmit.xBairro = "CENTRO";
+  emitente.EnderEmit.cMun = 3550308;
+  emitente.EnderEmit.xMun = "SAO PAULO";
+  emitente.EnderEmit.UF = "SP";
+  emitente.EnderEmit.CEP = 1001000;
+  emitente.EnderEmit.fone = "(11) 3333-4444";
+  emitente.IE = "110.042.490.114";
+  emitente.IEST = "123456789";
+  emitente.IM = "1234567";
+  emitente.CNAE = "4751201";
+  emitente.CRT = crtRegimeNormal;
 
   TAvulsa& av = nfe.Avulsa;
   av.CNPJ = "00623904000173";

@@ -94,20 +94,20 @@ void PreencherNFeMinima(TNFe& nfe, double versao) {
   ide.procEmi = peAplicativoContribuinte;
   ide.verProc = "VIZu 1.0";
 
-  TEmit& emit = nfe.Emit;
-  emit.CNPJCPF = kCNPJEmitente;
-  emit.xNome = "EMPRESA EMITENTE LTDA";
-  emit.xFant = "EMITENTE";
-  emit.EnderEmit.xLgr = "RUA DAS FLORES";
-  emit.EnderEmit.nro = "100";
-  emit.EnderEmit.xBairro = "CENTRO";
-  emit.EnderEmit.cMun = 3550308;
-  emit.EnderEmit.xMun = "SAO PAULO";
-  emit.EnderEmit.UF = "SP";
-  emit.EnderEmit.CEP = 1001000;
-  emit.EnderEmit.fone = "(11) 3333-4444";
-  emit.IE = "110.042.490.114";
-  emit.CRT = crtRegimeNormal;
+  TEmit& emitente = nfe.Emit;
+  emitente.CNPJCPF = kCNPJEmitente;
+  emitente.xNome = "EMPRESA EMITENTE LTDA";
+  emitente.xFant = "EMITENTE";
+  emitente.EnderEmit.xLgr = "RUA DAS FLORES";
+  emitente.EnderEmit.nro = "100";
+  emitente.EnderEmit.xBairro = "CENTRO";
+  emitente.EnderEmit.cMun = 3550308;
+  emitente.EnderEmit.xMun = "SAO PAULO";
+  emitente.EnderEmit.UF = "SP";
+  emitente.EnderEmit.CEP = 1001000;
+  emitente.EnderEmit.fone = "(11) 3333-4444";
+  emitente.IE = "110.042.490.114";
+  emitente.CRT = crtRegimeNormal;
 
   TDest& dest = nfe.Dest;
   dest.CNPJCPF = kCPFDestinatario;
