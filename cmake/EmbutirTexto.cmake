@@ -25,4 +25,7 @@ std::string_view ${funcao}() { return std::string_view(kTexto, ${_bytes}); }
   file(COPY_FILE "${saida}.tmp" "${saida}" ONLY_IF_DIFFERENT)
   file(REMOVE "${saida}.tmp")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${arquivo}")
+  # Each such source names its array kTexto and is one large literal: it is
+  # compiled on its own, never in a unity batch.
+  set_source_files_properties("${saida}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
