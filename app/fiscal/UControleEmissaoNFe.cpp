@@ -667,20 +667,12 @@ bool TFControleEmissaoNFe::PerguntarReciboAntes(int id, const QString& chave, co
     return false;
   }
   if (ret.cStat != 104) return true;
-  int cStatNota = 0;
-  QString motivoNota;
-  for (int k = 0; k < ret.ProtDFe.Count(); ++k) {
-    const auto* p = ret.ProtDFe.Items(k);
-    if (QString::fromStdString(p->chDFe) == chave) {
-      cStatNota = p->cStat;
-      motivoNota = QString::fromStdString(p->xMotivo);
-    }
-  }
-  if (DestinoDaResposta(cStatNota) != TDestinoNota::Recusada) return true;
+  const TRespostaDoRecibo nota = RespostaDaNotaNoRecibo(ret, chave);
+  if (DestinoDaResposta(nota.cStat) != TDestinoNota::Recusada) return true;
   // Refused with a definite answer: the authority does not hold the note.
   // The row says so and holds nothing of that send, so that its number can
   // be released ("Excluir Registro") or voided.
-  const QString texto = QString::number(cStatNota) + " - " + motivoNota;
+  const QString texto = QString::number(nota.cStat) + " - " + nota.motivo;
   MarcarRecusadaNaoRecebida(Dados(), id, texto);
   Aviso(texto + QStringLiteral("\rA nota foi rejeitada pela SEFAZ. Corrija-a e emita novamente, ou exclua o "
                                "registro ou inutilize o número."));

@@ -371,6 +371,18 @@ bool MarcarSemResposta(TDados& dados, int id, const QString& recibo) {
   return q.Executar() == 1;
 }
 
+TRespostaDoRecibo RespostaDaNotaNoRecibo(const TRetConsReciDFe& retorno, const QString& chave) {
+  TRespostaDoRecibo r;
+  for (int k = 0; k < retorno.ProtDFe.Count(); ++k) {
+    const auto* p = retorno.ProtDFe.Items(k);
+    if (QString::fromStdString(p->chDFe) == chave) {
+      r.cStat = p->cStat;
+      r.motivo = QString::fromStdString(p->xMotivo);
+    }
+  }
+  return r;
+}
+
 bool MarcarRecusadaNaoRecebida(TDados& dados, int id, const QString& motivo) {
   // A row left at 217 with the receipt of a batch that refused it (an
   // answer taken for temporary before) is settled the same way.
@@ -547,16 +559,7 @@ int SanearNotasPendentes(TDados& dados, TVIZuNFe& nfe, const QString& cnpjEmiten
         r.Executar();
         const TRetConsReciDFe& ret = r.NFeRetorno();
         if (ret.cStat == 104) {
-          int cStatNota = 0;
-          QString motivoNota;
-          for (int k = 0; k < ret.ProtDFe.Count(); ++k) {
-            const auto* p = ret.ProtDFe.Items(k);
-            if (QString::fromStdString(p->chDFe) == chave) {
-              cStatNota = p->cStat;
-              motivoNota = QString::fromStdString(p->xMotivo);
-            }
-          }
-          if (DestinoDaResposta(cStatNota) == TDestinoNota::Recusada) {
+          if (DestinoDaResposta(RespostaDaNotaNoRecibo(ret, chave).cStat) == TDestinoNota::Recusada) {
             TConsulta q(dados, QString("update VendaNfe set Status=1, descStatus=:P0, Enviada=0, Recibo=null where "
                                        "id=:P1 and Status=:P2 and ") + kPendente);
             q.SetParametro(0, QStringLiteral("Em digitação"));

@@ -46,6 +46,7 @@ namespace vizu {
 
 class TDados;
 class TVIZuNFe;
+class TRetConsReciDFe;
 
 // This program's session: a random token made once per process.
 const QString& SessaoAtual();
@@ -148,6 +149,14 @@ void MarcarNaoEnviada(TDados& dados, int id);
 // resend ("Necessário reenviar") and keeps the batch's receipt when there is
 // one. False when the row was no longer pending.
 bool MarcarSemResposta(TDados& dados, int id, const QString& recibo);
+
+// What a processed batch's receipt says of one note: its code (0 when the
+// batch does not name the key) and its reason.
+struct TRespostaDoRecibo {
+  int cStat = 0;
+  QString motivo;
+};
+TRespostaDoRecibo RespostaDaNotaNoRecibo(const TRetConsReciDFe& retorno, const QString& chave);
 
 // The batch's receipt of a pending row answered a definite refusal: the
 // authority does not hold the note. The row becomes "not received" (217)

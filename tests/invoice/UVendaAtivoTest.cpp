@@ -720,6 +720,17 @@ class VendaAtivoTelaE2E : public EmissaoVendaAtivoE2E {
     delete tela_.data();
     EmissaoVendaAtivoE2E::TearDown();
   }
+  // The seeded issuer in homologation, one customer and the CFOP of a
+  // fixed-asset sale.
+  void SemearClienteECfop() {
+    Semear("0");
+    ExecutarAtivo(banco_.dados(),
+                  "insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, Fone, "
+                  "CodigoMun) values ('CLIENTE TESTE LTDA', '11444777000161', '111222333444', 'AVENIDA PAULISTA', "
+                  "'1000', 'BELA VISTA', 'SAO PAULO', 'SP', '01310100', '1133334455', 3550308)");
+    ExecutarAtivo(banco_.dados(), "insert into CADCFOP (CFOP, Descricao, OBS_FIXA) values ('5.551', "
+                                  "'VENDA DE ATIVO IMOBILIZADO', 'VENDA DE BEM DO ATIVO')");
+  }
   void Item(const QString& descricao, const QString& qtde, const QString& valor) {
     tela_->Edit11->setText(descricao);
     tela_->BitBtn7Click();
@@ -735,13 +746,7 @@ class VendaAtivoTelaE2E : public EmissaoVendaAtivoE2E {
 };
 
 TEST_F(VendaAtivoTelaE2E, NotaDigitadaNaTelaAutorizada) {
-  Semear("0");
-  ExecutarAtivo(banco_.dados(),
-                "insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, Fone, CodigoMun) "
-                "values ('CLIENTE TESTE LTDA', '11444777000161', '111222333444', 'AVENIDA PAULISTA', '1000', "
-                "'BELA VISTA', 'SAO PAULO', 'SP', '01310100', '1133334455', 3550308)");
-  ExecutarAtivo(banco_.dados(), "insert into CADCFOP (CFOP, Descricao, OBS_FIXA) values ('5.551', "
-                                "'VENDA DE ATIVO IMOBILIZADO', 'VENDA DE BEM DO ATIVO')");
+  SemearClienteECfop();
   teste::RoteiroInstalado roteiro;
   AbrirTela();
   EXPECT_EQ(tela_->Edit7->text(), "000000001");
@@ -814,13 +819,7 @@ TEST_F(VendaAtivoTelaE2E, NotaDigitadaNaTelaAutorizada) {
 // through: clicks and Enters on "Emite" then, and "Emite" reaching its
 // handler all the same, are no second note.
 TEST_F(VendaAtivoTelaE2E, EmiteDuranteOEnvioNaoFazSegundaNota) {
-  Semear("0");
-  ExecutarAtivo(banco_.dados(),
-                "insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, Fone, CodigoMun) "
-                "values ('CLIENTE TESTE LTDA', '11444777000161', '111222333444', 'AVENIDA PAULISTA', '1000', "
-                "'BELA VISTA', 'SAO PAULO', 'SP', '01310100', '1133334455', 3550308)");
-  ExecutarAtivo(banco_.dados(), "insert into CADCFOP (CFOP, Descricao, OBS_FIXA) values ('5.551', "
-                                "'VENDA DE ATIVO IMOBILIZADO', 'VENDA DE BEM DO ATIVO')");
+  SemearClienteECfop();
   teste::RoteiroInstalado roteiro;
   AbrirTela();
   tela_->Edit15->setText("11444777000161");
@@ -908,13 +907,7 @@ TEST_F(VendaAtivoTelaE2E, DocumentoDigitadoSobreClienteTrocaODestinatarioInteiro
 // control screen and closed, never offering "Emite" for it again); the print
 // error is told.
 TEST_F(VendaAtivoTelaE2E, ImpressaoFalhaDepoisDaAutorizacao) {
-  Semear("0");
-  ExecutarAtivo(banco_.dados(),
-                "insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, Fone, CodigoMun) "
-                "values ('CLIENTE TESTE LTDA', '11444777000161', '111222333444', 'AVENIDA PAULISTA', '1000', "
-                "'BELA VISTA', 'SAO PAULO', 'SP', '01310100', '1133334455', 3550308)");
-  ExecutarAtivo(banco_.dados(), "insert into CADCFOP (CFOP, Descricao, OBS_FIXA) values ('5.551', "
-                                "'VENDA DE ATIVO IMOBILIZADO', 'VENDA DE BEM DO ATIVO')");
+  SemearClienteECfop();
   const std::string faltante = pasta_ + "/sem/layout.fr3";
   ExecutarAtivo(banco_.dados(), "update ConfigNfe set LocalRave='" + QString::fromStdString(faltante) + "'");
   teste::RoteiroInstalado roteiro;
