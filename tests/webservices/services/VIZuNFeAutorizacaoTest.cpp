@@ -409,6 +409,10 @@ TEST_F(Autorizacao, LoteRejeitadoLevantaOMotivo) {
 }
 
 TEST_F(Autorizacao, CinquentaNotasNumLoteCinquentaEUmaRecusadas) {
+  // The authority checks fifty signatures and the schema before it answers:
+  // under the sanitizers on a busy machine that takes longer than the
+  // default 5 s, which is not what this case is about.
+  nfe->Configuracoes().WebServices().SetTimeOut(60000);
   for (int i = 1; i <= 50; ++i) NovaNota(i);
   ASSERT_TRUE(nfe->Enviar("50", false, false, false));
   ASSERT_EQ(sefaz->Registros().size(), 2u);
