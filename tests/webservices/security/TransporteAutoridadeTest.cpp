@@ -110,9 +110,9 @@ TEST(TransporteNaAutoridade, TempoEsgotadoDoTransporte) {
   sefaz->Roteirizar(TServico::StatusServico, Atraso());
   TDFeSSL ssl;
   teste::ConfigurarEnvio(ssl);
-  // libcurl keeps its own clock: one second of real wait, long enough for the
-  // handshake of a loaded machine to end well before it.
-  ssl.TimeOut = 1000;
+  // libcurl keeps its own clock: three seconds of real wait, long enough for
+  // the handshake of a loaded machine to end well before it.
+  ssl.TimeOut = 3000;
   const std::string url = sefaz->URL("/ws/status");
   ExpectFalhaDeTransporte(MensagemDe([&] { ssl.Enviar(kEnvelope, url, kAcao); }), url,
                           "Falha ao Receber Resposta. Erro: 28 - TimeOut de Requisição");

@@ -403,9 +403,9 @@ TEST_F(FachadaSSL, EnvioEmThread) {
   ConfigurarEnvioOpenSSL(ssl);
   ssl.TimeOutPorThread = true;
   ssl.TimeOut = 18000;
-  RelogioFalso relogio;
-  relogio.Instalar(ssl);
 
+  // Sends that end on their own wait on the real clock: a loaded machine may
+  // take more than a second for the handshake.
   // No Authorization travels from a send thread, and status codes are always checked.
   EXPECT_EQ(ssl.Enviar("<a/>", servidor.URL("/ok"), "urn:a", "", "Bearer x"), "resposta");
   EXPECT_FALSE(servidor.Pedidos().back().Posicao("Authorization") >= 0);
@@ -415,8 +415,10 @@ TEST_F(FachadaSSL, EnvioEmThread) {
   EXPECT_EQ(MensagemDe([&] { ssl.Enviar("<a/>", servidor.URL("/vazio"), ""); }),
             "Timeout - Não foi possível obter a resposta do servidor");
 
-  // A server that never answers: the wait ends at the whole seconds of TimeOut.
-  relogio.pausas = 0;
+  // A server that never answers: the wait ends at the whole seconds of TimeOut,
+  // counted on a clock that moves only when the facade sleeps.
+  RelogioFalso relogio;
+  relogio.Instalar(ssl);
   EXPECT_EQ(MensagemDe([&] { ssl.Enviar("<a/>", servidor.URL("/segura"), ""); }),
             "Timeout - Não foi possível obter a resposta do servidor");
   EXPECT_EQ(relogio.pausas, 361);
