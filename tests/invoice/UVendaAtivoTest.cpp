@@ -731,6 +731,13 @@ class VendaAtivoTelaE2E : public EmissaoVendaAtivoE2E {
     ExecutarAtivo(banco_.dados(), "insert into CADCFOP (CFOP, Descricao, OBS_FIXA) values ('5.551', "
                                   "'VENDA DE ATIVO IMOBILIZADO', 'VENDA DE BEM DO ATIVO')");
   }
+  // The seeded customer by its CNPJ, and the seeded CFOP picked from its list.
+  void ClienteECfop() {
+    tela_->Edit15->setText("11444777000161");
+    tela_->BitBtn1Click();
+    tela_->Dbl1Enter();
+    tela_->Dbl1Click(0);
+  }
   void Item(const QString& descricao, const QString& qtde, const QString& valor) {
     tela_->Edit11->setText(descricao);
     tela_->BitBtn7Click();
@@ -822,10 +829,7 @@ TEST_F(VendaAtivoTelaE2E, EmiteDuranteOEnvioNaoFazSegundaNota) {
   SemearClienteECfop();
   teste::RoteiroInstalado roteiro;
   AbrirTela();
-  tela_->Edit15->setText("11444777000161");
-  tela_->BitBtn1Click();
-  tela_->Dbl1Enter();
-  tela_->Dbl1Click(0);
+  ClienteECfop();
   const QVariant sim = QVariant::fromValue(TResultadoModal::Sim);
   roteiro->respostas = {sim};
   Item("TORNO", "1", "20,00");
@@ -912,10 +916,7 @@ TEST_F(VendaAtivoTelaE2E, ImpressaoFalhaDepoisDaAutorizacao) {
   ExecutarAtivo(banco_.dados(), "update ConfigNfe set LocalRave='" + QString::fromStdString(faltante) + "'");
   teste::RoteiroInstalado roteiro;
   AbrirTela();
-  tela_->Edit15->setText("11444777000161");
-  tela_->BitBtn1Click();
-  tela_->Dbl1Enter();
-  tela_->Dbl1Click(0);
+  ClienteECfop();
   const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
   roteiro->respostas = {sim};
   Item("TORNO", "1", "20,00");

@@ -167,11 +167,7 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
          "SerirCert=:P0, tipoCertificado='A1', FonteInforma='EMPRESA', Campo_1='0', VisualizaDANFE='I', "
          "NumeroNFHomolg=1, NumeroNFProd=1, Ambiente='2'",
          {QString::fromStdString(Pki().cnpj.serie)});
-    Exec("insert into produtos (Codigo, Descricao, Unidade, NCM, OrigemP, Preco) "
-         "values (1, 'PRODUTO TESTE', 'UN', '84713012', '0', 10)");
-    Exec("insert into Tb_TribProduto (Id_produto, Cfop, Cst_Icms, Aliq_Icms, Aliq_IcmsFE, Cst_Pis, Aliq_Pis, "
-         "Cst_Cofins, Aliq_Cofins, Cst_IPI, Aliq_IPI, cEnqIPI, pFCP) "
-         "values (1, '5.102', 'CST00', 18, 12, 'pis01', 1.65, 'cof01', 7.6, 'ipi53', 0, '999', 0)");
+    SemearProduto(1, "PRODUTO TESTE", 10);
     Exec("insert into ibpt (ncm, nacionalfederal, importadosfederal, estadual, municipal) "
          "values ('84713012', 13.45, 15.45, 18, 0)");
     Exec("insert into CADCFOP (CFOP, OBS_FIXA, Descricao) values ('5.102', 'VENDA DE MERCADORIA', 'VENDA')");
@@ -184,6 +180,17 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
     const std::string layout = banco_.dados().QConfAmbiente.Texto("LocalRave").toStdString();
     fs::create_directories(fs::path(layout).parent_path());
     teste::GravarArquivo(layout, std::string(relatorio::LayoutPadrao("DANFeRetrato.fr3")));
+  }
+
+  // A product in NCM 84713012 with its tax row for CFOP 5.102.
+  void SemearProduto(int codigo, const QString& descricao, double preco) {
+    Exec("insert into produtos (Codigo, Descricao, Unidade, NCM, OrigemP, Preco) "
+         "values (:P0, :P1, 'UN', '84713012', '0', :P2)",
+         {codigo, descricao, preco});
+    Exec("insert into Tb_TribProduto (Id_produto, Cfop, Cst_Icms, Aliq_Icms, Aliq_IcmsFE, Cst_Pis, Aliq_Pis, "
+         "Cst_Cofins, Aliq_Cofins, Cst_IPI, Aliq_IPI, cEnqIPI, pFCP) "
+         "values (:P0, '5.102', 'CST00', 18, 12, 'pis01', 1.65, 'cof01', 7.6, 'ipi53', 0, '999', 0)",
+         {codigo});
   }
 
   // Picks the issuer, logs in and opens the control screen.
@@ -225,16 +232,23 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(teste::EscolherCfopDeVenda(t));
     t.Edit15->setText("11444777000161");
     t.BitBtn1Click();
-    t.edDescricao->setText("PRODUTO TESTE");
+    ASSERT_NO_FATAL_FAILURE(DigitarItem(t, "PRODUTO TESTE", "4", "10,00"));
+    ASSERT_EQ(t.Itens.size(), 1u);
+    t.Edit33->setText("1");  // volumes, on the transport page
+  }
+
+  // Searches the product by description, types quantity and unit price and
+  // confirms the item.
+  void DigitarItem(TFVendaProduto& t, const QString& descricao, const QString& quantidade,
+                   const QString& preco) {
+    t.edDescricao->setText(descricao);
     t.BitBtn7Click();
-    t.Edit12->setText("4");
+    t.Edit12->setText(quantidade);
     t.Edit12Exit();
-    t.Edit13->setText("10,00");
+    t.Edit13->setText(preco);
     ASSERT_TRUE(t.Edit13Exit());
     roteiro_->respostas.push_back(RespostaJanela(TResultadoModal::Sim));  // "CONFIRMA PRODUTO"
     t.BitBtn8Click();
-    ASSERT_EQ(t.Itens.size(), 1u);
-    t.Edit33->setText("1");  // volumes, on the transport page
   }
 
   // Presses "Emitir" answering Yes to the confirmation.
@@ -1027,19 +1041,8 @@ TEST_F(VendaPelaJanelaPrincipal, TelaDeVendaMostraOsItensEOsTotais) {
   EXPECT_EQ(t.sbAdicionaCliente->visibleRegion().boundingRect(), t.sbAdicionaCliente->rect());
 
   ASSERT_NO_FATAL_FAILURE(Digitar(t));
-  Exec("insert into produtos (Codigo, Descricao, Unidade, NCM, OrigemP, Preco) "
-       "values (2, 'SEGUNDO PRODUTO', 'UN', '84713012', '0', 5)");
-  Exec("insert into Tb_TribProduto (Id_produto, Cfop, Cst_Icms, Aliq_Icms, Aliq_IcmsFE, Cst_Pis, Aliq_Pis, "
-       "Cst_Cofins, Aliq_Cofins, Cst_IPI, Aliq_IPI, cEnqIPI, pFCP) "
-       "values (2, '5.102', 'CST00', 18, 12, 'pis01', 1.65, 'cof01', 7.6, 'ipi53', 0, '999', 0)");
-  t.edDescricao->setText("SEGUNDO PRODUTO");
-  t.BitBtn7Click();
-  t.Edit12->setText("1");
-  t.Edit12Exit();
-  t.Edit13->setText("5,00");
-  ASSERT_TRUE(t.Edit13Exit());
-  roteiro_->respostas.push_back(RespostaJanela(TResultadoModal::Sim));  // "CONFIRMA PRODUTO"
-  t.BitBtn8Click();
+  SemearProduto(2, "SEGUNDO PRODUTO", 5);
+  ASSERT_NO_FATAL_FAILURE(DigitarItem(t, "SEGUNDO PRODUTO", "1", "5,00"));
   ASSERT_EQ(t.Itens.size(), 2u);
   t.PageControl2->setCurrentWidget(t.TabSheet2);
   QCoreApplication::processEvents();

@@ -37,6 +37,15 @@ class TelaInutiliza : public teste::TelasFiscaisNaAutoridade {
     delete tela;
     TelasFiscaisNaAutoridade::TearDown();
   }
+  // The test issuer's homologation numbering, as workstation ESTACAO1 asks for it.
+  TNumeracaoNota Numeracao() const {
+    TNumeracaoNota n;
+    n.codigoEmitente = banco.emitente;
+    n.cnpjEmitente = QString::fromLatin1(teste::BancoDeTeste::kCnpj);
+    n.ambiente = QStringLiteral("2");
+    n.estacao = QStringLiteral("ESTACAO1");
+    return n;
+  }
   TFInutiliza* tela = nullptr;
 };
 
@@ -130,11 +139,7 @@ TEST_F(TelaInutiliza, FaixaInutilizadaGravaUmaLinhaPorNumero) {
 TEST_F(TelaInutiliza, NumeroLiberadoInutilizadoNaoVoltaParaANumeracao) {
   teste::RoteiroInstalado roteiro;
   Sql("update Emitente set NumeroNFHomolg=1");
-  TNumeracaoNota n;
-  n.codigoEmitente = banco.emitente;
-  n.cnpjEmitente = QString::fromLatin1(teste::BancoDeTeste::kCnpj);
-  n.ambiente = QStringLiteral("2");
-  n.estacao = QStringLiteral("ESTACAO1");
+  TNumeracaoNota n = Numeracao();
   const TNotaReservada tomada = ReservarNumeroNota(banco.dados(), n);
   ASSERT_EQ(tomada.numero, 1);
   ASSERT_TRUE(LiberarNumero(banco.dados(), tomada.id));
@@ -197,11 +202,7 @@ TEST_F(TelaInutiliza, RespostaPerdidaPedidaDeNovoMarcaInutilizadosSemComprovante
     EXPECT_EQ(e.path().string().find("procInutNFe"), std::string::npos) << e.path();
   // The numbers are not handed out again.
   Sql("update Emitente set NumeroNFHomolg=20");
-  TNumeracaoNota n;
-  n.codigoEmitente = banco.emitente;
-  n.cnpjEmitente = QString::fromLatin1(teste::BancoDeTeste::kCnpj);
-  n.ambiente = QStringLiteral("2");
-  n.estacao = QStringLiteral("ESTACAO1");
+  TNumeracaoNota n = Numeracao();
   EXPECT_EQ(ReservarNumeroNota(banco.dados(), n).numero, 23);
 }
 
