@@ -193,6 +193,13 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
          {codigo});
   }
 
+  // The authority takes the batch and drops the connection before it answers.
+  void PerderConexaoDepoisDoRecebimento() {
+    autoridade::TRoteiro r;
+    r.Falha = autoridade::TFalha::Descartar;
+    sefaz_->Roteirizar(autoridade::TServico::Autorizacao, r);
+  }
+
   // Picks the issuer, logs in and opens the control screen.
   void Entrar() {
     menu_->ClicarEmitente(0);
@@ -687,9 +694,7 @@ TEST_F(VendaPelaJanelaPrincipal, RespostasDaAutoridade) {
 // The connection drops after the authority took the note: its row stays,
 // and the control screen's status query then records it as authorised.
 TEST_F(VendaPelaJanelaPrincipal, ConexaoPerdidaDepoisDoRecebimento) {
-  autoridade::TRoteiro r;
-  r.Falha = autoridade::TFalha::Descartar;
-  sefaz_->Roteirizar(autoridade::TServico::Autorizacao, r);
+  PerderConexaoDepoisDoRecebimento();
   TFVendaProduto& t = AbrirVenda();
   ASSERT_NO_FATAL_FAILURE(Digitar(t));
   Emitir(t);
@@ -1108,9 +1113,7 @@ TEST_F(VendaPelaJanelaPrincipal, DoisCliquesEDoisEnterNoEmitirDuranteOEnvio) {
 // second "Reenvia", the status query and the sale screen's "Emitir" pressed
 // meanwhile start nothing, and the note's row ends authorised.
 TEST_F(VendaPelaJanelaPrincipal, ReenviaDuranteAConsultaNaoComecaOutraOperacao) {
-  autoridade::TRoteiro r;
-  r.Falha = autoridade::TFalha::Descartar;
-  sefaz_->Roteirizar(autoridade::TServico::Autorizacao, r);
+  PerderConexaoDepoisDoRecebimento();
   TFVendaProduto& t = AbrirVenda();
   ASSERT_NO_FATAL_FAILURE(Digitar(t));
   Emitir(t);
