@@ -9,6 +9,7 @@
 #include "app/data/UDados.h"
 #include "app/shell/UMenu.h"
 #include "app/shell/UFuncoes.h"
+#include "app/shell/UMensagem.h"
 #include "app/fiscal/UDestinoResposta.h"
 #include "app/fiscal/UFuncoesNFe.h"
 #include "app/fiscal/UOperacaoNFe.h"
@@ -20,6 +21,7 @@
 #include "webservices/services/VIZuNFeAutorizacao.h"
 #include "webservices/services/VIZuNFeWebServices.h"
 #include "invoice/UConversoesVenda.h"
+#include "invoice/UNotaPendenteVenda.h"
 
 namespace vizu {
 
@@ -122,6 +124,11 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
   TOperacaoNFe operacao;
   if (!operacao.Tomada()) return false;
   FResultado = {};
+  // The note already sent for this sale comes first: one sale, one note.
+  if (FPendente.Valida()) {
+    const int pendente = ResolverPendente();
+    if (pendente != 0) return pendente > 0;
+  }
   TDadosVendaAtivo venda = vendaTela;
   if (!Verificar(venda)) return false;
   if (!MsgConfirma(QStringLiteral("CONFIRMA EMISSÃO"))) return false;
@@ -218,7 +225,7 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
     // does not take it for a note still being typed.
     FResultado.erroEnvio = QString::fromUtf8(ex.what());
     MarcarSemResposta(FDados, idNota, ex.Recibo().empty() ? recibo() : Q(ex.Recibo()));
-    FReserva = {};
+    GuardarPendente();
     Aviso("Erro ao tentar Receber XML. \r" + FResultado.erroEnvio);
   } catch (const std::exception& ex) {
     FResultado.erroEnvio = QString::fromUtf8(ex.what());
@@ -233,7 +240,7 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
       MarcarNaoEnviada(FDados, idNota);
     } else if (semResposta) {
       MarcarSemResposta(FDados, idNota, recibo());
-      FReserva = {};
+      GuardarPendente();
     }
   }
 
@@ -282,10 +289,13 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
         erroImpressao = QString::fromUtf8(ex.what());
       }
     }
+  } else if (destino == TDestinoNota::NumeroInutilizado) {
+    // The number is voided at the authority: the next attempt takes another.
+    FReserva = {};
   } else if (s != 0 && destino != TDestinoNota::Recusada) {
     // Whatever the authority holds of this key or number is settled by the
-    // receipt and the protocol query; the next attempt takes another number.
-    FReserva = {};
+    // receipt and the protocol query before this sale is sent again.
+    GuardarPendente();
   }
   // Every answer but an authorisation is told to the user.
   if (s != 0 && destino != TDestinoNota::Autorizada) Aviso(QString::number(s) + " - " + FResultado.xMotivo);
@@ -314,6 +324,7 @@ bool TEmissaoVendaAtivo::Gravar(const TDadosVendaAtivo& venda, const QString& ch
   NotaFiscal& nota = *FNFe.NotasFiscais().Items(0);
   const TNFe& nfe = nota.NFe();
   std::string arquivo;
+  bool arquivoNovo = false;
   try {
     FDados.IniciarTransacao();
     TNumeracaoNota numeracao;
@@ -333,18 +344,101 @@ bool TEmissaoVendaAtivo::Gravar(const TDadosVendaAtivo& venda, const QString& ch
     linha.emissao = FMontador.Relogio();
     GravarNotaReservada(FDados, FReserva, numeracao, linha, nullptr);
     arquivo = nota.CalcularNomeArquivoCompleto();
+    // A file already there (an authorised document of this key, which the
+    // save never writes over, or the note of an earlier attempt) is not
+    // this emission's to remove when the commit fails.
+    arquivoNovo = !QFileInfo::exists(Q(arquivo));
     nota.GravarXML();
     FDados.Confirmar();
   } catch (const std::exception& ex) {
     if (FDados.EmTransacao()) FDados.Desfazer();
     // A commit whose fate the database could not tell may have kept the
     // row: its signed XML stays beside it.
-    if (!arquivo.empty() && dynamic_cast<const EVIZuDadosIncerto*>(&ex) == nullptr) QFile::remove(Q(arquivo));
+    if (arquivoNovo && !arquivo.empty() && dynamic_cast<const EVIZuDadosIncerto*>(&ex) == nullptr)
+      QFile::remove(Q(arquivo));
     FReserva = {};
     Aviso("Erro ao tentar Receber XML. \r" + QString::fromUtf8(ex.what()));
     return false;
   }
   return true;
+}
+
+void TEmissaoVendaAtivo::GuardarPendente() {
+  if (FReserva.Valida()) FPendente = FReserva;
+  FReserva = {};
+}
+
+int TEmissaoVendaAtivo::ResolverPendente() {
+  FEmitindo = true;
+  if (Tela.HabilitarEmite) Tela.HabilitarEmite(false);
+  TNotaPendenteResolvida r;
+  {
+    struct TFim {
+      TEmissaoVendaAtivo& e;
+      ~TFim() {
+        FechaAguarde();
+        e.FEmitindo = false;
+        if (e.Tela.HabilitarEmite) e.Tela.HabilitarEmite(true);
+      }
+    } fim{*this};
+    MostraAguarde(QStringLiteral("Consultando a NF-e enviada desta venda"));
+    if (FPreparar) FPreparar();
+    r = ResolverNotaPendente(FDados, FNFe, FPendente, FAmbiente().trimmed());
+  }
+  switch (r.desfecho) {
+    case TDesfechoPendente::Autorizada:
+    case TDesfechoPendente::Denegada: {
+      FPendente = {};
+      FResultado.enviada = true;
+      FResultado.cStat = r.cStat;
+      FResultado.xMotivo = r.motivo;
+      FResultado.chave = r.chave;
+      FResultado.protocolo = r.protocolo;
+      FResultado.digest = r.digest;
+      if (Tela.MostrarNumero) Tela.MostrarNumero(r.numero);
+      AtualizarNumeroNota();
+      QString erroImpressao;
+      if (r.desfecho == TDesfechoPendente::Denegada) {
+        Aviso(QStringLiteral("A NF-e nº %1 desta venda foi denegada pela SEFAZ: %2 - %3.")
+                  .arg(r.numero)
+                  .arg(r.cStat)
+                  .arg(r.motivo));
+      } else {
+        Informacao(QStringLiteral("A NF-e nº %1 desta venda, enviada antes, foi autorizada pela SEFAZ (protocolo "
+                                  "%2).\rEla é a nota desta venda: nenhuma outra foi emitida.")
+                       .arg(r.numero, r.protocolo));
+        FDados.QConfAmbiente.SetSQL("Select * from ConfigNfe with (noLock) where codigo=:P0");
+        FDados.QConfAmbiente.SetParametro(0, 1);
+        FDados.QConfAmbiente.Abrir();
+        FArquivoAutorizado = RetornaPastaXml(FDados, FAmbiente().trimmed(), r.emissao) + r.chave + "-nfe.xml";
+        try {
+          ImprimirDanfe();
+        } catch (const std::exception& ex) {
+          erroImpressao = QString::fromUtf8(ex.what());
+        }
+      }
+      finalizaForm();
+      if (!erroImpressao.isEmpty()) {
+        Aviso(QStringLiteral("NF-e %1 autorizada, mas o DANFE não foi impresso:\r").arg(r.chave) + erroImpressao +
+              QStringLiteral("\rCorrija a impressão do DANFE, localize a Nota na relação e clique no ícone "
+                             "Reimpressão."));
+      }
+      return 1;
+    }
+    case TDesfechoPendente::Devolvida:
+      // Refused: the mended note goes under the same number.
+      FReserva = FPendente;
+      FPendente = {};
+      Aviso(MensagemNotaPendente(r).replace(QStringLiteral("Emitir"), QStringLiteral("Emite")));
+      return -1;
+    case TDesfechoPendente::Liberada:
+      FPendente = {};
+      return 0;
+    case TDesfechoPendente::Pendente:
+      break;
+  }
+  Aviso(MensagemNotaPendente(r).replace(QStringLiteral("Emitir"), QStringLiteral("Emite")));
+  return -1;
 }
 
 void TEmissaoVendaAtivo::AtualizarNumeroNota() {
@@ -355,8 +449,9 @@ void TEmissaoVendaAtivo::AtualizarNumeroNota() {
 }
 
 void TEmissaoVendaAtivo::ImprimirDanfe() {
-  QString chave = Q(FNFe.WebServices().Retorno().ChaveNFe());
-  if (chave.isEmpty()) chave = FResultado.chave;
+  // The note this road settled (its send, or its protocol query).
+  QString chave = FResultado.chave;
+  if (chave.isEmpty()) chave = Q(FNFe.WebServices().Retorno().ChaveNFe());
   const QString edChaveAcesso = chave + "-nfe";
   if (Tela.ChaveImpressa) Tela.ChaveImpressa(edChaveAcesso);
   FNFe.NotasFiscais().Clear();

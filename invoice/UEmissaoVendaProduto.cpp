@@ -24,6 +24,7 @@
 #include "foundation/base/VIZuRecursos.h"
 #include "foundation/util/VIZuUtilStrings.h"
 #include "invoice/UMontarNFeVenda.h"
+#include "invoice/UNotaPendenteVenda.h"
 #include "invoice/UValidarVenda.h"
 #include "webservices/component/VIZuNFe.h"
 #include "webservices/services/VIZuNFeAutorizacao.h"
@@ -98,6 +99,11 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
     if (Tela.HabilitarEmitir) Tela.HabilitarEmitir(b);
   };
   if (DanfeEmissao) FNFe.SetDANFE(DanfeEmissao);
+  // The note already sent for this sale comes first: one sale, one note.
+  if (FPendente.Valida()) {
+    const int pendente = ResolverPendente();
+    if (pendente != 0) return pendente > 0;
+  }
   ValidarDigitacao(venda, FDados);
   if (!MsgConfirma(QStringLiteral("CONFIRMA EMISSÃO"))) return false;
 
@@ -211,7 +217,7 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
       FechaAguarde();
       FResultado.erroEnvio = QString::fromUtf8(e.what());
       MarcarSemResposta(FDados, idNota, e.Recibo().empty() ? recibo() : Q(e.Recibo()));
-      FReserva = {};
+      GuardarPendente();
     } catch (const std::exception& e) {
       FechaAguarde();
       FResultado.erroEnvio = QString::fromUtf8(e.what());
@@ -224,7 +230,7 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
           MarcarNaoEnviada(FDados, idNota);
         } else {
           MarcarSemResposta(FDados, idNota, recibo());
-          FReserva = {};
+          GuardarPendente();
         }
       }
     }
@@ -302,8 +308,8 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
         break;
       case TDestinoNota::EventoNaChave:
         // What the authority holds of this key is settled by the protocol
-        // query; the next attempt takes another number.
-        FReserva = {};
+        // query, before this sale is sent again.
+        GuardarPendente();
         Aviso(motivo, {QStringLiteral("Feche o Emissor."),
                        QStringLiteral("Localize a Nota na relação e clique no ícone Atualiza Status.")});
         break;
@@ -327,7 +333,7 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
         break;
       case TDestinoNota::NaoRecebida:
       case TDestinoNota::Temporaria:
-        FReserva = {};
+        GuardarPendente();
         Aviso(motivo, {QStringLiteral("Feche o Emissor."),
                        QStringLiteral("Localize a Nota na relação e clique no ícone reenvia.")});
         break;
@@ -348,12 +354,90 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
   }
 }
 
+void TEmissaoVendaProduto::GuardarPendente() {
+  FPendente = FReserva;
+  FReserva = {};
+}
+
+int TEmissaoVendaProduto::ResolverPendente() {
+  // The screen takes no click or key while the authority is asked.
+  struct TOcupada {
+    const std::function<void(bool)>& ocupar;
+    explicit TOcupada(const std::function<void(bool)>& f) : ocupar(f) {
+      if (ocupar) ocupar(true);
+      MostraAguarde(QStringLiteral("Consultando a NF-e enviada desta venda"));
+    }
+    ~TOcupada() {
+      FechaAguarde();
+      if (ocupar) ocupar(false);
+    }
+  };
+  TNotaPendenteResolvida r;
+  {
+    TOcupada ocupada{Tela.Ocupada};
+    if (FPreparar) FPreparar();
+    r = ResolverNotaPendente(FDados, FNFe, FPendente, FAmbiente().trimmed());
+  }
+  switch (r.desfecho) {
+    case TDesfechoPendente::Autorizada:
+    case TDesfechoPendente::Denegada: {
+      FPendente = {};
+      FResultado.enviada = true;
+      FResultado.cStat = r.cStat;
+      FResultado.xMotivo = r.motivo;
+      FResultado.chave = r.chave;
+      FResultado.protocolo = r.protocolo;
+      FResultado.digest = r.digest;
+      if (Tela.MostrarNumero) Tela.MostrarNumero(r.numero);
+      AtualizarNumeroNota();
+      if (r.desfecho == TDesfechoPendente::Denegada) {
+        Aviso(QStringLiteral("A NF-e nº %1 desta venda foi denegada pela SEFAZ: %2 - %3.").arg(r.numero).arg(r.cStat).arg(r.motivo),
+              {});
+        finalizaForm();
+        return 1;
+      }
+      MensagemDialogo(QStringLiteral("A NF-e nº %1 desta venda, enviada antes, foi autorizada pela SEFAZ (protocolo "
+                                     "%2).\rEla é a nota desta venda: nenhuma outra foi emitida.")
+                          .arg(r.numero, r.protocolo),
+                      mbOk, QStringLiteral("Informação"), TTipoDialogo::Informacao);
+      FArquivoAutorizado = RetornaPastaXml(FDados, FAmbiente().trimmed(), r.emissao) + r.chave + "-nfe.xml";
+      QString erroImpressao;
+      try {
+        ImprimirDanfe();
+      } catch (const std::exception& e) {
+        erroImpressao = QString::fromUtf8(e.what());
+      }
+      finalizaForm();
+      if (!erroImpressao.isEmpty()) {
+        Aviso(QStringLiteral("NF-e %1 autorizada, mas o DANFE não foi impresso:\r").arg(r.chave) + erroImpressao,
+              {QStringLiteral("Corrija a impressão do DANFE, localize a Nota na relação e clique no ícone "
+                              "Reimpressão.")});
+      }
+      return 1;
+    }
+    case TDesfechoPendente::Devolvida:
+      // Refused: the mended note goes under the same number.
+      FReserva = FPendente;
+      FPendente = {};
+      Aviso(MensagemNotaPendente(r), {QStringLiteral("Verifique em cada aba para localizar o erro.")});
+      return -1;
+    case TDesfechoPendente::Liberada:
+      FPendente = {};
+      return 0;
+    case TDesfechoPendente::Pendente:
+      break;
+  }
+  Aviso(MensagemNotaPendente(r), {});
+  return -1;
+}
+
 bool TEmissaoVendaProduto::GravarNota(const TDadosVendaProduto& venda, const QString& chave,
                                       const QString& ambiente) {
   NotaFiscal& nota = *FNFe.NotasFiscais().Items(0);
   const TNFe& nfe = nota.NFe();
   const QString ambienteNota = nfe.Ide.tpAmb == taHomologacao ? QStringLiteral("2") : QStringLiteral("1");
   std::string arquivo;
+  bool arquivoNovo = false;
   try {
     FDados.IniciarTransacao();
     TLinhaNota linha;
@@ -376,13 +460,18 @@ bool TEmissaoVendaProduto::GravarNota(const TDadosVendaProduto& venda, const QSt
     GravarNotaReservada(FDados, FReserva, numeracao, linha, &itens);
     // The signed XML is kept only beside its row.
     arquivo = nota.CalcularNomeArquivoCompleto();
+    // A file already there (an authorised document of this key, which the
+    // save never writes over, or the note of an earlier attempt) is not
+    // this emission's to remove when the commit fails.
+    arquivoNovo = !QFileInfo::exists(Q(arquivo));
     nota.GravarXML();
     FDados.Confirmar();
   } catch (const std::exception& e) {
     if (FDados.EmTransacao()) FDados.Desfazer();
     // A commit whose fate the database could not tell may have kept the
     // row: its signed XML stays beside it.
-    if (!arquivo.empty() && dynamic_cast<const EVIZuDadosIncerto*>(&e) == nullptr) QFile::remove(Q(arquivo));
+    if (arquivoNovo && !arquivo.empty() && dynamic_cast<const EVIZuDadosIncerto*>(&e) == nullptr)
+      QFile::remove(Q(arquivo));
     // A number another program took over is not this screen's any more.
     FReserva = {};
     FechaAguarde();

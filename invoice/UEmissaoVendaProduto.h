@@ -113,6 +113,9 @@ class TEmissaoVendaProduto {
   TNumeracaoNota Numeracao(const TDadosVendaProduto& venda, const QString& ambiente) const;
   bool GravarNota(const TDadosVendaProduto& venda, const QString& chave, const QString& ambiente);
   bool RegistrarStatus();
+  // -1: stop (told why), 1: the sale's note is settled, 0: go on with the emission.
+  int ResolverPendente();
+  void GuardarPendente();
   void ImprimirDanfe();
   void finalizaForm();
   void Aviso(const QString& motivo, const QStringList& solucao);
@@ -126,6 +129,9 @@ class TEmissaoVendaProduto {
   TResultadoEmissaoVenda FResultado;
   QString FNomeDest, FCnpjDest;
   TNotaReservada FReserva;
+  // The note of this sale sent with no answer: settled before anything else
+  // is sent for the sale.
+  TNotaReservada FPendente;
   QString FArquivoAutorizado;
   QString FAmbienteNota;  // the environment of the note being sent ("1", "2")
 };

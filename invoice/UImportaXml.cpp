@@ -42,6 +42,9 @@ QDateTime DataHoraDe(TDateTime t) {
 }
 QString Data(TDateTime t) { return DataHoraDe(t).date().toString("dd/MM/yyyy"); }
 QString DataHora(TDateTime t) { return DataHoraDe(t).toString("dd/MM/yyyy HH:mm:ss"); }
+// The postcode as the note writes it, eight digits: the document model
+// holds it as a number, which drops a São Paulo capital's leading zero.
+QString CepDoCliente(int cep) { return cep > 0 ? QString::number(cep).rightJustified(8, '0') : QString(); }
 QString Contador(int n) { return QString("%1").arg(n, 3, 10, QChar('0')); }
 
 QTreeWidgetItem* No(QTreeWidgetItem* pai, const QString& texto) {
@@ -258,7 +261,7 @@ void TFVendaProduto::Importar(const QString& arquivo) {
           "Insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Complemento, Cidade, Estado, Cep, Fone, "
           "CodigoMun) values (:P0, :P1, :P2, :P3, :P4, :P5, :P6, :P7, :P8, :P9, :P10, :P11)");
       const QVariantList v{Q(emitente.xNome), Q(emitente.CNPJCPF), Q(emitente.IE),    Q(e.xLgr), Q(e.nro),
-                           Q(e.xBairro),  Q(e.xCpl),       Q(e.xMun),     Q(e.UF),   QString::number(e.CEP),
+                           Q(e.xBairro),  Q(e.xCpl),       Q(e.xMun),     Q(e.UF),   CepDoCliente(e.CEP),
                            Q(e.fone),     e.cMun};
       for (int i = 0; i < v.size(); ++i) d.QProcessa.SetParametro(i, v[i]);
       d.QProcessa.Executar();

@@ -185,7 +185,9 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
     d.EnderDest.CEP = LerInteiroTela(RetiraMascara(venda.clienteCep));
     d.EnderDest.cPais = 1058;
     d.EnderDest.xPais = "BRASIL";
-    d.EnderDest.fone = normal ? S(venda.clienteFone) : S("XX" + venda.destFone.mid(0, 4) + venda.destFone.mid(5, 4));
+    // The phone as the customer's row holds it, in both regimes: rebuilt
+    // from the screen's masked field it lost two digits.
+    d.EnderDest.fone = S(RetiraMascara(venda.clienteFone));
     d.IE = S(venda.destIE);
     const QString indIE = venda.destIndicadorIE.trimmed();
     if (indIE == QLatin1String("1")) {

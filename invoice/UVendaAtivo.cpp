@@ -628,6 +628,14 @@ bool TFVendaAtivo::eventFilter(QObject* objeto, QEvent* evento) {
   if (evento->type() == QEvent::FocusOut) {
     bool ficar = false;
     try {
+      if (objeto == Edit15) {
+        // Left by Tab or a click: the document names the recipient (the
+        // search takes the typed document itself).
+        const Qt::FocusReason razao = static_cast<QFocusEvent*>(evento)->reason();
+        if (razao != Qt::PopupFocusReason && razao != Qt::ActiveWindowFocusReason &&
+            QApplication::focusWidget() != BitBtn1)
+          ConferirDocumentoCliente();
+      }
       if (objeto == EdtQtde) EdtQtdeExit();
       if (objeto == EdtValorUnit) ficar = !EdtValorUnitExit();
       if (objeto == edDesconto) edDescontoExit();
@@ -661,6 +669,10 @@ void TFVendaAtivo::CopiarCliente() {
   Edit24->setText(q.Texto("Cidade"));
   Edit23->setText(q.Texto("Estado"));
   MaskEdit3->setText(q.Texto("Fone"));
+  CepClienteAtual = q.Texto("Cep");
+  FoneClienteAtual = q.Texto("Fone");
+  EstadoClienteAtual = q.Texto("Estado");
+  IEClienteAtual = q.Texto("IE");
   tpcontribuinteClick();
   NomeClienteAtual = Edit14->text();
   DocumentoClienteAtual = Edit15->text();
@@ -714,6 +726,41 @@ void TFVendaAtivo::BitBtn1Click() {
   else if (q.Texto("Cidade") == QLatin1String("FORTALEZA")) Edit36->setText(QStringLiteral("2304400"));
   else Edit36->clear();  // nothing of the customer before stays
   CopiarCliente();
+}
+
+bool TFVendaAtivo::ConferirDocumentoCliente() {
+  if (FConferindoDocumento || ClienteAtual == 0 || ClienteEmEdicao || TOperacaoNFe::EmAndamento() ||
+      Edit15->text() == DocumentoClienteAtual)
+    return true;
+  FConferindoDocumento = true;
+  struct TFim {
+    bool& b;
+    ~TFim() { b = false; }
+  } fim{FConferindoDocumento};
+  const QString documento = Edit15->text().trimmed();
+  if (!documento.isEmpty()) {
+    TConsulta& q = Dados().QClientes;
+    q.SetSQL(QStringLiteral("Select * from Clientes with (noLock) where Cnpj=:P0"));
+    q.SetParametro(0, documento);
+    q.Abrir();
+    if (!q.Vazia()) {
+      q.Primeiro();
+      const QVariant mun = q.Campo("CodigoMun");
+      if (!mun.isNull()) Edit36->setText(QString::number(mun.toLongLong()));
+      else if (q.Texto("Cidade") == QLatin1String("FORTALEZA")) Edit36->setText(QStringLiteral("2304400"));
+      else Edit36->clear();
+      CopiarCliente();
+      return true;
+    }
+  }
+  // Not a registered customer: the note keeps the one placed, whole.
+  Edit14->setText(NomeClienteAtual);
+  Edit15->setText(DocumentoClienteAtual);
+  if (documento.isEmpty()) return true;
+  InformacaoAtivo(QStringLiteral("CLIENTE NÃO LOCALIZADO\rO CNPJ/CPF %1 não é de um cliente cadastrado: o "
+                                 "destinatário continua sendo %2 (%3).")
+                      .arg(documento, NomeClienteAtual, DocumentoClienteAtual));
+  return false;
 }
 
 void TFVendaAtivo::BitBtn10Click() {
@@ -1107,12 +1154,11 @@ TDadosVendaAtivo TFVendaAtivo::DadosDaTela() const {
   v.destUF = Edit23->text();
   v.destIndicadorIE = Edit52->text();
   v.destFone = MaskEdit3->text();
-  TConsulta& c = Dados().QClientes;
-  if (ClienteAtual != 0 && !c.Vazia() && !c.Eof()) {
-    v.clienteCep = c.Texto("Cep");
-    v.clienteFone = c.Texto("Fone");
-    v.clienteEstado = c.Texto("Estado");
-    v.clienteIE = c.Texto("IE");
+  if (ClienteAtual != 0) {
+    v.clienteCep = CepClienteAtual;
+    v.clienteFone = FoneClienteAtual;
+    v.clienteEstado = EstadoClienteAtual;
+    v.clienteIE = IEClienteAtual;
   }
   v.obsFixaCfop = ObsFixa;
   v.memoFisco = Memo3->toPlainText();
@@ -1152,6 +1198,8 @@ void TFVendaAtivo::BitBtn2Click() {
   // A click while a note is on its way (here or on another screen) is not a
   // second note.
   if (!BitBtn2->isEnabled() || TOperacaoNFe::EmAndamento()) return;
+  // Nothing reaches the note from two customers' rows.
+  if (!ConferirDocumentoCliente()) return;
   const TDadosVendaAtivo venda = DadosDaTela();
   FEmissao->BitBtn2Click(venda);
   const TTributosAtivo& t = FMontador->Tributos();
@@ -1182,6 +1230,9 @@ void TFVendaAtivo::finalizaForm(const QString& numero) {
   Memo3->clear();
   Memo4->clear();
   ClienteAtual = 0;
+  for (QString* c : {&NomeClienteAtual, &DocumentoClienteAtual, &CepClienteAtual, &FoneClienteAtual,
+                     &EstadoClienteAtual, &IEClienteAtual})
+    c->clear();
   ObsFixa.clear();
 }
 

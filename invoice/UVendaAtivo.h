@@ -188,6 +188,9 @@ class TEmissaoVendaAtivo {
  private:
   bool Verificar(const TDadosVendaAtivo& venda);
   bool Gravar(const TDadosVendaAtivo& venda, const QString& chave);
+  // -1: stop (told why), 1: the sale's note is settled, 0: go on with the emission.
+  int ResolverPendente();
+  void GuardarPendente();
   void ImprimirDanfe();
   void finalizaForm();
   QString Usuario() const;
@@ -201,6 +204,9 @@ class TEmissaoVendaAtivo {
   TResultadoEmissaoAtivo FResultado;
   bool FEmitindo = false;
   TNotaReservada FReserva;
+  // The note of this sale sent with no answer: settled before anything else
+  // is sent for the sale.
+  TNotaReservada FPendente;
   QString FArquivoAutorizado;
   QString FAmbienteNota;  // the environment of the note being sent ("1", "2")
 };

@@ -132,6 +132,16 @@ class TFVendaAtivo : public QWidget {
   bool ClienteEmEdicao = false;
   // The name and document of the customer on the note, as its row gave them.
   QString NomeClienteAtual, DocumentoClienteAtual;
+  // What the note takes from the placed customer's row itself (postcode,
+  // phone, state, IE), held here: the data module's customer query is
+  // shared with the other screens' searches and moves with them.
+  QString CepClienteAtual, FoneClienteAtual, EstadoClienteAtual, IEClienteAtual;
+  // A CNPJ/CPF in the document field that is not the placed customer's,
+  // however the field is left (Enter, Tab, a click, "Emite"): the
+  // registered customer of that document is placed whole, or the document
+  // is refused and the placed customer's shown again. False: refused.
+  bool ConferirDocumentoCliente();
+  bool FConferindoDocumento = false;
   // The fixed observation of the CFOP last chosen in either list.
   QString ObsFixa;
 

@@ -799,7 +799,10 @@ void TFVendaProduto::MontarTela() {
   // While a note waits on the authority the status window lets clicks and
   // keys through: they start nothing.
   connect(BitBtn2, &QPushButton::clicked, this, guarda([this] {
-            if (FAmbiente.emitir && !TOperacaoNFe::EmAndamento()) FAmbiente.emitir(*this);
+            if (!FAmbiente.emitir || TOperacaoNFe::EmAndamento()) return;
+            // Nothing reaches the note from two customers' rows.
+            if (!ConferirDocumentoCliente()) return;
+            FAmbiente.emitir(*this);
           }));
   connect(SpeedButton10, &QPushButton::clicked, this, guarda([this] {
             if (FAmbiente.visualizar && !TOperacaoNFe::EmAndamento()) FAmbiente.visualizar(*this);
@@ -1082,6 +1085,16 @@ bool TFVendaProduto::eventFilter(QObject* objeto, QEvent* evento) {
   if (evento->type() == QEvent::FocusOut) {
     bool ficar = false;
     try {
+      if (objeto == Edit15) {
+        // Left by Tab or a click: the document names the recipient. The
+        // search and the quick registration take the typed document
+        // themselves; a window or list that opens is no leaving.
+        const Qt::FocusReason razao = static_cast<QFocusEvent*>(evento)->reason();
+        QWidget* destino = QApplication::focusWidget();
+        if (razao != Qt::PopupFocusReason && razao != Qt::ActiveWindowFocusReason && destino != BitBtn1 &&
+            destino != sbAdicionaCliente)
+          ConferirDocumentoCliente();
+      }
       if (objeto == Edit73) ficar = !Edit73Exit();
       if (objeto == edFrete) ficar = !edFreteExit();
       if (objeto == edSeguro) ficar = !edSeguroExit();
@@ -1244,6 +1257,39 @@ void TFVendaProduto::BitBtn1Click() {
   q.Primeiro();
   PreencherDestinatario(false);
   sbAdicionaCliente->setEnabled(false);
+}
+
+bool TFVendaProduto::ConferirDocumentoCliente() {
+  if (FConferindoDocumento || FAmbiente.dados == nullptr || ClienteAtual == 0 || ClienteEmEdicao ||
+      TOperacaoNFe::EmAndamento() || Edit15->text() == DocumentoClienteAtual)
+    return true;
+  FConferindoDocumento = true;
+  struct TFim {
+    bool& b;
+    ~TFim() { b = false; }
+  } fim{FConferindoDocumento};
+  const QString documento = Edit15->text().trimmed();
+  if (!documento.isEmpty()) {
+    TConsulta& q = Dados().QClientes;
+    q.SetSQL("Select * from Clientes with (noLock) where Cnpj=:P0");
+    q.SetParametro(0, documento);
+    q.Abrir();
+    if (!q.Vazia()) {
+      q.Primeiro();
+      PreencherDestinatario(false);
+      sbAdicionaCliente->setEnabled(false);
+      return true;
+    }
+  }
+  // Not a registered customer: the note keeps the one placed, whole.
+  Edit14->setText(NomeClienteAtual);
+  Edit15->setText(DocumentoClienteAtual);
+  if (documento.isEmpty()) return true;
+  sbAdicionaCliente->setEnabled(true);
+  AvisoVenda(QStringLiteral("CLIENTE NÃO LOCALIZADO\rO CNPJ/CPF %1 não é de um cliente cadastrado: o destinatário "
+                            "continua sendo %2 (%3).\rPara outro cliente, pesquise-o ou cadastre-o pelo \"+\".")
+                 .arg(documento, NomeClienteAtual, DocumentoClienteAtual));
+  return false;
 }
 
 void TFVendaProduto::acSairExecute() {

@@ -225,6 +225,12 @@ class TFVendaProduto : public QWidget {
   bool ClienteEmEdicao = false;
   // The name and document of the customer on the note, as its row gave them.
   QString NomeClienteAtual, DocumentoClienteAtual;
+  // A CNPJ/CPF in "CNPJ / CPF" that is not the placed customer's, however
+  // the field is left (Enter, Tab, a click, "Emitir"): the registered
+  // customer of that document is placed whole, or the document is refused
+  // and the placed customer's shown again. False: refused.
+  bool ConferirDocumentoCliente();
+  bool FConferindoDocumento = false;
   // The product the next "Adiciona" takes (Codigo; 0 none).
   int ProdutoAtual = 0;
 

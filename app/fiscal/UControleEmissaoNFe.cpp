@@ -33,11 +33,14 @@
 #include "app/fiscal/URespostasGuardadas.h"
 #include "app/data/UDados.h"
 #include "app/shell/UDialogos.h"
+#include "app/shell/UMenu.h"
 #include "app/shell/UFuncoes.h"
 #include "app/fiscal/UFuncoesNFe.h"
 #include "app/fiscal/UNumeracaoNFe.h"
 #include "app/fiscal/UOperacaoNFe.h"
 #include "app/fiscal/URelatoriosControle.h"
+#include "app/fiscal/UTelasFiscais.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
 #include "danfe/VIZuNFeDANFEFR.h"
 #include "foundation/base/VIZuRecursos.h"
 #include "webservices/component/VIZuNFe.h"
@@ -187,7 +190,10 @@ TFControleEmissaoNFe::TFControleEmissaoNFe(TAmbienteControle ambiente, QWidget* 
   setWindowTitle(QStringLiteral("Controle de Emissão "));
   Montar();
   if (FAmbiente.prepararAmbiente) FAmbiente.prepararAmbiente();
-  const QDate hoje = QDate::currentDate();
+  // The rows are dated in the issuer's state's time: on a computer kept at
+  // another zone its own date would leave the note just issued out.
+  const QDate hoje =
+      FAmbiente.nfe != nullptr ? DataHoraQt(DataHoraAtualNaUF(*FAmbiente.nfe)).date() : QDate::currentDate();
   for (QDateEdit* d : {dtInicial, dtFinal, dtISeleClie, dtFSeleClie}) d->setDate(hoje);
   meDi->setText(hoje.toString(kFormatoData));
   meDf->setText(hoje.toString(kFormatoData));
@@ -529,6 +535,18 @@ void TFControleEmissaoNFe::SpeedButton1Click() {
     p.SetParametro(1, d.QEmitente.Texto("Cnpj"));
     p.SetParametro(2, ambiente);
     p.Abrir();
+    if (p.Vazia()) {
+      // A note this workstation sent whose answer never came (or that the
+      // authority said it does not hold) is settled before a new note: the
+      // sale it was for would otherwise be typed and authorised again.
+      p.SetSQL("select * from VendaNfe with (noLock) where CnpjEmitente=:P0 and ambiente=:P1 and Estacao=:P2 and "
+               "Enviada=1 and (Status=1 or Status=11 or Status=103 or Status=104 or Status=105 or Status=217) "
+               "order by numNota desc");
+      p.SetParametro(0, d.QEmitente.Texto("Cnpj"));
+      p.SetParametro(1, ambiente);
+      p.SetParametro(2, EstacaoAtual());
+      p.Abrir();
+    }
     if (!p.Vazia()) {
       TfrmAvisoNotaPendente aviso(d, this);
       aviso.lbNumeroNota->setText(p.Texto("numNota"));
@@ -580,7 +598,10 @@ void TFControleEmissaoNFe::SpeedButton4Click() {
     TConsulta& q = Dados().QVendaNfe;
     static const int kFinais[] = {100, 110, 205, 301, 303, 102, 135, 155, 101};
     const int situacao = q.Inteiro("Status");
-    if (std::find(std::begin(kFinais), std::end(kFinais), situacao) != std::end(kFinais)) {
+    // An authorisation recorded without its protocol (by a build of before)
+    // is completed by the protocol query below.
+    const bool semProva = (situacao == 100 || situacao == 150) && q.Texto("Protocolo").trimmed().isEmpty();
+    if (!semProva && std::find(std::begin(kFinais), std::end(kFinais), situacao) != std::end(kFinais)) {
       Aviso(QStringLiteral("Opção inválida : \rNota fiscal Aprovada,Denegada, Cancelada ou Número Inutilizado, "
                            "não pode ser reenviada."));
       return;
@@ -876,11 +897,16 @@ void TFControleEmissaoNFe::SpeedButton11Click() {
     if (!MsgConfirma(QStringLiteral("Confirma Opção? "))) return;
     if (!verificaTresPanelAtivo(Panel3, pnSelecao, PnCartaCorrecao)) return;
     if (!VerificaPesquisa()) return;
+    // The stored note is asked, not the key alone: an authorisation is
+    // filed with it (nfeProc) and its protocol and digest go to the row, as
+    // the resend and the recovery do.
+    const QString chave = q.Texto("chaveNfe").trimmed();
+    const TNFeConsulta& c = ConsultarNotaGuardada(Dados(), *FAmbiente.nfe, chave, Ambiente9().trimmed(),
+                                                  q.DataHora("dtEmissao").date());
     FAmbiente.nfe->NotasFiscais().Clear();
-    TNFeConsulta& c = FAmbiente.nfe->WebServices().Consulta();
-    c.SetNFeChave(q.Texto("chaveNfe").trimmed().toStdString());
-    c.Executar();
-    if (c.cStat() == q.Inteiro("Status")) {
+    const bool autorizada = c.cStat() == 100 || c.cStat() == 150;
+    const bool semProva = q.Texto("Protocolo").trimmed().isEmpty();
+    if (c.cStat() == q.Inteiro("Status") && !(autorizada && semProva)) {
       Aviso(QStringLiteral("O Status da nota já está atualizado"));
       return;
     }
@@ -894,15 +920,26 @@ void TFControleEmissaoNFe::SpeedButton11Click() {
                 .arg(QString::fromStdString(c.XMotivo())));
       return;
     }
-    // Both fields change together or not at all.
+    // The fields change together or not at all.
     TDados& d = Dados();
     d.IniciarTransacao();
     try {
       TConsulta& p = d.QProcessa;
-      p.SetSQL("update VendaNfe set Status=:P0, descStatus=:P1 where id=:P2");
-      p.SetParametro(0, c.cStat());
-      p.SetParametro(1, QString::fromStdString(c.XMotivo()));
-      p.SetParametro(2, q.Campo("id"));
+      if (autorizada) {
+        // Never the status alone: the authorisation's protocol and digest
+        // are the note's proof (reprint, cancellation).
+        p.SetSQL("update VendaNfe set Status=:P0, descStatus=:P1, Protocolo=:P2, DigestValue=:P3 where id=:P4");
+        p.SetParametro(0, c.cStat());
+        p.SetParametro(1, QString::fromStdString(c.XMotivo()).left(50));
+        p.SetParametro(2, QString::fromStdString(c.Protocolo()));
+        p.SetParametro(3, QString::fromStdString(c.protNFe().digVal));
+        p.SetParametro(4, q.Campo("id"));
+      } else {
+        p.SetSQL("update VendaNfe set Status=:P0, descStatus=:P1 where id=:P2");
+        p.SetParametro(0, c.cStat());
+        p.SetParametro(1, QString::fromStdString(c.XMotivo()));
+        p.SetParametro(2, q.Campo("id"));
+      }
       if (p.Executar() != 1) throw EVIZuDados("A nota selecionada não está mais na relação.");
       d.Confirmar();
     } catch (...) {

@@ -519,6 +519,108 @@ bool LiberarNumero(TDados& dados, int id) {
   }
 }
 
+const TNFeConsulta& ConsultarNotaGuardada(TDados& dados, TVIZuNFe& nfe, const QString& chave, const QString& ambiente,
+                                          const QDate& emissao) {
+  // With the signed note loaded, an authorisation is filed with it as the
+  // authorised XML (nfeProc), as the send itself would have.
+  TNotasFiscais& notas = nfe.NotasFiscais();
+  notas.Clear();
+  const QString arquivo = chave + "-nfe.xml";
+  const QDate mes = MesDoXmlNota(dados, ambiente, arquivo, {emissao, MesDaChaveNota(chave)});
+  if (mes.isValid()) {
+    notas.LoadFromFile(AcharSemCaixa(RetornaPastaXml(dados, ambiente, mes) + arquivo).toStdString());
+    nfe.Consultar();
+  } else {
+    nfe.Consultar(chave.toStdString());
+  }
+  return nfe.WebServices().Consulta();
+}
+
+namespace {
+
+// Pending, or authorised with its proof missing (a status written without
+// the protocol by a build of before): both are settled by the query.
+const char* const kPendenteOuSemProtocolo =
+    "((Enviada=1 and (Status=1 or Status=11 or Status=103 or Status=104 or Status=105)) or ((Status=100 or "
+    "Status=150) and (Protocolo is null or Protocolo='')))";
+
+// One row: the batch's receipt first (while it is being processed, the
+// protocol query may answer 217 for a note the authority will hold), then
+// the protocol query of the stored note. The row changes only if nobody
+// settled it meanwhile (the sending workstation may record its own answer
+// at this very moment).
+TNotaSaneada SanearLinha(TDados& dados, TVIZuNFe& nfe, int id, const QString& chave, int status,
+                         const QString& recibo, const QDate& emissao, const QString& ambiente) {
+  TNotaSaneada r;
+  if (!recibo.isEmpty()) {
+    TNFeRecibo& rec = nfe.WebServices().Recibo();
+    rec.Clear();
+    rec.SetRecibo(recibo.toStdString());
+    rec.Executar();
+    const TRetConsReciDFe& ret = rec.NFeRetorno();
+    if (ret.cStat == 104) {
+      const TRespostaDoRecibo nota = RespostaDaNotaNoRecibo(ret, chave);
+      if (DestinoDaResposta(nota.cStat) == TDestinoNota::Recusada) {
+        // Refused: the authority holds nothing of this send; the row is
+        // stored and unsent again, for the same number.
+        TConsulta q(dados, QString("update VendaNfe set Status=1, descStatus=:P0, Enviada=0, Recibo=null where "
+                                   "id=:P1 and Status=:P2 and ") + kPendente);
+        q.SetParametro(0, QStringLiteral("Em digitação"));
+        q.SetParametro(1, id);
+        q.SetParametro(2, status);
+        r.cStat = nota.cStat;
+        r.motivo = nota.motivo;
+        r.devolvida = q.Executar() == 1;
+        r.mudou = r.devolvida;
+        return r;
+      }
+    } else if (ret.cStat == 0 || ret.cStat == 105 || ServicoIndisponivel(ret.cStat)) {
+      // Still processing, or no answer to read: asked again later.
+      r.falha = QString("%1 - %2").arg(ret.cStat).arg(QString::fromStdString(ret.xMotivo));
+      return r;
+    }
+  }
+  const TNFeConsulta& c = ConsultarNotaGuardada(dados, nfe, chave, ambiente, emissao);
+  r.cStat = c.cStat();
+  r.motivo = QString::fromStdString(c.XMotivo());
+  r.protocolo = QString::fromStdString(c.Protocolo());
+  r.digest = QString::fromStdString(c.protNFe().digVal);
+  if (!RespostaFinal(r.cStat) && r.cStat != 217) {
+    r.falha = QString("%1 - %2").arg(r.cStat).arg(r.motivo);
+    return r;
+  }
+  // A 217 keeps the row's mark of a send: the resend, not a release,
+  // settles it.
+  TConsulta q(dados,
+              "update VendaNfe set Status=:P0, descStatus=:P1, Protocolo=:P2, DigestValue=:P3 where id=:P4 and "
+              "Status=:P5");
+  q.SetParametro(0, r.cStat);
+  q.SetParametro(1, r.motivo.left(50));
+  q.SetParametro(2, r.protocolo);
+  q.SetParametro(3, r.digest);
+  q.SetParametro(4, id);
+  q.SetParametro(5, status);
+  r.mudou = q.Executar() == 1;
+  return r;
+}
+
+}  // namespace
+
+TNotaSaneada SanearNota(TDados& dados, TVIZuNFe& nfe, int id, const QString& ambiente) {
+  TConsulta linha(dados, QString("select id, chaveNfe, Status, dtEmissao, Recibo from VendaNfe where id=:P0 and ") +
+                             kPendenteOuSemProtocolo);
+  linha.SetParametro(0, id);
+  linha.Abrir();
+  if (linha.Vazia()) return {};
+  TNotaSaneada r;
+  const QString chave = linha.Texto("chaveNfe").trimmed();
+  if (chave.size() != 44) return r;
+  r = SanearLinha(dados, nfe, id, chave, linha.Inteiro("Status"), linha.Texto("Recibo").trimmed(),
+                  linha.DataHora("dtEmissao").date(), ambiente);
+  r.pendente = true;
+  return r;
+}
+
 int SanearNotasPendentes(TDados& dados, TVIZuNFe& nfe, const QString& cnpjEmitente, const QString& ambiente,
                          int carenciaSegundos, QStringList* falhas, const std::function<void()>& preparar) {
   // Both times on the server's clock: a workstation whose clock runs ahead
@@ -526,8 +628,8 @@ int SanearNotasPendentes(TDados& dados, TVIZuNFe& nfe, const QString& cnpjEmiten
   const QString limite = AgoraNoServidor(dados.Motor(), carenciaSegundos);
   TConsulta pendentes(dados, QString("select id, chaveNfe, Status, dtEmissao, Recibo from VendaNfe where "
                                      "CnpjEmitente=:P0 and ambiente=:P1 and ") +
-                                 kPendente + " and EnviadaEm<=" + limite + " and (SaneadaEm is null or SaneadaEm<=" +
-                                 limite + ") order by numNota");
+                                 kPendenteOuSemProtocolo + " and EnviadaEm<=" + limite +
+                                 " and (SaneadaEm is null or SaneadaEm<=" + limite + ") order by numNota");
   pendentes.SetParametro(0, cnpjEmitente);
   pendentes.SetParametro(1, ambiente);
   pendentes.Abrir();
@@ -538,9 +640,6 @@ int SanearNotasPendentes(TDados& dados, TVIZuNFe& nfe, const QString& cnpjEmiten
   TConsulta tomar(dados, "update VendaNfe set SaneadaEm=" + AgoraNoServidor(dados.Motor()) +
                              " where id=:P0 and (SaneadaEm is null or SaneadaEm<=" +
                              AgoraNoServidor(dados.Motor(), carenciaSegundos) + ")");
-  auto falha = [falhas](const QString& chave, const QString& texto) {
-    if (falhas) *falhas << chave + ": " + texto;
-  };
   int mudadas = 0;
   for (pendentes.Primeiro(); !pendentes.Eof(); pendentes.Proximo()) {
     const QString chave = pendentes.Texto("chaveNfe").trimmed();
@@ -549,65 +648,13 @@ int SanearNotasPendentes(TDados& dados, TVIZuNFe& nfe, const QString& cnpjEmiten
     try {
       tomar.SetParametro(0, id);
       if (tomar.Executar() != 1) continue;
-      // The batch's receipt first: while it is being processed, the
-      // protocol query may answer 217 for a note the authority will hold.
-      const QString recibo = pendentes.Texto("Recibo").trimmed();
-      if (!recibo.isEmpty()) {
-        TNFeRecibo& r = nfe.WebServices().Recibo();
-        r.Clear();
-        r.SetRecibo(recibo.toStdString());
-        r.Executar();
-        const TRetConsReciDFe& ret = r.NFeRetorno();
-        if (ret.cStat == 104) {
-          if (DestinoDaResposta(RespostaDaNotaNoRecibo(ret, chave).cStat) == TDestinoNota::Recusada) {
-            TConsulta q(dados, QString("update VendaNfe set Status=1, descStatus=:P0, Enviada=0, Recibo=null where "
-                                       "id=:P1 and Status=:P2 and ") + kPendente);
-            q.SetParametro(0, QStringLiteral("Em digitação"));
-            q.SetParametro(1, id);
-            q.SetParametro(2, pendentes.Inteiro("Status"));
-            mudadas += q.Executar();
-            continue;
-          }
-        } else if (ret.cStat == 0 || ret.cStat == 105 || ServicoIndisponivel(ret.cStat)) {
-          // Still processing, or no answer to read: asked again later.
-          falha(chave, QString("%1 - %2").arg(ret.cStat).arg(QString::fromStdString(ret.xMotivo)));
-          continue;
-        }
-      }
-      // With the signed note loaded, an authorisation is filed with it as
-      // the authorised XML.
-      TNotasFiscais& notas = nfe.NotasFiscais();
-      notas.Clear();
-      const QString arquivo = chave + "-nfe.xml";
-      const QDate mes = MesDoXmlNota(dados, ambiente, arquivo,
-                                     {pendentes.DataHora("dtEmissao").date(), MesDaChaveNota(chave)});
-      if (mes.isValid()) {
-        notas.LoadFromFile(AcharSemCaixa(RetornaPastaXml(dados, ambiente, mes) + arquivo).toStdString());
-        nfe.Consultar();
-      } else {
-        nfe.Consultar(chave.toStdString());
-      }
-      const TNFeConsulta& c = nfe.WebServices().Consulta();
-      const int cStat = c.cStat();
-      if (!RespostaFinal(cStat) && cStat != 217) {
-        falha(chave, QString("%1 - %2").arg(cStat).arg(QString::fromStdString(c.XMotivo())));
-        continue;
-      }
-      // Only if nobody settled the row meanwhile (the sending workstation
-      // may record its own answer at this very moment). A 217 keeps the
-      // row's mark of a send: the resend, not a release, settles it.
-      TConsulta q(dados,
-                  "update VendaNfe set Status=:P0, descStatus=:P1, Protocolo=:P2, DigestValue=:P3 where id=:P4 and "
-                  "Status=:P5");
-      q.SetParametro(0, cStat);
-      q.SetParametro(1, QString::fromStdString(c.XMotivo()).left(50));
-      q.SetParametro(2, QString::fromStdString(c.Protocolo()));
-      q.SetParametro(3, QString::fromStdString(c.protNFe().digVal));
-      q.SetParametro(4, id);
-      q.SetParametro(5, pendentes.Inteiro("Status"));
-      mudadas += q.Executar();
+      const TNotaSaneada r = SanearLinha(dados, nfe, id, chave, pendentes.Inteiro("Status"),
+                                         pendentes.Texto("Recibo").trimmed(), pendentes.DataHora("dtEmissao").date(),
+                                         ambiente);
+      if (!r.falha.isEmpty() && falhas) *falhas << chave + ": " + r.falha;
+      if (r.mudou) ++mudadas;
     } catch (const std::exception& e) {
-      falha(chave, QString::fromUtf8(e.what()));
+      if (falhas) *falhas << chave + ": " + QString::fromUtf8(e.what());
     }
   }
   nfe.NotasFiscais().Clear();

@@ -47,6 +47,7 @@ namespace vizu {
 class TDados;
 class TVIZuNFe;
 class TRetConsReciDFe;
+class TNFeConsulta;
 
 // This program's session: a random token made once per process.
 const QString& SessaoAtual();
@@ -214,12 +215,35 @@ int LiberarNotasDeCopiasEncerradas(TDados& dados, const QString& cnpjEmitente, c
 // Returns false when the row is not in such a state.
 bool LiberarNumero(TDados& dados, int id);
 
+// The protocol query of a stored note: the signed note of `chave` is loaded
+// from its month folder (`emissao`'s, else the key's) when there is one, so
+// that an authorisation is filed with it as the authorised XML; without the
+// file the key alone is asked. Returns the component's query.
+const TNFeConsulta& ConsultarNotaGuardada(TDados& dados, TVIZuNFe& nfe, const QString& chave, const QString& ambiente,
+                                          const QDate& emissao);
+
+// What settling one row came to.
+struct TNotaSaneada {
+  bool pendente = false;   // the row was waiting for an answer (or for its proof)
+  bool mudou = false;      // the row took the answer
+  bool devolvida = false;  // refused by its batch: stored and unsent again, same number
+  int cStat = 0;
+  QString motivo, protocolo, digest;
+  QString falha;  // the query failed or answered only for now: the row is as it was
+};
+
+// One row settled now, as the recovery below does, without its grace
+// period: the caller's own send has ended. A row not pending (settled
+// meanwhile) comes back with `pendente` false.
+TNotaSaneada SanearNota(TDados& dados, TVIZuNFe& nfe, int id, const QString& ambiente);
+
 // Rows of the issuer and environment left sent with an unknown answer for
 // more than `carenciaSegundos` (a send still in progress elsewhere is left
 // alone), each settled by its batch's receipt, then the protocol query; the
 // authorised XML is filed beside the signed one. A row is asked about by one
 // workstation at a time, and not again within `carenciaSegundos` (both on
-// the server's clock). Returns how many rows changed; a note whose query
+// the server's clock). Rows at 100 or 150 without their protocol are asked
+// the same way and completed. Returns how many rows changed; a note whose query
 // fails or answers only for now stays as it was. `falhas` receives one line
 // per failed query.
 // `preparar` (the NF-e component's preparation) runs first, only when there

@@ -357,6 +357,9 @@ TEST_F(ControleEmissaoNFeTela, ReenvioRecusadoParaNotaEncerrada) {
   for (int status : {100, 101, 102, 110, 135, 155}) {
     SCOPED_TRACE(status);
     Semear({3, Em(2024, 3, 1), status, "X", QString(44, '1')});
+    // Answered with its proof (an authorisation without its protocol is
+    // completed by the resend instead).
+    TConsulta(banco_.dados(), "update VendaNfe set Protocolo='135240000000077' where numNota=3").Executar();
     Responder();
     Abrir().SpeedButton4Click();
     EXPECT_EQ(Mensagens(), QStringList{"Opção inválida : \rNota fiscal Aprovada,Denegada, Cancelada ou Número "
@@ -643,7 +646,9 @@ TEST_F(ControleEmissaoNFeTela, NotaNuncaRecebidaReenviadaComAMesmaChave) {
   const std::string xml = teste::LerArquivo(AcharSemCaixa(pasta + chave + "-nfe.xml").toStdString());
   EXPECT_NE(xml.find("<nfeProc"), std::string::npos);
 }
-// row's (the protocol stays); a failing update leaves no transaction open.
+// The status query writes the authority's status and text over the row's,
+// with the authorisation's protocol and digest; a failing update leaves no
+// transaction open.
 TEST_F(ControleEmissaoNFeTela, ConsultaDeStatusGravaStatusETextoOuDesfaz) {
   autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
   sefaz.Iniciar();
@@ -677,7 +682,9 @@ TEST_F(ControleEmissaoNFeTela, ConsultaDeStatusGravaStatusETextoOuDesfaz) {
   q.Abrir();
   EXPECT_EQ(q.Inteiro("Status"), 100);
   EXPECT_EQ(q.Texto("descStatus"), "Autorizado o uso da NF-e");
-  EXPECT_TRUE(q.Texto("Protocolo").isEmpty());
+  // Never the status alone: the authorisation's proof goes with it.
+  EXPECT_EQ(q.Texto("Protocolo").size(), 15);
+  EXPECT_FALSE(q.Texto("DigestValue").isEmpty());
 }
 
 TEST_F(ControleEmissaoNFeTela, RelatorioDaRelacaoAgrupaPorStatusComTotais) {

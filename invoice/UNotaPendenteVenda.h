@@ -1,0 +1,45 @@
+// A sale's note whose answer never came, held by the sale screen that sent
+// it: the next "Emitir" on that screen settles it first, so that one sale
+// never becomes two notes under two numbers.
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include "app/fiscal/UNumeracaoNFe.h"
+
+namespace vizu {
+
+class TDados;
+class TVIZuNFe;
+
+enum class TDesfechoPendente {
+  Autorizada,  // the authority authorised it: it is the sale's note
+  Denegada,    // denied: recorded, the sale is finished
+  Devolvida,   // refused with a definite answer: stored and unsent again, its number serves the mended note
+  Liberada,    // no longer the sale's (voided, released, cancelled): the next note takes a new number
+  Pendente,    // still unknown, or not held by the authority: nothing may be sent for this sale now
+};
+
+struct TNotaPendenteResolvida {
+  TDesfechoPendente desfecho = TDesfechoPendente::Pendente;
+  int cStat = 0;  // the row's status after the query
+  QString motivo, chave, protocolo, digest;
+  QString numero;  // the note's number, as the screen shows it
+  QDate emissao;   // the day of its month folder
+  QString falha;   // why the query could not settle it
+  QString recusa;  // the authority's refusal of a note `Devolvida`
+};
+
+// Asks the authority about the pending note of `reserva` (the batch's
+// receipt, then the protocol query of the stored note, which files an
+// authorisation with it) and reads what its row says afterwards: another
+// workstation, the control screen or the recovery may have settled it
+// meanwhile.
+TNotaPendenteResolvida ResolverNotaPendente(TDados& dados, TVIZuNFe& nfe, const TNotaReservada& reserva,
+                                            const QString& ambiente);
+
+// What the screen tells about a note left `Pendente` or `Devolvida`.
+QString MensagemNotaPendente(const TNotaPendenteResolvida& r);
+
+}  // namespace vizu
