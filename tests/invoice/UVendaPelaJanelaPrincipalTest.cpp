@@ -89,6 +89,8 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
     avisoAnterior_ = InstalarExibicaoAvisos([this](QDialog& d) {
       if (auto* erro = dynamic_cast<TfrmAvisoErro*>(&d))
         avisos_ << erro->memoObs->toPlainText() + " / " + erro->memSolucao->toPlainText();
+      if (auto* pendente = dynamic_cast<TfrmAvisoNotaPendente*>(&d))
+        notasPendentes_ << pendente->lbNumeroNota->text() + " " + pendente->lbStatus->text();
       return static_cast<int>(QDialog::Accepted);
     });
     CriarConfiguracaoPadrao(banco_.raiz());
@@ -321,6 +323,7 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
   QStringList modais_;
   std::function<void(QDialog&)> aoModal_;  // sees each modal window before it is answered
   QStringList avisos_;
+  QStringList notasPendentes_;  // the control screen's notices of a pending note
   int impressoes_ = 0;
 };
 
@@ -692,7 +695,8 @@ TEST_F(VendaPelaJanelaPrincipal, RespostasDaAutoridade) {
 }
 
 // The connection drops after the authority took the note: its row stays,
-// and the control screen's status query then records it as authorised.
+// and the control screen's status query then records it as authorised,
+// with everything an authorised note keeps.
 TEST_F(VendaPelaJanelaPrincipal, ConexaoPerdidaDepoisDoRecebimento) {
   PerderConexaoDepoisDoRecebimento();
   TFVendaProduto& t = AbrirVenda();
@@ -714,6 +718,107 @@ TEST_F(VendaPelaJanelaPrincipal, ConexaoPerdidaDepoisDoRecebimento) {
   controle_->SpeedButton11->click();
   EXPECT_EQ(Perguntas().join('|').toStdString(), "Confirma Opção? ");
   EXPECT_EQ(Status(), std::vector<int>{100});
+  // Recorded with its proof, and the stored note completed with the
+  // authorisation, as a resend or the recovery would: it can be cancelled.
+  TConsulta v(banco_.dados(), "select Protocolo, DigestValue, chaveNfe from VendaNfe");
+  v.Abrir();
+  EXPECT_EQ(v.Texto("Protocolo").size(), 15);
+  EXPECT_FALSE(v.Texto("DigestValue").isEmpty());
+  const std::string xml =
+      teste::LerArquivo((menu_->GetEnderecoXML() + v.Texto("chaveNfe").trimmed() + "-nfe.xml").toStdString());
+  EXPECT_NE(xml.find("<nfeProc"), std::string::npos);
+  EXPECT_NE(xml.find("<protNFe"), std::string::npos);
+  controle_->sbPesquisaClick();
+  controle_->SelecionarLinha(0);
+  controle_->SpeedButton2->click();
+  auto* painel = PainelDoControle<TPainelCancelamento>();
+  ASSERT_NE(painel, nullptr);
+  painel->Edit2->setText("CLIENTE DESISTIU DA COMPRA");
+  roteiro_->pedidos.clear();
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim), RespostaJanela(TResultadoModal::Ok)};
+  painel->SpeedButton6->click();
+  EXPECT_EQ(Status(), std::vector<int>{135}) << Perguntas().join('|').toStdString();
+}
+
+// The authority took the sale's batch and its answer never came: "Emitir"
+// again on the same screen asks about that note first. While the authority
+// is still silent nothing is sent; once it answers, the note it authorised
+// is the sale's, under its first number: printed, recorded with its proof,
+// and no second note.
+TEST_F(VendaPelaJanelaPrincipal, VendaSemRespostaEmitidaDeNovoFicaUmaSoNota) {
+  autoridade::TRoteiro assincrono;
+  assincrono.Modo = autoridade::TModoAutorizacao::Assincrono;
+  sefaz_->Roteirizar(autoridade::TServico::Autorizacao, assincrono);
+  autoridade::TRoteiro mudo;
+  mudo.Falha = autoridade::TFalha::Desconectar;
+  mudo.Repeticoes = 0;
+  sefaz_->Roteirizar(autoridade::TServico::RetAutorizacao, mudo);
+  // The receipt's waits between queries pass at once.
+  menu_->VIZuNFe().Dormir = [](std::chrono::milliseconds) {};
+  TFVendaProduto& t = AbrirVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  Emitir(t);
+  ASSERT_EQ(Status(), std::vector<int>{11});
+  ASSERT_EQ(avisos_.size(), 1);
+  EXPECT_TRUE(t.BitBtn2->isEnabled());
+
+  // Still no answer: told, and nothing sent.
+  avisos_.clear();
+  roteiro_->pedidos.clear();
+  t.BitBtn2->click();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(avisos_.size(), 1);
+  EXPECT_TRUE(avisos_[0].contains("000000001")) << avisos_[0].toStdString();
+  EXPECT_TRUE(avisos_[0].contains("Reenvia")) << avisos_[0].toStdString();
+  EXPECT_TRUE(Perguntas().isEmpty()) << Perguntas().join('|').toStdString();
+  EXPECT_EQ(Status(), std::vector<int>{11});
+  EXPECT_EQ(ProximoNumero(), 2);
+
+  // The authority answers again.
+  sefaz_->LimparRoteiros();
+  avisos_.clear();
+  roteiro_->pedidos.clear();
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Ok)};
+  t.BitBtn2->click();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
+  ASSERT_EQ(Perguntas().size(), 1);
+  EXPECT_TRUE(Perguntas()[0].startsWith(QString::fromUtf8("A NF-e nº 000000001 desta venda, enviada antes, foi "
+                                                          "autorizada")))
+      << Perguntas()[0].toStdString();
+  EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), 1);
+  EXPECT_EQ(ProximoNumero(), 2);
+  EXPECT_EQ(impressoes_, 1);
+  EXPECT_TRUE(t.Itens.empty());
+  TConsulta v(banco_.dados(), "select numNota, Status, Protocolo, DigestValue, chaveNfe from VendaNfe");
+  v.Abrir();
+  ASSERT_EQ(v.Quantidade(), 1);
+  EXPECT_EQ(v.Inteiro("numNota"), 1);
+  EXPECT_EQ(v.Inteiro("Status"), 100);
+  EXPECT_EQ(v.Texto("Protocolo").size(), 15);
+  EXPECT_FALSE(v.Texto("DigestValue").isEmpty());
+  const std::string xml =
+      teste::LerArquivo((menu_->GetEnderecoXML() + v.Texto("chaveNfe").trimmed() + "-nfe.xml").toStdString());
+  EXPECT_NE(xml.find("<protNFe"), std::string::npos);
+}
+
+// The sale screen closed while its note waits for the authority: a new
+// note first shows the notice of that pending note, and no sale screen.
+TEST_F(VendaPelaJanelaPrincipal, NotaPendenteAvisadaAoIniciarNovaNota) {
+  PerderConexaoDepoisDoRecebimento();
+  TFVendaProduto& t = AbrirVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  Emitir(t);
+  ASSERT_EQ(Status(), std::vector<int>{11});
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim)};  // "Fecha esta página"
+  t.Image1Click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_FALSE(venda_);
+  controle_ = dynamic_cast<TFControleEmissaoNFe*>(menu_->AbrirTela("TFControleEmissaoNFe"));
+  ASSERT_TRUE(controle_);
+  controle_->SpeedButton1->click();
+  EXPECT_EQ(notasPendentes_, QStringList{"1 11"});
+  for (QWidget* w : menu_->findChildren<QWidget*>()) EXPECT_EQ(dynamic_cast<TFVendaProduto*>(w), nullptr);
 }
 
 // The customer search by name shows its list on the page itself: wholly in
@@ -1201,6 +1306,92 @@ TEST_F(VendaPelaJanelaPrincipal, CpfDigitadoSobreClienteVaiInteiroParaANota) {
   EXPECT_NE(dest.find("<indIEDest>9</indIEDest>"), std::string::npos) << dest;
   EXPECT_EQ(dest.find("<IE>"), std::string::npos) << dest;
   EXPECT_EQ(dest.find("PAULISTA"), std::string::npos) << dest;
+}
+
+// A CPF typed over the company on the note and left without Enter (by Tab,
+// or by a click on "Emitir"): a registered one places that customer whole,
+// an unknown one is refused and the company's document comes back. Either
+// way the authorised note's recipient is one registry row.
+TEST_F(VendaPelaJanelaPrincipal, CpfDeixadoSemEnterNaoMisturaClientes) {
+  Exec("insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, CodigoMun) "
+       "values ('MARIA DA SILVA', '52998224725', '', 'RUA DAS PALMEIRAS', '20', 'CAMBUI', 'CAMPINAS', 'SP', "
+       "'13024000', '3509502')");
+  menu_->VIZuNFe().Dormir = [](std::chrono::milliseconds) {};
+  const struct {
+    const char* cpf;
+    bool tab;  // else a click on "Emitir"
+    const char* destinatario;
+    const char* documento;
+  } casos[] = {
+      {"52998224725", true, "MARIA DA SILVA", "<CPF>52998224725</CPF>"},
+      {"52998224725", false, "MARIA DA SILVA", "<CPF>52998224725</CPF>"},
+      {"11144477735", true, "CLIENTE TESTE LTDA", "<CNPJ>11444777000161</CNPJ>"},
+      {"11144477735", false, "CLIENTE TESTE LTDA", "<CNPJ>11444777000161</CNPJ>"},
+  };
+  Entrar();
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.cpf) + (c.tab ? " Tab" : " Emitir"));
+    Exec("delete from VendaNfe");
+    TFVendaProduto& t = NovaVenda();
+    ASSERT_NO_FATAL_FAILURE(Digitar(t));
+    ASSERT_EQ(t.Edit14->text(), "CLIENTE TESTE LTDA");
+    QApplication::setActiveWindow(menu_.get());
+    t.PageControl2->setCurrentWidget(t.TabSheet4);
+    t.Edit15->setFocus();
+    t.Edit15->selectAll();
+    QTest::keyClicks(t.Edit15, c.cpf);
+    const bool recusado = std::string(c.cpf) == "11144477735";
+    roteiro_->pedidos.clear();
+    roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim)};  // "CONFIRMA EMISSÃO"
+    if (recusado) roteiro_->respostas.push_front(RespostaJanela(TResultadoModal::Ok));
+    if (c.tab) {
+      QTest::keyClick(t.Edit15, Qt::Key_Tab);
+      EXPECT_EQ(t.Edit14->text(), c.destinatario);
+      EXPECT_NE(t.Edit15->text(), c.destinatario == QLatin1String("MARIA DA SILVA") ? "11444777000161" : c.cpf);
+      roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim)};
+      t.BitBtn2->click();
+    } else {
+      t.PageControl2->setCurrentWidget(t.TabSheet4);
+      QTest::mouseClick(t.BitBtn2, Qt::LeftButton);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Perguntas().filter("CLIENTE NÃO LOCALIZADO").size(), recusado ? 1 : 0) << Perguntas().join('|').toStdString();
+    TConsulta v(banco_.dados(), "select chaveNfe, Cliente, Status from VendaNfe where Status=100");
+    v.Abrir();
+    ASSERT_EQ(v.Quantidade(), 1) << Perguntas().join('|').toStdString();
+    EXPECT_EQ(v.Texto("Cliente"), c.destinatario);
+    const std::string xml =
+        teste::LerArquivo((menu_->GetEnderecoXML() + v.Texto("chaveNfe").trimmed() + "-nfe.xml").toStdString());
+    const std::string dest = xml.substr(xml.find("<dest>"), xml.find("</dest>") - xml.find("<dest>"));
+    EXPECT_NE(dest.find(c.documento), std::string::npos) << dest;
+    // Nothing of the other row.
+    if (std::string(c.documento).find("CPF") != std::string::npos) {
+      EXPECT_EQ(dest.find("PAULISTA"), std::string::npos) << dest;
+      EXPECT_EQ(dest.find("<IE>"), std::string::npos) << dest;
+    } else {
+      EXPECT_EQ(dest.find("PALMEIRAS"), std::string::npos) << dest;
+      EXPECT_EQ(dest.find("52998224725"), std::string::npos) << dest;
+      EXPECT_NE(dest.find("<IE>111222333444</IE>"), std::string::npos) << dest;
+    }
+  }
+}
+
+// At 22:00 in São Paulo the computer's clock may already show the next day
+// (the test runs again under TZ=UTC): the control screen's period opens on
+// the issuer's date, as its rows are dated, and lists the note just issued.
+TEST_F(VendaPelaJanelaPrincipal, ControleAbreNoDiaDoEmitente) {
+  const TDateTime sp = EncodeDateTime(2024, 3, 10, 22, 0, 0, 0);
+  const TDateTime relogio = IncMinute(sp, 180 - MinutosAteUTC(FusoHorarioSistema()));
+  DefinirRelogio([relogio] { return relogio; });
+  Exec("insert into VendaNfe (numNota, dtEmissao, Cliente, Status, descStatus, ambiente, modelo, serie, "
+       "CnpjEmitente) values (1, :P0, 'CLIENTE TESTE LTDA', 100, 'Autorizado o uso da NF-e', '2', '55', '001', :P1)",
+       {QDateTime(QDate(2024, 3, 10), QTime(21, 55)), banco_.dados().QEmitente.Texto("Cnpj")});
+  Entrar();
+  EXPECT_EQ(controle_->dtInicial->date(), QDate(2024, 3, 10));
+  EXPECT_EQ(controle_->dtFinal->date(), QDate(2024, 3, 10));
+  controle_->sbPesquisaClick();
+  ASSERT_EQ(controle_->Modelo->rowCount(), 1);
+  EXPECT_EQ(controle_->Modelo->index(0, 2).data().toString(), "CLIENTE TESTE LTDA");
 }
 
 // The number skipped with the "+" beside it is named by the question

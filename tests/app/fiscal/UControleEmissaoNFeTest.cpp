@@ -455,6 +455,50 @@ TEST_F(ControleEmissaoNFeTela, RecuperacaoNaoRepeteAConsultaDaMesmaNota) {
   EXPECT_EQ(consultas(), 2);
 }
 
+// A row that a build of before left authorised without its proof (status
+// 100, no protocol, the stored note without the authorisation) is completed
+// by the recovery and by "Reenvia" alike: protocol, digest and nfeProc.
+TEST_F(ControleEmissaoNFeTela, AutorizacaoSemProtocoloCompletada) {
+  autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
+  sefaz.Iniciar();
+  for (const bool pelaRecuperacao : {false, true}) {
+    SCOPED_TRACE(pelaRecuperacao ? "recuperação" : "Reenvia");
+    const QString chave = QString::fromLatin1(teste::kChaveTeste);
+    const QString pasta = NotaAssinadaNaPasta(sefaz);
+    ASSERT_TRUE(nfe_.NotasFiscais().LoadFromFile((pasta + chave + "-nfe.xml").toStdString()));
+    autoridade::TRoteiro perdido;
+    perdido.Falha = autoridade::TFalha::Descartar;
+    sefaz.Roteirizar(autoridade::TServico::Autorizacao, perdido);
+    EXPECT_ANY_THROW(nfe_.Enviar("1", false, true, false));
+    nfe_.NotasFiscais().Clear();
+    sefaz.LimparRoteiros();
+    Semear({1, QDateTime(QDate::currentDate(), QTime(0, 0)), 100, "Autorizado o uso da NF-e", chave, 10.0});
+    TConsulta(banco_.dados(), "update VendaNfe set Enviada=1, EnviadaEm='2000-01-01 00:00:00.000'").Executar();
+    if (pelaRecuperacao) {
+      EXPECT_EQ(SanearNotasPendentes(banco_.dados(), nfe_, QString::fromLatin1(teste::BancoDeTeste::kCnpj), "2",
+                                     300),
+                1);
+    } else {
+      Responder();
+      Abrir().SpeedButton4Click();
+      EXPECT_EQ(Mensagens(), QStringList{"Confirma opção"});
+      delete tela_.data();
+    }
+    TConsulta q(banco_.dados(), "select * from VendaNfe where numNota=1");
+    q.Abrir();
+    EXPECT_EQ(q.Inteiro("Status"), 100);
+    EXPECT_EQ(q.Texto("Protocolo").size(), 15);
+    EXPECT_FALSE(q.Texto("DigestValue").isEmpty());
+    const std::string xml = teste::LerArquivo(AcharSemCaixa(pasta + chave + "-nfe.xml").toStdString());
+    EXPECT_NE(xml.find("<nfeProc"), std::string::npos);
+    EXPECT_NE(xml.find("<protNFe"), std::string::npos);
+    // Completed rows are not asked again.
+    EXPECT_EQ(SanearNotasPendentes(banco_.dados(), nfe_, QString::fromLatin1(teste::BancoDeTeste::kCnpj), "2", 0), 0);
+    TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
+    QFile::remove(pasta + chave + "-nfe.xml");
+  }
+}
+
 // The resend of a note not received: the batch is taken (103) and the
 // receipt query is answered 656 (too many queries). The note is never taken
 // for "not received" again nor released; recovery settles it authorised,
