@@ -382,12 +382,7 @@ int TEmissaoVendaProduto::ResolverPendente() {
     case TDesfechoPendente::Autorizada:
     case TDesfechoPendente::Denegada: {
       FPendente = {};
-      FResultado.enviada = true;
-      FResultado.cStat = r.cStat;
-      FResultado.xMotivo = r.motivo;
-      FResultado.chave = r.chave;
-      FResultado.protocolo = r.protocolo;
-      FResultado.digest = r.digest;
+      ResultadoDaNotaPendente(FResultado, r);
       if (Tela.MostrarNumero) Tela.MostrarNumero(r.numero);
       AtualizarNumeroNota();
       if (r.desfecho == TDesfechoPendente::Denegada) {

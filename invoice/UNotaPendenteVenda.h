@@ -39,6 +39,17 @@ struct TNotaPendenteResolvida {
 TNotaPendenteResolvida ResolverNotaPendente(TDados& dados, TVIZuNFe& nfe, const TNotaReservada& reserva,
                                             const QString& ambiente);
 
+// The road's result of an emission that ended by settling that note.
+template <typename TResultado>
+void ResultadoDaNotaPendente(TResultado& resultado, const TNotaPendenteResolvida& r) {
+  resultado.enviada = true;
+  resultado.cStat = r.cStat;
+  resultado.xMotivo = r.motivo;
+  resultado.chave = r.chave;
+  resultado.protocolo = r.protocolo;
+  resultado.digest = r.digest;
+}
+
 // What the screen tells about a note left `Pendente` or `Devolvida`.
 QString MensagemNotaPendente(const TNotaPendenteResolvida& r);
 
