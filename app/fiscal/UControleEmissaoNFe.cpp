@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QFileInfo>
@@ -53,12 +54,13 @@ namespace vizu {
 
 namespace {
 
-// The note actions and the searches, off while the screen waits on the
-// authority: the status window lets clicks through.
+// The note actions, the searches and the close image, off while the screen
+// waits on the authority: the status window lets clicks through.
 TAcoesDesligadas DesligarAcoes(TFControleEmissaoNFe& t) {
   return TAcoesDesligadas{t.SpeedButton1, t.SpeedButton2,  t.SpeedButton3,  t.SpeedButton4,  t.SpeedButton5,
                           t.SpeedButton7, t.SpeedButton8,  t.SpeedButton9,  t.SpeedButton10, t.SpeedButton11,
-                          t.SpeedButton12, t.SpeedButton13, t.sbPesquisa,   t.btnConfirma,   t.DBGrid1};
+                          t.SpeedButton12, t.SpeedButton13, t.sbPesquisa,   t.btnConfirma,   t.DBGrid1,
+                          t.Image2};
 }
 
 TFControleEmissaoNFe* GInstancia = nullptr;
@@ -384,6 +386,17 @@ void TFControleEmissaoNFe::showEvent(QShowEvent* evento) {
     const QRect tela = screen()->availableGeometry();
     move(tela.width() / 2 - width() / 2 - 30, tela.height() / 2 - height() / 2 - 90);
   }
+}
+
+void TFControleEmissaoNFe::closeEvent(QCloseEvent* evento) {
+  // The screen frees itself when closed: closed under an operation with the
+  // authority (here, on its panels or on a sale screen), it would be gone
+  // when the operation comes back to it.
+  if (TOperacaoNFe::EmAndamento()) {
+    evento->ignore();
+    return;
+  }
+  QWidget::closeEvent(evento);
 }
 
 void TFControleEmissaoNFe::moveEvent(QMoveEvent* evento) {

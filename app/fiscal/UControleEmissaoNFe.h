@@ -154,6 +154,7 @@ class TFControleEmissaoNFe : public QWidget {
  protected:
   void showEvent(QShowEvent* evento) override;
   void moveEvent(QMoveEvent* evento) override;
+  void closeEvent(QCloseEvent* evento) override;
 
  private:
   void Montar();

@@ -84,7 +84,10 @@ void Opaco(QFrame* painel) {
 void EscFecha(QWidget* painel, const std::function<void()>& fechar) {
   auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), painel);
   esc->setContext(Qt::WidgetWithChildrenShortcut);
-  QObject::connect(esc, &QShortcut::activated, painel, fechar);
+  QObject::connect(esc, &QShortcut::activated, painel, [fechar] {
+    // The panel stays while its event waits on the authority.
+    if (!TOperacaoNFe::EmAndamento()) fechar();
+  });
 }
 
 QToolButton* BotaoFechar(QWidget* pai) {
@@ -129,7 +132,9 @@ TPainelCancelamento::TPainelCancelamento(TContextoFiscal contexto, QWidget* pai)
   connect(SpeedButton6, &QPushButton::clicked, this, [this] { Confirmar(); });
   // Enter in the justification confirms, as the button does.
   connect(Edit2, &QLineEdit::returnPressed, this, [this] { Confirmar(); });
-  connect(Image3, &QToolButton::clicked, this, [this] { hide(); });
+  connect(Image3, &QToolButton::clicked, this, [this] {
+    if (!TOperacaoNFe::EmAndamento()) hide();
+  });
   EscFecha(this, [this] { hide(); });
 }
 
@@ -178,6 +183,8 @@ bool TPainelCancelamento::Confirmar() {
   if (!MsgConfirma(QStringLiteral("Tem certeza que deseja cancelar a nota ") + QString::number(FNota.numNota))) {
     return false;
   }
+  // The status window lets clicks through while the authority answers.
+  const TAcoesDesligadas desligadas{SpeedButton6, Edit2, Image3};
   bool gravou = false;
   ExecutarComando([&] {
     TVIZuNFe& nfe = FContexto.nfe;
@@ -292,6 +299,9 @@ bool TPainelCartaCorrecao::Confirmar() {
     return false;
   }
   if (!MsgConfirma(QStringLiteral("confirma correção"))) return false;
+  // The status window lets clicks through while the authority answers. The
+  // print button keeps what the letter's outcome gives it, and refuses meanwhile.
+  const TAcoesDesligadas desligadas{BitBtn2, Image1, ComboBox1, edTextoCorrecao};
   bool gravou = false;
   return ExecutarComando([&] { gravou = Enviar(); }) && gravou;
 }
@@ -374,6 +384,7 @@ bool TPainelCartaCorrecao::Enviar() {
 }
 
 void TPainelCartaCorrecao::Imprimir() {
+  if (TOperacaoNFe::EmAndamento()) return;
   ExecutarComando([this] {
     TConsulta& q = FContexto.dados.QCCorrecao;
     q.SetSQL("select * from ControleCCorrecao with (noLock) where Codigo=:P0");
@@ -384,6 +395,9 @@ void TPainelCartaCorrecao::Imprimir() {
 }
 
 void TPainelCartaCorrecao::Fechar() {
+  // Not under its letter on the way: the period search would reopen the
+  // list the letter is recorded against.
+  if (TOperacaoNFe::EmAndamento()) return;
   edTextoCorrecao->clear();
   hide();
   if (AoAtualizar) AoAtualizar();

@@ -66,7 +66,8 @@ class TPainelCartaCorrecao : public QFrame {
   bool Confirmar();
   // BitBtn4: hands the remembered letter's row code to the report.
   void Imprimir();
-  // Image1: empties the text, hides the panel, runs the period search.
+  // Image1: empties the text, hides the panel, runs the period search;
+  // nothing while an operation with the authority is under way.
   void Fechar();
 
   // The log row of the last letter accepted (0: none yet).

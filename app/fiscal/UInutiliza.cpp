@@ -2,6 +2,7 @@
 // component, and the voided numbers written in one transaction.
 #include "app/fiscal/UInutiliza.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
 #include <QEvent>
@@ -145,6 +146,16 @@ void TFInutiliza::showEvent(QShowEvent* evento) {
   Edit4->setFocus();
 }
 
+void TFInutiliza::closeEvent(QCloseEvent* evento) {
+  // The screen frees itself when closed: closed under a voiding on its way
+  // (Esc, the window's own close), it would be gone when the answer comes.
+  if (TOperacaoNFe::EmAndamento()) {
+    evento->ignore();
+    return;
+  }
+  QWidget::closeEvent(evento);
+}
+
 bool TFInutiliza::eventFilter(QObject* objeto, QEvent* evento) {
   if (objeto == Edit5 && evento->type() == QEvent::FocusIn) limpaEditRetorno();
   return QWidget::eventFilter(objeto, evento);
@@ -178,6 +189,8 @@ bool TFInutiliza::Confirmar() {
     return false;
   }
   if (!MsgConfirma(QStringLiteral("CONFIRMA INFORMAÇÃO"))) return false;
+  // The status window lets clicks through while the authority answers.
+  const TAcoesDesligadas desligadas{BitBtn1, Image1, ComboBox1, Edit4, Edit5, Edit6};
   bool gravou = false;
   limpaEditRetorno();
   ExecutarComando([&] {

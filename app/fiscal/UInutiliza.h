@@ -33,6 +33,7 @@ class TFInutiliza : public QWidget {
 
  protected:
   void showEvent(QShowEvent* evento) override;
+  void closeEvent(QCloseEvent* evento) override;
   bool eventFilter(QObject* objeto, QEvent* evento) override;
 
  private:

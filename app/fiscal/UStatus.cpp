@@ -1,6 +1,7 @@
 // The service status screen over the shared component's status service.
 #include "app/fiscal/UStatus.h"
 
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/fiscal/UOperacaoNFe.h"
 #include "app/shell/UFiltroTeclado.h"
 #include "webservices/component/VIZuNFe.h"
 #include "webservices/services/VIZuNFeWebServices.h"
@@ -66,7 +68,21 @@ void TFStatus::showEvent(QShowEvent* evento) {
   }
 }
 
+void TFStatus::closeEvent(QCloseEvent* evento) {
+  // The screen frees itself when closed: not while it waits on the authority.
+  if (TOperacaoNFe::EmAndamento()) {
+    evento->ignore();
+    return;
+  }
+  QWidget::closeEvent(evento);
+}
+
 bool TFStatus::Consultar() {
+  // The shared component answers one operation at a time: a query asked
+  // while another one (a note, an event) waits does nothing.
+  TOperacaoNFe operacao;
+  if (!operacao.Tomada()) return false;
+  const TAcoesDesligadas desligadas{SpeedButton1, Image1};
   // The values are longer than the ":" the screen opened with: it grows to
   // show them whole.
   struct TAjustar {

@@ -23,7 +23,8 @@ class TFStatus : public QWidget {
   TFStatus(TContextoFiscal contexto, QWidget* pai = nullptr);
 
   // SpeedButton1 (also run when the screen is shown); false when the query
-  // failed (the labels keep their values).
+  // failed or another operation with the authority is under way (the labels
+  // keep their values).
   bool Consultar();
 
   QLabel *lbAmbiente = nullptr, *lbStatus = nullptr, *lbVersao = nullptr, *lbUF = nullptr, *lbEnvio = nullptr,
@@ -34,6 +35,7 @@ class TFStatus : public QWidget {
 
  protected:
   void showEvent(QShowEvent* evento) override;
+  void closeEvent(QCloseEvent* evento) override;
 
  private:
   TContextoFiscal FContexto;

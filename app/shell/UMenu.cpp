@@ -27,6 +27,7 @@
 
 #include "app/shell/UAcesso.h"
 #include "app/fiscal/UNumeracaoNFe.h"
+#include "app/fiscal/UOperacaoNFe.h"
 #include "app/fiscal/UAlteraNFE.h"
 #include "app/registries/UAlteraProd.h"
 #include "app/settings/UAtualizarTabelaIBPT.h"
@@ -866,6 +867,10 @@ int TFMenu::ExcluirNotasEmDigitacao() {
 }
 
 void TFMenu::Sair() {
+  // Not while an operation with the authority waits on its answer: the
+  // status window lets this click through, and a question asked now would
+  // stand in the middle of the send. The status window says what is going on.
+  if (TOperacaoNFe::EmAndamento()) return;
   Atencao(QStringLiteral("Antes de fechar, verifique se não tem nota em digitação para ser reenviada!"));
   if (!MsgConfirma(QStringLiteral("CONFIRMA SAÍDA DO SISTEMA"))) return;
   try {
@@ -880,8 +885,11 @@ void TFMenu::Sair() {
 
 void TFMenu::closeEvent(QCloseEvent* evento) {
   // No close box: the window manager's close is refused; the exit and the
-  // end of the program close it.
-  if (FSaindo || FEncerrar || !evento->spontaneous()) {
+  // end of the program close it, never under an operation with the
+  // authority (the program would end under it).
+  if (TOperacaoNFe::EmAndamento()) {
+    evento->ignore();
+  } else if (FSaindo || FEncerrar || !evento->spontaneous()) {
     evento->accept();
   } else {
     evento->ignore();

@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QPrintPreviewWidget>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
 #include <filesystem>
@@ -1254,6 +1255,119 @@ TEST_F(VendaPelaJanelaPrincipal, ReenviaDuranteAConsultaNaoComecaOutraOperacao) 
   EXPECT_EQ(ProximoNumero(), 2);
   EXPECT_EQ(previas + impressoes_, 1);
   EXPECT_TRUE(controle_->SpeedButton4->isEnabled());
+}
+
+// A close asked while the control screen waits on a slow authority, every
+// way there is: its close image, its frame in the main window, the
+// cancellation panel's close image and Esc, the main window's exit and its
+// own close; at once (the status window lets the clicks through) and when
+// the answer comes back (clicks waiting in the queue), the pending
+// deletions then run as the next modal window's loop would run them. Nothing
+// closes and nothing asks: "Reenvia" authorises the note and the
+// cancellation cancels it, each answer taken once, and the screen closes
+// when nothing is pending.
+TEST_F(VendaPelaJanelaPrincipal, NadaFechaDuranteUmaOperacaoComASefaz) {
+  PerderConexaoDepoisDoRecebimento();
+  TFVendaProduto& t = AbrirVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  Emitir(t);
+  ASSERT_EQ(Status(), std::vector<int>{11});
+  // The control screen closed itself when the sale screen opened: gone, as
+  // the program's message loop would have it, before it is opened again.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_FALSE(controle_);
+  controle_ = dynamic_cast<TFControleEmissaoNFe*>(menu_->AbrirTela("TFControleEmissaoNFe"));
+  ASSERT_TRUE(controle_);
+  QApplication::setActiveWindow(menu_.get());
+  ListarNoControle();
+  // The authorised note's DANFE preview, counted; its window's loop runs
+  // the pending deletions.
+  int previas = 0;
+  struct TRestaurar {
+    TVisualizadorRelatorio anterior;
+    ~TRestaurar() { InstalarVisualizadorRelatorio(std::move(anterior)); }
+  } restaurar{InstalarVisualizadorRelatorio([&](TRelatorioParaVisualizar&) {
+    ++previas;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  })};
+
+  QPointer<TPainelCancelamento> painel;
+  auto fecharTudo = [this, &painel] {
+    if (controle_) {
+      QTest::mouseClick(controle_->Image2, Qt::LeftButton);
+      if (auto* sub = qobject_cast<QMdiSubWindow*>(controle_->parentWidget())) sub->close();
+    }
+    if (painel) {
+      QTest::mouseClick(painel->Image3, Qt::LeftButton);
+      for (QShortcut* esc : painel->findChildren<QShortcut*>()) Q_EMIT esc->activated();
+    }
+    menu_->Sair();
+    menu_->close();
+  };
+  const struct {
+    const char* nome;
+    autoridade::TServico servico;
+    TStatusVIZuNFe enviando;
+    std::function<void()> iniciar;  // its questions answered
+    std::function<QToolButton*()> imagem;  // the close image off during it
+    int perguntas;
+    int situacao;
+  } operacoes[] = {
+      {"Reenvia", autoridade::TServico::ConsultaProtocolo, stNFeConsulta,
+       [&] {
+         roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim)};
+         QTest::mouseClick(controle_->SpeedButton4, Qt::LeftButton);
+       },
+       [&] { return controle_->Image2; }, 1, 100},
+      {"Cancelamento", autoridade::TServico::RecepcaoEvento, stNFeEvento,
+       [&] {
+         controle_->SpeedButton2->click();
+         painel = PainelDoControle<TPainelCancelamento>();
+         ASSERT_TRUE(painel && painel->isVisible());
+         painel->Edit2->setText("CLIENTE DESISTIU DA COMPRA");
+         roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim), RespostaJanela(TResultadoModal::Ok)};
+         QTest::mouseClick(painel->SpeedButton6, Qt::LeftButton);
+       },
+       [&] { return painel->Image3; }, 2, 135},
+  };
+  for (const auto& op : operacoes) {
+    SCOPED_TRACE(op.nome);
+    autoridade::TRoteiro lento;
+    lento.Falha = autoridade::TFalha::Atraso;
+    lento.AtrasoMs = 300;
+    sefaz_->Roteirizar(op.servico, lento);
+    const int antes = Pedidos(op.servico);
+    bool imagemLigada = true;
+    DuranteOEnvio(op.enviando, [&] {
+      imagemLigada = op.imagem()->isEnabled();
+      fecharTudo();
+      QMetaObject::invokeMethod(
+          menu_.get(),
+          [fecharTudo] {
+            fecharTudo();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          },
+          Qt::QueuedConnection);
+    });
+    roteiro_->pedidos.clear();
+    controle_->SelecionarLinha(0);
+    ASSERT_NO_FATAL_FAILURE(op.iniciar());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_FALSE(imagemLigada);
+    ASSERT_TRUE(controle_);
+    EXPECT_TRUE(controle_->isVisible());
+    EXPECT_TRUE(controle_->Image2->isEnabled());
+    EXPECT_TRUE(menu_->isVisible());
+    EXPECT_EQ(roteiro_->saidasPedidas, 0);
+    EXPECT_EQ(Perguntas().size(), op.perguntas) << Perguntas().join('|').toStdString();
+    EXPECT_EQ(Pedidos(op.servico), antes + 1);
+    EXPECT_EQ(Status(), std::vector<int>{op.situacao});
+  }
+  EXPECT_EQ(previas + impressoes_, 1);
+  EXPECT_TRUE(controle_->close());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(controle_);
 }
 
 // A CPF typed with Enter over the customer already on the note puts that

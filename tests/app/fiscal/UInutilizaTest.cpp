@@ -14,10 +14,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QTest>
 
 #include <filesystem>
 
 #include "app/TelasFiscaisTeste.h"
+#include "app/fiscal/UOperacaoNFe.h"
 #include "app/fiscal/UStatus.h"
 
 namespace vizu {
@@ -259,6 +262,116 @@ TEST_F(TelaStatusServico, MostraCadaRespostaComOTempoMedio) {
   EXPECT_EQ(tela->lbStatus->text(), QStringLiteral(": 108 Servico Paralisado Momentaneamente"));
   EXPECT_TRUE(roteiro->pedidos.empty());
   delete tela;
+}
+
+// The voiding and the status query against a slow authority, with the
+// screen closed every way there is while the request is out: at once (the
+// status window lets the clicks through) and when the answer comes back
+// (clicks waiting in the queue), its pending deletion then run as the next
+// modal window's loop would run it. The screen stays, the answer is taken
+// once, and the screen closes when nothing is pending. Asked while another
+// operation holds the component, neither screen sends anything.
+class TelasDuranteOPedido : public teste::TelasFiscaisNaAutoridade {
+ protected:
+  void TearDown() override {
+    nfe.OnStatusChange = nullptr;
+    TelasFiscaisNaAutoridade::TearDown();
+  }
+  int Pedidos(autoridade::TServico servico) const {
+    int n = 0;
+    for (const autoridade::TRegistro& r : sefaz->Registros()) n += r.Servico == servico;
+    return n;
+  }
+};
+
+TEST_F(TelasDuranteOPedido, TelaNaoFechaEnquantoEsperaASefaz) {
+  teste::RoteiroInstalado roteiro;
+  QPointer<TFInutiliza> inutiliza = new TFInutiliza(Contexto());
+  inutiliza->show();
+  inutiliza->Edit4->setText(QStringLiteral("10"));
+  inutiliza->Edit5->setText(QStringLiteral("12"));
+  QPointer<TFStatus> status = new TFStatus(Contexto());
+  status->show();  // its first query, before the authority is slowed down
+  const struct {
+    const char* nome;
+    autoridade::TServico servico;
+    TStatusVIZuNFe enviando;
+    QPointer<QWidget> tela;
+    QToolButton* fechar;
+    std::function<bool()> operar;  // its questions answered
+    int cStat;                     // scripted; 0: the authority decides
+    std::function<bool()> respostaMostrada;
+  } casos[] = {
+      {"inutilização", autoridade::TServico::Inutilizacao, stNFeInutilizacao, inutiliza.data(), inutiliza->Image1,
+       [&] {
+         roteiro->respostas = {kSimInut, kOkInut};
+         return inutiliza->Confirmar();
+       },
+       0, [&] { return inutiliza->edStatus->text() == QLatin1String("102"); }},
+      {"status do serviço", autoridade::TServico::StatusServico, stNFeStatusServico, status.data(), status->Image1,
+       [&] { return status->Consultar(); }, 108,
+       [&] { return status->lbStatus->text().startsWith(QStringLiteral(": 108 ")); }},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const int antes = Pedidos(c.servico);
+    {
+      TOperacaoNFe outra;
+      roteiro->pedidos.clear();
+      EXPECT_FALSE(c.operar());
+      EXPECT_EQ(Pedidos(c.servico), antes);
+      EXPECT_TRUE(roteiro->pedidos.empty());
+    }
+
+    autoridade::TRoteiro lento;
+    lento.Falha = autoridade::TFalha::Atraso;
+    lento.AtrasoMs = 300;
+    lento.cStat = c.cStat;
+    sefaz->Roteirizar(c.servico, lento);
+    const QPointer<QWidget> tela = c.tela;
+    QToolButton* imagem = c.fechar;
+    auto fecharTudo = [tela, imagem] {
+      if (!tela) return;
+      QTest::mouseClick(imagem, Qt::LeftButton);
+      QTest::keyClick(tela, Qt::Key_Escape);
+      tela->close();
+    };
+    bool imagemLigada = true, feito = false;
+    // As the status window does: events go through at each step.
+    nfe.OnStatusChange = [&](TVIZuDFe&) {
+      QCoreApplication::processEvents();
+      if (feito || nfe.Status() != c.enviando) return;
+      feito = true;
+      imagemLigada = imagem->isEnabled();
+      fecharTudo();
+      QMetaObject::invokeMethod(
+          qApp,
+          [fecharTudo] {
+            fecharTudo();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          },
+          Qt::QueuedConnection);
+    };
+    EXPECT_TRUE(c.operar()) << Mensagens(*roteiro).join("|").toStdString();
+    nfe.OnStatusChange = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_TRUE(feito);
+    EXPECT_FALSE(imagemLigada);
+    ASSERT_TRUE(tela);
+    EXPECT_TRUE(tela->isVisible());
+    EXPECT_TRUE(imagem->isEnabled());
+    EXPECT_EQ(Pedidos(c.servico), antes + 1);
+    EXPECT_TRUE(c.respostaMostrada());
+  }
+  EXPECT_EQ(Contar("select * from VendaNfe where Status=102"), 3);
+  for (const auto& c : casos) {
+    QPointer<QWidget> tela = c.tela;
+    ASSERT_TRUE(tela);
+    EXPECT_TRUE(tela->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(tela) << c.nome;
+  }
 }
 
 TEST(TempoMedioStatus, MinutosESegundos) {
