@@ -368,6 +368,70 @@ TEST_F(EmissaoVendaProdutoE2E, SemGravarNaoEnvia) {
   EXPECT_TRUE(mes.entryList(QDir::Files).isEmpty()) << mes.entryList(QDir::Files).join(" ").toStdString();
 }
 
+// The database refuses the commit of the note's row after the signed XML
+// was written (a deferred constraint, checked only at the commit). The file
+// this emission wrote goes with the row; an authorised document of the same
+// key already in its place (filed before the database was restored from an
+// older copy, say) stays as it was. The fixed-asset road saves its note the
+// same way.
+TEST_F(EmissaoVendaProdutoE2E, CommitRecusadoApagaSoOArquivoQueAEmissaoEscreveu) {
+  QSqlDatabase& conexao = banco_.dados().Conexao();
+  ExecutarDireto(conexao, "PRAGMA foreign_keys=ON");
+  ExecutarDireto(conexao, "create table pai_teste (id integer primary key)");
+  ExecutarDireto(conexao,
+                 "create table filho_teste (pai integer references pai_teste(id) deferrable initially deferred)");
+  auto recusarCommit = [&] {
+    ExecutarDireto(conexao, "create trigger commit_recusado after update of chaveNfe on VendaNfe when "
+                            "length(new.chaveNfe)=44 begin insert into filho_teste values (1); end");
+  };
+  const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
+  const QString pasta = RetornaPastaXml(banco_.dados(), "2", QDate(2024, 3, 10));
+  const QDir mes(pasta);
+  teste::RoteiroInstalado roteiro;
+  auto emitirRecusado = [&] {
+    roteiro->pedidos.clear();
+    roteiro->respostas = {sim, ok};
+    TDadosVendaProduto venda = VendaDeQuatroUnidades();
+    EXPECT_FALSE(emissao_.Emitir(venda));
+    ASSERT_EQ(roteiro->pedidos.size(), 2u);
+    EXPECT_TRUE(roteiro->pedidos[1].mensagem.texto.startsWith(
+        QString::fromUtf8("Erro ao tentar Gravar dados da Nota no banco local. \r")))
+        << roteiro->pedidos[1].mensagem.texto.toStdString();
+    EXPECT_FALSE(banco_.dados().EmTransacao());
+  };
+
+  // Nothing there before: nothing after.
+  recusarCommit();
+  emitirRecusado();
+  EXPECT_EQ(sefaz_->TotalRegistros(), 0u);
+  EXPECT_TRUE(mes.entryList(QDir::Files).isEmpty()) << mes.entryList(QDir::Files).join(" ").toStdString();
+
+  // The same note authorised and filed; its row gone, the number free again.
+  ExecutarDireto(conexao, "drop trigger commit_recusado");
+  roteiro->respostas = {sim};
+  TDadosVendaProduto venda = VendaDeQuatroUnidades();
+  ASSERT_TRUE(emissao_.Emitir(venda));
+  ASSERT_EQ(emissao_.Resultado().cStat, 100);
+  const QString chave = emissao_.Resultado().chave;
+  const std::string arquivo = (pasta + chave + "-nfe.xml").toStdString();
+  const std::string autorizado = teste::LerArquivo(arquivo);
+  ASSERT_NE(autorizado.find("<protNFe"), std::string::npos);
+  TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
+  TConsulta(banco_.dados(), "delete from ItensVendaNfe").Executar();
+  ExecutarDireto(conexao, QStringLiteral("update Emitente set NumeroNFHomolg=%1").arg(chave.mid(25, 9).toInt()));
+  banco_.dados().QEmitente.Abrir();
+  const std::size_t antes = sefaz_->TotalRegistros();
+
+  recusarCommit();
+  emitirRecusado();
+  EXPECT_EQ(sefaz_->TotalRegistros(), antes);
+  // The refused note was that key's.
+  ASSERT_EQ(nfe_.NotasFiscais().Count(), 1);
+  EXPECT_EQ(QString::fromStdString(nfe_.NotasFiscais().Items(0)->NFe().infNFe.ID).mid(3, 44), chave);
+  EXPECT_EQ(teste::LerArquivo(arquivo), autorizado);
+  EXPECT_EQ(mes.entryList(QDir::Files).size(), 1);
+}
+
 }  // namespace
 }  // namespace vizu
 

@@ -3,9 +3,12 @@
 // item cases and a table of the ICMS totals by the items' groups; the road
 // of "Emite" against the local tax authority (checks,
 // authorised notes of both regimes with row, counter and DANFE, the answer
-// table, a connection dropped after receipt).
+// table, a connection dropped after receipt); the screen over that road (the
+// sale's note whose answer never came settled before anything else is sent,
+// the recipient always one customer's row, whole).
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -363,6 +366,30 @@ class EmissaoVendaAtivoE2E : public VendaAtivoTeste {
     TConsulta q(banco_.dados(), "select NumeroNFHomolg from Emitente");
     q.Abrir();
     return q.Inteiro("NumeroNFHomolg");
+  }
+  // The requests the authority received for a service.
+  std::vector<autoridade::TRegistro> Pedidos(autoridade::TServico servico) {
+    std::vector<autoridade::TRegistro> r;
+    for (const autoridade::TRegistro& p : sefaz_->Registros())
+      if (p.Servico == servico) r.push_back(p);
+    return r;
+  }
+  // The filed note of the key.
+  std::string NotaArquivada(const QString& chave) {
+    return teste::LerArquivo(
+        (RetornaPastaXml(banco_.dados(), "2", QDate(2024, 3, 10)) + chave + "-nfe.xml").toStdString());
+  }
+  // The `dest` group of the filed note of the key.
+  std::string Destinatario(const QString& chave) {
+    const auto blocos = teste::BlocosXml(NotaArquivada(chave), "dest");
+    return blocos.empty() ? std::string() : blocos[0];
+  }
+  // The customer's name and document on the row of the key.
+  QStringList ClienteDaLinha(const QString& chave) {
+    TConsulta q(banco_.dados(), "select Cliente, cpfCNPJ from VendaNfe where chaveNfe=:P0");
+    q.SetParametro(0, chave);
+    q.Abrir();
+    return {q.Texto("Cliente").trimmed(), q.Texto("cpfCNPJ").trimmed()};
   }
   // "Emite" answered Yes; the messages shown besides the confirmation.
   std::vector<QString> Emitir(const TDadosVendaAtivo& v, bool esperaEnvio = true) {
@@ -738,6 +765,22 @@ class VendaAtivoTelaE2E : public EmissaoVendaAtivoE2E {
     tela_->Dbl1Enter();
     tela_->Dbl1Click(0);
   }
+  // The seeded customer and CFOP, one item of 20,00 and one volume: a sale
+  // ready for "Emite".
+  void DigitarVenda(teste::TDialogosRoteiro& roteiro) {
+    ClienteECfop();
+    roteiro.respostas = {QVariant::fromValue(TResultadoModal::Sim)};
+    Item("TORNO", "1", "20,00");
+    tela_->Edit33->setText("1");
+    roteiro.pedidos.clear();
+  }
+  // A note emitted closes the screen: a new one for the next sale.
+  void ReabrirTela() {
+    if (tela_) tela_->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete tela_.data();
+    AbrirTela();
+  }
   void Item(const QString& descricao, const QString& qtde, const QString& valor) {
     tela_->Edit11->setText(descricao);
     tela_->BitBtn7Click();
@@ -866,6 +909,75 @@ TEST_F(VendaAtivoTelaE2E, EmiteDuranteOEnvioNaoFazSegundaNota) {
   EXPECT_EQ(danfe_.impressoes, 1);
 }
 
+// The authority took the sale's batch and its receipt query never
+// answered: the note sent is the sale's. "Emite" again on the same screen
+// asks about it first: while no answer comes nothing is sent, and once the
+// authority tells it authorised, that note, under its first number, is the
+// sale's only one.
+TEST_F(VendaAtivoTelaE2E, EmiteDepoisDaRespostaPerdidaResolveANotaEnviada) {
+  SemearClienteECfop();
+  teste::RoteiroInstalado roteiro;
+  AbrirTela();
+  DigitarVenda(*roteiro);
+  const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
+  sefaz_->CarregarRoteiro("[NfeRetAutorizacao]\nfalha=desconectar\nrepetir=0\n", pasta_);
+  // The receipt queries' back-off between attempts passes at once.
+  nfe_.Dormir = [](std::chrono::milliseconds) {};
+  roteiro->respostas = {sim, ok};
+  tela_->BitBtn2->click();
+  ASSERT_EQ(roteiro->pedidos.size(), 2u);
+  ASSERT_EQ(Linhas().size(), 1u);
+  const QString chave = Linhas()[0].second;
+  EXPECT_EQ(chave.mid(25, 9), "000000001");
+  EXPECT_EQ(Proximo(), 2);
+  ASSERT_EQ(Pedidos(autoridade::TServico::Autorizacao).size(), 1u);
+
+  // Still no answer: told, with the note's number and key, and nothing sent.
+  roteiro->pedidos.clear();
+  roteiro->respostas = {ok};
+  tela_->BitBtn2->click();
+  ASSERT_EQ(roteiro->pedidos.size(), 1u);
+  const QString pendente = roteiro->pedidos[0].mensagem.texto;
+  EXPECT_TRUE(pendente.contains("000000001") && pendente.contains(chave) && pendente.contains("Reenvia"))
+      << pendente.toStdString();
+  EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao).size(), 1u);
+  EXPECT_EQ(Linhas().size(), 1u);
+  EXPECT_EQ(danfe_.impressoes, 0);
+  EXPECT_TRUE(tela_->BitBtn2->isEnabled());
+
+  sefaz_->LimparRoteiros();
+  roteiro->pedidos.clear();
+  roteiro->respostas = {ok};
+  tela_->BitBtn2->click();
+  TConsulta linha(banco_.dados(), "select numNota, Status, Protocolo from VendaNfe");
+  linha.Abrir();
+  ASSERT_EQ(linha.Quantidade(), 1);
+  EXPECT_EQ(linha.Inteiro("numNota"), 1);
+  EXPECT_EQ(linha.Inteiro("Status"), 100);
+  const QString protocolo = linha.Texto("Protocolo").trimmed();
+  EXPECT_EQ(protocolo.size(), 15);
+  ASSERT_EQ(roteiro->pedidos.size(), 1u);
+  EXPECT_TRUE(roteiro->pedidos[0].mensagem.texto.startsWith(
+      "A NF-e nº 000000001 desta venda, enviada antes, foi autorizada pela SEFAZ (protocolo " + protocolo + ")"))
+      << roteiro->pedidos[0].mensagem.texto.toStdString();
+  // The authority holds one note, the first one, authorised under the
+  // protocol the row keeps.
+  const auto envios = Pedidos(autoridade::TServico::Autorizacao);
+  ASSERT_EQ(envios.size(), 1u);
+  EXPECT_NE(envios[0].Mensagem.find("<nNF>1</nNF>"), std::string::npos);
+  const auto consultas = Pedidos(autoridade::TServico::ConsultaProtocolo);
+  ASSERT_FALSE(consultas.empty());
+  EXPECT_EQ(TagAtivo(consultas.back().Resposta, "cStat"), "100");
+  EXPECT_EQ(TagAtivo(consultas.back().Resposta, "nProt"), protocolo.toStdString());
+  EXPECT_EQ(Proximo(), 2);
+  const std::string xml = NotaArquivada(chave);
+  EXPECT_NE(xml.find("<nfeProc"), std::string::npos);
+  EXPECT_EQ(TagAtivo(xml, "nProt"), protocolo.toStdString());
+  EXPECT_EQ(danfe_.impressoes, 1);
+  // Finished as after any authorised note.
+  EXPECT_EQ(controle_, 1);
+}
+
 // A CNPJ/CPF typed over the customer on the note puts that customer on the
 // note whole; an unknown one is told and the note keeps its customer.
 TEST_F(VendaAtivoTelaE2E, DocumentoDigitadoSobreClienteTrocaODestinatarioInteiro) {
@@ -904,6 +1016,151 @@ TEST_F(VendaAtivoTelaE2E, DocumentoDigitadoSobreClienteTrocaODestinatarioInteiro
   ASSERT_EQ(roteiro->pedidos.size(), 1u);
   EXPECT_EQ(roteiro->pedidos[0].mensagem.texto, QString::fromUtf8("CLIENTE NÃO LOCALIZADO"));
   EXPECT_EQ(destinatario(), maria);
+}
+
+// A CPF typed over the company on the note, the field left by Tab or by a
+// click on "Emite": a registered person goes on the note whole (the row
+// keeps the name the note carries as the homologation's text); an
+// unregistered CPF is refused, the company's document shown again and
+// nothing sent. Never a note with the CPF over the company's address.
+TEST_F(VendaAtivoTelaE2E, CpfDigitadoSobreEmpresaNuncaMisturaODestinatario) {
+  SemearClienteECfop();
+  ExecutarAtivo(banco_.dados(),
+                "insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, Fone, "
+                "CodigoMun) values ('MARIA DA SILVA', '52998224725', '', 'RUA DAS PALMEIRAS', '20', 'CAMBUI', "
+                "'CAMPINAS', 'SP', '13024000', '19988887777', 3509502)");
+  const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
+  const struct {
+    const char* nome;
+    std::function<void(TFVendaAtivo&)> sair;
+    bool emite;  // leaving is the click on "Emite" itself
+  } modos[] = {
+      {"Tab", [](TFVendaAtivo& t) { QTest::keyClick(t.Edit15, Qt::Key_Tab); }, false},
+      // The click itself, the focus still in the field (as "Alt+E" does).
+      {"clique no Emite", [](TFVendaAtivo& t) { t.BitBtn2->click(); }, true},
+  };
+  teste::RoteiroInstalado roteiro;
+  for (const auto& modo : modos) {
+    SCOPED_TRACE(modo.nome);
+    ReabrirTela();
+    DigitarVenda(*roteiro);
+    QApplication::setActiveWindow(tela_);
+    auto digitar = [&](const QString& cpf) {
+      tela_->Edit15->setFocus();
+      tela_->Edit15->selectAll();
+      QTest::keyClicks(tela_->Edit15, cpf);
+      ASSERT_EQ(tela_->Edit15->text(), cpf);
+    };
+    const auto envios = Pedidos(autoridade::TServico::Autorizacao).size();
+    const auto linhas = Linhas().size();
+
+    digitar("11144477735");
+    roteiro->respostas = {ok};
+    modo.sair(*tela_);
+    ASSERT_EQ(roteiro->pedidos.size(), 1u);
+    EXPECT_TRUE(roteiro->pedidos[0].mensagem.texto.startsWith(QString::fromUtf8("CLIENTE NÃO LOCALIZADO")))
+        << roteiro->pedidos[0].mensagem.texto.toStdString();
+    EXPECT_EQ(tela_->Edit15->text(), "11444777000161");
+    EXPECT_EQ(tela_->Edit14->text(), "CLIENTE TESTE LTDA");
+    EXPECT_EQ(tela_->Edit17->text(), "AVENIDA PAULISTA");
+    EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao).size(), envios);
+    EXPECT_EQ(Linhas().size(), linhas);
+
+    roteiro->pedidos.clear();
+    digitar("52998224725");
+    roteiro->respostas = {sim};
+    modo.sair(*tela_);
+    if (!modo.emite) {
+      EXPECT_EQ(tela_->Edit14->text(), "MARIA DA SILVA");
+      EXPECT_EQ(tela_->Edit17->text(), "RUA DAS PALMEIRAS");
+      tela_->BitBtn2->click();
+    }
+    ASSERT_EQ(Linhas().size(), linhas + 1);
+    EXPECT_EQ(Linhas().back().first, 100);
+    EXPECT_EQ(ClienteDaLinha(Linhas().back().second), (QStringList{"MARIA DA SILVA", "52998224725"}));
+    const std::string dest = Destinatario(Linhas().back().second);
+    EXPECT_EQ(TagAtivo(dest, "CPF"), "52998224725") << dest;
+    EXPECT_EQ(TagAtivo(dest, "CNPJ"), "<ausente>") << dest;
+    EXPECT_EQ(TagAtivo(dest, "xLgr"), "RUA DAS PALMEIRAS") << dest;
+    EXPECT_EQ(TagAtivo(dest, "xMun"), "CAMPINAS") << dest;
+    EXPECT_EQ(TagAtivo(dest, "cMun"), "3509502") << dest;
+    EXPECT_EQ(TagAtivo(dest, "CEP"), "13024000") << dest;
+    EXPECT_EQ(TagAtivo(dest, "fone"), "19988887777") << dest;
+    EXPECT_EQ(TagAtivo(dest, "indIEDest"), "9") << dest;
+    EXPECT_EQ(TagAtivo(dest, "IE"), "<ausente>") << dest;
+    roteiro->pedidos.clear();
+  }
+}
+
+// The data module's customer query is shared: another screen's search
+// moves it to another customer, and a search here that finds nobody
+// empties it. The note still goes to the customer placed on this screen,
+// field by field, in both regimes (the phone whole, as the registry holds
+// it).
+TEST_F(VendaAtivoTelaE2E, DestinatarioEOClienteDaTelaMesmoComAConsultaDeClientesMovida) {
+  SemearClienteECfop();
+  ExecutarAtivo(banco_.dados(),
+                "insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, Fone, "
+                "CodigoMun) values ('OUTRO CLIENTE SA', '33444555000181', '81234567', 'RUA DO OUVIDOR', '50', "
+                "'CENTRO', 'RIO DE JANEIRO', 'RJ', '20040030', '21987654321', 3304557)");
+  const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
+  teste::RoteiroInstalado roteiro;
+  // As the product-sale screen's search leaves it.
+  auto outroCliente = [this] {
+    TConsulta& q = banco_.dados().QClientes;
+    q.SetSQL("Select * from Clientes with (noLock) where Cnpj=:P0");
+    q.SetParametro(0, QStringLiteral("33444555000181"));
+    q.Abrir();
+    ASSERT_EQ(q.Texto("Estado"), "RJ");
+  };
+  auto pesquisaSemResultado = [&] {
+    tela_->Edit15->setText("11144477735");
+    roteiro->respostas = {ok};
+    tela_->BitBtn1Click();
+    ASSERT_EQ(roteiro->pedidos.size(), 1u);
+    roteiro->pedidos.clear();
+    ASSERT_TRUE(banco_.dados().QClientes.Vazia());
+    ASSERT_EQ(tela_->Edit15->text(), "11444777000161");
+  };
+  const struct {
+    const char* nome;
+    QString regime;
+    std::function<void()> mover;
+  } casos[] = {
+      {"normal, consulta em outro cliente", "0", outroCliente},
+      {"normal, pesquisa sem resultado", "0", pesquisaSemResultado},
+      {"simples, consulta em outro cliente", "1", outroCliente},
+      {"simples, pesquisa sem resultado", "1", pesquisaSemResultado},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    if (c.regime != banco_.dados().QEmitente.Texto("Campo_1")) {
+      const int proximo = Proximo();
+      SemearOutroRegime(c.regime);
+      ExecutarAtivo(banco_.dados(), "update Emitente set NumeroNFHomolg=:P0", {proximo});
+      banco_.dados().QEmitente.Abrir();
+    }
+    ReabrirTela();
+    DigitarVenda(*roteiro);
+    c.mover();
+    roteiro->respostas = {sim};
+    tela_->BitBtn2->click();
+    for (const auto& p : roteiro->pedidos)
+      if (p.mensagem.texto != QString::fromUtf8("CONFIRMA EMISSÃO")) ADD_FAILURE() << p.mensagem.texto.toStdString();
+    roteiro->pedidos.clear();
+    ASSERT_FALSE(Linhas().empty());
+    ASSERT_EQ(Linhas().back().first, 100);
+    const QString chave = Linhas().back().second;
+    EXPECT_EQ(TagAtivo(NotaArquivada(chave), "CRT"), c.regime == "1" ? "1" : "3");
+    // The note carries the homologation's text for the name: the row keeps it.
+    EXPECT_EQ(ClienteDaLinha(chave), (QStringList{"CLIENTE TESTE LTDA", "11444777000161"}));
+    const std::string dest = Destinatario(chave);
+    const std::vector<std::pair<std::string, std::string>> esperado = {
+        {"CNPJ", "11444777000161"}, {"xLgr", "AVENIDA PAULISTA"}, {"nro", "1000"}, {"xBairro", "BELA VISTA"},
+        {"cMun", "3550308"},        {"xMun", "SAO PAULO"},        {"UF", "SP"},    {"CEP", "01310100"},
+        {"fone", "1133334455"},     {"IE", "111222333444"},       {"indIEDest", "1"}};
+    for (const auto& [tag, valor] : esperado) EXPECT_EQ(TagAtivo(dest, tag), valor) << tag << "\n" << dest;
+  }
 }
 
 // The DANFE's layout file missing after the authorisation: the note stays

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -1506,6 +1507,43 @@ TEST_F(VendaPelaJanelaPrincipal, ControleAbreNoDiaDoEmitente) {
   controle_->sbPesquisaClick();
   ASSERT_EQ(controle_->Modelo->rowCount(), 1);
   EXPECT_EQ(controle_->Modelo->index(0, 2).data().toString(), "CLIENTE TESTE LTDA");
+}
+
+// The supplier's note imported on the sale screen registers its issuer, in
+// São Paulo's capital, whose postcode begins with 0: the customer keeps its
+// eight digits, and the sale to it goes out with them and is authorised.
+TEST_F(VendaPelaJanelaPrincipal, EmitenteImportadoComCepIniciadoEmZeroRecebeANota) {
+  QFile fornecedor(QString(VIZU_TEST_SOURCE_DIR) + "/tests/invoice/dados/fornecedor.xml");
+  ASSERT_TRUE(fornecedor.open(QIODevice::ReadOnly));
+  QByteArray xml = fornecedor.readAll();
+  ASSERT_TRUE(xml.contains("<CEP>01001000</CEP>"));
+  // Issued by a company other than the program's issuer.
+  xml.replace("<emit><CNPJ>11222333000181</CNPJ>", "<emit><CNPJ>33444555000181</CNPJ>");
+  const std::string arquivo = banco_.raiz() + "fornecedor.xml";
+  teste::GravarArquivo(arquivo, xml.toStdString());
+
+  TFVendaProduto& t = AbrirVenda();
+  roteiro_->respostas.push_back(QString::fromStdString(arquivo));
+  t.BitBtn6Click();
+  TConsulta cliente(banco_.dados(), "select Cep from Clientes where cnpj='33444555000181'");
+  cliente.Abrir();
+  ASSERT_EQ(cliente.Quantidade(), 1);
+  EXPECT_EQ(cliente.Texto("Cep"), "01001000");
+  ASSERT_EQ(t.Edit15->text(), "33444555000181");
+
+  ASSERT_NO_FATAL_FAILURE(teste::EscolherCfopDeVenda(t));
+  ASSERT_NO_FATAL_FAILURE(DigitarItem(t, "PRODUTO TESTE", "4", "10,00"));
+  t.Edit33->setText("1");
+  roteiro_->pedidos.clear();
+  Emitir(t);
+  ASSERT_EQ(Status(), std::vector<int>{100}) << Perguntas().join('|').toStdString() << avisos_.join('|').toStdString();
+  TConsulta v(banco_.dados(), "select chaveNfe from VendaNfe");
+  v.Abrir();
+  const std::string nota =
+      teste::LerArquivo((menu_->GetEnderecoXML() + v.Texto("chaveNfe").trimmed() + "-nfe.xml").toStdString());
+  const std::string dest = nota.substr(nota.find("<dest>"), nota.find("</dest>") - nota.find("<dest>"));
+  EXPECT_NE(dest.find("<CNPJ>33444555000181</CNPJ>"), std::string::npos) << dest;
+  EXPECT_NE(dest.find("<CEP>01001000</CEP>"), std::string::npos) << dest;
 }
 
 // The number skipped with the "+" beside it is named by the question

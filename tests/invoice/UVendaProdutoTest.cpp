@@ -1022,7 +1022,9 @@ TEST_F(VendaProdutoImportacao, XmlDoFornecedorPreencheArvoreEDestinatarioUmaVez)
     t().Edit14->clear();
     Importar(arquivo);
   }
-  EXPECT_EQ(Contar(d, "select count(*) as n from Clientes where cnpj='11222333000181' and Nome=:P0",
+  // The postcode keeps its leading zero: eight digits, as a note needs it.
+  EXPECT_EQ(Contar(d, "select count(*) as n from Clientes where cnpj='11222333000181' and Nome=:P0 and "
+                      "Cep='01001000'",
                    {"EMPRESA EMITENTE LTDA"}),
             1);
   ASSERT_EQ(t().trvwNFe->topLevelItemCount(), 1);
