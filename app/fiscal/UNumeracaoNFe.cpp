@@ -538,11 +538,15 @@ const TNFeConsulta& ConsultarNotaGuardada(TDados& dados, TVIZuNFe& nfe, const QS
 
 namespace {
 
-// Pending, or authorised with its proof missing (a status written without
-// the protocol by a build of before): both are settled by the query.
-const char* const kPendenteOuSemProtocolo =
-    "((Enviada=1 and (Status=1 or Status=11 or Status=103 or Status=104 or Status=105)) or ((Status=100 or "
-    "Status=150) and (Protocolo is null or Protocolo='')))";
+// Authorised with its proof missing (a status written without the protocol
+// by a build of before): settled by the query like a pending row.
+const char* const kSemProtocolo = "((Status=100 or Status=150) and (Protocolo is null or Protocolo=''))";
+const QString kPendenteOuSemProtocolo = QString("(%1 or %2)").arg(kPendente, kSemProtocolo);
+
+// How far back the recovery looks for authorisations without their proof:
+// the rows that build left are recent, and older data carried over from
+// another program must not be asked about at every emission.
+constexpr int kSemProtocoloSegundos = 60 * 86400;
 
 // One row: the batch's receipt first (while it is being processed, the
 // protocol query may answer 217 for a note the authority will hold), then
@@ -627,8 +631,10 @@ int SanearNotasPendentes(TDados& dados, TVIZuNFe& nfe, const QString& cnpjEmiten
   // does not take another's send in progress for abandoned.
   const QString limite = AgoraNoServidor(dados.Motor(), carenciaSegundos);
   TConsulta pendentes(dados, QString("select id, chaveNfe, Status, dtEmissao, Recibo from VendaNfe where "
-                                     "CnpjEmitente=:P0 and ambiente=:P1 and ") +
-                                 kPendenteOuSemProtocolo + " and EnviadaEm<=" + limite +
+                                     "CnpjEmitente=:P0 and ambiente=:P1 and (") +
+                                 kPendente + " or (" + kSemProtocolo +
+                                 " and EnviadaEm>=" + AgoraNoServidor(dados.Motor(), kSemProtocoloSegundos) +
+                                 ")) and EnviadaEm<=" + limite +
                                  " and (SaneadaEm is null or SaneadaEm<=" + limite + ") order by numNota");
   pendentes.SetParametro(0, cnpjEmitente);
   pendentes.SetParametro(1, ambiente);

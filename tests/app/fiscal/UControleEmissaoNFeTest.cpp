@@ -472,8 +472,14 @@ TEST_F(ControleEmissaoNFeTela, AutorizacaoSemProtocoloCompletada) {
     EXPECT_ANY_THROW(nfe_.Enviar("1", false, true, false));
     nfe_.NotasFiscais().Clear();
     sefaz.LimparRoteiros();
-    Semear({1, QDateTime(QDate::currentDate(), QTime(0, 0)), 100, "Autorizado o uso da NF-e", chave, 10.0});
-    TConsulta(banco_.dados(), "update VendaNfe set Enviada=1, EnviadaEm='2000-01-01 00:00:00.000'").Executar();
+    Semear({2, QDateTime(QDate::currentDate(), QTime(0, 0)), 100, "Autorizado o uso da NF-e", chave, 10.0});
+    // Sent ten minutes ago; an authorisation of two years ago without its
+    // protocol (data of another program) is not asked about.
+    Semear({1, QDateTime(QDate::currentDate(), QTime(0, 0)), 100, "Autorizado o uso da NF-e", QString(44, '2'), 1.0});
+    TConsulta(banco_.dados(), "update VendaNfe set Enviada=1, EnviadaEm=strftime('%Y-%m-%d %H:%M:%f','now',"
+                              "'-600 seconds') where numNota=2").Executar();
+    TConsulta(banco_.dados(), "update VendaNfe set Enviada=1, EnviadaEm=strftime('%Y-%m-%d %H:%M:%f','now',"
+                              "'-730 days') where numNota=1").Executar();
     if (pelaRecuperacao) {
       EXPECT_EQ(SanearNotasPendentes(banco_.dados(), nfe_, QString::fromLatin1(teste::BancoDeTeste::kCnpj), "2",
                                      300),
@@ -484,7 +490,7 @@ TEST_F(ControleEmissaoNFeTela, AutorizacaoSemProtocoloCompletada) {
       EXPECT_EQ(Mensagens(), QStringList{"Confirma opção"});
       delete tela_.data();
     }
-    TConsulta q(banco_.dados(), "select * from VendaNfe where numNota=1");
+    TConsulta q(banco_.dados(), "select * from VendaNfe where numNota=2");
     q.Abrir();
     EXPECT_EQ(q.Inteiro("Status"), 100);
     EXPECT_EQ(q.Texto("Protocolo").size(), 15);
@@ -492,8 +498,10 @@ TEST_F(ControleEmissaoNFeTela, AutorizacaoSemProtocoloCompletada) {
     const std::string xml = teste::LerArquivo(AcharSemCaixa(pasta + chave + "-nfe.xml").toStdString());
     EXPECT_NE(xml.find("<nfeProc"), std::string::npos);
     EXPECT_NE(xml.find("<protNFe"), std::string::npos);
-    // Completed rows are not asked again.
+    // Completed rows are not asked again, nor the old one.
+    const int consultas = static_cast<int>(sefaz.Registros().size());
     EXPECT_EQ(SanearNotasPendentes(banco_.dados(), nfe_, QString::fromLatin1(teste::BancoDeTeste::kCnpj), "2", 0), 0);
+    EXPECT_EQ(static_cast<int>(sefaz.Registros().size()), consultas);
     TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
     QFile::remove(pasta + chave + "-nfe.xml");
   }
