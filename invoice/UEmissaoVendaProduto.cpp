@@ -386,7 +386,10 @@ int TEmissaoVendaProduto::ResolverPendente() {
       if (Tela.MostrarNumero) Tela.MostrarNumero(r.numero);
       AtualizarNumeroNota();
       if (r.desfecho == TDesfechoPendente::Denegada) {
-        Aviso(QStringLiteral("A NF-e nº %1 desta venda foi denegada pela SEFAZ: %2 - %3.").arg(r.numero).arg(r.cStat).arg(r.motivo),
+        Aviso(QStringLiteral("A NF-e nº %1 desta venda foi denegada pela SEFAZ: %2 - %3.")
+                  .arg(r.numero)
+                  .arg(r.cStat)
+                  .arg(r.motivo),
               {});
         finalizaForm();
         return 1;
