@@ -275,12 +275,7 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
         // The note is authorised whatever becomes of its print: the screen
         // is finished as after a printed one (never left offering "Emitir"
         // for it), and the failed print is told afterwards.
-        QString erroImpressao;
-        try {
-          ImprimirDanfe();
-        } catch (const std::exception& e) {
-          erroImpressao = QString::fromUtf8(e.what());
-        }
+        const QString erroImpressao = ImprimirDanfeAutorizada();
         finalizaForm();
         if (!registrada) {
           Aviso(QStringLiteral("NF-e %1 autorizada; registro pendente.").arg(FResultado.chave),
@@ -288,12 +283,7 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
                                 "a conexão voltar."),
                  QStringLiteral("Não emita esta venda novamente.")});
         }
-        if (!erroImpressao.isEmpty()) {
-          Aviso(QStringLiteral("NF-e %1 autorizada, mas o DANFE não foi impresso:\r").arg(FResultado.chave) +
-                    erroImpressao,
-                {QStringLiteral("Corrija a impressão do DANFE, localize a Nota na relação e clique no ícone "
-                                "Reimpressão.")});
-        }
+        AvisarDanfeNaoImpresso(FResultado.chave, erroImpressao);
         break;
       }
       case TDestinoNota::Denegada:
@@ -354,6 +344,21 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
   }
 }
 
+QString TEmissaoVendaProduto::ImprimirDanfeAutorizada() {
+  try {
+    ImprimirDanfe();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  }
+  return {};
+}
+
+void TEmissaoVendaProduto::AvisarDanfeNaoImpresso(const QString& chave, const QString& erro) {
+  if (erro.isEmpty()) return;
+  Aviso(QStringLiteral("NF-e %1 autorizada, mas o DANFE não foi impresso:\r").arg(chave) + erro,
+        {QStringLiteral("Corrija a impressão do DANFE, localize a Nota na relação e clique no ícone Reimpressão.")});
+}
+
 void TEmissaoVendaProduto::GuardarPendente() {
   FPendente = FReserva;
   FReserva = {};
@@ -399,18 +404,9 @@ int TEmissaoVendaProduto::ResolverPendente() {
                           .arg(r.numero, r.protocolo),
                       mbOk, QStringLiteral("Informação"), TTipoDialogo::Informacao);
       FArquivoAutorizado = RetornaPastaXml(FDados, FAmbiente().trimmed(), r.emissao) + r.chave + "-nfe.xml";
-      QString erroImpressao;
-      try {
-        ImprimirDanfe();
-      } catch (const std::exception& e) {
-        erroImpressao = QString::fromUtf8(e.what());
-      }
+      const QString erroImpressao = ImprimirDanfeAutorizada();
       finalizaForm();
-      if (!erroImpressao.isEmpty()) {
-        Aviso(QStringLiteral("NF-e %1 autorizada, mas o DANFE não foi impresso:\r").arg(r.chave) + erroImpressao,
-              {QStringLiteral("Corrija a impressão do DANFE, localize a Nota na relação e clique no ícone "
-                              "Reimpressão.")});
-      }
+      AvisarDanfeNaoImpresso(r.chave, erroImpressao);
       return 1;
     }
     case TDesfechoPendente::Devolvida:

@@ -117,6 +117,10 @@ class TEmissaoVendaProduto {
   int ResolverPendente();
   void GuardarPendente();
   void ImprimirDanfe();
+  // The DANFE of an authorised note: a failed print comes back as its
+  // message, told once the screen is finished (never offering "Emitir").
+  QString ImprimirDanfeAutorizada();
+  void AvisarDanfeNaoImpresso(const QString& chave, const QString& erro);
   void finalizaForm();
   void Aviso(const QString& motivo, const QStringList& solucao);
   QString Usuario() const;

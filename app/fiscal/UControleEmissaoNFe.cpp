@@ -611,7 +611,7 @@ void TFControleEmissaoNFe::SpeedButton4Click() {
     TConsulta& q = Dados().QVendaNfe;
     static const int kFinais[] = {100, 110, 205, 301, 303, 102, 135, 155, 101};
     const int situacao = q.Inteiro("Status");
-    // An authorisation recorded without its protocol (by a build of before)
+    // An authorisation recorded without its protocol (by an earlier version)
     // is completed by the protocol query below.
     const bool semProva = (situacao == 100 || situacao == 150) && q.Texto("Protocolo").trimmed().isEmpty();
     if (!semProva && std::find(std::begin(kFinais), std::end(kFinais), situacao) != std::end(kFinais)) {

@@ -539,7 +539,7 @@ const TNFeConsulta& ConsultarNotaGuardada(TDados& dados, TVIZuNFe& nfe, const QS
 namespace {
 
 // Authorised with its proof missing (a status written without the protocol
-// by a build of before): settled by the query like a pending row.
+// by an earlier version): settled by the query like a pending row.
 const char* const kSemProtocolo = "((Status=100 or Status=150) and (Protocolo is null or Protocolo=''))";
 const QString kPendenteOuSemProtocolo = QString("(%1 or %2)").arg(kPendente, kSemProtocolo);
 

@@ -127,6 +127,19 @@ class ControleEmissaoNFeTela : public ::testing::Test {
     teste::GravarArquivo((pasta + QString::fromLatin1(teste::kChaveTeste) + "-nfe.xml").toStdString(), assinado);
     return pasta;
   }
+  // The stored note sent, authorised by the authority, and its reply lost on
+  // the way back. Returns its month folder.
+  QString NotaRecebidaSemResposta(autoridade::TAutoridadeLocal& sefaz) {
+    const QString pasta = NotaAssinadaNaPasta(sefaz);
+    EXPECT_TRUE(nfe_.NotasFiscais().LoadFromFile((pasta + QString::fromLatin1(teste::kChaveTeste) + "-nfe.xml")
+                                                     .toStdString()));
+    autoridade::TRoteiro perdido;
+    perdido.Falha = autoridade::TFalha::Descartar;
+    sefaz.Roteirizar(autoridade::TServico::Autorizacao, perdido);
+    EXPECT_ANY_THROW(nfe_.Enviar("1", false, true, false));
+    nfe_.NotasFiscais().Clear();
+    return pasta;
+  }
   QStringList Numeros() {
     QStringList r;
     for (int i = 0; i < tela_->Modelo->rowCount(); ++i) r << tela_->Modelo->index(i, 0).data().toString();
@@ -382,13 +395,7 @@ TEST_F(ControleEmissaoNFeTela, ReenvioDeNotaPendenteNaAutoridadeLocal) {
   autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
   sefaz.Iniciar();
   const QString chave = QString::fromLatin1(teste::kChaveTeste);
-  const QString pasta = NotaAssinadaNaPasta(sefaz);
-  ASSERT_TRUE(nfe_.NotasFiscais().LoadFromFile((pasta + chave + "-nfe.xml").toStdString()));
-  autoridade::TRoteiro perdido;
-  perdido.Falha = autoridade::TFalha::Descartar;
-  sefaz.Roteirizar(autoridade::TServico::Autorizacao, perdido);
-  EXPECT_ANY_THROW(nfe_.Enviar("1", false, true, false));
-  nfe_.NotasFiscais().Clear();
+  const QString pasta = NotaRecebidaSemResposta(sefaz);
   Semear({1, QDateTime(QDate::currentDate(), QTime(0, 0)), 1, "Em digitação", chave, 10.0});
   banco_.dados().QEmitente.Abrir();
   const int numeroAntes = banco_.dados().QEmitente.Inteiro("NumeroNFHomolg");
@@ -455,7 +462,7 @@ TEST_F(ControleEmissaoNFeTela, RecuperacaoNaoRepeteAConsultaDaMesmaNota) {
   EXPECT_EQ(consultas(), 2);
 }
 
-// A row that a build of before left authorised without its proof (status
+// A row that an earlier version left authorised without its proof (status
 // 100, no protocol, the stored note without the authorisation) is completed
 // by the recovery and by "Reenvia" alike: protocol, digest and nfeProc.
 TEST_F(ControleEmissaoNFeTela, AutorizacaoSemProtocoloCompletada) {
@@ -464,14 +471,7 @@ TEST_F(ControleEmissaoNFeTela, AutorizacaoSemProtocoloCompletada) {
   for (const bool pelaRecuperacao : {false, true}) {
     SCOPED_TRACE(pelaRecuperacao ? "recuperação" : "Reenvia");
     const QString chave = QString::fromLatin1(teste::kChaveTeste);
-    const QString pasta = NotaAssinadaNaPasta(sefaz);
-    ASSERT_TRUE(nfe_.NotasFiscais().LoadFromFile((pasta + chave + "-nfe.xml").toStdString()));
-    autoridade::TRoteiro perdido;
-    perdido.Falha = autoridade::TFalha::Descartar;
-    sefaz.Roteirizar(autoridade::TServico::Autorizacao, perdido);
-    EXPECT_ANY_THROW(nfe_.Enviar("1", false, true, false));
-    nfe_.NotasFiscais().Clear();
-    sefaz.LimparRoteiros();
+    const QString pasta = NotaRecebidaSemResposta(sefaz);
     Semear({2, QDateTime(QDate::currentDate(), QTime(0, 0)), 100, "Autorizado o uso da NF-e", chave, 10.0});
     // Sent ten minutes ago; an authorisation of two years ago without its
     // protocol (data of another program) is not asked about.
