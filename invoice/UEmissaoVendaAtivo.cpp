@@ -394,14 +394,9 @@ int TEmissaoVendaAtivo::ResolverPendente() {
       AtualizarNumeroNota();
       QString erroImpressao;
       if (r.desfecho == TDesfechoPendente::Denegada) {
-        Aviso(QStringLiteral("A NF-e nº %1 desta venda foi denegada pela SEFAZ: %2 - %3.")
-                  .arg(r.numero)
-                  .arg(r.cStat)
-                  .arg(r.motivo));
+        Aviso(MensagemNotaPendente(r, QStringLiteral("Emite")));
       } else {
-        Informacao(QStringLiteral("A NF-e nº %1 desta venda, enviada antes, foi autorizada pela SEFAZ (protocolo "
-                                  "%2).\rEla é a nota desta venda: nenhuma outra foi emitida.")
-                       .arg(r.numero, r.protocolo));
+        Informacao(MensagemNotaPendente(r, QStringLiteral("Emite")));
         FDados.QConfAmbiente.SetSQL("Select * from ConfigNfe with (noLock) where codigo=:P0");
         FDados.QConfAmbiente.SetParametro(0, 1);
         FDados.QConfAmbiente.Abrir();
@@ -424,7 +419,7 @@ int TEmissaoVendaAtivo::ResolverPendente() {
       // Refused: the mended note goes under the same number.
       FReserva = FPendente;
       FPendente = {};
-      Aviso(MensagemNotaPendente(r).replace(QStringLiteral("Emitir"), QStringLiteral("Emite")));
+      Aviso(MensagemNotaPendente(r, QStringLiteral("Emite")));
       return -1;
     case TDesfechoPendente::Liberada:
       FPendente = {};
@@ -432,7 +427,7 @@ int TEmissaoVendaAtivo::ResolverPendente() {
     case TDesfechoPendente::Pendente:
       break;
   }
-  Aviso(MensagemNotaPendente(r).replace(QStringLiteral("Emitir"), QStringLiteral("Emite")));
+  Aviso(MensagemNotaPendente(r, QStringLiteral("Emite")));
   return -1;
 }
 

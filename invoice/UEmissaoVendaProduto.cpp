@@ -391,18 +391,12 @@ int TEmissaoVendaProduto::ResolverPendente() {
       if (Tela.MostrarNumero) Tela.MostrarNumero(r.numero);
       AtualizarNumeroNota();
       if (r.desfecho == TDesfechoPendente::Denegada) {
-        Aviso(QStringLiteral("A NF-e nº %1 desta venda foi denegada pela SEFAZ: %2 - %3.")
-                  .arg(r.numero)
-                  .arg(r.cStat)
-                  .arg(r.motivo),
-              {});
+        Aviso(MensagemNotaPendente(r, QStringLiteral("Emitir")), {});
         finalizaForm();
         return 1;
       }
-      MensagemDialogo(QStringLiteral("A NF-e nº %1 desta venda, enviada antes, foi autorizada pela SEFAZ (protocolo "
-                                     "%2).\rEla é a nota desta venda: nenhuma outra foi emitida.")
-                          .arg(r.numero, r.protocolo),
-                      mbOk, QStringLiteral("Informação"), TTipoDialogo::Informacao);
+      MensagemDialogo(MensagemNotaPendente(r, QStringLiteral("Emitir")), mbOk, QStringLiteral("Informação"),
+                      TTipoDialogo::Informacao);
       FArquivoAutorizado = RetornaPastaXml(FDados, FAmbiente().trimmed(), r.emissao) + r.chave + "-nfe.xml";
       const QString erroImpressao = ImprimirDanfeAutorizada();
       finalizaForm();
@@ -413,7 +407,8 @@ int TEmissaoVendaProduto::ResolverPendente() {
       // Refused: the mended note goes under the same number.
       FReserva = FPendente;
       FPendente = {};
-      Aviso(MensagemNotaPendente(r), {QStringLiteral("Verifique em cada aba para localizar o erro.")});
+      Aviso(MensagemNotaPendente(r, QStringLiteral("Emitir")),
+            {QStringLiteral("Verifique em cada aba para localizar o erro.")});
       return -1;
     case TDesfechoPendente::Liberada:
       FPendente = {};
@@ -421,7 +416,7 @@ int TEmissaoVendaProduto::ResolverPendente() {
     case TDesfechoPendente::Pendente:
       break;
   }
-  Aviso(MensagemNotaPendente(r), {});
+  Aviso(MensagemNotaPendente(r, QStringLiteral("Emitir")), {});
   return -1;
 }
 

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/data/UDados.h"
+#include "app/fiscal/UDestinoResposta.h"
 #include "webservices/component/VIZuNFe.h"
 
 namespace vizu {
@@ -37,43 +38,51 @@ TNotaPendenteResolvida ResolverNotaPendente(TDados& dados, TVIZuNFe& nfe, const 
   r.digest = q.Texto("DigestValue").trimmed();
   r.numero = QString::number(q.Inteiro("numNota")).rightJustified(9, '0');
   r.emissao = q.DataHora("dtEmissao").date();
-  switch (r.cStat) {
-    case 100:
-    case 150:
+  switch (DestinoDaResposta(r.cStat)) {
+    case TDestinoNota::Autorizada:
       r.desfecho = TDesfechoPendente::Autorizada;
       break;
-    case 110:
-    case 205:
-    case 301:
-    case 302:
-    case 303:
+    case TDestinoNota::Denegada:
       r.desfecho = TDesfechoPendente::Denegada;
       break;
-    case 0:
-    case 101:
-    case 102:
-    case 135:
-    case 151:
-    case 155:
+    case TDestinoNota::EventoNaChave:
+      // Cancelled meanwhile: not this sale's note any more.
       r.desfecho = TDesfechoPendente::Liberada;
       break;
     default:
-      // Back to stored and unsent on this screen's own reservation: the
-      // authority refused it, and the same number serves the mended note.
-      r.desfecho = r.cStat == 1 && q.Inteiro("Enviada") == 0 && q.Texto("Reserva") == reserva.reserva
-                       ? TDesfechoPendente::Devolvida
-                       : TDesfechoPendente::Pendente;
+      if (r.cStat == 0 || r.cStat == 102) {
+        // Released or voided meanwhile.
+        r.desfecho = TDesfechoPendente::Liberada;
+      } else if (r.cStat == 1 && q.Inteiro("Enviada") == 0 && q.Texto("Reserva") == reserva.reserva) {
+        // Back to stored and unsent on this screen's own reservation: the
+        // authority refused it, and the same number serves the mended note.
+        r.desfecho = TDesfechoPendente::Devolvida;
+      } else {
+        r.desfecho = TDesfechoPendente::Pendente;
+      }
       break;
   }
   return r;
 }
 
-QString MensagemNotaPendente(const TNotaPendenteResolvida& r) {
+QString MensagemNotaPendente(const TNotaPendenteResolvida& r, const QString& emitir) {
   const QString situacao = QString::number(r.cStat) + (r.motivo.isEmpty() ? QString() : " - " + r.motivo);
-  if (r.desfecho == TDesfechoPendente::Devolvida) {
-    return QStringLiteral("A NF-e nº %1 desta venda foi rejeitada pela SEFAZ%2.\rCorrija a nota e clique em Emitir: "
-                          "ela será enviada com o mesmo número.")
-        .arg(r.numero, r.recusa.isEmpty() ? QString() : " (" + r.recusa + ")");
+  switch (r.desfecho) {
+    case TDesfechoPendente::Autorizada:
+      return QStringLiteral("A NF-e nº %1 desta venda, enviada antes, foi autorizada pela SEFAZ (protocolo %2).\rEla "
+                            "é a nota desta venda: nenhuma outra foi emitida.")
+          .arg(r.numero, r.protocolo);
+    case TDesfechoPendente::Denegada:
+      return QStringLiteral("A NF-e nº %1 desta venda foi denegada pela SEFAZ: %2 - %3.")
+          .arg(r.numero)
+          .arg(r.cStat)
+          .arg(r.motivo);
+    case TDesfechoPendente::Devolvida:
+      return QStringLiteral("A NF-e nº %1 desta venda foi rejeitada pela SEFAZ%2.\rCorrija a nota e clique em %3: "
+                            "ela será enviada com o mesmo número.")
+          .arg(r.numero, r.recusa.isEmpty() ? QString() : " (" + r.recusa + ")", emitir);
+    default:
+      break;
   }
   if (r.cStat == 217) {
     return QStringLiteral("A NF-e nº %1 desta venda (chave %2) não consta na SEFAZ (%3).\rNada foi enviado agora. "
@@ -83,8 +92,8 @@ QString MensagemNotaPendente(const TNotaPendenteResolvida& r) {
   }
   return QStringLiteral("A NF-e nº %1 desta venda (chave %2) foi enviada à SEFAZ e a resposta ainda não é "
                         "conhecida (%3%4).\rNada foi enviado agora, para que a venda não tenha duas notas. Clique em "
-                        "Emitir novamente em alguns minutos, ou localize a Nota na relação e clique no ícone Reenvia.")
-      .arg(r.numero, r.chave, situacao, r.falha.isEmpty() ? QString() : "; " + r.falha);
+                        "%5 novamente em alguns minutos, ou localize a Nota na relação e clique no ícone Reenvia.")
+      .arg(r.numero, r.chave, situacao, r.falha.isEmpty() ? QString() : "; " + r.falha, emitir);
 }
 
 }  // namespace vizu

@@ -50,7 +50,8 @@ void ResultadoDaNotaPendente(TResultado& resultado, const TNotaPendenteResolvida
   resultado.digest = r.digest;
 }
 
-// What the screen tells about a note left `Pendente` or `Devolvida`.
-QString MensagemNotaPendente(const TNotaPendenteResolvida& r);
+// What the screen tells about the settled note; `emitir` names the screen's
+// send button ("Emitir", "Emite").
+QString MensagemNotaPendente(const TNotaPendenteResolvida& r, const QString& emitir);
 
 }  // namespace vizu

@@ -708,24 +708,29 @@ void TFVendaAtivo::BitBtn1Click() {
   const bool sobreCliente = !Edit14->text().isEmpty();
   const bool outroDocumento = !ClienteEmEdicao && Edit15->text() != DocumentoClienteAtual;
   if (Edit15->text().isEmpty() || (sobreCliente && !outroDocumento)) return;
-  q.SetSQL(QStringLiteral("Select * from Clientes with (noLock) where Cnpj=:P0"));
-  q.SetParametro(0, Edit15->text());
-  q.Abrir();
-  if (q.Vazia()) {
+  if (!ColocarClientePorDocumento(Edit15->text())) {
     InformacaoAtivo(QStringLiteral("CLIENTE NÃO LOCALIZADO"));
     // Typed over the customer on the note: the note keeps that customer.
     if (sobreCliente && ClienteAtual != 0) {
       Edit14->setText(NomeClienteAtual);
       Edit15->setText(DocumentoClienteAtual);
     }
-    return;
   }
+}
+
+bool TFVendaAtivo::ColocarClientePorDocumento(const QString& documento) {
+  TConsulta& q = Dados().QClientes;
+  q.SetSQL(QStringLiteral("Select * from Clientes with (noLock) where Cnpj=:P0"));
+  q.SetParametro(0, documento);
+  q.Abrir();
+  if (q.Vazia()) return false;
   q.Primeiro();
   const QVariant mun = q.Campo("CodigoMun");
   if (!mun.isNull()) Edit36->setText(QString::number(mun.toLongLong()));
   else if (q.Texto("Cidade") == QLatin1String("FORTALEZA")) Edit36->setText(QStringLiteral("2304400"));
   else Edit36->clear();  // nothing of the customer before stays
   CopiarCliente();
+  return true;
 }
 
 bool TFVendaAtivo::ConferirDocumentoCliente() {
@@ -738,21 +743,7 @@ bool TFVendaAtivo::ConferirDocumentoCliente() {
     ~TFim() { b = false; }
   } fim{FConferindoDocumento};
   const QString documento = Edit15->text().trimmed();
-  if (!documento.isEmpty()) {
-    TConsulta& q = Dados().QClientes;
-    q.SetSQL(QStringLiteral("Select * from Clientes with (noLock) where Cnpj=:P0"));
-    q.SetParametro(0, documento);
-    q.Abrir();
-    if (!q.Vazia()) {
-      q.Primeiro();
-      const QVariant mun = q.Campo("CodigoMun");
-      if (!mun.isNull()) Edit36->setText(QString::number(mun.toLongLong()));
-      else if (q.Texto("Cidade") == QLatin1String("FORTALEZA")) Edit36->setText(QStringLiteral("2304400"));
-      else Edit36->clear();
-      CopiarCliente();
-      return true;
-    }
-  }
+  if (!documento.isEmpty() && ColocarClientePorDocumento(documento)) return true;
   // Not a registered customer: the note keeps the one placed, whole.
   Edit14->setText(NomeClienteAtual);
   Edit15->setText(DocumentoClienteAtual);

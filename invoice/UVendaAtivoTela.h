@@ -142,6 +142,9 @@ class TFVendaAtivo : public QWidget {
   // is refused and the placed customer's shown again. False: refused.
   bool ConferirDocumentoCliente();
   bool FConferindoDocumento = false;
+  // The registered customer of that CNPJ/CPF placed on the note whole;
+  // false when there is none.
+  bool ColocarClientePorDocumento(const QString& documento);
   // The fixed observation of the CFOP last chosen in either list.
   QString ObsFixa;
 

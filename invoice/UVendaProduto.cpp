@@ -1239,10 +1239,7 @@ void TFVendaProduto::BitBtn1Click() {
   const bool sobreCliente = !Edit14->text().isEmpty();
   const bool outroDocumento = !ClienteEmEdicao && Edit15->text() != DocumentoClienteAtual;
   if (Edit15->text().isEmpty() || (sobreCliente && !outroDocumento)) return;
-  q.SetSQL("Select * from Clientes with (noLock) where Cnpj=:P0");
-  q.SetParametro(0, Edit15->text());
-  q.Abrir();
-  if (q.Vazia()) {
+  if (!ColocarClientePorDocumento(Edit15->text())) {
     AvisoVenda("CLIENTE NÃO LOCALIZADO");
     sbAdicionaCliente->setEnabled(true);
     // Typed over the customer on the note: the note keeps that customer,
@@ -1252,11 +1249,19 @@ void TFVendaProduto::BitBtn1Click() {
       Edit14->setText(NomeClienteAtual);
       Edit15->setText(DocumentoClienteAtual);
     }
-    return;
   }
+}
+
+bool TFVendaProduto::ColocarClientePorDocumento(const QString& documento) {
+  TConsulta& q = Dados().QClientes;
+  q.SetSQL("Select * from Clientes with (noLock) where Cnpj=:P0");
+  q.SetParametro(0, documento);
+  q.Abrir();
+  if (q.Vazia()) return false;
   q.Primeiro();
   PreencherDestinatario(false);
   sbAdicionaCliente->setEnabled(false);
+  return true;
 }
 
 bool TFVendaProduto::ConferirDocumentoCliente() {
@@ -1269,18 +1274,7 @@ bool TFVendaProduto::ConferirDocumentoCliente() {
     ~TFim() { b = false; }
   } fim{FConferindoDocumento};
   const QString documento = Edit15->text().trimmed();
-  if (!documento.isEmpty()) {
-    TConsulta& q = Dados().QClientes;
-    q.SetSQL("Select * from Clientes with (noLock) where Cnpj=:P0");
-    q.SetParametro(0, documento);
-    q.Abrir();
-    if (!q.Vazia()) {
-      q.Primeiro();
-      PreencherDestinatario(false);
-      sbAdicionaCliente->setEnabled(false);
-      return true;
-    }
-  }
+  if (!documento.isEmpty() && ColocarClientePorDocumento(documento)) return true;
   // Not a registered customer: the note keeps the one placed, whole.
   Edit14->setText(NomeClienteAtual);
   Edit15->setText(DocumentoClienteAtual);

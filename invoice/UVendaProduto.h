@@ -231,6 +231,9 @@ class TFVendaProduto : public QWidget {
   // and the placed customer's shown again. False: refused.
   bool ConferirDocumentoCliente();
   bool FConferindoDocumento = false;
+  // The registered customer of that CNPJ/CPF placed on the note whole;
+  // false when there is none.
+  bool ColocarClientePorDocumento(const QString& documento);
   // The product the next "Adiciona" takes (Codigo; 0 none).
   int ProdutoAtual = 0;
 

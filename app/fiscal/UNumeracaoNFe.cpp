@@ -541,7 +541,6 @@ namespace {
 // Authorised with its proof missing (a status written without the protocol
 // by an earlier version): settled by the query like a pending row.
 const char* const kSemProtocolo = "((Status=100 or Status=150) and (Protocolo is null or Protocolo=''))";
-const QString kPendenteOuSemProtocolo = QString("(%1 or %2)").arg(kPendente, kSemProtocolo);
 
 // How far back the recovery looks for authorisations without their proof:
 // the rows that build left are recent, and older data carried over from
@@ -611,18 +610,14 @@ TNotaSaneada SanearLinha(TDados& dados, TVIZuNFe& nfe, int id, const QString& ch
 }  // namespace
 
 TNotaSaneada SanearNota(TDados& dados, TVIZuNFe& nfe, int id, const QString& ambiente) {
-  TConsulta linha(dados, QString("select id, chaveNfe, Status, dtEmissao, Recibo from VendaNfe where id=:P0 and ") +
-                             kPendenteOuSemProtocolo);
+  TConsulta linha(dados, QString("select id, chaveNfe, Status, dtEmissao, Recibo from VendaNfe where id=:P0 and (") +
+                             kPendente + " or " + kSemProtocolo + ")");
   linha.SetParametro(0, id);
   linha.Abrir();
-  if (linha.Vazia()) return {};
-  TNotaSaneada r;
-  const QString chave = linha.Texto("chaveNfe").trimmed();
-  if (chave.size() != 44) return r;
-  r = SanearLinha(dados, nfe, id, chave, linha.Inteiro("Status"), linha.Texto("Recibo").trimmed(),
-                  linha.DataHora("dtEmissao").date(), ambiente);
-  r.pendente = true;
-  return r;
+  const QString chave = linha.Vazia() ? QString() : linha.Texto("chaveNfe").trimmed();
+  if (chave.size() != 44) return {};
+  return SanearLinha(dados, nfe, id, chave, linha.Inteiro("Status"), linha.Texto("Recibo").trimmed(),
+                     linha.DataHora("dtEmissao").date(), ambiente);
 }
 
 int SanearNotasPendentes(TDados& dados, TVIZuNFe& nfe, const QString& cnpjEmitente, const QString& ambiente,

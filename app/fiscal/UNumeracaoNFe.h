@@ -224,7 +224,6 @@ const TNFeConsulta& ConsultarNotaGuardada(TDados& dados, TVIZuNFe& nfe, const QS
 
 // What settling one row came to.
 struct TNotaSaneada {
-  bool pendente = false;   // the row was waiting for an answer (or for its proof)
   bool mudou = false;      // the row took the answer
   bool devolvida = false;  // refused by its batch: stored and unsent again, same number
   int cStat = 0;
@@ -233,8 +232,8 @@ struct TNotaSaneada {
 };
 
 // One row settled now, as the recovery below does, without its grace
-// period: the caller's own send has ended. A row not pending (settled
-// meanwhile) comes back with `pendente` false.
+// period: the caller's own send has ended. A row no longer pending (settled
+// meanwhile) is not asked about and comes back unchanged.
 TNotaSaneada SanearNota(TDados& dados, TVIZuNFe& nfe, int id, const QString& ambiente);
 
 // Rows of the issuer and environment left sent with an unknown answer for
