@@ -10,6 +10,7 @@
 #include "app/shell/UMenu.h"
 #include "app/shell/UFuncoes.h"
 #include "app/shell/UMensagem.h"
+#include "app/fiscal/UControleEmissaoNFe.h"
 #include "app/fiscal/UDestinoResposta.h"
 #include "app/fiscal/UFuncoesNFe.h"
 #include "app/fiscal/UOperacaoNFe.h"
@@ -61,6 +62,7 @@ TEmissaoVendaAtivo::~TEmissaoVendaAtivo() {
   } catch (...) {
     // Leaving the program turns it back into a taken number all the same.
   }
+  AtualizarRelacaoDoControle();
 }
 
 QString TEmissaoVendaAtivo::Usuario() const {
@@ -124,6 +126,10 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
   TOperacaoNFe operacao;
   if (!operacao.Tomada()) return false;
   FResultado = {};
+  // The control screen shows the row as this attempt left it, whatever its end.
+  struct TReler {
+    ~TReler() { AtualizarRelacaoDoControle(); }
+  } reler;
   // The note already sent for this sale comes first: one sale, one note.
   if (FPendente.Valida()) {
     const int pendente = ResolverPendente();
@@ -225,7 +231,7 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
     // does not take it for a note still being typed.
     FResultado.erroEnvio = QString::fromUtf8(ex.what());
     MarcarSemResposta(FDados, idNota, ex.Recibo().empty() ? recibo() : Q(ex.Recibo()));
-    GuardarPendente();
+    GuardarPendente(chave);
     Aviso("Erro ao tentar Receber XML. \r" + FResultado.erroEnvio);
   } catch (const std::exception& ex) {
     FResultado.erroEnvio = QString::fromUtf8(ex.what());
@@ -240,7 +246,7 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
       MarcarNaoEnviada(FDados, idNota);
     } else if (semResposta) {
       MarcarSemResposta(FDados, idNota, recibo());
-      GuardarPendente();
+      GuardarPendente(chave);
     }
   }
 
@@ -295,7 +301,7 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
   } else if (s != 0 && destino != TDestinoNota::Recusada) {
     // Whatever the authority holds of this key or number is settled by the
     // receipt and the protocol query before this sale is sent again.
-    GuardarPendente();
+    GuardarPendente(chave);
   }
   // Every answer but an authorisation is told to the user.
   if (s != 0 && destino != TDestinoNota::Autorizada) Aviso(QString::number(s) + " - " + FResultado.xMotivo);
@@ -363,8 +369,8 @@ bool TEmissaoVendaAtivo::Gravar(const TDadosVendaAtivo& venda, const QString& ch
   return true;
 }
 
-void TEmissaoVendaAtivo::GuardarPendente() {
-  if (FReserva.Valida()) FPendente = FReserva;
+void TEmissaoVendaAtivo::GuardarPendente(const QString& chave) {
+  if (FReserva.Valida()) FPendente = {FReserva, chave};
   FReserva = {};
 }
 
@@ -417,10 +423,15 @@ int TEmissaoVendaAtivo::ResolverPendente() {
     }
     case TDesfechoPendente::Devolvida:
       // Refused: the mended note goes under the same number.
-      FReserva = FPendente;
+      FReserva = FPendente.reserva;
       FPendente = {};
       Aviso(MensagemNotaPendente(r, QStringLiteral("Emite")));
       return -1;
+    case TDesfechoPendente::Perdida:
+      // Nothing of the row is this sale's: the sale goes on as a new note.
+      FPendente = {};
+      Informacao(MensagemNotaPendente(r, QStringLiteral("Emite")));
+      return 0;
     case TDesfechoPendente::Liberada:
       FPendente = {};
       return 0;

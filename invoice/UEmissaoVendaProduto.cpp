@@ -15,6 +15,7 @@
 #include "app/data/UDados.h"
 #include "app/shell/UMenu.h"
 #include "app/shell/UFuncoes.h"
+#include "app/fiscal/UControleEmissaoNFe.h"
 #include "app/fiscal/UDestinoResposta.h"
 #include "app/fiscal/UFuncoesNFe.h"
 #include "app/fiscal/UOperacaoNFe.h"
@@ -60,6 +61,7 @@ TEmissaoVendaProduto::~TEmissaoVendaProduto() {
   } catch (...) {
     // Leaving the program turns it back into a taken number all the same.
   }
+  AtualizarRelacaoDoControle();
 }
 
 TNumeracaoNota TEmissaoVendaProduto::Numeracao(const TDadosVendaProduto& venda, const QString& ambiente) const {
@@ -95,6 +97,10 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
   TOperacaoNFe operacao;
   if (!operacao.Tomada()) return false;
   FResultado = {};
+  // The control screen shows the row as this attempt left it, whatever its end.
+  struct TReler {
+    ~TReler() { AtualizarRelacaoDoControle(); }
+  } reler;
   auto habilitar = [this](bool b) {
     if (Tela.HabilitarEmitir) Tela.HabilitarEmitir(b);
   };
@@ -217,7 +223,7 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
       FechaAguarde();
       FResultado.erroEnvio = QString::fromUtf8(e.what());
       MarcarSemResposta(FDados, idNota, e.Recibo().empty() ? recibo() : Q(e.Recibo()));
-      GuardarPendente();
+      GuardarPendente(chave);
     } catch (const std::exception& e) {
       FechaAguarde();
       FResultado.erroEnvio = QString::fromUtf8(e.what());
@@ -230,7 +236,7 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
           MarcarNaoEnviada(FDados, idNota);
         } else {
           MarcarSemResposta(FDados, idNota, recibo());
-          GuardarPendente();
+          GuardarPendente(chave);
         }
       }
     }
@@ -299,7 +305,7 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
       case TDestinoNota::EventoNaChave:
         // What the authority holds of this key is settled by the protocol
         // query, before this sale is sent again.
-        GuardarPendente();
+        GuardarPendente(chave);
         Aviso(motivo, {QStringLiteral("Feche o Emissor."),
                        QStringLiteral("Localize a Nota na relação e clique no ícone Atualiza Status.")});
         break;
@@ -323,7 +329,7 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
         break;
       case TDestinoNota::NaoRecebida:
       case TDestinoNota::Temporaria:
-        GuardarPendente();
+        GuardarPendente(chave);
         Aviso(motivo, {QStringLiteral("Feche o Emissor."),
                        QStringLiteral("Localize a Nota na relação e clique no ícone reenvia.")});
         break;
@@ -359,8 +365,8 @@ void TEmissaoVendaProduto::AvisarDanfeNaoImpresso(const QString& chave, const QS
         {QStringLiteral("Corrija a impressão do DANFE, localize a Nota na relação e clique no ícone Reimpressão.")});
 }
 
-void TEmissaoVendaProduto::GuardarPendente() {
-  FPendente = FReserva;
+void TEmissaoVendaProduto::GuardarPendente(const QString& chave) {
+  FPendente = {FReserva, chave};
   FReserva = {};
 }
 
@@ -405,11 +411,17 @@ int TEmissaoVendaProduto::ResolverPendente() {
     }
     case TDesfechoPendente::Devolvida:
       // Refused: the mended note goes under the same number.
-      FReserva = FPendente;
+      FReserva = FPendente.reserva;
       FPendente = {};
       Aviso(MensagemNotaPendente(r, QStringLiteral("Emitir")),
             {QStringLiteral("Verifique em cada aba para localizar o erro.")});
       return -1;
+    case TDesfechoPendente::Perdida:
+      // Nothing of the row is this sale's: the sale goes on as a new note.
+      FPendente = {};
+      MensagemDialogo(MensagemNotaPendente(r, QStringLiteral("Emitir")), mbOk, QStringLiteral("Informação"),
+                      TTipoDialogo::Informacao);
+      return 0;
     case TDesfechoPendente::Liberada:
       FPendente = {};
       return 0;

@@ -17,6 +17,7 @@
 
 #include "app/fiscal/UNumeracaoNFe.h"
 #include "app/fiscal/URespostasGuardadas.h"
+#include "invoice/UNotaPendenteVenda.h"
 #include "invoice/UVendaProdutoDados.h"
 
 namespace vizu {
@@ -115,7 +116,7 @@ class TEmissaoVendaProduto {
   bool RegistrarStatus();
   // -1: stop (told why), 1: the sale's note is settled, 0: go on with the emission.
   int ResolverPendente();
-  void GuardarPendente();
+  void GuardarPendente(const QString& chave);
   void ImprimirDanfe();
   // The DANFE of an authorised note: a failed print comes back as its
   // message, told once the screen is finished (never offering "Emitir").
@@ -135,7 +136,7 @@ class TEmissaoVendaProduto {
   TNotaReservada FReserva;
   // The note of this sale sent with no answer: settled before anything else
   // is sent for the sale.
-  TNotaReservada FPendente;
+  TNotaPendente FPendente;
   QString FArquivoAutorizado;
   QString FAmbienteNota;  // the environment of the note being sent ("1", "2")
 };

@@ -10,11 +10,39 @@
 
 namespace vizu {
 
-TNotaPendenteResolvida ResolverNotaPendente(TDados& dados, TVIZuNFe& nfe, const TNotaReservada& reserva,
+namespace {
+
+// The row as this sale's note: empty when the row no longer holds the send
+// (released, voided, or taken over by another reservation and its note).
+bool LinhaDaVenda(const TConsulta& q, const TNotaPendente& p) {
+  return !q.Vazia() && q.Texto("Reserva") == p.reserva.reserva && q.Texto("chaveNfe").trimmed() == p.chave;
+}
+
+void LerLinha(TConsulta& q, int id) {
+  q.SetParametro(0, id);
+  q.Abrir();
+}
+
+}  // namespace
+
+TNotaPendenteResolvida ResolverNotaPendente(TDados& dados, TVIZuNFe& nfe, const TNotaPendente& pendente,
                                             const QString& ambiente) {
   TNotaPendenteResolvida r;
+  r.numero = QString::number(pendente.reserva.numero).rightJustified(9, '0');
+  r.chave = pendente.chave;
+  TConsulta q(dados,
+              "select numNota, Status, descStatus, Protocolo, DigestValue, chaveNfe, dtEmissao, Enviada, Recibo, "
+              "Reserva from VendaNfe where id=:P0");
+  auto perdida = [&] {
+    r.desfecho = TDesfechoPendente::Perdida;
+    r.inutilizada = !q.Vazia() && q.Inteiro("Status") == 102;
+    return r;
+  };
+  // Before anything is asked: a row another sale now holds is never queried.
+  LerLinha(q, pendente.reserva.id);
+  if (!LinhaDaVenda(q, pendente)) return perdida();
   try {
-    const TNotaSaneada s = SanearNota(dados, nfe, reserva.id, ambiente);
+    const TNotaSaneada s = SanearNota(dados, nfe, pendente.reserva.id, pendente.chave, ambiente);
     r.falha = s.falha;
     if (s.devolvida) r.recusa = QString::number(s.cStat) + " - " + s.motivo;
   } catch (const std::exception& e) {
@@ -22,22 +50,14 @@ TNotaPendenteResolvida ResolverNotaPendente(TDados& dados, TVIZuNFe& nfe, const 
     r.falha = QString::fromUtf8(e.what());
   }
   nfe.NotasFiscais().Clear();
-  TConsulta q(dados,
-              "select numNota, Status, descStatus, Protocolo, DigestValue, chaveNfe, dtEmissao, Enviada, Reserva "
-              "from VendaNfe where id=:P0");
-  q.SetParametro(0, reserva.id);
-  q.Abrir();
-  if (q.Vazia()) {
-    r.desfecho = TDesfechoPendente::Liberada;
-    return r;
-  }
+  LerLinha(q, pendente.reserva.id);
+  if (!LinhaDaVenda(q, pendente)) return perdida();
   r.cStat = q.Inteiro("Status");
   r.motivo = q.Texto("descStatus").trimmed();
-  r.chave = q.Texto("chaveNfe").trimmed();
   r.protocolo = q.Texto("Protocolo").trimmed();
   r.digest = q.Texto("DigestValue").trimmed();
-  r.numero = QString::number(q.Inteiro("numNota")).rightJustified(9, '0');
   r.emissao = q.DataHora("dtEmissao").date();
+  const bool enviada = q.Inteiro("Enviada") != 0 || !q.Texto("Recibo").trimmed().isEmpty();
   switch (DestinoDaResposta(r.cStat)) {
     case TDestinoNota::Autorizada:
       r.desfecho = TDesfechoPendente::Autorizada;
@@ -51,12 +71,34 @@ TNotaPendenteResolvida ResolverNotaPendente(TDados& dados, TVIZuNFe& nfe, const 
       break;
     default:
       if (r.cStat == 0 || r.cStat == 102) {
-        // Released or voided meanwhile.
-        r.desfecho = TDesfechoPendente::Liberada;
-      } else if (r.cStat == 1 && q.Inteiro("Enviada") == 0 && q.Texto("Reserva") == reserva.reserva) {
+        r.desfecho = TDesfechoPendente::Perdida;
+        r.inutilizada = r.cStat == 102;
+      } else if (r.cStat == 1 && !enviada) {
         // Back to stored and unsent on this screen's own reservation: the
         // authority refused it, and the same number serves the mended note.
         r.desfecho = TDesfechoPendente::Devolvida;
+      } else if (r.cStat == 217 && !enviada) {
+        // Refused with a definite answer (its batch, or the control screen's
+        // resend): sending it unchanged would be refused again. The row
+        // comes back to this sale, stored and unsent, for the mended note;
+        // the refusal is what the row says of it.
+        TConsulta tomar(dados,
+                        "update VendaNfe set Status=1, descStatus=:P0 where id=:P1 and Status=217 and Enviada=0 and "
+                        "(Recibo is null or Recibo='') and Reserva=:P2 and chaveNfe=:P3");
+        tomar.SetParametro(0, QStringLiteral("Em digitação"));
+        tomar.SetParametro(1, pendente.reserva.id);
+        tomar.SetParametro(2, pendente.reserva.reserva);
+        tomar.SetParametro(3, pendente.chave);
+        if (tomar.Executar() == 1) {
+          r.desfecho = TDesfechoPendente::Devolvida;
+          if (r.recusa.isEmpty()) r.recusa = r.motivo;
+          r.cStat = 1;
+        } else {
+          // Released or resent by another workstation at this moment.
+          LerLinha(q, pendente.reserva.id);
+          if (!LinhaDaVenda(q, pendente)) return perdida();
+          r.desfecho = TDesfechoPendente::Pendente;
+        }
       } else {
         r.desfecho = TDesfechoPendente::Pendente;
       }
@@ -78,9 +120,15 @@ QString MensagemNotaPendente(const TNotaPendenteResolvida& r, const QString& emi
           .arg(r.cStat)
           .arg(r.motivo);
     case TDesfechoPendente::Devolvida:
-      return QStringLiteral("A NF-e nº %1 desta venda foi rejeitada pela SEFAZ%2.\rCorrija a nota e clique em %3: "
-                            "ela será enviada com o mesmo número.")
+      return QStringLiteral("A NF-e nº %1 desta venda foi rejeitada pela SEFAZ%2 e não foi autorizada.\rCorrija "
+                            "os dados e clique em %3: a nota será enviada com o mesmo número. Se a venda não for "
+                            "mais emitida, feche esta tela: o número fica livre para a próxima nota, ou pode ser "
+                            "inutilizado.")
           .arg(r.numero, r.recusa.isEmpty() ? QString() : " (" + r.recusa + ")", emitir);
+    case TDesfechoPendente::Perdida:
+      return QStringLiteral("A NF-e nº %1 enviada antes para esta venda não foi autorizada pela SEFAZ e o número "
+                            "foi %2.\rA venda continua aberta e será emitida com um novo número.")
+          .arg(r.numero, r.inutilizada ? QStringLiteral("inutilizado") : QStringLiteral("liberado"));
     default:
       break;
   }

@@ -17,8 +17,20 @@ enum class TDesfechoPendente {
   Autorizada,  // the authority authorised it: it is the sale's note
   Denegada,    // denied: recorded, the sale is finished
   Devolvida,   // refused with a definite answer: stored and unsent again, its number serves the mended note
-  Liberada,    // no longer the sale's (voided, released, cancelled): the next note takes a new number
+  Liberada,    // cancelled meanwhile: no longer the sale's, the next note takes a new number
+  Perdida,     // the row no longer holds this sale's send (its number freed or voided, maybe taken by another
+               // sale): the earlier note was not authorised, the sale goes under a new number
   Pendente,    // still unknown, or not held by the authority: nothing may be sent for this sale now
+};
+
+// What a sale screen sent: the row and the reservation it was stored on, and
+// the note's key. A row is this sale's note only while it holds all three:
+// a number freed by the control screen keeps its row id, and the next
+// reservation (of any sale, on any workstation) reuses that row.
+struct TNotaPendente {
+  TNotaReservada reserva;
+  QString chave;
+  bool Valida() const { return reserva.Valida(); }
 };
 
 struct TNotaPendenteResolvida {
@@ -29,14 +41,18 @@ struct TNotaPendenteResolvida {
   QDate emissao;   // the day of its month folder
   QString falha;   // why the query could not settle it
   QString recusa;  // the authority's refusal of a note `Devolvida`
+  bool inutilizada = false;  // `Perdida`: its number was voided, not freed
 };
 
-// Asks the authority about the pending note of `reserva` (the batch's
-// receipt, then the protocol query of the stored note, which files an
-// authorisation with it) and reads what its row says afterwards: another
-// workstation, the control screen or the recovery may have settled it
-// meanwhile.
-TNotaPendenteResolvida ResolverNotaPendente(TDados& dados, TVIZuNFe& nfe, const TNotaReservada& reserva,
+// Asks the authority about the pending note (the batch's receipt, then the
+// protocol query of the stored note, which files an authorisation with it)
+// and reads what its row says afterwards: another workstation, the control
+// screen or the recovery may have settled it meanwhile. A row that no longer
+// holds this send is neither asked about nor written: it is `Perdida`, and
+// nothing of it is returned. A definite refusal that left the row "not
+// received" on this sale's reservation takes the row back for the mended
+// note (`Devolvida`).
+TNotaPendenteResolvida ResolverNotaPendente(TDados& dados, TVIZuNFe& nfe, const TNotaPendente& pendente,
                                             const QString& ambiente);
 
 // The road's result of an emission that ended by settling that note.

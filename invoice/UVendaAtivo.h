@@ -16,6 +16,7 @@
 
 #include "app/fiscal/UNumeracaoNFe.h"
 #include "app/fiscal/URespostasGuardadas.h"
+#include "invoice/UNotaPendenteVenda.h"
 #include "foundation/base/Currency.h"
 
 namespace vizu {
@@ -190,7 +191,7 @@ class TEmissaoVendaAtivo {
   bool Gravar(const TDadosVendaAtivo& venda, const QString& chave);
   // -1: stop (told why), 1: the sale's note is settled, 0: go on with the emission.
   int ResolverPendente();
-  void GuardarPendente();
+  void GuardarPendente(const QString& chave);
   void ImprimirDanfe();
   void finalizaForm();
   QString Usuario() const;
@@ -206,7 +207,7 @@ class TEmissaoVendaAtivo {
   TNotaReservada FReserva;
   // The note of this sale sent with no answer: settled before anything else
   // is sent for the sale.
-  TNotaReservada FPendente;
+  TNotaPendente FPendente;
   QString FArquivoAutorizado;
   QString FAmbienteNota;  // the environment of the note being sent ("1", "2")
 };

@@ -91,6 +91,14 @@ QToolButton* Botao(QWidget* dono, const char* nome, const QString& dica, const Q
 
 // The authority's codes of a cancelled note: the cancellation event
 // registered (135, 155 out of time) or the note's own cancelled state.
+// What can be done with a note the authority refused: never its resend as
+// it stands.
+QString OpcoesNotaRejeitada() {
+  return QStringLiteral("Corrija os dados e emita a venda novamente (na tela de venda ainda aberta, com o mesmo "
+                        "número), ou libere o número para a próxima nota (botão direito na nota, Excluir Registro), "
+                        "ou inutilize o número.");
+}
+
 bool NotaCancelada(int status) { return status == 101 || status == 135 || status == 151 || status == 155; }
 
 // The key's year and month (characters 3 to 6, "YYMM").
@@ -485,6 +493,39 @@ bool TFControleEmissaoNFe::verificaTresPanelAtivo(QWidget* a, QWidget* b, QWidge
   return true;
 }
 
+void TFControleEmissaoNFe::RelerRelacao() {
+  TConsulta& q = Dados().QVendaNfe;
+  if (!q.Aberta()) return;
+  const int id = q.Vazia() || q.Eof() ? 0 : q.Inteiro("id");
+  try {
+    q.Abrir();
+  } catch (...) {
+    // The list shows what the query holds now, even nothing.
+    Modelo->Recarregar();
+    throw;
+  }
+  Modelo->Recarregar();
+  if (q.Vazia()) return;
+  int linha = 0;
+  for (int i = 0; i < q.Quantidade(); ++i) {
+    q.IrPara(i);
+    if (q.Inteiro("id") == id) {
+      linha = i;
+      break;
+    }
+  }
+  SelecionarLinha(linha);
+}
+
+void AtualizarRelacaoDoControle() noexcept {
+  if (GInstancia == nullptr) return;
+  try {
+    GInstancia->RelerRelacao();
+  } catch (...) {
+    // The list is read again at the next search.
+  }
+}
+
 void TFControleEmissaoNFe::sbPesquisaClick() {
   Executar([this] {
     if (!verificaTresPanelAtivo(Panel3, pnSelecao, PnCartaCorrecao)) return;
@@ -619,6 +660,16 @@ void TFControleEmissaoNFe::SpeedButton4Click() {
                            "não pode ser reenviada."));
       return;
     }
+    if (situacao == 217 && q.Inteiro("Enviada") == 0 && q.Texto("Recibo").trimmed().isEmpty()) {
+      // Refused with a definite answer, and the stored note is still the
+      // one refused (a mended note goes back to its sale screen's row):
+      // sent unchanged, it would only be refused again.
+      Aviso(QStringLiteral("A NF-e nº %1 foi rejeitada pela SEFAZ (%2) e não foi alterada desde então: enviada "
+                           "novamente, seria rejeitada outra vez.\r")
+                .arg(q.Texto("numNota"), q.Texto("descStatus").trimmed()) +
+            OpcoesNotaRejeitada());
+      return;
+    }
     if (!MsgConfirma(QStringLiteral("Confirma opção"))) return;
     const QString chave = q.Texto("chaveNfe").trimmed();
     const QString usuario = q.Texto("Usuario");
@@ -708,8 +759,7 @@ bool TFControleEmissaoNFe::PerguntarReciboAntes(int id, const QString& chave, co
   // be released ("Excluir Registro") or voided.
   const QString texto = QString::number(nota.cStat) + " - " + nota.motivo;
   MarcarRecusadaNaoRecebida(Dados(), id, texto);
-  Aviso(texto + QStringLiteral("\rA nota foi rejeitada pela SEFAZ. Corrija-a e emita novamente, ou exclua o "
-                               "registro ou inutilize o número."));
+  Aviso(texto + QStringLiteral("\rA nota foi rejeitada pela SEFAZ e não foi autorizada. ") + OpcoesNotaRejeitada());
   return false;
 }
 
@@ -791,7 +841,8 @@ void TFControleEmissaoNFe::ReenviarNaoRecebida(int id, const QString& chave, con
       // Refused: the note is not held; the row is back to "not received",
       // and its number may now be released.
       DevolverNaoRecebida(d, id, texto, true);
-      Aviso(texto);
+      Aviso(texto + QStringLiteral("\rA nota foi rejeitada pela SEFAZ e não foi autorizada. ") +
+            OpcoesNotaRejeitada());
       break;
     default:
       Aviso(texto);

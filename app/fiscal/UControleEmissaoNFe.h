@@ -102,6 +102,7 @@ class TFControleEmissaoNFe : public QWidget {
   void SpeedButton9Click();   // customer-search panel
   void btnConfirmaClick();    // customer search
   void sbPesquisaClick();     // period search
+  void RelerRelacao();        // the list's search again, on the same note
   void SpeedButton3Click();   // list report
   void SpeedButton12Click();  // copy of a downloaded XML
   void ExcluirRegistro1Click();
@@ -181,5 +182,11 @@ class TFControleEmissaoNFe : public QWidget {
 
 // The screen's single instance; null when it is closed.
 TFControleEmissaoNFe* FControleEmissaoNFe();
+
+// The open control screen lists its rows again as they stand now (another
+// screen issued a note, or gave back its number); its selection stays on the
+// same note. Nothing happens without the screen or before its first search,
+// and a database that does not answer leaves the list as it was.
+void AtualizarRelacaoDoControle() noexcept;
 
 }  // namespace vizu

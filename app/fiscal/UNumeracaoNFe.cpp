@@ -567,10 +567,11 @@ TNotaSaneada SanearLinha(TDados& dados, TVIZuNFe& nfe, int id, const QString& ch
         // Refused: the authority holds nothing of this send; the row is
         // stored and unsent again, for the same number.
         TConsulta q(dados, QString("update VendaNfe set Status=1, descStatus=:P0, Enviada=0, Recibo=null where "
-                                   "id=:P1 and Status=:P2 and ") + kPendente);
+                                   "id=:P1 and Status=:P2 and chaveNfe=:P3 and ") + kPendente);
         q.SetParametro(0, QStringLiteral("Em digitação"));
         q.SetParametro(1, id);
         q.SetParametro(2, status);
+        q.SetParametro(3, chave);
         r.cStat = nota.cStat;
         r.motivo = nota.motivo;
         r.devolvida = q.Executar() == 1;
@@ -593,29 +594,30 @@ TNotaSaneada SanearLinha(TDados& dados, TVIZuNFe& nfe, int id, const QString& ch
     return r;
   }
   // A 217 keeps the row's mark of a send: the resend, not a release,
-  // settles it.
+  // settles it. The answer is about this key: a row freed and taken by
+  // another note meanwhile is not written.
   TConsulta q(dados,
               "update VendaNfe set Status=:P0, descStatus=:P1, Protocolo=:P2, DigestValue=:P3 where id=:P4 and "
-              "Status=:P5");
+              "Status=:P5 and chaveNfe=:P6");
   q.SetParametro(0, r.cStat);
   q.SetParametro(1, r.motivo.left(50));
   q.SetParametro(2, r.protocolo);
   q.SetParametro(3, r.digest);
   q.SetParametro(4, id);
   q.SetParametro(5, status);
+  q.SetParametro(6, chave);
   r.mudou = q.Executar() == 1;
   return r;
 }
 
 }  // namespace
 
-TNotaSaneada SanearNota(TDados& dados, TVIZuNFe& nfe, int id, const QString& ambiente) {
+TNotaSaneada SanearNota(TDados& dados, TVIZuNFe& nfe, int id, const QString& chave, const QString& ambiente) {
   TConsulta linha(dados, QString("select id, chaveNfe, Status, dtEmissao, Recibo from VendaNfe where id=:P0 and (") +
                              kPendente + " or " + kSemProtocolo + ")");
   linha.SetParametro(0, id);
   linha.Abrir();
-  const QString chave = linha.Vazia() ? QString() : linha.Texto("chaveNfe").trimmed();
-  if (chave.size() != 44) return {};
+  if (linha.Vazia() || chave.size() != 44 || linha.Texto("chaveNfe").trimmed() != chave) return {};
   return SanearLinha(dados, nfe, id, chave, linha.Inteiro("Status"), linha.Texto("Recibo").trimmed(),
                      linha.DataHora("dtEmissao").date(), ambiente);
 }

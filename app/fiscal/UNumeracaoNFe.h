@@ -233,8 +233,9 @@ struct TNotaSaneada {
 
 // One row settled now, as the recovery below does, without its grace
 // period: the caller's own send has ended. A row no longer pending (settled
-// meanwhile) is not asked about and comes back unchanged.
-TNotaSaneada SanearNota(TDados& dados, TVIZuNFe& nfe, int id, const QString& ambiente);
+// meanwhile), or no longer holding the note of `chave`, is not asked about
+// and comes back unchanged.
+TNotaSaneada SanearNota(TDados& dados, TVIZuNFe& nfe, int id, const QString& chave, const QString& ambiente);
 
 // Rows of the issuer and environment left sent with an unknown answer for
 // more than `carenciaSegundos` (a send still in progress elsewhere is left

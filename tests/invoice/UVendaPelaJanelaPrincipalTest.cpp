@@ -63,7 +63,10 @@
 #include "invoice/UVendaAtivoTela.h"
 #include "invoice/UVendaProduto.h"
 #include "tests/app/AplicacaoTeste.h"
+#include "invoice/UEmissaoVendaProduto.h"
+#include "invoice/UMontarNFeVenda.h"
 #include "invoice/VendaTelaTeste.h"
+#include "invoice/VendaTeste.h"
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"
 #include "webservices/component/VIZuNFe.h"
@@ -294,6 +297,118 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
     controle_->dtInicial->setDate(QDate(2024, 3, 1));
     controle_->dtFinal->setDate(QDate(2024, 3, 31));
     controle_->sbPesquisaClick();
+  }
+
+  // Sale A's note sent and never answered: the batch never reached the
+  // authority, or (`comRecibo`) it was taken with a receipt that then never
+  // answered and will tell the note refused (694). The sale stays on its
+  // screen; the control screen lists the note, selected.
+  TFVendaProduto& VendaSemResposta(bool comRecibo) {
+    menu_->VIZuNFe().Dormir = [](std::chrono::milliseconds) {};
+    autoridade::TRoteiro envio, mudo;
+    envio.Repeticoes = mudo.Repeticoes = 0;
+    if (comRecibo) {
+      envio.Modo = autoridade::TModoAutorizacao::Assincrono;
+      envio.cStatItens = {694};
+      mudo.Falha = autoridade::TFalha::Desconectar;
+      sefaz_->Roteirizar(autoridade::TServico::RetAutorizacao, mudo);
+    } else {
+      envio.Falha = autoridade::TFalha::Desconectar;
+    }
+    sefaz_->Roteirizar(autoridade::TServico::Autorizacao, envio);
+    TFVendaProduto& t = AbrirVenda();
+    Digitar(t);
+    Emitir(t);
+    EXPECT_EQ(Status(), std::vector<int>{11});
+    sefaz_->LimparRoteiros();
+    ListarNoControle();
+    controle_->SelecionarLinha(0);
+    return t;
+  }
+  // "Reenvia" on it: the receipt now tells the refusal, or the note not
+  // held (217) is sent again and refused (228). Returns what it said last.
+  QString ReenviaRecusado(bool comRecibo) {
+    roteiro_->pedidos.clear();
+    roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim)};  // "Confirma opção"
+    if (!comRecibo) {
+      autoridade::TRoteiro recusa;
+      recusa.cStatItens = {228};
+      sefaz_->Roteirizar(autoridade::TServico::Autorizacao, recusa);
+      roteiro_->respostas.push_back(RespostaJanela(TResultadoModal::Sim));  // "... não consta ... Deseja reenviá-la"
+    }
+    roteiro_->respostas.push_back(RespostaJanela(TResultadoModal::Ok));
+    controle_->SpeedButton4->click();
+    QCoreApplication::processEvents();
+    return Perguntas().isEmpty() ? QString() : Perguntas().last();
+  }
+  // Another sale, on a road of its own as a second sale screen drives it:
+  // 15 units (150,00), issued and authorised now. Returns its key.
+  QString OutraVendaAutorizada() {
+    const TAmbienteControle& a = controle_->Ambiente();
+    TMontadorNFeVenda montador(*a.nfe, *a.dados, a.ambiente);
+    TEmissaoVendaProduto emissao(*a.nfe, *a.dados, montador, a.prepararAmbiente, a.ambiente);
+    emissao.DanfeEmissao = a.danfe;
+    emissao.DefinirLayout = a.definirLayout;
+    TDadosVendaProduto venda = teste::VendaDeQuatroUnidades();
+    venda.itens = {{1, "PRODUTO TESTE", 15, 10, 150, 0, {}, "5.102"}};
+    roteiro_->respostas.push_back(RespostaJanela(TResultadoModal::Sim));  // "CONFIRMA EMISSÃO"
+    EXPECT_TRUE(emissao.Emitir(venda));
+    EXPECT_EQ(emissao.Resultado().cStat, 100);
+    return emissao.Resultado().chave;
+  }
+  // The rows: number, status, value, key.
+  std::vector<std::tuple<int, int, double, QString>> Notas() {
+    TConsulta q(banco_.dados(), "select numNota, Status, Valor, chaveNfe from VendaNfe order by numNota");
+    q.Abrir();
+    std::vector<std::tuple<int, int, double, QString>> r;
+    for (q.Primeiro(); !q.Eof(); q.Proximo())
+      r.emplace_back(q.Inteiro("numNota"), q.Inteiro("Status"), q.Campo("Valor").toDouble(),
+                     q.Texto("chaveNfe").trimmed());
+    return r;
+  }
+
+  // The rest of both roads to a freed number: the refused row of sale A
+  // (on screen `t`) freed, taken by another sale, then A's "Emitir".
+  void ConferirNumeroLiberadoTomado(TFVendaProduto& t) {
+    ASSERT_EQ(Status(), std::vector<int>{217});
+    ListarNoControle();
+    controle_->SelecionarLinha(0);
+    roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim)};  // "Confirma exclusão ..."
+    controle_->ExcluirRegistro1Click();
+    ASSERT_EQ(Status(), std::vector<int>{0});
+    const QString chaveB = OutraVendaAutorizada();
+    ASSERT_EQ(Notas().size(), 1u);
+    EXPECT_EQ(std::get<1>(Notas()[0]), 100);
+    EXPECT_EQ(std::get<3>(Notas()[0]), chaveB);
+    // Listed as it stands, not as "Número liberado".
+    TConsulta& lista = banco_.dados().QVendaNfe;
+    ASSERT_EQ(lista.Quantidade(), 1);
+    lista.IrPara(0);
+    EXPECT_EQ(lista.Inteiro("Status"), 100);
+    const int impressas = impressoes_;
+
+    ASSERT_TRUE(venda_);
+    avisos_.clear();
+    roteiro_->pedidos.clear();
+    roteiro_->respostas = {RespostaJanela(TResultadoModal::Ok), RespostaJanela(TResultadoModal::Sim)};
+    t.BitBtn2->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Perguntas().size(), 2) << Perguntas().join('|').toStdString();
+    EXPECT_TRUE(Perguntas()[0].contains(QString::fromUtf8("não foi autorizada")) &&
+                Perguntas()[0].contains("liberado") && Perguntas()[0].contains("000000001"))
+        << Perguntas()[0].toStdString();
+    EXPECT_FALSE(Perguntas()[0].contains(chaveB));
+    EXPECT_EQ(Perguntas()[1], QString::fromUtf8("CONFIRMA EMISSÃO"));
+    EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
+    // B's row as B left it; A under a number of its own, printed once.
+    const auto notas = Notas();
+    ASSERT_EQ(notas.size(), 2u);
+    EXPECT_EQ(notas[0], std::make_tuple(1, 100, 150.0, chaveB));
+    EXPECT_EQ(std::get<0>(notas[1]), 2);
+    EXPECT_EQ(std::get<1>(notas[1]), 100);
+    EXPECT_EQ(std::get<2>(notas[1]), 40.0);
+    EXPECT_EQ(impressoes_, impressas + 1);
+    EXPECT_EQ(ProximoNumero(), 3);
   }
 
   QStringList Perguntas() {
@@ -802,6 +917,70 @@ TEST_F(VendaPelaJanelaPrincipal, VendaSemRespostaEmitidaDeNovoFicaUmaSoNota) {
   const std::string xml =
       teste::LerArquivo((menu_->GetEnderecoXML() + v.Texto("chaveNfe").trimmed() + "-nfe.xml").toStdString());
   EXPECT_NE(xml.find("<protNFe"), std::string::npos);
+}
+
+// A resend the authority refused sends nobody back to "Reenvia": the control
+// screen names the refusal and what can be done, a second "Reenvia" of the
+// same note sends nothing, and the sale screen's "Emitir" takes the note
+// back for the mended sale, under its number.
+TEST_F(VendaPelaJanelaPrincipal, ReenvioRecusadoNaoVoltaAoReenvia) {
+  TFVendaProduto& t = VendaSemResposta(false);
+  const QString recusa = ReenviaRecusado(false);
+  EXPECT_TRUE(recusa.startsWith("228 - ") && recusa.contains("Excluir Registro") && recusa.contains("inutilize"))
+      << recusa.toStdString();
+  EXPECT_EQ(Status(), std::vector<int>{217});
+
+  const int envios = Pedidos(autoridade::TServico::Autorizacao);
+  ListarNoControle();
+  controle_->SelecionarLinha(0);
+  roteiro_->pedidos.clear();
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Ok)};
+  controle_->SpeedButton4->click();
+  EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), envios);
+  ASSERT_EQ(Perguntas().size(), 1);
+  EXPECT_TRUE(Perguntas()[0].contains(QString::fromUtf8("não foi alterada")) && Perguntas()[0].contains("228") &&
+              Perguntas()[0].contains("Excluir Registro"))
+      << Perguntas()[0].toStdString();
+
+  // The sale screen: the refusal told, with what can be done; nothing sent.
+  ASSERT_TRUE(venda_);
+  avisos_.clear();
+  roteiro_->pedidos.clear();
+  t.BitBtn2->click();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(avisos_.size(), 1);
+  EXPECT_TRUE(avisos_[0].contains("228") && avisos_[0].contains(QString::fromUtf8("mesmo número")) &&
+              !avisos_[0].contains("Reenvia"))
+      << avisos_[0].toStdString();
+  EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), envios);
+  EXPECT_EQ(Status(), std::vector<int>{1});
+  // Mended, it goes under the same number and is authorised.
+  avisos_.clear();
+  Emitir(t);
+  EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
+  ASSERT_EQ(Notas().size(), 1u);
+  EXPECT_EQ(std::get<0>(Notas()[0]), 1);
+  EXPECT_EQ(std::get<1>(Notas()[0]), 100);
+  EXPECT_EQ(ProximoNumero(), 2);
+}
+
+// Sale A's note refused and its number freed ("Excluir Registro"); sale B
+// takes that number, and that row, and is authorised. "Emitir" on A's
+// screen, still open, is told that its note was not authorised and its
+// number freed: B's note is neither its note nor printed again, B's row is
+// left alone, and A is issued as a note of its own. The control screen
+// lists each row as it stands without being searched again.
+TEST_F(VendaPelaJanelaPrincipal, NumeroLiberadoDoReenvioRecusadoNaoEhDestaVenda) {
+  TFVendaProduto& t = VendaSemResposta(false);
+  EXPECT_TRUE(ReenviaRecusado(false).startsWith("228 - "));
+  ConferirNumeroLiberadoTomado(t);
+}
+
+TEST_F(VendaPelaJanelaPrincipal, NumeroLiberadoDoLoteRecusadoNaoEhDestaVenda) {
+  TFVendaProduto& t = VendaSemResposta(true);
+  const QString recusa = ReenviaRecusado(true);
+  EXPECT_TRUE(recusa.startsWith("694 - ") && recusa.contains("Excluir Registro")) << recusa.toStdString();
+  ConferirNumeroLiberadoTomado(t);
 }
 
 // The sale screen closed while its note waits for the authority: a new
