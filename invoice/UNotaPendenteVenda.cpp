@@ -76,19 +76,20 @@ TNotaPendenteResolvida ResolverNotaPendente(TDados& dados, TVIZuNFe& nfe, const 
       } else if (r.cStat == 1 && !enviada) {
         // Back to stored and unsent on this screen's own reservation: the
         // authority refused it, and the same number serves the mended note.
+        // The row says why when the recovery found the refusal.
         r.desfecho = TDesfechoPendente::Devolvida;
+        if (r.recusa.isEmpty() && r.motivo != QLatin1String("Em digitação")) r.recusa = r.motivo;
       } else if (r.cStat == 217 && !enviada) {
         // Refused with a definite answer (its batch, or the control screen's
         // resend): sending it unchanged would be refused again. The row
         // comes back to this sale, stored and unsent, for the mended note;
         // the refusal is what the row says of it.
         TConsulta tomar(dados,
-                        "update VendaNfe set Status=1, descStatus=:P0 where id=:P1 and Status=217 and Enviada=0 and "
-                        "(Recibo is null or Recibo='') and Reserva=:P2 and chaveNfe=:P3");
-        tomar.SetParametro(0, QStringLiteral("Em digitação"));
-        tomar.SetParametro(1, pendente.reserva.id);
-        tomar.SetParametro(2, pendente.reserva.reserva);
-        tomar.SetParametro(3, pendente.chave);
+                        "update VendaNfe set Status=1 where id=:P0 and Status=217 and Enviada=0 and (Recibo is null "
+                        "or Recibo='') and Reserva=:P1 and chaveNfe=:P2");
+        tomar.SetParametro(0, pendente.reserva.id);
+        tomar.SetParametro(1, pendente.reserva.reserva);
+        tomar.SetParametro(2, pendente.chave);
         if (tomar.Executar() == 1) {
           r.desfecho = TDesfechoPendente::Devolvida;
           if (r.recusa.isEmpty()) r.recusa = r.motivo;

@@ -565,10 +565,11 @@ TNotaSaneada SanearLinha(TDados& dados, TVIZuNFe& nfe, int id, const QString& ch
       const TRespostaDoRecibo nota = RespostaDaNotaNoRecibo(ret, chave);
       if (DestinoDaResposta(nota.cStat) == TDestinoNota::Recusada) {
         // Refused: the authority holds nothing of this send; the row is
-        // stored and unsent again, for the same number.
+        // stored and unsent again, for the same number, and says why, so
+        // that the sale screen that sent it can tell the refusal.
         TConsulta q(dados, QString("update VendaNfe set Status=1, descStatus=:P0, Enviada=0, Recibo=null where "
                                    "id=:P1 and Status=:P2 and chaveNfe=:P3 and ") + kPendente);
-        q.SetParametro(0, QStringLiteral("Em digitação"));
+        q.SetParametro(0, QString("%1 - %2").arg(nota.cStat).arg(nota.motivo).left(50));
         q.SetParametro(1, id);
         q.SetParametro(2, status);
         q.SetParametro(3, chave);

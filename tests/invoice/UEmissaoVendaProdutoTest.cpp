@@ -238,6 +238,9 @@ TEST_F(EmissaoVendaProdutoE2E, RespostasDaAutoridade) {
        false},
   };
   int numero = 10;
+  // A case that leaves its note pending on the road: the next case's
+  // "Emitir" first tells that the note's row (deleted below) is not the sale's.
+  bool pendente = false;
   for (const auto& c : casos) {
     SCOPED_TRACE(c.cStat);
     // A number of its own per case: the authority remembers every key.
@@ -253,11 +256,13 @@ TEST_F(EmissaoVendaProdutoE2E, RespostasDaAutoridade) {
     r.cStatItens = {c.cStat};
     sefaz_->Roteirizar(autoridade::TServico::Autorizacao, r);
     teste::RoteiroInstalado roteiro;
-    roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim)};
+    if (pendente) roteiro->respostas.push_back(QVariant::fromValue(TResultadoModal::Ok));
+    roteiro->respostas.push_back(QVariant::fromValue(TResultadoModal::Sim));
     TDadosVendaProduto venda = VendaDeQuatroUnidades();
     venda.numeroNota = QString::number(numero).rightJustified(9, '0');
     ASSERT_TRUE(emissao_.Emitir(venda));
-    EXPECT_EQ(roteiro->pedidos.size(), 1u);
+    EXPECT_EQ(roteiro->pedidos.size(), pendente ? 2u : 1u);
+    pendente = c.status == std::vector<int>{11} && !c.finalizado;
     EXPECT_EQ(emissao_.Resultado().cStat, c.cStat);
     std::vector<int> status;
     for (const auto& [s, chave] : LinhasVenda()) status.push_back(s);

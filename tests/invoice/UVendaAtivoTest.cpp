@@ -28,6 +28,7 @@
 #include "app/AplicacaoTeste.h"
 #include "app/data/UDados.h"
 #include "app/fiscal/UFuncoesNFe.h"
+#include "app/fiscal/UNumeracaoNFe.h"
 #include "app/fiscal/UPreparacaoNFe.h"
 #include "autoridade/VIZuAutoridadeLocal.h"
 #include "danfe/VIZuNFeDANFEFR.h"
@@ -790,7 +791,66 @@ class VendaAtivoTelaE2E : public EmissaoVendaAtivoE2E {
     ASSERT_TRUE(tela_->EdtValorUnitExit());
     tela_->BitBtn8Click();
   }
+  // The sale typed and sent; the authority takes its batch, to refuse the
+  // note (694), and the batch's receipt never answers: the row waits,
+  // pending, on the screen. Returns the row's id.
+  int VendaSemResposta(teste::TDialogosRoteiro& roteiro) {
+    AbrirTela();
+    DigitarVenda(roteiro);
+    sefaz_->CarregarRoteiro("[NfeAutorizacao]\nmodo=assincrono\ncstatitens=694\nrepetir=0\n"
+                            "[NfeRetAutorizacao]\nfalha=desconectar\nrepetir=0\n",
+                            pasta_);
+    nfe_.Dormir = [](std::chrono::milliseconds) {};
+    roteiro.respostas = {QVariant::fromValue(TResultadoModal::Sim), QVariant::fromValue(TResultadoModal::Ok)};
+    tela_->BitBtn2->click();
+    sefaz_->LimparRoteiros();
+    TConsulta q(banco_.dados(), "select id, Status, Recibo from VendaNfe");
+    q.Abrir();
+    EXPECT_EQ(q.Quantidade(), 1);
+    EXPECT_EQ(q.Inteiro("Status"), 11);
+    reciboPendente_ = q.Texto("Recibo").trimmed().toStdString();
+    EXPECT_FALSE(reciboPendente_.empty());
+    return q.Inteiro("id");
+  }
+  // "Emite" once the sale's number has left it (`como`: "liberado",
+  // "inutilizado"): told so, the row neither asked about nor changed nor
+  // printed, and the sale issued as a note of its own, number 2.
+  void ConferirEmiteComoNotaPropria(teste::TDialogosRoteiro& roteiro, const QString& como) {
+    TConsulta linha(banco_.dados(), "select numNota, Status, descStatus, chaveNfe, Protocolo, Reserva, Estacao "
+                                    "from VendaNfe where numNota=1");
+    linha.Abrir();
+    const QVariantList antes = {linha.Campo("Status"), linha.Campo("descStatus"), linha.Campo("chaveNfe"),
+                                linha.Campo("Protocolo"), linha.Campo("Reserva"), linha.Campo("Estacao")};
+    const std::size_t consultas = Pedidos(autoridade::TServico::ConsultaProtocolo).size();
+    const std::size_t recibos = Pedidos(autoridade::TServico::RetAutorizacao).size();
+    roteiro.pedidos.clear();
+    const QVariant ok = QVariant::fromValue(TResultadoModal::Ok), sim = QVariant::fromValue(TResultadoModal::Sim);
+    roteiro.respostas = {ok, sim, ok};
+    tela_->BitBtn2->click();
+    ASSERT_GE(roteiro.pedidos.size(), 2u);
+    const QString aviso = roteiro.pedidos[0].mensagem.texto;
+    EXPECT_TRUE(aviso.contains(QString::fromUtf8("não foi autorizada")) && aviso.contains(como) &&
+                aviso.contains("000000001"))
+        << aviso.toStdString();
+    EXPECT_EQ(roteiro.pedidos[1].mensagem.texto, QString::fromUtf8("CONFIRMA EMISSÃO"));
+    EXPECT_EQ(Pedidos(autoridade::TServico::ConsultaProtocolo).size(), consultas);
+    // The new note's own receipt only.
+    const auto pedidosRecibo = Pedidos(autoridade::TServico::RetAutorizacao);
+    for (std::size_t i = recibos; i < pedidosRecibo.size(); ++i)
+      EXPECT_EQ(pedidosRecibo[i].Mensagem.find(reciboPendente_), std::string::npos);
+    linha.Abrir();
+    EXPECT_EQ((QVariantList{linha.Campo("Status"), linha.Campo("descStatus"), linha.Campo("chaveNfe"),
+                            linha.Campo("Protocolo"), linha.Campo("Reserva"), linha.Campo("Estacao")}),
+              antes);
+    TConsulta nova(banco_.dados(), "select Status, chaveNfe from VendaNfe where numNota=2");
+    nova.Abrir();
+    ASSERT_EQ(nova.Quantidade(), 1);
+    EXPECT_EQ(nova.Inteiro("Status"), 100);
+    EXPECT_EQ(danfe_.impressoes, 1);
+    EXPECT_EQ(Proximo(), 3);
+  }
   QPointer<TFVendaAtivo> tela_;
+  std::string reciboPendente_;  // the receipt of the batch VendaSemResposta sent
   int controle_ = 0;
   bool emiteDuranteEnvio_ = true;
 };
@@ -841,13 +901,17 @@ TEST_F(VendaAtivoTelaE2E, NotaDigitadaNaTelaAutorizada) {
   // next try takes the next one.
   EXPECT_EQ(Proximo(), 2);
 
+  // The row of that note gone: told that it is not the sale's note, and the
+  // sale goes as a new one.
   sefaz_->LimparRoteiros();
   TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
   roteiro->pedidos.clear();
-  roteiro->respostas = {sim};
+  roteiro->respostas = {ok, sim};
   emiteDuranteEnvio_ = true;
   tela_->BitBtn2->click();
-  EXPECT_EQ(roteiro->pedidos.size(), 1u);
+  ASSERT_EQ(roteiro->pedidos.size(), 2u);
+  EXPECT_TRUE(roteiro->pedidos[0].mensagem.texto.contains(QString::fromUtf8("não foi autorizada")))
+      << roteiro->pedidos[0].mensagem.texto.toStdString();
   EXPECT_FALSE(emiteDuranteEnvio_);
   const auto linhas = Linhas();
   ASSERT_EQ(linhas.size(), 1u);
@@ -980,6 +1044,48 @@ TEST_F(VendaAtivoTelaE2E, EmiteDepoisDaRespostaPerdidaResolveANotaEnviada) {
 
 // A CNPJ/CPF typed over the customer on the note puts that customer on the
 // note whole; an unknown one is told and the note keeps its customer.
+// The sale's batch refused, its number freed on the control screen and
+// taken by another workstation's sale, authorised: not this sale's note.
+TEST_F(VendaAtivoTelaE2E, NumeroLiberadoETomadoNaoEhANotaDaVenda) {
+  SemearClienteECfop();
+  teste::RoteiroInstalado roteiro;
+  const int id = VendaSemResposta(*roteiro);
+  ASSERT_TRUE(MarcarRecusadaNaoRecebida(banco_.dados(), id, QString::fromUtf8("694 - Rejeição")));
+  ASSERT_TRUE(LiberarNumero(banco_.dados(), id));
+  TNumeracaoNota outra;
+  outra.codigoEmitente = 1;
+  outra.cnpjEmitente = banco_.dados().QEmitente.Texto("Cnpj");
+  outra.ambiente = "2";
+  outra.estacao = "OUTRA#" + InstanciaAtual();
+  const TNotaReservada tomada = ReservarNumeroNota(banco_.dados(), outra);
+  ASSERT_EQ(tomada.id, id);
+  TLinhaNota l;
+  l.chave = QString(44, '7');
+  l.cliente = "OUTRO CLIENTE";
+  l.valor = 150;
+  GravarNotaReservada(banco_.dados(), tomada, outra, l, nullptr);
+  ExecutarAtivo(banco_.dados(), "update VendaNfe set Status=100, descStatus='Autorizado o uso da NF-e', "
+                                "Protocolo='135240000000001'");
+  ConferirEmiteComoNotaPropria(*roteiro, "liberado");
+}
+
+// The sale's number voided at another workstation while its note waited:
+// the voiding granted settles the row, and the sale goes as a new note.
+TEST_F(VendaAtivoTelaE2E, NumeroInutilizadoNaoEhANotaDaVenda) {
+  SemearClienteECfop();
+  teste::RoteiroInstalado roteiro;
+  VendaSemResposta(*roteiro);
+  TNumerosInutilizados n;
+  n.cnpjEmitente = banco_.dados().QEmitente.Texto("Cnpj");
+  n.ambiente = "2";
+  n.inicial = n.final_ = 1;
+  n.protocolo = "135240000000099";
+  n.motivo = QString::fromUtf8("Inutilização de número homologado");
+  n.recebimento = QDateTime::currentDateTime();
+  ASSERT_EQ(MarcarNumerosInutilizados(banco_.dados(), n), 1);
+  ConferirEmiteComoNotaPropria(*roteiro, "inutilizado");
+}
+
 TEST_F(VendaAtivoTelaE2E, DocumentoDigitadoSobreClienteTrocaODestinatarioInteiro) {
   Semear("0");
   ExecutarAtivo(banco_.dados(),

@@ -675,6 +675,8 @@ TEST_F(ControleEmissaoNFeTela, NotaNuncaRecebidaReenviadaComAMesmaChave) {
   const QString chave = QString::fromLatin1(teste::kChaveTeste);
   const QString pasta = NotaAssinadaNaPasta(sefaz);
   Semear({1, QDateTime(QDate::currentDate(), QTime(0, 0)), 11, "Necessário reenviar", chave, 10.0});
+  // Sent, as a row waiting for its resend always is.
+  TConsulta(banco_.dados(), "update VendaNfe set Enviada=1").Executar();
 
   // No: the row records that the authority does not hold it.
   roteiro_->pedidos.clear();
