@@ -422,11 +422,13 @@ void DevolverNaoRecebida(TDados& dados, int id, const QString& motivo, bool recu
   q.Executar();
 }
 
-bool MarcarNumeroInutilizado(TDados& dados, int id, const QString& motivo) {
+bool MarcarNumeroInutilizado(TDados& dados, int id, const QString& motivo, const QString& chave) {
   TConsulta q(dados, QString("update VendaNfe set Status=102, descStatus=:P0, Enviada=0, Reserva=null, Recibo=null "
-                             "where id=:P1 and ") + kNaoResolvida);
+                             "where id=:P1 and ") +
+                         (chave.isEmpty() ? "" : "chaveNfe=:P2 and ") + kNaoResolvida);
   q.SetParametro(0, motivo.left(50));
   q.SetParametro(1, id);
+  if (!chave.isEmpty()) q.SetParametro(2, chave);
   return q.Executar() == 1;
 }
 
@@ -573,10 +575,11 @@ TNotaSaneada SanearLinha(TDados& dados, TVIZuNFe& nfe, int id, const QString& ch
       const TRespostaDoRecibo nota = RespostaDaNotaNoRecibo(ret, chave);
       if (DestinoDaResposta(nota.cStat) == TDestinoNota::NumeroInutilizado) {
         // Its number is voided at the authority: no note of it is held, nor
-        // ever will be. The row is voided, as the send's own answer would.
+        // ever will be. The row is voided, as the send's own answer would,
+        // while it still holds this note.
         r.cStat = nota.cStat;
         r.motivo = nota.motivo;
-        r.mudou = MarcarNumeroInutilizado(dados, id, QString::number(nota.cStat) + " - " + nota.motivo);
+        r.mudou = MarcarNumeroInutilizado(dados, id, QString::number(nota.cStat) + " - " + nota.motivo, chave);
         return r;
       }
       if (DestinoDaResposta(nota.cStat) == TDestinoNota::Recusada) {

@@ -178,9 +178,9 @@ bool ReivindicarReenvio(TDados& dados, int id);
 void DevolverNaoRecebida(TDados& dados, int id, const QString& motivo, bool recusada);
 
 // The authority answered that the number is voided (206): its row, unless
-// the authority settled it, is marked voided, so that no note takes it
-// again.
-bool MarcarNumeroInutilizado(TDados& dados, int id, const QString& motivo);
+// the authority settled it (or, with `chave`, unless it no longer holds
+// that note), is marked voided, so that no note takes it again.
+bool MarcarNumeroInutilizado(TDados& dados, int id, const QString& motivo, const QString& chave = {});
 
 // A range voided at the authority: each number's own row (of the note's
 // model and series) becomes voided with the voiding's protocol, or a voided
