@@ -44,7 +44,11 @@
 //                         "Rejeição: Duplicidade de Evento", without protocol
 //   NfeInutilizacao       102 with the request's range; the same range (state,
 //                         CNPJ or CPF, model, series, first and last number)
-//                         voided before: 563
+//                         voided before: 563; a range holding a number that
+//                         a note taken here uses (authorised, denied,
+//                         cancelled; same state, issuer, model, series and
+//                         environment): 241 "Rejeição: Um número da faixa já
+//                         foi utilizado", nothing voided
 //   NfeConsultaCadastro   111 with one registration for the identifier asked
 //   NFeDistribuicaoDFe    138 with the authorised notes and registered events
 //                         of the party asked (and documents added by the
@@ -138,7 +142,8 @@
 // the last one stopped:
 //   - its lots: every receipt and its protocols, with the 105s still owed;
 //   - its notes: the authorised and denied ones, their keys, protocols,
-//     receipts and the numbers they used, their events and cancellations;
+//     receipts and the numbers they used (for 539 and 241), their events
+//     and cancellations;
 //     the events registered (for 573), voided ranges (for 206 and 563), CSC
 //     codes and the distribution's documents and NSUs;
 //   - its lots' tMed and the moment of their 103, for the 656 above;

@@ -145,6 +145,7 @@ std::string MotivoPadrao(TServico servico, int cStat) {
     case 217: return "Rejeição: NF-e não consta na base de dados da SEFAZ";
     case 218: return "Rejeição: NF-e já está cancelada na base de dados da SEFAZ";
     case 225: return "Rejeição: Falha no Schema XML do lote de NFe";
+    case 241: return "Rejeição: Um número da faixa já foi utilizado";
     case 259: return "Rejeição: CNPJ da consulta não cadastrado como contribuinte na UF";
     case 297: return "Rejeição: Assinatura difere do calculado";
     case 301: return "Uso Denegado: Irregularidade fiscal do emitente";
@@ -645,6 +646,22 @@ bool NumeroInutilizado(const std::vector<std::string>& faixas, const std::string
       return true;
   }
   return false;
+}
+
+// Whether the range ("cUF|CNPJ or CPF|mod|serie|first|last") of the
+// environment `tpAmb` holds a number that a note taken here uses
+// (authorised, denied, cancelled ...): `numeros` maps each number used
+// (NumeroDaNota) to the key that used it.
+bool FaixaComNumeroUsado(const std::map<std::string, std::string>& numeros, const std::string& faixa,
+                         const std::string& tpAmb) {
+  const std::string ambiente = "|" + tpAmb;
+  const std::vector<std::string> faixas{faixa};
+  return std::any_of(numeros.begin(), numeros.end(), [&](const auto& usado) {
+    const std::string& numero = usado.first;
+    return numero.size() > ambiente.size() &&
+           numero.compare(numero.size() - ambiente.size(), ambiente.size(), ambiente) == 0 &&
+           NumeroInutilizado(faixas, usado.second);
+  });
 }
 
 // The number a note uses, whatever its key: issuer, model, series and
@@ -1533,7 +1550,9 @@ TResposta TServicos::Atender(TRegistro& registro, const std::vector<TServico>& s
                                   TextoFilho(inf, "nNFIni") + "|" + TextoFilho(inf, "nNFFin");
         const bool repetida =
             std::find(st.inutilizadas.begin(), st.inutilizadas.end(), faixa) != st.inutilizadas.end();
-        int c = !valido ? 215 : (!assinado ? 297 : (repetida ? 563 : 102));
+        // As the real authority: no number that a note uses is voided.
+        const bool usada = !repetida && FaixaComNumeroUsado(st.numeros, faixa, tpAmb);
+        int c = !valido ? 215 : (!assinado ? 297 : (repetida ? 563 : (usada ? 241 : 102)));
         if (valido && assinado) c = pedido.cStat(c);
         const int cUF = Inteiro(TextoFilho(inf, "cUF"));
         std::string corpoInf = E("tpAmb", tpAmb) + E("verAplic", kVerAplic) + E("cStat", std::to_string(c)) +

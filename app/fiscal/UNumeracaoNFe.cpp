@@ -43,6 +43,14 @@ QDate MesDaChaveNota(const QString& chave) {
 // The pending states of a sent note whose answer never came.
 const char* const kPendente = "Enviada=1 and (Status=1 or Status=11 or Status=103 or Status=104 or Status=105)";
 
+// The states of a row the authority has not settled: a number taken or
+// released, a note stored, sent with its answer unknown, or not received.
+// A voiding of its number (granted, or told by a 206) proves that the
+// authority holds no note of it; a row it settled (authorised, denied,
+// cancelled, voided) keeps its state.
+const char* const kNaoResolvida =
+    "(Status=0 or Status=1 or Status=11 or Status=103 or Status=104 or Status=105 or Status=217)";
+
 }  // namespace
 
 const QString& SessaoAtual() {
@@ -414,11 +422,13 @@ void DevolverNaoRecebida(TDados& dados, int id, const QString& motivo, bool recu
   q.Executar();
 }
 
-bool MarcarNumeroInutilizado(TDados& dados, int id, const QString& motivo) {
-  TConsulta q(dados, "update VendaNfe set Status=102, descStatus=:P0, Enviada=0, Reserva=null, Recibo=null where "
-                     "id=:P1 and Status<>100 and Status<>150 and Status<>110");
+bool MarcarNumeroInutilizado(TDados& dados, int id, const QString& motivo, const QString& chave) {
+  TConsulta q(dados, QString("update VendaNfe set Status=102, descStatus=:P0, Enviada=0, Reserva=null, Recibo=null "
+                             "where id=:P1 and ") +
+                         (chave.isEmpty() ? "" : "chaveNfe=:P2 and ") + kNaoResolvida);
   q.SetParametro(0, motivo.left(50));
   q.SetParametro(1, id);
+  if (!chave.isEmpty()) q.SetParametro(2, chave);
   return q.Executar() == 1;
 }
 
@@ -428,10 +438,9 @@ int MarcarNumerosInutilizados(TDados& dados, const TNumerosInutilizados& n) {
   TConsulta linha(dados,
                   "select id, Status, Enviada from VendaNfe where CnpjEmitente=:P0 and ambiente=:P1 and modelo=:P2 "
                   "and serie=:P3 and numNota=:P4 and Duplicata=0");
-  TConsulta marcar(dados,
-                   "update VendaNfe set Status=102, descStatus=:P0, Protocolo=:P1, Cliente=:P2, Usuario=:P3, "
-                   "Reserva=null, Enviada=0, Recibo=null where id=:P4 and (Status=217 or (Enviada=0 and (Status=0 or "
-                   "Status=1)))");
+  TConsulta marcar(dados, QString("update VendaNfe set Status=102, descStatus=:P0, Protocolo=:P1, Cliente=:P2, "
+                                   "Usuario=:P3, Reserva=null, Enviada=0, Recibo=null where id=:P4 and ") +
+                               kNaoResolvida);
   TConsulta inserir(dados,
                     "insert into VendaNfe (numNota, dtEmissao, Cliente, cpfCNPJ, Status, descStatus, chaveNfe, Valor, "
                     "Usuario, Protocolo, ambiente, modelo, serie, CnpjEmitente, Enviada, Duplicata) values (:P0, :P1, "
@@ -442,9 +451,10 @@ int MarcarNumerosInutilizados(TDados& dados, const TNumerosInutilizados& n) {
     linha.Abrir();
     if (!linha.Vazia()) {
       // The number's own row: a number taken or released becomes voided, and
-      // so does a note the authority said it does not hold (217), sent or
-      // not: the authority voids no number a note of it uses. A note that
-      // may be held (pending, authorised) is left as it is.
+      // so does a note stored, sent with its answer unknown or not received
+      // (217): the authority voids no number that a note of it uses (241),
+      // so none holds this one, and none will (206). A note it settled
+      // (authorised, denied, cancelled) is left as it is.
       const QVariant m[] = {n.motivo.left(50), n.protocolo.left(40), QStringLiteral("INUTILIZAÇÃO DE NÚMERO"),
                             n.usuario.left(40), linha.Inteiro("id")};
       for (int i = 0; i < 5; ++i) marcar.SetParametro(i, m[i]);
@@ -563,6 +573,15 @@ TNotaSaneada SanearLinha(TDados& dados, TVIZuNFe& nfe, int id, const QString& ch
     const TRetConsReciDFe& ret = rec.NFeRetorno();
     if (ret.cStat == 104) {
       const TRespostaDoRecibo nota = RespostaDaNotaNoRecibo(ret, chave);
+      if (DestinoDaResposta(nota.cStat) == TDestinoNota::NumeroInutilizado) {
+        // Its number is voided at the authority: no note of it is held, nor
+        // ever will be. The row is voided, as the send's own answer would,
+        // while it still holds this note.
+        r.cStat = nota.cStat;
+        r.motivo = nota.motivo;
+        r.mudou = MarcarNumeroInutilizado(dados, id, QString::number(nota.cStat) + " - " + nota.motivo, chave);
+        return r;
+      }
       if (DestinoDaResposta(nota.cStat) == TDestinoNota::Recusada) {
         // Refused: the authority holds nothing of this send; the row is
         // stored and unsent again, for the same number, and says why, so

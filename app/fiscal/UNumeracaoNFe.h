@@ -23,14 +23,15 @@
 //                  sent, answer unknown: settled by the batch's receipt
 //                  (Recibo) and the protocol query at start-up, before an
 //                  emission and by the control screen. EnviadaEm and the
-//                  last query (SaneadaEm) are the database server's clock.
+//                  last query (SaneadaEm) are the database server's clock;
+//                  a granted voiding of its number voids it (102).
 //   217            the authority said it does not hold it: sent again with
 //                  its own key and number (claimed first, by id); its number
 //                  is released only after a definite refusal (Enviada 0, no
 //                  receipt), never on one query's word; a granted voiding
 //                  voids it.
 //   102            the number was voided (by the voiding screen, or a 206):
-//                  never handed out again.
+//                  never handed out again, never asked about nor resent.
 //   100 ... 303    settled by the authority.
 #pragma once
 
@@ -176,14 +177,17 @@ bool ReivindicarReenvio(TDados& dados, int id);
 // released.
 void DevolverNaoRecebida(TDados& dados, int id, const QString& motivo, bool recusada);
 
-// The authority answered that the number is voided (206): its row is marked
-// voided, so that no note takes it again.
-bool MarcarNumeroInutilizado(TDados& dados, int id, const QString& motivo);
+// The authority answered that the number is voided (206): its row, unless
+// the authority settled it (or, with `chave`, unless it no longer holds
+// that note), is marked voided, so that no note takes it again.
+bool MarcarNumeroInutilizado(TDados& dados, int id, const QString& motivo, const QString& chave = {});
 
 // A range voided at the authority: each number's own row (of the note's
-// model and series) becomes voided, or a voided row is written where the
-// number has none; so does a row the authority said it does not hold (217),
-// sent or not. Rows of notes the authority may hold are left alone.
+// model and series) becomes voided with the voiding's protocol, or a voided
+// row is written where the number has none. A row the authority has not
+// settled is voided too, even one sent with its answer unknown or not
+// received (217): the authority voids no number that a note of it uses.
+// Rows it settled (authorised, denied, cancelled, voided) are left alone.
 struct TNumerosInutilizados {
   QString cnpjEmitente;
   QString ambiente;

@@ -239,7 +239,15 @@ std::string EnvEvento(const std::vector<std::string>& eventosAssinados) {
   return r + "</envEvento>";
 }
 
-std::string InutNFeAssinada() { return Assinar(InutilizacaoDeTeste(), "inutNFe", "infInut", ""); }
+std::string InutNFeAssinada(int inicial, int final_, int serie) {
+  char id[48];
+  std::snprintf(id, sizeof id, "ID35241122233300018155%03d%09d%09d", serie, inicial, final_);
+  std::string xml = Substituir(InutilizacaoDeTeste(), "ID35241122233300018155001000000001000000010", id);
+  xml = Substituir(xml, "<serie>1</serie><nNFIni>1</nNFIni><nNFFin>10</nNFFin>",
+                   "<serie>" + std::to_string(serie) + "</serie><nNFIni>" + std::to_string(inicial) +
+                       "</nNFIni><nNFFin>" + std::to_string(final_) + "</nNFFin>");
+  return Assinar(xml, "inutNFe", "infInut", "");
+}
 
 std::string ConsCad() {
   return std::string("<ConsCad xmlns=\"") + kNs +

@@ -76,7 +76,9 @@ std::string ConsReciNFe(const std::string& nRec);
 std::string ConsSitNFe(const std::string& chave);
 std::string EnvEvento(const std::vector<std::string>& eventosAssinados);
 std::string EventoAssinado(const std::string& chave, int sequencia = 1);
-std::string InutNFeAssinada();
+// The voiding of numbers `inicial` to `final_` of the series (by default
+// series 1, 1 to 10).
+std::string InutNFeAssinada(int inicial = 1, int final_ = 10, int serie = 1);
 std::string ConsCad();
 std::string DistDFeInt(const std::string& cnpj, const std::string& ultNSU = "000000000000000");
 std::string AdmCscNFCe(int indOp, int idCsc = 0);

@@ -524,6 +524,47 @@ TEST_F(ServicosAutoridade, EventoRepetidoFaixaInutilizadaENumeroInutilizado) {
   }
 }
 
+// As the real authority, a range holding a number that a note taken here
+// uses (authorised, denied, cancelled) is not voided: 241, without protocol,
+// and nothing recorded. A refused note uses no number; another series is
+// another numbering.
+TEST_F(ServicosAutoridade, InutilizacaoDeNumeroUsadoRecusada) {
+  auto autorizar = [&](const std::string& nota) {
+    return Tag(Tag(Postar(TServico::Autorizacao, EnviNFe({nota}, true)).corpo, "infProt"), "cStat");
+  };
+  ASSERT_EQ(autorizar(NotaAssinada(3)), "100");
+  TRoteiro denegada;
+  denegada.cStatItens = {301};
+  autoridade->Roteirizar(TServico::Autorizacao, denegada);
+  ASSERT_EQ(autorizar(NotaAssinada(5)), "301");
+  ASSERT_EQ(autorizar(NotaAssinada(7)), "100");
+  ASSERT_EQ(Tag(Tag(Postar(TServico::RecepcaoEvento, EnvEvento({EventoAssinado(ChaveNota(7))})).corpo, "retEvento"),
+                "cStat"),
+            "135");
+  NotaTeste recusada;
+  recusada.numero = 9;
+  recusada.trocas = {{"<ICMSTot><vBC>20.00</vBC>", "<ICMSTot><vBC>21.00</vBC>"}};
+  ASSERT_EQ(autorizar(NotaAssinada(recusada)), "531");
+
+  const struct {
+    int inicial, final_, serie;
+    const char* cStat;
+  } casos[] = {{1, 4, 1, "241"}, {3, 3, 1, "241"}, {5, 5, 1, "241"}, {6, 7, 1, "241"},
+               {8, 9, 1, "102"}, {3, 3, 2, "102"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::to_string(c.inicial) + " a " + std::to_string(c.final_) + ", série " + std::to_string(c.serie));
+    const RespostaEnvio r = Postar(TServico::Inutilizacao, InutNFeAssinada(c.inicial, c.final_, c.serie));
+    ConfereSchema(Mensagem(r), "retInutNFe_v4.00.xsd");
+    EXPECT_EQ(Tag(r.corpo, "cStat"), c.cStat);
+    EXPECT_EQ(Tag(r.corpo, "nProt").empty(), std::string(c.cStat) == "241");
+    if (std::string(c.cStat) == "241") {
+      EXPECT_EQ(Tag(r.corpo, "xMotivo"), "Rejeição: Um número da faixa já foi utilizado");
+    }
+  }
+  // The range refused is not voided: its free number is still authorised.
+  EXPECT_EQ(autorizar(NotaAssinada(4)), "100");
+}
+
 // The receipt's tMed, enforced: a query less than tMed seconds (of the
 // authority's clock) after the 103 answers 656 and changes nothing; once
 // the time has passed the batch answers as usual. A script sets it per

@@ -117,11 +117,16 @@ TEST(EstacaoFilha, Emitir) {
   teste::RoteiroInstalado roteiro;
   for (int i = 0; i < 1000; ++i) roteiro->respostas.push_back(QVariant::fromValue(TResultadoModal::Sim));
 
-  // The voiding screen's work on one number first, when asked.
+  // The voiding screen's work on one number first, when asked ("INUTILIZACAO
+  // <cStat>"; a voiding refused or unanswered also prints its message).
   if (const int inutilizar = std::atoi(Variavel("VIZU_ESTACAO_INUTILIZAR", "0").c_str()); inutilizar > 0) {
     preparar();
-    nfe.WebServices().Inutiliza(teste::BancoDeTeste::kCnpj, "NUMERO PULADO NA EMISSAO", 2024, 55, 1, inutilizar,
-                                inutilizar);
+    try {
+      nfe.WebServices().Inutiliza(teste::BancoDeTeste::kCnpj, "NUMERO PULADO NA EMISSAO", 2024, 55, 1, inutilizar,
+                                  inutilizar);
+    } catch (const std::exception& e) {
+      std::cout << "RECUSA " << e.what() << std::endl;
+    }
     const TNFeInutilizacao& r = nfe.WebServices().Inutilizacao();
     std::cout << "INUTILIZACAO " << r.cStat() << std::endl;
     TNumerosInutilizados n;
@@ -130,7 +135,7 @@ TEST(EstacaoFilha, Emitir) {
     n.inicial = n.final_ = inutilizar;
     n.protocolo = QString::fromStdString(r.Protocolo);
     n.motivo = QString::fromStdString(r.xMotivo());
-    MarcarNumerosInutilizados(dados, n);
+    if (r.cStat() == 102) MarcarNumerosInutilizados(dados, n);
   }
   const int notas = std::atoi(Variavel("VIZU_ESTACAO_NOTAS", "1").c_str());
   for (int i = 0; i < notas; ++i) {
@@ -657,6 +662,77 @@ TEST_F(EstacoesNoMesmoBanco, NumeroLiberadoInutilizadoDepoisEmissao) {
   EXPECT_EQ(Linha("numNota=1", "Status"), 102);
   EXPECT_EQ(Linha("numNota=2", "Status"), 100);
   EXPECT_EQ(Conferir(), 1u);
+}
+
+// A note whose batch never reached the authority (sent, answer unknown) and
+// another workstation voiding its number: the voiding granted proves that
+// the authority holds no note of it, so the row is voided with the
+// voiding's protocol, and no later recovery asks about it again. The
+// authority refuses to void a number that a note of it uses (241): the
+// authorised note's row stays as it is. A voiding whose reply was lost, and
+// the number then sent (the authority answers 206 in the batch's receipt,
+// which never came): the recovery reads the receipt and voids the row.
+TEST_F(EstacoesNoMesmoBanco, NumeroPendenteInutilizadoPorOutraEstacao) {
+  Montar(false);
+  sefaz_->CarregarRoteiro("[NfeAutorizacao]\nfalha=desconectar\n", pasta_);
+  Terminar(Estacao("ESTACAO1", 1));
+  ASSERT_EQ(Linha("numNota=1", "Status"), 11);
+  ASSERT_EQ(Linha("numNota=1", "Enviada"), 1);
+
+  sefaz_->LimparRoteiros();
+  const std::string saida = Terminar(Estacao("ESTACAO2", 0, 300, {{"VIZU_ESTACAO_INUTILIZAR", "1"}}));
+  EXPECT_NE(saida.find("INUTILIZACAO 102"), std::string::npos) << saida;
+  static const std::regex protocolo("<nProt>(\\d+)</nProt>");
+  std::smatch p;
+  const std::string resposta = sefaz_->Registros().back().Resposta;
+  ASSERT_TRUE(std::regex_search(resposta, p, protocolo)) << resposta;
+  TConsulta q(*dados_, "select Status, Protocolo, Enviada, Recibo from VendaNfe where numNota=1");
+  q.Abrir();
+  EXPECT_EQ(q.Inteiro("Status"), 102);
+  EXPECT_EQ(q.Texto("Protocolo").toStdString(), p[1].str());
+  EXPECT_EQ(q.Inteiro("Enviada"), 0);
+  EXPECT_TRUE(q.Texto("Recibo").isEmpty());
+
+  // A new note with no grace: number 1 is not asked about nor sent again.
+  std::size_t pedidos = sefaz_->TotalRegistros();
+  std::string seguinte = Terminar(Estacao("ESTACAO1", 1, 0));
+  EXPECT_NE(seguinte.find("NOTA 100"), std::string::npos) << seguinte;
+  EXPECT_EQ(Linha("numNota=1", "Status"), 102);
+  EXPECT_EQ(Linha("numNota=2", "Status"), 100);
+  for (std::size_t i = pedidos; i < sefaz_->Registros().size(); ++i) {
+    EXPECT_NE(sefaz_->Registros()[i].Servico, autoridade::TServico::ConsultaProtocolo);
+    EXPECT_EQ(sefaz_->Registros()[i].Mensagem.find("<nNF>1</nNF>"), std::string::npos);
+  }
+
+  // The authorised number 2 is not voided.
+  const std::string recusada = Terminar(Estacao("ESTACAO2", 0, 300, {{"VIZU_ESTACAO_INUTILIZAR", "2"}}));
+  EXPECT_NE(recusada.find("INUTILIZACAO 241"), std::string::npos) << recusada;
+  EXPECT_NE(recusada.find("Rejeição: Um número da faixa já foi utilizado"), std::string::npos) << recusada;
+  EXPECT_EQ(Linha("numNota=2", "Status"), 100);
+
+  // Number 3 voided at the authority with its reply lost: nothing recorded,
+  // and the number is sent. The authority takes the batch (and decides 206);
+  // the workstation dies waiting for the receipt, which its row keeps.
+  sefaz_->CarregarRoteiro("[NfeInutilizacao]\nfalha=descartar\n", pasta_);
+  AtrasarRecibo(60000);
+  pedidos = sefaz_->TotalRegistros();
+  QProcess& morta = Estacao("ESTACAO1", 1, 300, {{"VIZU_ESTACAO_INUTILIZAR", "3"}});
+  EsperarPedidos(pedidos + 3);  // the voiding, the batch and its receipt query
+  ::kill(static_cast<pid_t>(morta.processId()), SIGKILL);
+  morta.waitForFinished(10000);
+  static const std::regex recibo("<nRec>(\\d+)</nRec>");
+  std::smatch r;
+  const std::string lote = sefaz_->Registros()[pedidos + 1].Resposta;
+  ASSERT_TRUE(std::regex_search(lote, r, recibo)) << lote;
+  ASSERT_TRUE(MarcarSemResposta(*dados_, Linha("numNota=3", "id"), QString::fromStdString(r[1].str())));
+  // The recovery reads the receipt: the number is voided.
+  sefaz_->LimparRoteiros();
+  seguinte = Terminar(Estacao("ESTACAO2", 1, 0));
+  EXPECT_NE(seguinte.find("NOTA 100"), std::string::npos) << seguinte;
+  EXPECT_EQ(Linha("numNota=3", "Status"), 102) << seguinte;
+  EXPECT_EQ(Linha("numNota=3", "Enviada"), 0);
+  EXPECT_EQ(Linha("numNota=4", "Status"), 100);
+  EXPECT_EQ(Conferir(), 2u);
 }
 
 // Rejections of the authority's table that the program's own list does not

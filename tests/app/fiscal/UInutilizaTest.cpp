@@ -18,8 +18,10 @@
 #include <QTest>
 
 #include <filesystem>
+#include <iterator>
 
 #include "app/TelasFiscaisTeste.h"
+#include "app/data/VIZuDialetoSQL.h"
 #include "app/fiscal/UOperacaoNFe.h"
 #include "app/fiscal/UStatus.h"
 
@@ -207,6 +209,73 @@ TEST_F(TelaInutiliza, RespostaPerdidaPedidaDeNovoMarcaInutilizadosSemComprovante
   Sql("update Emitente set NumeroNFHomolg=20");
   TNumeracaoNota n = Numeracao();
   EXPECT_EQ(ReservarNumeroNota(banco.dados(), n).numero, 23);
+}
+
+// A voiding granted proves that the authority holds no note of its numbers:
+// each row it has not settled (a note sent with its answer unknown, one not
+// received, one stored) is voided with the voiding's protocol, unsent and
+// without its receipt or reservation, and the recovery no longer asks about
+// it. A row the authority settled keeps its state.
+TEST_F(TelaInutiliza, NotaPendenteDaFaixaFicaInutilizadaComOProtocolo) {
+  teste::RoteiroInstalado roteiro;
+  const struct {
+    int status, enviada;
+    bool inutilizada;
+  } linhas[] = {{1, 1, true},    {11, 1, true},   {103, 1, true},  {104, 1, true},  {105, 1, true},
+                {217, 1, true},  {217, 0, true},  {1, 0, true},    {100, 0, false}, {150, 0, false},
+                {110, 0, false}, {301, 0, false}, {101, 0, false}, {135, 0, false}, {155, 0, false}};
+  const int ultimo = static_cast<int>(std::size(linhas));
+  // Sent an hour ago, past any grace; one more pending note after the range.
+  const QString inserir = "insert into VendaNfe (numNota, Status, descStatus, chaveNfe, Cliente, ambiente, modelo, "
+                          "serie, CnpjEmitente, Estacao, Reserva, Enviada, Recibo, Protocolo, Duplicata, EnviadaEm) "
+                          "values (:P0, :P1, 'SITUACAO', :P2, 'MARIA', '2', '55', '001', :P3, 'ESTACAO1', :P4, :P5, "
+                          ":P6, :P7, 0, " + AgoraNoServidor(banco.dados().Motor(), 3600) + ")";
+  auto semear = [&](int numero, int status, int enviada, bool resolvida) {
+    Sql(inserir, {numero, status, QString::fromStdString(teste::ChaveDeTeste(numero)),
+                  QString::fromLatin1(teste::BancoDeTeste::kCnpj), QStringLiteral("RESERVA-%1").arg(numero), enviada,
+                  enviada == 1 ? QVariant(QStringLiteral("351000000000%1").arg(numero, 3, 10, QLatin1Char('0')))
+                               : QVariant(),
+                  resolvida ? QVariant(QStringLiteral("135240000000077")) : QVariant()});
+  };
+  for (int i = 0; i < ultimo; ++i) semear(i + 1, linhas[i].status, linhas[i].enviada, !linhas[i].inutilizada);
+  semear(ultimo + 1, 11, 1, false);
+
+  tela->Edit4->setText(QStringLiteral("1"));
+  tela->Edit5->setText(QString::number(ultimo));
+  roteiro->respostas = {kSimInut, kOkInut};
+  ASSERT_TRUE(tela->Confirmar()) << Mensagens(*roteiro).join("|").toStdString();
+  const QString protocolo = tela->edProtocolo->text();
+  ASSERT_EQ(protocolo.size(), 15);
+  for (int i = 0; i < ultimo; ++i) {
+    SCOPED_TRACE(QString("status %1, enviada %2").arg(linhas[i].status).arg(linhas[i].enviada).toStdString());
+    TConsulta q(banco.dados(), "select * from VendaNfe where numNota=:P0");
+    q.SetParametro(0, i + 1);
+    q.Abrir();
+    ASSERT_EQ(q.Quantidade(), 1);
+    if (linhas[i].inutilizada) {
+      EXPECT_EQ(q.Inteiro("Status"), 102);
+      EXPECT_EQ(q.Texto("Protocolo"), protocolo);
+      EXPECT_EQ(q.Texto("descStatus"), tela->edMotivo->text());
+      EXPECT_EQ(q.Inteiro("Enviada"), 0);
+      EXPECT_TRUE(q.Texto("Recibo").isEmpty());
+      EXPECT_TRUE(q.Texto("Reserva").isEmpty());
+    } else {
+      EXPECT_EQ(q.Inteiro("Status"), linhas[i].status);
+      EXPECT_EQ(q.Texto("Protocolo"), QStringLiteral("135240000000077"));
+      EXPECT_EQ(q.Texto("descStatus"), QStringLiteral("SITUACAO"));
+    }
+  }
+  // The recovery asks only about the pending note outside the range (here
+  // without the authority's note services: its query fails).
+  QStringList falhas;
+  int preparado = 0;
+  EXPECT_EQ(SanearNotasPendentes(banco.dados(), nfe, QString::fromLatin1(teste::BancoDeTeste::kCnpj),
+                                 QStringLiteral("2"), 0, &falhas, [&] { ++preparado; }),
+            0);
+  EXPECT_EQ(preparado, 1);
+  ASSERT_EQ(falhas.size(), 1) << falhas.join("|").toStdString();
+  EXPECT_TRUE(falhas[0].startsWith(QString::fromStdString(teste::ChaveDeTeste(ultimo + 1)))) << falhas[0].toStdString();
+  EXPECT_EQ(Contar("select * from VendaNfe where numNota=:P0 and Status=11 and Enviada=1", {ultimo + 1}), 1);
 }
 
 TEST_F(TelaInutiliza, FalhaNoMeioDaFaixaNaoDeixaLinhas) {
