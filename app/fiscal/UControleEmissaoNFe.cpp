@@ -753,6 +753,15 @@ bool TFControleEmissaoNFe::PerguntarReciboAntes(int id, const QString& chave, co
   }
   if (ret.cStat != 104) return true;
   const TRespostaDoRecibo nota = RespostaDaNotaNoRecibo(ret, chave);
+  if (DestinoDaResposta(nota.cStat) == TDestinoNota::NumeroInutilizado) {
+    // The number is voided at the authority: nothing of this note is held,
+    // and nothing is sent again.
+    const QString texto = QString::number(nota.cStat) + " - " + nota.motivo;
+    MarcarNumeroInutilizado(Dados(), id, texto, chave);
+    Aviso(texto + QStringLiteral("\rO número da nota está inutilizado na SEFAZ: a nota não foi autorizada e não "
+                                 "será reenviada."));
+    return false;
+  }
   if (DestinoDaResposta(nota.cStat) != TDestinoNota::Recusada) return true;
   // Refused with a definite answer: the authority does not hold the note.
   // The row says so and holds nothing of that send, so that its number can

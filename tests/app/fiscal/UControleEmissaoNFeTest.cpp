@@ -635,6 +635,27 @@ TEST_F(ControleEmissaoNFeTela, ReenvioPerguntaOReciboAntesENaoLargaAPendente) {
   tela_->SelecionarLinha(0);
   tela_->ExcluirRegistro1Click();
   EXPECT_EQ(Status(1), 0) << Mensagens().join("|").toStdString();
+  delete tela_.data();
+
+  // A batch whose receipt says the number is voided (206): the row is
+  // voided at once, and nothing is asked or sent after the receipt.
+  ASSERT_TRUE(nfe_.NotasFiscais().LoadFromFile((pasta + chave + "-nfe.xml").toStdString()));
+  sefaz.CarregarRoteiro("[NfeAutorizacao]\nfalha=cortar\nmodo=assincrono\ncStatItens=206\n");
+  const std::size_t antes206 = sefaz.TotalRegistros();
+  EXPECT_ANY_THROW(nfe_.Enviar("1", false, false, false));
+  nfe_.NotasFiscais().Clear();
+  const std::string resposta206 = sefaz.Registros()[antes206].Resposta;
+  const std::size_t j = resposta206.find("<nRec>");
+  ASSERT_NE(j, std::string::npos) << resposta206;
+  pendente(QString::fromStdString(resposta206.substr(j + 6, 15)));
+  const std::size_t depois = sefaz.TotalRegistros();
+  Responder();
+  Abrir().SpeedButton4Click();
+  ASSERT_EQ(Mensagens().size(), 2) << Mensagens().join("|").toStdString();
+  EXPECT_TRUE(Mensagens()[1].startsWith("206 - ") && Mensagens()[1].contains("inutilizado"))
+      << Mensagens()[1].toStdString();
+  EXPECT_EQ(Status(1), 102);
+  EXPECT_EQ(servicos(depois), std::vector<S>{S::RetAutorizacao});
 }
 
 // A resend whose own outcome is unknown (the batch taken, its reply lost)
