@@ -187,14 +187,14 @@ TEST_F(VendaAtivoTeste, ItensPorRegime) {
       {"simples: CSOSN, the product's barcode unused, no freight", "1", {},
        {{"CSOSN", "101"}, {"CRT", "1"}, {"vFrete", "0.00"}, {"cEAN", "SEM GTIN"}}, {}},
       {"simples: contingency", "1", [](TDadosVendaAtivo& v) { v.formaEmissao = 1; }, {{"tpEmis", "4"}}, {}},
-      {"simples: interstate to a contributor takes the rate of the rules", "1",
+      {"simples: interstate to a contributor takes the interstate 12 %", "1",
        [](TDadosVendaAtivo& v) {
          v.clienteEstado = "BA";
          v.destUF = "BA";
          v.destCodMunicipio = "2927408";
        },
        {},
-       [](const TNFe& n) { EXPECT_DOUBLE_EQ(n.Det[0]->Imposto.ICMS.pICMS.ToDouble(), 7); }},
+       [](const TNFe& n) { EXPECT_DOUBLE_EQ(n.Det[0]->Imposto.ICMS.pICMS.ToDouble(), 12); }},
       {"simples: interstate to a customer without IE keeps the product rate", "1",
        [](TDadosVendaAtivo& v) {
          v.clienteEstado = "BA";
@@ -279,8 +279,53 @@ TEST_F(VendaAtivoTeste, TotaisICMSSaoOsDosGruposDosItens) {
     EXPECT_DOUBLE_EQ(t.vBCST.ToDouble(), c.vBCST);
     EXPECT_DOUBLE_EQ(t.vST.ToDouble(), c.vST);
     teste::ConferirTotaisICMS(Xml());
+    teste::ConferirICMSDeCadaItem(Xml());
     // The library's own check sums the items' model: it agrees.
     EXPECT_EQ(teste::RejeicoesDeTotais(n), std::vector<int>{});
+  }
+}
+
+// Simples Nacional, CSOSN 900 at 18 %: the item's rate is the product's
+// inside the state and towards a non-contributor, the interstate 12 %
+// towards a contributor of another state; either way its ICMS value is its
+// base at that rate, and the note's ICMS total is the items' values.
+TEST_F(VendaAtivoTeste, SimplesICMSDoItemNaTaxaQueEscreve) {
+  const struct {
+    const char* nome;
+    const char* uf;
+    const char* ie;
+    int valorUnitario;  // of the first item, quantity 1
+    const char *pICMS, *vICMS, *total;  // of the first item; the note's vICMS
+  } casos[] = {
+      {"inside the state", "SP", "111222333444", 20, "18.0000", "3.60", "12.60"},
+      {"to a contributor in another state", "RJ", "81234567", 20, "12.0000", "2.40", "8.40"},
+      {"to a contributor in another state, 150,00", "RJ", "81234567", 150, "12.0000", "18.00", "24.00"},
+      {"to a non-contributor in another state", "RJ", "", 20, "18.0000", "3.60", "12.60"},
+  };
+  Semear("1");
+  TConsulta(banco_.dados(), "update ProdAtivoFixo set CST_ICMS='CST900', Aliq_ICMS=18").Executar();
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TDadosVendaAtivo v = VendaAtivo();
+    v.clienteEstado = v.destUF = c.uf;
+    v.clienteIE = v.destIE = c.ie;
+    v.destIndicadorIE = *c.ie ? "1" : "9";
+    if (std::string(c.uf) == "RJ") {
+      v.destCodMunicipio = "3304557";
+      v.destMunicipio = "RIO DE JANEIRO";
+    }
+    v.itens = {{1, "TORNO MECANICO", "UN", 1, c.valorUnitario, c.valorUnitario, 0, "6.551"},
+               {2, "CADEIRA", "UN", 5, 10, 50, 0, "6.551"}};
+    nfe_.NotasFiscais().Clear();
+    ASSERT_TRUE(montador_.MontarNFeSimplesNacional(v));
+    const std::string xml = Xml();
+    const std::string primeiro = teste::ItensDaNota(xml).at(0);
+    EXPECT_EQ(TagAtivo(primeiro, "pICMS"), c.pICMS) << primeiro;
+    EXPECT_EQ(TagAtivo(primeiro, "vICMS"), c.vICMS) << primeiro;
+    EXPECT_EQ(TagAtivo(teste::BlocosXml(xml, "ICMSTot").at(0), "vICMS"), c.total) << xml;
+    teste::ConferirICMSDeCadaItem(xml);
+    teste::ConferirTotaisICMS(xml);
+    EXPECT_EQ(teste::RejeicoesDeTotais(nfe_.NotasFiscais().Items(0)->NFe()), std::vector<int>{});
   }
 }
 
