@@ -27,6 +27,7 @@
 #include "app/fiscal/UOperacaoNFe.h"
 #include "app/shell/UFiltroTeclado.h"
 #include "app/shell/UFuncoes.h"
+#include "invoice/UClienteDaTela.h"
 #include "invoice/UControlesTela.h"
 #include "invoice/UDialogosVenda.h"
 #include "invoice/UNumeroTela.h"
@@ -636,16 +637,8 @@ bool TFVendaAtivo::eventFilter(QObject* objeto, QEvent* evento) {
             QApplication::focusWidget() != BitBtn1)
           ConferirDocumentoCliente();
       }
-      if (objeto == Edit14) {
-        // Left by Tab or a click with another name typed over the customer
-        // on the note: the name is searched (the search and "Emite" take
-        // the typed name themselves).
-        const Qt::FocusReason razao = static_cast<QFocusEvent*>(evento)->reason();
-        QWidget* destino = QApplication::focusWidget();
-        if (razao != Qt::PopupFocusReason && razao != Qt::ActiveWindowFocusReason && destino != BitBtn1 &&
-            destino != BitBtn2 && !Panel19->isAncestorOf(destino))
-          ConferirNomeCliente();
-      }
+      // Another name typed over the customer on the note is searched.
+      if (objeto == Edit14) cliente_tela::SaidaDoNome(*this, evento);
       if (objeto == EdtQtde) EdtQtdeExit();
       if (objeto == EdtValorUnit) ficar = !EdtValorUnitExit();
       if (objeto == edDesconto) edDescontoExit();
@@ -694,8 +687,7 @@ void TFVendaAtivo::BitBtn1Click() {
   if (Edit15->text().trimmed().isEmpty() && ClienteAtual != 0 && !ClienteEmEdicao) EsvaziarDestinatario();
   // Another name typed over the customer on the note is a search by it:
   // the name never goes on the note beside that customer's document.
-  const bool nomeSobreCliente = ClienteAtual != 0 && !ClienteEmEdicao && !Edit14->text().trimmed().isEmpty() &&
-                                Edit14->text() != NomeClienteAtual && Edit15->text() == DocumentoClienteAtual;
+  const bool nomeSobreCliente = cliente_tela::NomeSobreCliente(*this);
   if ((!Edit14->text().isEmpty() && Edit15->text().isEmpty()) || nomeSobreCliente) {
     q.SetSQL(QStringLiteral("Select * from Clientes with (noLock) where Nome Like :P0"));
     q.SetParametro(0, "%" + Edit14->text() + "%");
@@ -703,7 +695,7 @@ void TFVendaAtivo::BitBtn1Click() {
     if (q.Vazia()) {
       if (nomeSobreCliente) Edit14->setText(NomeClienteAtual);
       AvisoAtivo(QStringLiteral("Cliente não localizado") +
-                 (nomeSobreCliente ? QStringLiteral("\r") + ClienteContinua() : QString()));
+                 (nomeSobreCliente ? QStringLiteral("\r") + cliente_tela::Continua(*this) : QString()));
       return;
     }
     DBGrid3->setRowCount(q.Quantidade());
@@ -782,56 +774,10 @@ bool TFVendaAtivo::ConferirDocumentoCliente() {
   return false;
 }
 
-QString TFVendaAtivo::ClienteContinua() const {
-  return QStringLiteral("O destinatário continua sendo %1 (%2).\rPara outro cliente, pesquise-o pelo nome ou pelo "
-                        "CNPJ/CPF.")
-      .arg(NomeClienteAtual, DocumentoClienteAtual);
-}
-
 void TFVendaAtivo::EsvaziarDestinatario() {
-  if (Edit14->text() == NomeClienteAtual) Edit14->clear();
-  for (QLineEdit* e : {Edit15, Edit16, Edit52, Edit17, Edit18, Edit19, Edit20, Edit21, Edit23, Edit24, Edit36,
-                       MaskEdit3})
-    e->clear();
-  ClienteAtual = 0;
-  for (QString* c : {&NomeClienteAtual, &DocumentoClienteAtual, &CepClienteAtual, &FoneClienteAtual,
-                     &EstadoClienteAtual, &IEClienteAtual})
-    c->clear();
-}
-
-bool TFVendaAtivo::ConferirNomeCliente() {
-  if (ClienteAtual == 0 || ClienteEmEdicao || TOperacaoNFe::EmAndamento() || Panel19->isVisible() ||
-      Edit14->text().trimmed().isEmpty() || Edit14->text() == NomeClienteAtual ||
-      Edit15->text() != DocumentoClienteAtual)
-    return true;
-  BitBtn1Click();
-  return false;
-}
-
-bool TFVendaAtivo::ConferirClienteDaNota() {
-  auto parar = [this](const QString& texto, QWidget* campo) {
-    PageControl2->setCurrentWidget(TabSheet4);
-    InformacaoAtivo(texto);
-    campo->setFocus();
-    return false;
-  };
-  if (ClienteEmEdicao)
-    return parar(QStringLiteral("ANTES DE EMITIR, GRAVE OU CANCELE A ALTERAÇÃO DO CLIENTE"), BtGrava);
-  if (!ConferirDocumentoCliente()) return false;
-  if (ClienteAtual == 0)
-    return parar(QStringLiteral("NECESSÁRIO SELECIONAR CLIENTE\rNenhum cliente cadastrado está no destinatário: "
-                                "pesquise-o pelo nome ou pelo CNPJ/CPF (\"Pesquisa\").\rNada foi enviado."),
-                 Edit14->text().trimmed().isEmpty() && !Edit15->text().trimmed().isEmpty() ? Edit15 : Edit14);
-  if (Edit14->text() == NomeClienteAtual) return true;
-  // A name typed and never searched: the note's name is its customer's.
-  const QString digitado = Edit14->text().trimmed();
-  Edit14->setText(NomeClienteAtual);
-  return parar((digitado.isEmpty() ? QStringLiteral("O nome do cliente estava vazio: voltou ao do cadastro.\r")
-                                   : QStringLiteral("O nome %1 não é o do cliente do CNPJ/CPF %2: voltou ao do "
-                                                    "cadastro.\r")
-                                         .arg(digitado, DocumentoClienteAtual)) +
-                   ClienteContinua() + QStringLiteral("\rNada foi enviado."),
-               Edit14);
+  cliente_tela::Esvaziar(*this, {Edit15, Edit16, Edit52, Edit17, Edit18, Edit19, Edit20, Edit21, Edit23, Edit24,
+                                 Edit36, MaskEdit3});
+  for (QString* c : {&CepClienteAtual, &FoneClienteAtual, &EstadoClienteAtual, &IEClienteAtual}) c->clear();
 }
 
 void TFVendaAtivo::BitBtn10Click() {
@@ -845,16 +791,7 @@ void TFVendaAtivo::BitBtn10Click() {
   Panel19->hide();
 }
 
-void TFVendaAtivo::BitBtn11Click() {
-  Panel19->hide();
-  // Closed without a choice: the name searched over the customer on the
-  // note goes back to that customer's.
-  if (ClienteAtual != 0 && !ClienteEmEdicao && Edit14->text() != NomeClienteAtual &&
-      Edit15->text() == DocumentoClienteAtual) {
-    Edit14->setText(NomeClienteAtual);
-    InformacaoAtivo(QStringLiteral("Nenhum cliente escolhido.\r") + ClienteContinua());
-  }
-}
+void TFVendaAtivo::BitBtn11Click() { cliente_tela::ListaFechada(*this, InformacaoAtivo); }
 
 void TFVendaAtivo::tpcontribuinteClick() {
   const qsizetype n = Edit15->text().size();
@@ -1283,7 +1220,8 @@ void TFVendaAtivo::BitBtn2Click() {
   // second note.
   if (!BitBtn2->isEnabled() || TOperacaoNFe::EmAndamento()) return;
   // Nothing reaches the note from two customers' rows.
-  if (!ConferirClienteDaNota()) return;
+  if (!cliente_tela::ConferirDaNota(*this, InformacaoAtivo, QStringLiteral("NECESSÁRIO SELECIONAR CLIENTE"), false))
+    return;
   const TDadosVendaAtivo venda = DadosDaTela();
   FEmissao->BitBtn2Click(venda);
   const TTributosAtivo& t = FMontador->Tributos();

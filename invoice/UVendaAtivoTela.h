@@ -141,18 +141,9 @@ class TFVendaAtivo : public QWidget {
   // registered customer of that document is placed whole, or the document
   // is refused and the placed customer's shown again. False: refused.
   bool ConferirDocumentoCliente();
-  // Another name in "Nome / Razão Social" over the placed customer (its
-  // document unchanged) is searched; false when the search ran.
-  bool ConferirNomeCliente();
-  // Before "Emite": no customer being changed, one placed, its document
-  // checked and the name shown its own (else it goes back to it, said, and
-  // nothing is sent). False: refused.
-  bool ConferirClienteDaNota();
   // No customer on the note: the recipient's fields emptied (a name typed
   // to search by stays).
   void EsvaziarDestinatario();
-  // "The recipient is still ..." naming the placed customer.
-  QString ClienteContinua() const;
   bool FConferindoDocumento = false;
   // The registered customer of that CNPJ/CPF placed on the note whole;
   // false when there is none.

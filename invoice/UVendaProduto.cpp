@@ -44,6 +44,7 @@
 #include "app/shell/UFuncoes.h"
 #include "webservices/component/VIZuNFe.h"
 #include "foundation/base/VIZuRecursos.h"
+#include "invoice/UClienteDaTela.h"
 #include "invoice/UControlesTela.h"
 #include "invoice/UDialogosVenda.h"
 
@@ -801,7 +802,9 @@ void TFVendaProduto::MontarTela() {
   connect(BitBtn2, &QPushButton::clicked, this, guarda([this] {
             if (!FAmbiente.emitir || TOperacaoNFe::EmAndamento()) return;
             // Nothing reaches the note from two customers' rows.
-            if (!ConferirClienteDaNota()) return;
+            if (!cliente_tela::ConferirDaNota(*this, AvisoVenda, QStringLiteral("Necessário Selecionar cliente"),
+                                              true))
+              return;
             FAmbiente.emitir(*this);
           }));
   connect(SpeedButton10, &QPushButton::clicked, this, guarda([this] {
@@ -1095,17 +1098,8 @@ bool TFVendaProduto::eventFilter(QObject* objeto, QEvent* evento) {
             destino != sbAdicionaCliente)
           ConferirDocumentoCliente();
       }
-      if (objeto == Edit14) {
-        // Left by Tab or a click with another name typed over the customer
-        // on the note: the name is searched. The search and "Emitir" take
-        // the typed name themselves; a window or list that opens is no
-        // leaving.
-        const Qt::FocusReason razao = static_cast<QFocusEvent*>(evento)->reason();
-        QWidget* destino = QApplication::focusWidget();
-        if (razao != Qt::PopupFocusReason && razao != Qt::ActiveWindowFocusReason && destino != BitBtn1 &&
-            destino != BitBtn2 && !Panel19->isAncestorOf(destino))
-          ConferirNomeCliente();
-      }
+      // Another name typed over the customer on the note is searched.
+      if (objeto == Edit14) cliente_tela::SaidaDoNome(*this, evento);
       if (objeto == Edit73) ficar = !Edit73Exit();
       if (objeto == edFrete) ficar = !edFreteExit();
       if (objeto == edSeguro) ficar = !edSeguroExit();
@@ -1215,8 +1209,7 @@ void TFVendaProduto::BitBtn1Click() {
   if (Edit15->text().trimmed().isEmpty() && ClienteAtual != 0 && !ClienteEmEdicao) EsvaziarDestinatario();
   // Another name typed over the customer on the note is a search by it:
   // the name never goes on the note beside that customer's document.
-  const bool nomeSobreCliente = ClienteAtual != 0 && !ClienteEmEdicao && !Edit14->text().trimmed().isEmpty() &&
-                                Edit14->text() != NomeClienteAtual && Edit15->text() == DocumentoClienteAtual;
+  const bool nomeSobreCliente = cliente_tela::NomeSobreCliente(*this);
   if ((!Edit14->text().isEmpty() && Edit15->text().isEmpty()) || nomeSobreCliente) {
     q.SetSQL("Select * from Clientes with (noLock) where Nome Like :P0");
     q.SetParametro(0, "%" + Edit14->text() + "%");
@@ -1239,7 +1232,7 @@ void TFVendaProduto::BitBtn1Click() {
       DBGrid3->setFocus();
     } else if (nomeSobreCliente) {
       Edit14->setText(NomeClienteAtual);
-      AvisoVenda(QStringLiteral("Cliente não localizado\r") + ClienteContinua());
+      AvisoVenda(QStringLiteral("Cliente não localizado\r") + cliente_tela::Continua(*this));
     } else {
       AvisoVenda("Cliente não localizado");
       sbAdicionaCliente->setEnabled(true);
@@ -1311,58 +1304,9 @@ bool TFVendaProduto::ConferirDocumentoCliente() {
   return false;
 }
 
-QString TFVendaProduto::ClienteContinua() const {
-  return QStringLiteral("O destinatário continua sendo %1 (%2).\rPara outro cliente, pesquise-o pelo nome ou pelo "
-                        "CNPJ/CPF.")
-      .arg(NomeClienteAtual, DocumentoClienteAtual);
-}
-
 void TFVendaProduto::EsvaziarDestinatario() {
-  if (Edit14->text() == NomeClienteAtual) Edit14->clear();
-  for (QLineEdit* e : {Edit15, Edit16, Edit52, Edit17, Edit18, Edit19, Edit20, Edit21, Edit23, Edit24, Edit36,
-                       MaskEdit3, edtISUF})
-    e->clear();
-  ClienteAtual = 0;
-  NomeClienteAtual.clear();
-  DocumentoClienteAtual.clear();
-}
-
-bool TFVendaProduto::ConferirNomeCliente() {
-  if (FAmbiente.dados == nullptr || ClienteAtual == 0 || ClienteEmEdicao || TOperacaoNFe::EmAndamento() ||
-      Panel19->isVisible() || Edit14->text().trimmed().isEmpty() || Edit14->text() == NomeClienteAtual ||
-      Edit15->text() != DocumentoClienteAtual)
-    return true;
-  BitBtn1Click();
-  return false;
-}
-
-bool TFVendaProduto::ConferirClienteDaNota() {
-  auto parar = [this](const QString& texto, QWidget* campo) {
-    PageControl2->setCurrentWidget(TabSheet4);
-    AvisoVenda(texto);
-    campo->setFocus();
-    return false;
-  };
-  if (ClienteEmEdicao)
-    return parar(QStringLiteral("ANTES DE EMITIR, GRAVE OU CANCELE A ALTERAÇÃO DO CLIENTE"), BtGrava);
-  if (!ConferirDocumentoCliente()) return false;
-  if (ClienteAtual == 0) {
-    // Typed and never searched: no registry row is behind it.
-    if (Edit14->text().trimmed().isEmpty() && Edit15->text().trimmed().isEmpty()) return true;
-    return parar(QStringLiteral("Necessário Selecionar cliente\rNenhum cliente cadastrado está no destinatário: "
-                                "pesquise-o pelo nome ou pelo CNPJ/CPF (Enter ou \"Pesquisa\").\rNada foi enviado."),
-                 Edit14->text().trimmed().isEmpty() ? Edit15 : Edit14);
-  }
-  if (Edit14->text() == NomeClienteAtual) return true;
-  // A name typed and never searched: the note's name is its customer's.
-  const QString digitado = Edit14->text().trimmed();
-  Edit14->setText(NomeClienteAtual);
-  return parar((digitado.isEmpty() ? QStringLiteral("O nome do cliente estava vazio: voltou ao do cadastro.\r")
-                                   : QStringLiteral("O nome %1 não é o do cliente do CNPJ/CPF %2: voltou ao do "
-                                                    "cadastro.\r")
-                                         .arg(digitado, DocumentoClienteAtual)) +
-                   ClienteContinua() + QStringLiteral("\rNada foi enviado."),
-               Edit14);
+  cliente_tela::Esvaziar(*this, {Edit15, Edit16, Edit52, Edit17, Edit18, Edit19, Edit20, Edit21, Edit23, Edit24,
+                                 Edit36, MaskEdit3, edtISUF});
 }
 
 void TFVendaProduto::acSairExecute() {
@@ -1374,16 +1318,7 @@ void TFVendaProduto::acSairExecute() {
   Panel19->hide();
 }
 
-void TFVendaProduto::acConfirmaExecute() {
-  Panel19->hide();
-  // Closed without a choice: the name searched over the customer on the
-  // note goes back to that customer's.
-  if (ClienteAtual != 0 && !ClienteEmEdicao && Edit14->text() != NomeClienteAtual &&
-      Edit15->text() == DocumentoClienteAtual) {
-    Edit14->setText(NomeClienteAtual);
-    AvisoVenda(QStringLiteral("Nenhum cliente escolhido.\r") + ClienteContinua());
-  }
-}
+void TFVendaProduto::acConfirmaExecute() { cliente_tela::ListaFechada(*this, AvisoVenda); }
 
 void TFVendaProduto::tpcontribuinteClick() {
   const int n = static_cast<int>(Edit15->text().size());

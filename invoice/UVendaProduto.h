@@ -231,18 +231,9 @@ class TFVendaProduto : public QWidget {
   // and the placed customer's shown again. False: refused.
   bool ConferirDocumentoCliente();
   bool FConferindoDocumento = false;
-  // Another name in "NOME / RAZÃO SOCIAL" over the placed customer (its
-  // document unchanged) is searched; false when the search ran.
-  bool ConferirNomeCliente();
-  // Before "Emitir": no customer being changed, the document checked, and
-  // the name shown the placed customer's (else it goes back to it, said,
-  // and nothing is sent). False: refused.
-  bool ConferirClienteDaNota();
   // No customer on the note: the recipient's fields emptied (a name typed
   // to search by stays).
   void EsvaziarDestinatario();
-  // "The recipient is still ..." naming the placed customer.
-  QString ClienteContinua() const;
   // The registered customer of that CNPJ/CPF placed on the note whole;
   // false when there is none.
   bool ColocarClientePorDocumento(const QString& documento);
