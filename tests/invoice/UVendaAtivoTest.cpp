@@ -803,6 +803,35 @@ class VendaAtivoTelaE2E : public EmissaoVendaAtivoE2E {
     ExecutarAtivo(banco_.dados(), "insert into CADCFOP (CFOP, Descricao, OBS_FIXA) values ('5.551', "
                                   "'VENDA DE ATIVO IMOBILIZADO', 'VENDA DE BEM DO ATIVO')");
   }
+  // A person in Campinas (no IE) and a company in Rio de Janeiro (with IE).
+  void SemearMaria() {
+    ExecutarAtivo(banco_.dados(),
+                  "insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, Fone, "
+                  "CodigoMun) values ('MARIA DA SILVA', '52998224725', '', 'RUA DAS PALMEIRAS', '20', 'CAMBUI', "
+                  "'CAMPINAS', 'SP', '13024000', '19988887777', 3509502)");
+  }
+  void SemearOutroCliente() {
+    ExecutarAtivo(banco_.dados(),
+                  "insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, Fone, "
+                  "CodigoMun) values ('OUTRO CLIENTE SA', '33444555000181', '81234567', 'RUA DO OUVIDOR', '50', "
+                  "'CENTRO', 'RIO DE JANEIRO', 'RJ', '20040030', '21987654321', 3304557)");
+  }
+  // The issuer under another regime (its products and rates with it), its
+  // next number kept.
+  void TrocarRegime(const QString& regime) {
+    if (regime == banco_.dados().QEmitente.Texto("Campo_1")) return;
+    const int proximo = Proximo();
+    SemearOutroRegime(regime);
+    ExecutarAtivo(banco_.dados(), "update Emitente set NumeroNFHomolg=:P0", {proximo});
+    banco_.dados().QEmitente.Abrir();
+  }
+  // Types `texto` over a field's whole text (empty: erases it).
+  static void Digitar(QLineEdit* campo, const QString& texto) {
+    campo->setFocus();
+    campo->selectAll();
+    if (texto.isEmpty()) QTest::keyClick(campo, Qt::Key_Backspace);
+    else QTest::keyClicks(campo, texto);
+  }
   // The seeded customer by its CNPJ, and the seeded CFOP picked from its list.
   void ClienteECfop() {
     tela_->Edit15->setText("11444777000161");
@@ -1070,10 +1099,7 @@ TEST_F(VendaAtivoTelaE2E, DocumentoDigitadoSobreClienteTrocaODestinatarioInteiro
 // nothing sent. Never a note with the CPF over the company's address.
 TEST_F(VendaAtivoTelaE2E, CpfDigitadoSobreEmpresaNuncaMisturaODestinatario) {
   SemearClienteECfop();
-  ExecutarAtivo(banco_.dados(),
-                "insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, Fone, "
-                "CodigoMun) values ('MARIA DA SILVA', '52998224725', '', 'RUA DAS PALMEIRAS', '20', 'CAMBUI', "
-                "'CAMPINAS', 'SP', '13024000', '19988887777', 3509502)");
+  SemearMaria();
   const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
   const struct {
     const char* nome;
@@ -1144,10 +1170,7 @@ TEST_F(VendaAtivoTelaE2E, CpfDigitadoSobreEmpresaNuncaMisturaODestinatario) {
 // it).
 TEST_F(VendaAtivoTelaE2E, DestinatarioEOClienteDaTelaMesmoComAConsultaDeClientesMovida) {
   SemearClienteECfop();
-  ExecutarAtivo(banco_.dados(),
-                "insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, Fone, "
-                "CodigoMun) values ('OUTRO CLIENTE SA', '33444555000181', '81234567', 'RUA DO OUVIDOR', '50', "
-                "'CENTRO', 'RIO DE JANEIRO', 'RJ', '20040030', '21987654321', 3304557)");
+  SemearOutroCliente();
   const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
   teste::RoteiroInstalado roteiro;
   // As the product-sale screen's search leaves it.
@@ -1179,12 +1202,7 @@ TEST_F(VendaAtivoTelaE2E, DestinatarioEOClienteDaTelaMesmoComAConsultaDeClientes
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    if (c.regime != banco_.dados().QEmitente.Texto("Campo_1")) {
-      const int proximo = Proximo();
-      SemearOutroRegime(c.regime);
-      ExecutarAtivo(banco_.dados(), "update Emitente set NumeroNFHomolg=:P0", {proximo});
-      banco_.dados().QEmitente.Abrir();
-    }
+    TrocarRegime(c.regime);
     ReabrirTela();
     DigitarVenda(*roteiro);
     c.mover();
@@ -1215,10 +1233,7 @@ TEST_F(VendaAtivoTelaE2E, DestinatarioEOClienteDaTelaMesmoComAConsultaDeClientes
 // product's 18 %, its value at that rate).
 TEST_F(VendaAtivoTelaE2E, AlteraEGravaDoClienteVaoParaANota) {
   SemearClienteECfop();
-  ExecutarAtivo(banco_.dados(),
-                "insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, Fone, "
-                "CodigoMun) values ('OUTRO CLIENTE SA', '33444555000181', '81234567', 'RUA DO OUVIDOR', '50', "
-                "'CENTRO', 'RIO DE JANEIRO', 'RJ', '20040030', '2122223333', 3304557)");
+  SemearOutroCliente();
   const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
   const struct {
     const char* nome;
@@ -1253,12 +1268,7 @@ TEST_F(VendaAtivoTelaE2E, AlteraEGravaDoClienteVaoParaANota) {
   teste::RoteiroInstalado roteiro;
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    if (c.regime != banco_.dados().QEmitente.Texto("Campo_1")) {
-      const int proximo = Proximo();
-      SemearOutroRegime(c.regime);
-      ExecutarAtivo(banco_.dados(), "update Emitente set NumeroNFHomolg=:P0", {proximo});
-      banco_.dados().QEmitente.Abrir();
-    }
+    TrocarRegime(c.regime);
     // An item whose group carries its rate and value.
     ExecutarAtivo(banco_.dados(), "update ProdAtivoFixo set CST_ICMS=:P0, Aliq_ICMS=18",
                   {c.regime == "0" ? "CST00" : "CST900"});
@@ -1271,12 +1281,7 @@ TEST_F(VendaAtivoTelaE2E, AlteraEGravaDoClienteVaoParaANota) {
     }
     QApplication::setActiveWindow(tela_);
     QTest::mouseClick(tela_->BtAltera, Qt::LeftButton);
-    for (const auto& [campo, texto] : c.digitado) {
-      QLineEdit* e = tela_->*campo;
-      e->setFocus();
-      e->selectAll();
-      QTest::keyClicks(e, texto);
-    }
+    for (const auto& [campo, texto] : c.digitado) Digitar(tela_->*campo, texto);
     roteiro->pedidos.clear();
     roteiro->respostas = {sim, ok};  // "CONFIRMA ALTERAÇÃO", "REGISTRO GRAVADO COM SUCESSO"
     QTest::mouseClick(tela_->BtGrava, Qt::LeftButton);
@@ -1307,18 +1312,9 @@ TEST_F(VendaAtivoTelaE2E, AlteraEGravaDoClienteVaoParaANota) {
 // missing and sends nothing.
 TEST_F(VendaAtivoTelaE2E, NomeDigitadoSobreClienteNuncaVaiComODocumentoDeOutro) {
   SemearClienteECfop();
-  ExecutarAtivo(banco_.dados(),
-                "insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, Fone, "
-                "CodigoMun) values ('MARIA DA SILVA', '52998224725', '', 'RUA DAS PALMEIRAS', '20', 'CAMBUI', "
-                "'CAMPINAS', 'SP', '13024000', '19988887777', 3509502)");
+  SemearMaria();
   const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
   teste::RoteiroInstalado roteiro;
-  auto digitar = [this](QLineEdit* campo, const QString& texto) {
-    campo->setFocus();
-    campo->selectAll();
-    if (texto.isEmpty()) QTest::keyClick(campo, Qt::Key_Backspace);
-    else QTest::keyClicks(campo, texto);
-  };
   const struct {
     const char* nome;
     std::function<void()> mudar;
@@ -1327,19 +1323,19 @@ TEST_F(VendaAtivoTelaE2E, NomeDigitadoSobreClienteNuncaVaiComODocumentoDeOutro) 
   } casos[] = {
       {"nome e Tab",
        [&] {
-         digitar(tela_->Edit14, "MARIA");
+         Digitar(tela_->Edit14, "MARIA");
          QTest::keyClick(tela_->Edit14, Qt::Key_Tab);
          ASSERT_TRUE(tela_->Panel19->isVisible());
          QTest::keyClick(tela_->DBGrid3, Qt::Key_Return);
          EXPECT_EQ(tela_->Edit17->text(), "RUA DAS PALMEIRAS");
        },
        "", "MARIA DA SILVA"},
-      {"nome e Emite sem pesquisar", [&] { digitar(tela_->Edit14, "MARIA DA SILVA"); },
+      {"nome e Emite sem pesquisar", [&] { Digitar(tela_->Edit14, "MARIA DA SILVA"); },
        "O nome MARIA DA SILVA não é o do cliente do CNPJ/CPF 11444777000161: voltou ao do cadastro.",
        "CLIENTE TESTE LTDA"},
       {"documento esvaziado e Emite",
        [&] {
-         digitar(tela_->Edit15, "");
+         Digitar(tela_->Edit15, "");
          QTest::keyClick(tela_->Edit15, Qt::Key_Tab);
          for (QLineEdit* e : {tela_->Edit14, tela_->Edit15, tela_->Edit16, tela_->Edit17, tela_->Edit21})
            EXPECT_EQ(e->text(), "");

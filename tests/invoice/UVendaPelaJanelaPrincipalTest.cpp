@@ -248,6 +248,24 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
     t.Edit33->setText("1");  // volumes, on the transport page
   }
 
+  // A new sale typed, its "Destinatário" page shown, no note row left
+  // from before.
+  TFVendaProduto& VendaNoDestinatario() {
+    Exec("delete from VendaNfe");
+    TFVendaProduto& t = NovaVenda();
+    Digitar(t);
+    EXPECT_EQ(t.Edit14->text(), "CLIENTE TESTE LTDA");
+    QApplication::setActiveWindow(menu_.get());
+    t.PageControl2->setCurrentWidget(t.TabSheet4);
+    return t;
+  }
+  // A person in Campinas, without IE.
+  void SemearMaria() {
+    Exec("insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, CodigoMun) "
+         "values ('MARIA DA SILVA', '52998224725', '', 'RUA DAS PALMEIRAS', '20', 'CAMBUI', 'CAMPINAS', 'SP', "
+         "'13024000', '3509502')");
+  }
+
   // Searches the product by description, types quantity and unit price and
   // confirms the item.
   void DigitarItem(TFVendaProduto& t, const QString& descricao, const QString& quantidade,
@@ -1376,9 +1394,7 @@ TEST_F(VendaPelaJanelaPrincipal, NadaFechaDuranteUmaOperacaoComASefaz) {
 // address, municipality and indicator, nothing of the company before. An
 // unknown CPF is told and changes nothing.
 TEST_F(VendaPelaJanelaPrincipal, CpfDigitadoSobreClienteVaiInteiroParaANota) {
-  Exec("insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, CodigoMun) "
-       "values ('MARIA DA SILVA', '52998224725', '', 'RUA DAS PALMEIRAS', '20', 'CAMBUI', 'CAMPINAS', 'SP', "
-       "'13024000', '3509502')");
+  SemearMaria();
   TFVendaProduto& t = AbrirVenda();
   ASSERT_NO_FATAL_FAILURE(Digitar(t));
   ASSERT_EQ(t.Edit14->text(), "CLIENTE TESTE LTDA");
@@ -1428,9 +1444,7 @@ TEST_F(VendaPelaJanelaPrincipal, CpfDigitadoSobreClienteVaiInteiroParaANota) {
 // an unknown one is refused and the company's document comes back. Either
 // way the authorised note's recipient is one registry row.
 TEST_F(VendaPelaJanelaPrincipal, CpfDeixadoSemEnterNaoMisturaClientes) {
-  Exec("insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, CodigoMun) "
-       "values ('MARIA DA SILVA', '52998224725', '', 'RUA DAS PALMEIRAS', '20', 'CAMBUI', 'CAMPINAS', 'SP', "
-       "'13024000', '3509502')");
+  SemearMaria();
   menu_->VIZuNFe().Dormir = [](std::chrono::milliseconds) {};
   const struct {
     const char* cpf;
@@ -1446,12 +1460,8 @@ TEST_F(VendaPelaJanelaPrincipal, CpfDeixadoSemEnterNaoMisturaClientes) {
   Entrar();
   for (const auto& c : casos) {
     SCOPED_TRACE(std::string(c.cpf) + (c.tab ? " Tab" : " Emitir"));
-    Exec("delete from VendaNfe");
-    TFVendaProduto& t = NovaVenda();
-    ASSERT_NO_FATAL_FAILURE(Digitar(t));
-    ASSERT_EQ(t.Edit14->text(), "CLIENTE TESTE LTDA");
-    QApplication::setActiveWindow(menu_.get());
-    t.PageControl2->setCurrentWidget(t.TabSheet4);
+    TFVendaProduto& t = VendaNoDestinatario();
+    ASSERT_FALSE(HasFailure());
     t.Edit15->setFocus();
     t.Edit15->selectAll();
     QTest::keyClicks(t.Edit15, c.cpf);
@@ -1501,9 +1511,7 @@ TEST_F(VendaPelaJanelaPrincipal, CpfDeixadoSemEnterNaoMisturaClientes) {
 // Each note sent carries one row's name and document, in its VendaNfe row
 // and its dest.
 TEST_F(VendaPelaJanelaPrincipal, NomeDigitadoSobreClienteNuncaVaiComODocumentoDeOutro) {
-  Exec("insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, CodigoMun) "
-       "values ('MARIA DA SILVA', '52998224725', '', 'RUA DAS PALMEIRAS', '20', 'CAMBUI', 'CAMPINAS', 'SP', "
-       "'13024000', '3509502')");
+  SemearMaria();
   menu_->VIZuNFe().Dormir = [](std::chrono::milliseconds) {};
   const QVariant ok = RespostaJanela(TResultadoModal::Ok);
   auto digitar = [](QLineEdit* campo, const QString& texto) {
@@ -1562,12 +1570,8 @@ TEST_F(VendaPelaJanelaPrincipal, NomeDigitadoSobreClienteNuncaVaiComODocumentoDe
   Entrar();
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    Exec("delete from VendaNfe");
-    TFVendaProduto& t = NovaVenda();
-    ASSERT_NO_FATAL_FAILURE(Digitar(t));
-    ASSERT_EQ(t.Edit14->text(), "CLIENTE TESTE LTDA");
-    QApplication::setActiveWindow(menu_.get());
-    t.PageControl2->setCurrentWidget(t.TabSheet4);
+    TFVendaProduto& t = VendaNoDestinatario();
+    ASSERT_FALSE(HasFailure());
     roteiro_->pedidos.clear();
     roteiro_->respostas.clear();
     ASSERT_NO_FATAL_FAILURE(c.mudar(t));
