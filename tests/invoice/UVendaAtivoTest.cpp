@@ -1228,12 +1228,14 @@ TEST_F(VendaAtivoTelaE2E, DestinatarioEOClienteDaTelaMesmoComAConsultaDeClientes
 
 // "Altera" on the placed customer, new values typed, "Grava": the note then
 // issued carries the row as saved (postcode, phone, state, IE), the checks
-// before it read the same, and under Simples Nacional the item's rate is
+// before it read the same (a postcode of seven digits, corrected, lets the
+// note go), and under Simples Nacional the item's rate is
 // the one of the saved state (a customer moved from RJ to SP: the
 // product's 18 %, its value at that rate).
 TEST_F(VendaAtivoTelaE2E, AlteraEGravaDoClienteVaoParaANota) {
   SemearClienteECfop();
   SemearOutroCliente();
+  ExecutarAtivo(banco_.dados(), "update Clientes set Cep='0453813' where cnpj='11444777000161'");
   const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
   const struct {
     const char* nome;
@@ -1243,7 +1245,7 @@ TEST_F(VendaAtivoTelaE2E, AlteraEGravaDoClienteVaoParaANota) {
     std::vector<std::pair<std::string, std::string>> dest;  // tags of the note's dest
     const char *pICMS, *vICMS;  // of the item ("" none)
   } casos[] = {
-      {"normal: postcode and phone",
+      {"normal: postcode (seven digits before) and phone",
        "0",
        "11444777000161",
        {{&TFVendaAtivo::Edit21, "04538133"}, {&TFVendaAtivo::MaskEdit3, "1155556666"}},
