@@ -61,14 +61,6 @@ const TfscFormaPagamento kFormas[] = {
 
 }  // namespace
 
-double AliquotaInterestadual(const QString& origem, const QString& ufOrigem, const QString& ufDestino) {
-  static const QStringList importadas = {"1", "2", "3", "8"};
-  if (importadas.contains(origem.trimmed())) return 4;
-  static const QStringList sulSudeste = {"SP", "RJ", "MG", "PR", "SC", "RS"};
-  if (sulSudeste.contains(ufOrigem.toUpper()) && !sulSudeste.contains(ufDestino.toUpper())) return 7;
-  return 12;
-}
-
 TMontadorNFeAtivo::TMontadorNFeAtivo(TVIZuNFe& nfe, TDados& dados, std::function<int()> emitente,
                                      std::function<QString()> ambiente)
     // The issuer's state's time, whatever zone the computer is set to.
@@ -332,14 +324,17 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
                                                csosn203, csosn300, csosn400, csosn500, csosn900};
         for (int k = 0; k < 10; ++k)
           if (cstIcms == QLatin1String(csosnTextos[k])) icms.CSOSN = csosns[k];
+        // Towards a contributor of another state the interstate 12 % is the
+        // item's rate; its value and the substitution are reckoned at the
+        // rate the group writes, so vICMS is always vBC x pICMS.
+        Currency taxa = aliq;
+        if (e.Texto("UF") != venda.clienteEstado && !venda.clienteIE.trimmed().isEmpty()) taxa = Currency(12);
         const Currency baseST = ProdutoEmCentavos(item.Qtde, pauta);
-        const Currency valor = PercentualEmCentavos(vProd, aliq);
+        const Currency valor = PercentualEmCentavos(vProd, taxa);
         // Without a substitution base there is no substitution: the
         // difference would be the item's own ICMS with its sign changed.
-        const Currency st = baseST > Currency() ? std::max(Currency(), valorST(baseST, valor)) : Currency();
-        Currency taxa = aliq;
-        if (e.Texto("UF") != venda.clienteEstado && !venda.clienteIE.trimmed().isEmpty())
-          taxa = DeReal(AliquotaInterestadual(origem, e.Texto("UF"), venda.clienteEstado));
+        const Currency st =
+            baseST > Currency() ? std::max(Currency(), Centavos(baseST * taxa / Currency(100) - valor)) : Currency();
         icms.pICMS = taxa;
         icms.pICMSST = taxa;
         if (temAliq) {

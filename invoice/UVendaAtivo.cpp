@@ -27,6 +27,7 @@
 #include "app/fiscal/UOperacaoNFe.h"
 #include "app/shell/UFiltroTeclado.h"
 #include "app/shell/UFuncoes.h"
+#include "invoice/UClienteDaTela.h"
 #include "invoice/UControlesTela.h"
 #include "invoice/UDialogosVenda.h"
 #include "invoice/UNumeroTela.h"
@@ -636,6 +637,8 @@ bool TFVendaAtivo::eventFilter(QObject* objeto, QEvent* evento) {
             QApplication::focusWidget() != BitBtn1)
           ConferirDocumentoCliente();
       }
+      // Another name typed over the customer on the note is searched.
+      if (objeto == Edit14) cliente_tela::SaidaDoNome(*this, evento);
       if (objeto == EdtQtde) EdtQtdeExit();
       if (objeto == EdtValorUnit) ficar = !EdtValorUnitExit();
       if (objeto == edDesconto) edDescontoExit();
@@ -680,12 +683,19 @@ void TFVendaAtivo::CopiarCliente() {
 
 void TFVendaAtivo::BitBtn1Click() {
   TConsulta& q = Dados().QClientes;
-  if (!Edit14->text().isEmpty() && Edit15->text().isEmpty()) {
+  // The document emptied: no customer is on the note any more.
+  if (Edit15->text().trimmed().isEmpty() && ClienteAtual != 0 && !ClienteEmEdicao) EsvaziarDestinatario();
+  // Another name typed over the customer on the note is a search by it:
+  // the name never goes on the note beside that customer's document.
+  const bool nomeSobreCliente = cliente_tela::NomeSobreCliente(*this);
+  if ((!Edit14->text().isEmpty() && Edit15->text().isEmpty()) || nomeSobreCliente) {
     q.SetSQL(QStringLiteral("Select * from Clientes with (noLock) where Nome Like :P0"));
     q.SetParametro(0, "%" + Edit14->text() + "%");
     q.Abrir();
     if (q.Vazia()) {
-      AvisoAtivo(QStringLiteral("Cliente não localizado"));
+      if (nomeSobreCliente) Edit14->setText(NomeClienteAtual);
+      AvisoAtivo(QStringLiteral("Cliente não localizado") +
+                 (nomeSobreCliente ? QStringLiteral("\r") + cliente_tela::Continua(*this) : QString()));
       return;
     }
     DBGrid3->setRowCount(q.Quantidade());
@@ -725,12 +735,17 @@ bool TFVendaAtivo::ColocarClientePorDocumento(const QString& documento) {
   q.Abrir();
   if (q.Vazia()) return false;
   q.Primeiro();
+  ColocarLinhaDoCliente();
+  return true;
+}
+
+void TFVendaAtivo::ColocarLinhaDoCliente() {
+  TConsulta& q = Dados().QClientes;
   const QVariant mun = q.Campo("CodigoMun");
   if (!mun.isNull()) Edit36->setText(QString::number(mun.toLongLong()));
   else if (q.Texto("Cidade") == QLatin1String("FORTALEZA")) Edit36->setText(QStringLiteral("2304400"));
   else Edit36->clear();  // nothing of the customer before stays
   CopiarCliente();
-  return true;
 }
 
 bool TFVendaAtivo::ConferirDocumentoCliente() {
@@ -743,15 +758,26 @@ bool TFVendaAtivo::ConferirDocumentoCliente() {
     ~TFim() { b = false; }
   } fim{FConferindoDocumento};
   const QString documento = Edit15->text().trimmed();
-  if (!documento.isEmpty() && ColocarClientePorDocumento(documento)) return true;
+  if (documento.isEmpty()) {
+    // Emptied to change the customer: the note has none until one is
+    // placed (by name or by document), nothing of the one before.
+    EsvaziarDestinatario();
+    return true;
+  }
+  if (ColocarClientePorDocumento(documento)) return true;
   // Not a registered customer: the note keeps the one placed, whole.
   Edit14->setText(NomeClienteAtual);
   Edit15->setText(DocumentoClienteAtual);
-  if (documento.isEmpty()) return true;
   InformacaoAtivo(QStringLiteral("CLIENTE NÃO LOCALIZADO\rO CNPJ/CPF %1 não é de um cliente cadastrado: o "
                                  "destinatário continua sendo %2 (%3).")
                       .arg(documento, NomeClienteAtual, DocumentoClienteAtual));
   return false;
+}
+
+void TFVendaAtivo::EsvaziarDestinatario() {
+  cliente_tela::Esvaziar(*this, {Edit15, Edit16, Edit52, Edit17, Edit18, Edit19, Edit20, Edit21, Edit23, Edit24,
+                                 Edit36, MaskEdit3});
+  for (QString* c : {&CepClienteAtual, &FoneClienteAtual, &EstadoClienteAtual, &IEClienteAtual}) c->clear();
 }
 
 void TFVendaAtivo::BitBtn10Click() {
@@ -765,7 +791,7 @@ void TFVendaAtivo::BitBtn10Click() {
   Panel19->hide();
 }
 
-void TFVendaAtivo::BitBtn11Click() { Panel19->hide(); }
+void TFVendaAtivo::BitBtn11Click() { cliente_tela::ListaFechada(*this, InformacaoAtivo); }
 
 void TFVendaAtivo::tpcontribuinteClick() {
   const qsizetype n = Edit15->text().size();
@@ -827,12 +853,14 @@ void TFVendaAtivo::BtGravaClick() {
   for (int i = 0; i < v.size(); ++i) p.SetParametro(i, v[i]);
   p.Executar();
   ClienteEmEdicao = false;
-  // The current customer row shows what was written.
+  // The customer on the note is the row as saved: its postcode, phone,
+  // state and IE, which the note and the checks before it read, too.
   TConsulta& q = Dados().QClientes;
   q.SetSQL(QStringLiteral("Select * from Clientes with (noLock) where Codigo=:P0"));
   q.SetParametro(0, ClienteAtual);
   q.Abrir();
   q.Primeiro();
+  if (!q.Vazia()) ColocarLinhaDoCliente();
   InformacaoAtivo(QStringLiteral("REGISTRO GRAVADO COM SUCESSO"));
 }
 
@@ -1133,8 +1161,10 @@ TDadosVendaAtivo TFVendaAtivo::DadosDaTela() const {
   v.chaveReferenciada = edChaveAcesso->text();
   v.ufEmitente = Edit9->text();
   v.municipioEmitente = Edit10->text();
-  v.destNome = Edit14->text();
-  v.destCnpjCpf = Edit15->text();
+  // The recipient is the customer placed on the screen, by the name and
+  // document of its row; with none placed, the note has none.
+  v.destNome = ClienteAtual != 0 ? NomeClienteAtual : QString();
+  v.destCnpjCpf = ClienteAtual != 0 ? DocumentoClienteAtual : QString();
   v.destIE = Edit16->text();
   v.destEndereco = Edit17->text();
   v.destNumero = Edit18->text();
@@ -1190,7 +1220,8 @@ void TFVendaAtivo::BitBtn2Click() {
   // second note.
   if (!BitBtn2->isEnabled() || TOperacaoNFe::EmAndamento()) return;
   // Nothing reaches the note from two customers' rows.
-  if (!ConferirDocumentoCliente()) return;
+  if (!cliente_tela::ConferirDaNota(*this, InformacaoAtivo, QStringLiteral("NECESSÁRIO SELECIONAR CLIENTE"), false))
+    return;
   const TDadosVendaAtivo venda = DadosDaTela();
   FEmissao->BitBtn2Click(venda);
   const TTributosAtivo& t = FMontador->Tributos();

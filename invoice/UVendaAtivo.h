@@ -100,11 +100,6 @@ struct TTributosAtivo {
   QString edFederal, edEstadual, edMunicipal, edTotalImposto;
 };
 
-// The interstate ICMS rate from the origin of the goods and the two states:
-// 4 for imported goods, 7 from the South and Southeast (but Espírito Santo)
-// to the other regions and Espírito Santo, 12 otherwise.
-double AliquotaInterestadual(const QString& origem, const QString& ufOrigem, const QString& ufDestino);
-
 class TMontadorNFeAtivo {
  public:
   // `emitente` gives the main window's issuer code, `ambiente` its

@@ -141,6 +141,9 @@ class TFVendaAtivo : public QWidget {
   // registered customer of that document is placed whole, or the document
   // is refused and the placed customer's shown again. False: refused.
   bool ConferirDocumentoCliente();
+  // No customer on the note: the recipient's fields emptied (a name typed
+  // to search by stays).
+  void EsvaziarDestinatario();
   bool FConferindoDocumento = false;
   // The registered customer of that CNPJ/CPF placed on the note whole;
   // false when there is none.
@@ -205,6 +208,9 @@ class TFVendaAtivo : public QWidget {
   void FormCreate();
   void FormShow();
   void CopiarCliente();
+  // The customer query's current row placed on the note whole, with its
+  // municipality code (by the search's rule).
+  void ColocarLinhaDoCliente();
   void AtualizarGradeItens();
   void ReabrirEmitente(const QString& sql);
 };

@@ -44,6 +44,7 @@
 #include "app/shell/UFuncoes.h"
 #include "webservices/component/VIZuNFe.h"
 #include "foundation/base/VIZuRecursos.h"
+#include "invoice/UClienteDaTela.h"
 #include "invoice/UControlesTela.h"
 #include "invoice/UDialogosVenda.h"
 
@@ -801,7 +802,9 @@ void TFVendaProduto::MontarTela() {
   connect(BitBtn2, &QPushButton::clicked, this, guarda([this] {
             if (!FAmbiente.emitir || TOperacaoNFe::EmAndamento()) return;
             // Nothing reaches the note from two customers' rows.
-            if (!ConferirDocumentoCliente()) return;
+            if (!cliente_tela::ConferirDaNota(*this, AvisoVenda, QStringLiteral("Necessário Selecionar cliente"),
+                                              true))
+              return;
             FAmbiente.emitir(*this);
           }));
   connect(SpeedButton10, &QPushButton::clicked, this, guarda([this] {
@@ -1095,6 +1098,8 @@ bool TFVendaProduto::eventFilter(QObject* objeto, QEvent* evento) {
             destino != sbAdicionaCliente)
           ConferirDocumentoCliente();
       }
+      // Another name typed over the customer on the note is searched.
+      if (objeto == Edit14) cliente_tela::SaidaDoNome(*this, evento);
       if (objeto == Edit73) ficar = !Edit73Exit();
       if (objeto == edFrete) ficar = !edFreteExit();
       if (objeto == edSeguro) ficar = !edSeguroExit();
@@ -1200,7 +1205,12 @@ void TFVendaProduto::PreencherDestinatario(bool codigoMunNuloZero) {
 void TFVendaProduto::BitBtn1Click() {
   TDados& d = Dados();
   TConsulta& q = d.QClientes;
-  if (!Edit14->text().isEmpty() && Edit15->text().isEmpty()) {
+  // The document emptied: no customer is on the note any more.
+  if (Edit15->text().trimmed().isEmpty() && ClienteAtual != 0 && !ClienteEmEdicao) EsvaziarDestinatario();
+  // Another name typed over the customer on the note is a search by it:
+  // the name never goes on the note beside that customer's document.
+  const bool nomeSobreCliente = cliente_tela::NomeSobreCliente(*this);
+  if ((!Edit14->text().isEmpty() && Edit15->text().isEmpty()) || nomeSobreCliente) {
     q.SetSQL("Select * from Clientes with (noLock) where Nome Like :P0");
     q.SetParametro(0, "%" + Edit14->text() + "%");
     q.Abrir();
@@ -1220,6 +1230,9 @@ void TFVendaProduto::BitBtn1Click() {
       Panel19->show();
       sbAdicionaCliente->setEnabled(false);
       DBGrid3->setFocus();
+    } else if (nomeSobreCliente) {
+      Edit14->setText(NomeClienteAtual);
+      AvisoVenda(QStringLiteral("Cliente não localizado\r") + cliente_tela::Continua(*this));
     } else {
       AvisoVenda("Cliente não localizado");
       sbAdicionaCliente->setEnabled(true);
@@ -1274,16 +1287,26 @@ bool TFVendaProduto::ConferirDocumentoCliente() {
     ~TFim() { b = false; }
   } fim{FConferindoDocumento};
   const QString documento = Edit15->text().trimmed();
-  if (!documento.isEmpty() && ColocarClientePorDocumento(documento)) return true;
+  if (documento.isEmpty()) {
+    // Emptied to change the customer: the note has none until one is
+    // placed (by name or by document), nothing of the one before.
+    EsvaziarDestinatario();
+    return true;
+  }
+  if (ColocarClientePorDocumento(documento)) return true;
   // Not a registered customer: the note keeps the one placed, whole.
   Edit14->setText(NomeClienteAtual);
   Edit15->setText(DocumentoClienteAtual);
-  if (documento.isEmpty()) return true;
   sbAdicionaCliente->setEnabled(true);
   AvisoVenda(QStringLiteral("CLIENTE NÃO LOCALIZADO\rO CNPJ/CPF %1 não é de um cliente cadastrado: o destinatário "
                             "continua sendo %2 (%3).\rPara outro cliente, pesquise-o ou cadastre-o pelo \"+\".")
                  .arg(documento, NomeClienteAtual, DocumentoClienteAtual));
   return false;
+}
+
+void TFVendaProduto::EsvaziarDestinatario() {
+  cliente_tela::Esvaziar(*this, {Edit15, Edit16, Edit52, Edit17, Edit18, Edit19, Edit20, Edit21, Edit23, Edit24,
+                                 Edit36, MaskEdit3, edtISUF});
 }
 
 void TFVendaProduto::acSairExecute() {
@@ -1295,7 +1318,7 @@ void TFVendaProduto::acSairExecute() {
   Panel19->hide();
 }
 
-void TFVendaProduto::acConfirmaExecute() { Panel19->hide(); }
+void TFVendaProduto::acConfirmaExecute() { cliente_tela::ListaFechada(*this, AvisoVenda); }
 
 void TFVendaProduto::tpcontribuinteClick() {
   const int n = static_cast<int>(Edit15->text().size());

@@ -231,6 +231,9 @@ class TFVendaProduto : public QWidget {
   // and the placed customer's shown again. False: refused.
   bool ConferirDocumentoCliente();
   bool FConferindoDocumento = false;
+  // No customer on the note: the recipient's fields emptied (a name typed
+  // to search by stays).
+  void EsvaziarDestinatario();
   // The registered customer of that CNPJ/CPF placed on the note whole;
   // false when there is none.
   bool ColocarClientePorDocumento(const QString& documento);

@@ -52,8 +52,10 @@ TDadosVendaProduto DadosDaTela(const TFVendaProduto& t) {
   v.ref1ASerie = t.Edit84->text();
   v.ref1ANumero = t.edNumeroNota1a->text();
 
-  v.destNome = t.Edit14->text();
-  v.destCnpjCpf = t.Edit15->text();
+  // The recipient is the customer placed on the screen, by the name and
+  // document of its row; with none placed, the note has none.
+  v.destNome = t.ClienteAtual != 0 ? t.NomeClienteAtual : QString();
+  v.destCnpjCpf = t.ClienteAtual != 0 ? t.DocumentoClienteAtual : QString();
   v.destIE = t.Edit16->text();
   v.destEndereco = t.Edit17->text();
   v.destNumero = t.Edit18->text();

@@ -79,6 +79,19 @@ inline void ConferirTotaisICMS(const std::string& xml) {
     EXPECT_EQ(s.itens.Texto(), s.total.Texto()) << "ICMSTot." << s.campoTotal << " and the items' " << s.campoItem;
 }
 
+// Each item's ICMS group agrees with itself: where it writes a rate and a
+// value, the value is its base times its rate, to the cent.
+inline void ConferirICMSDeCadaItem(const std::string& xml) {
+  for (const std::string& g : BlocosXml(xml, "ICMS")) {
+    bool temTaxa = false, temValor = false;
+    const Currency base = SomaTag(g, "vBC");
+    const Currency taxa = SomaTag(g, "pICMS", &temTaxa);
+    const Currency valor = SomaTag(g, "vICMS", &temValor);
+    if (!temTaxa || !temValor) continue;
+    EXPECT_NEAR(valor.ToDouble(), base.ToDouble() * taxa.ToDouble() / 100, 0.005 + 1e-9) << g;
+  }
+}
+
 // The amounts of one <det> element: the values of every <tag> inside every
 // <bloco> of the item (the whole item when bloco is empty), summed.
 inline Currency SomaNoItem(const std::string& det, const std::string& bloco, const std::string& tag) {

@@ -296,6 +296,7 @@ TEST_F(MontadorNFeVenda, TotaisICMSSaoOsDosGruposDosItens) {
     EXPECT_EQ(D(t.vFCPSTRet), c.vFCPSTRet);
     const std::string xml = nfe_.NotasFiscais().Items(0)->GerarXML();
     teste::ConferirTotaisICMS(xml);
+    teste::ConferirICMSDeCadaItem(xml);
     // The library's own check sums the items' model: it agrees.
     EXPECT_EQ(teste::RejeicoesDeTotais(n), std::vector<int>{});
   }

@@ -188,14 +188,14 @@ TEST_F(VendaAtivoTeste, ItensPorRegime) {
       {"simples: CSOSN, the product's barcode unused, no freight", "1", {},
        {{"CSOSN", "101"}, {"CRT", "1"}, {"vFrete", "0.00"}, {"cEAN", "SEM GTIN"}}, {}},
       {"simples: contingency", "1", [](TDadosVendaAtivo& v) { v.formaEmissao = 1; }, {{"tpEmis", "4"}}, {}},
-      {"simples: interstate to a contributor takes the rate of the rules", "1",
+      {"simples: interstate to a contributor takes the interstate 12 %", "1",
        [](TDadosVendaAtivo& v) {
          v.clienteEstado = "BA";
          v.destUF = "BA";
          v.destCodMunicipio = "2927408";
        },
        {},
-       [](const TNFe& n) { EXPECT_DOUBLE_EQ(n.Det[0]->Imposto.ICMS.pICMS.ToDouble(), 7); }},
+       [](const TNFe& n) { EXPECT_DOUBLE_EQ(n.Det[0]->Imposto.ICMS.pICMS.ToDouble(), 12); }},
       {"simples: interstate to a customer without IE keeps the product rate", "1",
        [](TDadosVendaAtivo& v) {
          v.clienteEstado = "BA";
@@ -280,8 +280,53 @@ TEST_F(VendaAtivoTeste, TotaisICMSSaoOsDosGruposDosItens) {
     EXPECT_DOUBLE_EQ(t.vBCST.ToDouble(), c.vBCST);
     EXPECT_DOUBLE_EQ(t.vST.ToDouble(), c.vST);
     teste::ConferirTotaisICMS(Xml());
+    teste::ConferirICMSDeCadaItem(Xml());
     // The library's own check sums the items' model: it agrees.
     EXPECT_EQ(teste::RejeicoesDeTotais(n), std::vector<int>{});
+  }
+}
+
+// Simples Nacional, CSOSN 900 at 18 %: the item's rate is the product's
+// inside the state and towards a non-contributor, the interstate 12 %
+// towards a contributor of another state; either way its ICMS value is its
+// base at that rate, and the note's ICMS total is the items' values.
+TEST_F(VendaAtivoTeste, SimplesICMSDoItemNaTaxaQueEscreve) {
+  const struct {
+    const char* nome;
+    const char* uf;
+    const char* ie;
+    int valorUnitario;  // of the first item, quantity 1
+    const char *pICMS, *vICMS, *total;  // of the first item; the note's vICMS
+  } casos[] = {
+      {"inside the state", "SP", "111222333444", 20, "18.0000", "3.60", "12.60"},
+      {"to a contributor in another state", "RJ", "81234567", 20, "12.0000", "2.40", "8.40"},
+      {"to a contributor in another state, 150,00", "RJ", "81234567", 150, "12.0000", "18.00", "24.00"},
+      {"to a non-contributor in another state", "RJ", "", 20, "18.0000", "3.60", "12.60"},
+  };
+  Semear("1");
+  TConsulta(banco_.dados(), "update ProdAtivoFixo set CST_ICMS='CST900', Aliq_ICMS=18").Executar();
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TDadosVendaAtivo v = VendaAtivo();
+    v.clienteEstado = v.destUF = c.uf;
+    v.clienteIE = v.destIE = c.ie;
+    v.destIndicadorIE = *c.ie ? "1" : "9";
+    if (std::string(c.uf) == "RJ") {
+      v.destCodMunicipio = "3304557";
+      v.destMunicipio = "RIO DE JANEIRO";
+    }
+    v.itens = {{1, "TORNO MECANICO", "UN", 1, c.valorUnitario, c.valorUnitario, 0, "6.551"},
+               {2, "CADEIRA", "UN", 5, 10, 50, 0, "6.551"}};
+    nfe_.NotasFiscais().Clear();
+    ASSERT_TRUE(montador_.MontarNFeSimplesNacional(v));
+    const std::string xml = Xml();
+    const std::string primeiro = teste::ItensDaNota(xml).at(0);
+    EXPECT_EQ(TagAtivo(primeiro, "pICMS"), c.pICMS) << primeiro;
+    EXPECT_EQ(TagAtivo(primeiro, "vICMS"), c.vICMS) << primeiro;
+    EXPECT_EQ(TagAtivo(teste::BlocosXml(xml, "ICMSTot").at(0), "vICMS"), c.total) << xml;
+    teste::ConferirICMSDeCadaItem(xml);
+    teste::ConferirTotaisICMS(xml);
+    EXPECT_EQ(teste::RejeicoesDeTotais(nfe_.NotasFiscais().Items(0)->NFe()), std::vector<int>{});
   }
 }
 
@@ -759,6 +804,35 @@ class VendaAtivoTelaE2E : public EmissaoVendaAtivoE2E {
     ExecutarAtivo(banco_.dados(), "insert into CADCFOP (CFOP, Descricao, OBS_FIXA) values ('5.551', "
                                   "'VENDA DE ATIVO IMOBILIZADO', 'VENDA DE BEM DO ATIVO')");
   }
+  // A person in Campinas (no IE) and a company in Rio de Janeiro (with IE).
+  void SemearMaria() {
+    ExecutarAtivo(banco_.dados(),
+                  "insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, Fone, "
+                  "CodigoMun) values ('MARIA DA SILVA', '52998224725', '', 'RUA DAS PALMEIRAS', '20', 'CAMBUI', "
+                  "'CAMPINAS', 'SP', '13024000', '19988887777', 3509502)");
+  }
+  void SemearOutroCliente() {
+    ExecutarAtivo(banco_.dados(),
+                  "insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, Fone, "
+                  "CodigoMun) values ('OUTRO CLIENTE SA', '33444555000181', '81234567', 'RUA DO OUVIDOR', '50', "
+                  "'CENTRO', 'RIO DE JANEIRO', 'RJ', '20040030', '21987654321', 3304557)");
+  }
+  // The issuer under another regime (its products and rates with it), its
+  // next number kept.
+  void TrocarRegime(const QString& regime) {
+    if (regime == banco_.dados().QEmitente.Texto("Campo_1")) return;
+    const int proximo = Proximo();
+    SemearOutroRegime(regime);
+    ExecutarAtivo(banco_.dados(), "update Emitente set NumeroNFHomolg=:P0", {proximo});
+    banco_.dados().QEmitente.Abrir();
+  }
+  // Types `texto` over a field's whole text (empty: erases it).
+  static void Digitar(QLineEdit* campo, const QString& texto) {
+    campo->setFocus();
+    campo->selectAll();
+    if (texto.isEmpty()) QTest::keyClick(campo, Qt::Key_Backspace);
+    else QTest::keyClicks(campo, texto);
+  }
   // The seeded customer by its CNPJ, and the seeded CFOP picked from its list.
   void ClienteECfop() {
     tela_->Edit15->setText("11444777000161");
@@ -1131,10 +1205,7 @@ TEST_F(VendaAtivoTelaE2E, DocumentoDigitadoSobreClienteTrocaODestinatarioInteiro
 // nothing sent. Never a note with the CPF over the company's address.
 TEST_F(VendaAtivoTelaE2E, CpfDigitadoSobreEmpresaNuncaMisturaODestinatario) {
   SemearClienteECfop();
-  ExecutarAtivo(banco_.dados(),
-                "insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, Fone, "
-                "CodigoMun) values ('MARIA DA SILVA', '52998224725', '', 'RUA DAS PALMEIRAS', '20', 'CAMBUI', "
-                "'CAMPINAS', 'SP', '13024000', '19988887777', 3509502)");
+  SemearMaria();
   const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
   const struct {
     const char* nome;
@@ -1205,10 +1276,7 @@ TEST_F(VendaAtivoTelaE2E, CpfDigitadoSobreEmpresaNuncaMisturaODestinatario) {
 // it).
 TEST_F(VendaAtivoTelaE2E, DestinatarioEOClienteDaTelaMesmoComAConsultaDeClientesMovida) {
   SemearClienteECfop();
-  ExecutarAtivo(banco_.dados(),
-                "insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, Fone, "
-                "CodigoMun) values ('OUTRO CLIENTE SA', '33444555000181', '81234567', 'RUA DO OUVIDOR', '50', "
-                "'CENTRO', 'RIO DE JANEIRO', 'RJ', '20040030', '21987654321', 3304557)");
+  SemearOutroCliente();
   const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
   teste::RoteiroInstalado roteiro;
   // As the product-sale screen's search leaves it.
@@ -1240,12 +1308,7 @@ TEST_F(VendaAtivoTelaE2E, DestinatarioEOClienteDaTelaMesmoComAConsultaDeClientes
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    if (c.regime != banco_.dados().QEmitente.Texto("Campo_1")) {
-      const int proximo = Proximo();
-      SemearOutroRegime(c.regime);
-      ExecutarAtivo(banco_.dados(), "update Emitente set NumeroNFHomolg=:P0", {proximo});
-      banco_.dados().QEmitente.Abrir();
-    }
+    TrocarRegime(c.regime);
     ReabrirTela();
     DigitarVenda(*roteiro);
     c.mover();
@@ -1266,6 +1329,163 @@ TEST_F(VendaAtivoTelaE2E, DestinatarioEOClienteDaTelaMesmoComAConsultaDeClientes
         {"cMun", "3550308"},        {"xMun", "SAO PAULO"},        {"UF", "SP"},    {"CEP", "01310100"},
         {"fone", "1133334455"},     {"IE", "111222333444"},       {"indIEDest", "1"}};
     for (const auto& [tag, valor] : esperado) EXPECT_EQ(TagAtivo(dest, tag), valor) << tag << "\n" << dest;
+  }
+}
+
+// "Altera" on the placed customer, new values typed, "Grava": the note then
+// issued carries the row as saved (postcode, phone, state, IE), the checks
+// before it read the same (a postcode of seven digits, corrected, lets the
+// note go), and under Simples Nacional the item's rate is
+// the one of the saved state (a customer moved from RJ to SP: the
+// product's 18 %, its value at that rate).
+TEST_F(VendaAtivoTelaE2E, AlteraEGravaDoClienteVaoParaANota) {
+  SemearClienteECfop();
+  SemearOutroCliente();
+  ExecutarAtivo(banco_.dados(), "update Clientes set Cep='0453813' where cnpj='11444777000161'");
+  const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
+  const struct {
+    const char* nome;
+    QString regime;
+    const char* documento;
+    std::vector<std::pair<QLineEdit* TFVendaAtivo::*, const char*>> digitado;
+    std::vector<std::pair<std::string, std::string>> dest;  // tags of the note's dest
+    const char *pICMS, *vICMS;  // of the item ("" none)
+  } casos[] = {
+      {"normal: postcode (seven digits before) and phone",
+       "0",
+       "11444777000161",
+       {{&TFVendaAtivo::Edit21, "04538133"}, {&TFVendaAtivo::MaskEdit3, "1155556666"}},
+       {{"CEP", "04538133"}, {"fone", "1155556666"}, {"UF", "SP"}, {"IE", "111222333444"}},
+       "18.0000",
+       "3.60"},
+      {"simples: moved from RJ to SP, with another IE",
+       "1",
+       "33444555000181",
+       {{&TFVendaAtivo::Edit17, "AVENIDA PAULISTA"},
+        {&TFVendaAtivo::Edit24, "SAO PAULO"},
+        {&TFVendaAtivo::Edit23, "SP"},
+        {&TFVendaAtivo::Edit36, "3550308"},
+        {&TFVendaAtivo::Edit21, "01310100"},
+        {&TFVendaAtivo::MaskEdit3, "1144445555"},
+        {&TFVendaAtivo::Edit16, "110042490114"}},
+       {{"CEP", "01310100"}, {"fone", "1144445555"}, {"UF", "SP"}, {"IE", "110042490114"}, {"xMun", "SAO PAULO"},
+        {"cMun", "3550308"}, {"indIEDest", "1"}},
+       "18.0000",
+       "3.60"},
+  };
+  teste::RoteiroInstalado roteiro;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TrocarRegime(c.regime);
+    // An item whose group carries its rate and value.
+    ExecutarAtivo(banco_.dados(), "update ProdAtivoFixo set CST_ICMS=:P0, Aliq_ICMS=18",
+                  {c.regime == "0" ? "CST00" : "CST900"});
+    ReabrirTela();
+    DigitarVenda(*roteiro);
+    if (QString(c.documento) != tela_->Edit15->text()) {
+      tela_->Edit15->setText(c.documento);
+      tela_->BitBtn1Click();
+      ASSERT_EQ(tela_->Edit15->text(), c.documento);
+    }
+    QApplication::setActiveWindow(tela_);
+    QTest::mouseClick(tela_->BtAltera, Qt::LeftButton);
+    for (const auto& [campo, texto] : c.digitado) Digitar(tela_->*campo, texto);
+    roteiro->pedidos.clear();
+    roteiro->respostas = {sim, ok};  // "CONFIRMA ALTERAÇÃO", "REGISTRO GRAVADO COM SUCESSO"
+    QTest::mouseClick(tela_->BtGrava, Qt::LeftButton);
+    ASSERT_EQ(roteiro->pedidos.size(), 2u);
+    EXPECT_EQ(roteiro->pedidos[1].mensagem.texto, QString::fromUtf8("REGISTRO GRAVADO COM SUCESSO"));
+
+    roteiro->pedidos.clear();
+    roteiro->respostas = {sim};
+    QTest::mouseClick(tela_->BitBtn2, Qt::LeftButton);
+    for (const auto& p : roteiro->pedidos)
+      if (p.mensagem.texto != QString::fromUtf8("CONFIRMA EMISSÃO")) ADD_FAILURE() << p.mensagem.texto.toStdString();
+    ASSERT_FALSE(Linhas().empty());
+    ASSERT_EQ(Linhas().back().first, 100);
+    const QString chave = Linhas().back().second;
+    const std::string dest = Destinatario(chave);
+    for (const auto& [tag, valor] : c.dest) EXPECT_EQ(TagAtivo(dest, tag), valor) << tag << "\n" << dest;
+    const std::string item = teste::ItensDaNota(NotaArquivada(chave)).at(0);
+    EXPECT_EQ(TagAtivo(item, "pICMS"), c.pICMS) << item;
+    EXPECT_EQ(TagAtivo(item, "vICMS"), c.vICMS) << item;
+    roteiro->pedidos.clear();
+  }
+}
+
+// A name typed over the customer on the note: leaving the field searches it
+// (the person chosen goes on the note whole); "Emite" without a search puts
+// the customer's name back, says so and sends nothing. The document
+// emptied empties the recipient, and "Emite" then names the customer
+// missing and sends nothing.
+TEST_F(VendaAtivoTelaE2E, NomeDigitadoSobreClienteNuncaVaiComODocumentoDeOutro) {
+  SemearClienteECfop();
+  SemearMaria();
+  const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
+  teste::RoteiroInstalado roteiro;
+  const struct {
+    const char* nome;
+    std::function<void()> mudar;
+    const char* mensagem;  // the start of "Emite"'s one message, which then sends nothing; or ""
+    const char* cliente;   // the note's customer (after a refusal: "Emite" again), or "" none
+  } casos[] = {
+      {"nome e Tab",
+       [&] {
+         Digitar(tela_->Edit14, "MARIA");
+         QTest::keyClick(tela_->Edit14, Qt::Key_Tab);
+         ASSERT_TRUE(tela_->Panel19->isVisible());
+         QTest::keyClick(tela_->DBGrid3, Qt::Key_Return);
+         EXPECT_EQ(tela_->Edit17->text(), "RUA DAS PALMEIRAS");
+       },
+       "", "MARIA DA SILVA"},
+      {"nome e Emite sem pesquisar", [&] { Digitar(tela_->Edit14, "MARIA DA SILVA"); },
+       "O nome MARIA DA SILVA não é o do cliente do CNPJ/CPF 11444777000161: voltou ao do cadastro.",
+       "CLIENTE TESTE LTDA"},
+      {"documento esvaziado e Emite",
+       [&] {
+         Digitar(tela_->Edit15, "");
+         QTest::keyClick(tela_->Edit15, Qt::Key_Tab);
+         for (QLineEdit* e : {tela_->Edit14, tela_->Edit15, tela_->Edit16, tela_->Edit17, tela_->Edit21})
+           EXPECT_EQ(e->text(), "");
+       },
+       "NECESSÁRIO SELECIONAR CLIENTE", ""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ReabrirTela();
+    DigitarVenda(*roteiro);
+    QApplication::setActiveWindow(tela_);
+    const auto linhas = Linhas().size();
+    const auto envios = Pedidos(autoridade::TServico::Autorizacao).size();
+    ASSERT_NO_FATAL_FAILURE(c.mudar());
+    roteiro->pedidos.clear();
+    const bool recusado = *c.mensagem != 0;
+    roteiro->respostas = {recusado ? ok : sim};
+    QTest::mouseClick(tela_->BitBtn2, Qt::LeftButton);
+    if (recusado) {
+      ASSERT_EQ(roteiro->pedidos.size(), 1u);
+      EXPECT_TRUE(roteiro->pedidos[0].mensagem.texto.startsWith(QString::fromUtf8(c.mensagem)))
+          << roteiro->pedidos[0].mensagem.texto.toStdString();
+      EXPECT_EQ(Linhas().size(), linhas);
+      EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao).size(), envios);
+      if (!*c.cliente) {
+        EXPECT_EQ(tela_->Edit15->text(), "");
+        continue;
+      }
+      EXPECT_EQ(tela_->Edit14->text(), c.cliente);
+      roteiro->pedidos.clear();
+      roteiro->respostas = {sim};
+      QTest::mouseClick(tela_->BitBtn2, Qt::LeftButton);
+    }
+    ASSERT_EQ(Linhas().size(), linhas + 1);
+    ASSERT_EQ(Linhas().back().first, 100);
+    const bool maria = std::string(c.cliente) == "MARIA DA SILVA";
+    EXPECT_EQ(ClienteDaLinha(Linhas().back().second),
+              (QStringList{c.cliente, maria ? "52998224725" : "11444777000161"}));
+    const std::string dest = Destinatario(Linhas().back().second);
+    EXPECT_EQ(TagAtivo(dest, maria ? "CPF" : "CNPJ"), maria ? "52998224725" : "11444777000161") << dest;
+    EXPECT_EQ(TagAtivo(dest, "xLgr"), maria ? "RUA DAS PALMEIRAS" : "AVENIDA PAULISTA") << dest;
+    roteiro->pedidos.clear();
   }
 }
 

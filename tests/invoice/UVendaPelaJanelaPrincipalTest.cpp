@@ -251,6 +251,24 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
     t.Edit33->setText("1");  // volumes, on the transport page
   }
 
+  // A new sale typed, its "Destinatário" page shown, no note row left
+  // from before.
+  TFVendaProduto& VendaNoDestinatario() {
+    Exec("delete from VendaNfe");
+    TFVendaProduto& t = NovaVenda();
+    Digitar(t);
+    EXPECT_EQ(t.Edit14->text(), "CLIENTE TESTE LTDA");
+    QApplication::setActiveWindow(menu_.get());
+    t.PageControl2->setCurrentWidget(t.TabSheet4);
+    return t;
+  }
+  // A person in Campinas, without IE.
+  void SemearMaria() {
+    Exec("insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, CodigoMun) "
+         "values ('MARIA DA SILVA', '52998224725', '', 'RUA DAS PALMEIRAS', '20', 'CAMBUI', 'CAMPINAS', 'SP', "
+         "'13024000', '3509502')");
+  }
+
   // Searches the product by description, types quantity and unit price and
   // confirms the item.
   void DigitarItem(TFVendaProduto& t, const QString& descricao, const QString& quantidade,
@@ -1555,9 +1573,7 @@ TEST_F(VendaPelaJanelaPrincipal, NadaFechaDuranteUmaOperacaoComASefaz) {
 // address, municipality and indicator, nothing of the company before. An
 // unknown CPF is told and changes nothing.
 TEST_F(VendaPelaJanelaPrincipal, CpfDigitadoSobreClienteVaiInteiroParaANota) {
-  Exec("insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, CodigoMun) "
-       "values ('MARIA DA SILVA', '52998224725', '', 'RUA DAS PALMEIRAS', '20', 'CAMBUI', 'CAMPINAS', 'SP', "
-       "'13024000', '3509502')");
+  SemearMaria();
   TFVendaProduto& t = AbrirVenda();
   ASSERT_NO_FATAL_FAILURE(Digitar(t));
   ASSERT_EQ(t.Edit14->text(), "CLIENTE TESTE LTDA");
@@ -1607,9 +1623,7 @@ TEST_F(VendaPelaJanelaPrincipal, CpfDigitadoSobreClienteVaiInteiroParaANota) {
 // an unknown one is refused and the company's document comes back. Either
 // way the authorised note's recipient is one registry row.
 TEST_F(VendaPelaJanelaPrincipal, CpfDeixadoSemEnterNaoMisturaClientes) {
-  Exec("insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, CodigoMun) "
-       "values ('MARIA DA SILVA', '52998224725', '', 'RUA DAS PALMEIRAS', '20', 'CAMBUI', 'CAMPINAS', 'SP', "
-       "'13024000', '3509502')");
+  SemearMaria();
   menu_->VIZuNFe().Dormir = [](std::chrono::milliseconds) {};
   const struct {
     const char* cpf;
@@ -1625,12 +1639,8 @@ TEST_F(VendaPelaJanelaPrincipal, CpfDeixadoSemEnterNaoMisturaClientes) {
   Entrar();
   for (const auto& c : casos) {
     SCOPED_TRACE(std::string(c.cpf) + (c.tab ? " Tab" : " Emitir"));
-    Exec("delete from VendaNfe");
-    TFVendaProduto& t = NovaVenda();
-    ASSERT_NO_FATAL_FAILURE(Digitar(t));
-    ASSERT_EQ(t.Edit14->text(), "CLIENTE TESTE LTDA");
-    QApplication::setActiveWindow(menu_.get());
-    t.PageControl2->setCurrentWidget(t.TabSheet4);
+    TFVendaProduto& t = VendaNoDestinatario();
+    ASSERT_FALSE(HasFailure());
     t.Edit15->setFocus();
     t.Edit15->selectAll();
     QTest::keyClicks(t.Edit15, c.cpf);
@@ -1665,6 +1675,129 @@ TEST_F(VendaPelaJanelaPrincipal, CpfDeixadoSemEnterNaoMisturaClientes) {
     } else {
       EXPECT_EQ(dest.find("PALMEIRAS"), std::string::npos) << dest;
       EXPECT_EQ(dest.find("52998224725"), std::string::npos) << dest;
+      EXPECT_NE(dest.find("<IE>111222333444</IE>"), std::string::npos) << dest;
+    }
+  }
+}
+
+// A name typed in "NOME / RAZÃO SOCIAL" over the company on the note never
+// goes to the note beside the company's document: Enter searches it and the
+// person chosen from the list goes on the note whole; "Emitir" without a
+// search puts the company's name back, says so and sends nothing; an
+// unknown name is told and changes nothing. Emptying the document empties
+// the recipient, so a search by name places another customer whole, and
+// "Emitir" with it empty names the recipient missing and sends nothing.
+// Each note sent carries one row's name and document, in its VendaNfe row
+// and its dest.
+TEST_F(VendaPelaJanelaPrincipal, NomeDigitadoSobreClienteNuncaVaiComODocumentoDeOutro) {
+  SemearMaria();
+  menu_->VIZuNFe().Dormir = [](std::chrono::milliseconds) {};
+  const QVariant ok = RespostaJanela(TResultadoModal::Ok);
+  auto digitar = [](QLineEdit* campo, const QString& texto) {
+    campo->setFocus();
+    campo->selectAll();
+    if (texto.isEmpty()) QTest::keyClick(campo, Qt::Key_Backspace);
+    else QTest::keyClicks(campo, texto);
+  };
+  // The person picked from the list the search opened.
+  auto escolherNaLista = [](TFVendaProduto& t) {
+    ASSERT_TRUE(t.Panel19->isVisible());
+    ASSERT_EQ(t.DBGrid3->rowCount(), 1);
+    QTest::keyClick(t.DBGrid3, Qt::Key_Return);
+    EXPECT_FALSE(t.Panel19->isVisible());
+  };
+  const struct {
+    const char* nome;
+    std::function<void(TFVendaProduto&)> mudar;  // on the "Destinatário" page, the company placed
+    const char* mensagem;  // the start of the one message of "Emitir", which then sends nothing; or ""
+    const char* cliente;   // the row's Cliente of the note sent (after the refusal: "Emitir" again)
+  } casos[] = {
+      {"nome e Enter",
+       [&](TFVendaProduto& t) {
+         digitar(t.Edit14, "MARIA");
+         QTest::keyClick(t.Edit14, Qt::Key_Return);
+         escolherNaLista(t);
+       },
+       "", "MARIA DA SILVA"},
+      {"nome e Emitir sem pesquisar",
+       [&](TFVendaProduto& t) { digitar(t.Edit14, "MARIA DA SILVA"); },
+       "O nome MARIA DA SILVA não é o do cliente do CNPJ/CPF 11444777000161: voltou ao do cadastro.",
+       "CLIENTE TESTE LTDA"},
+      {"nome desconhecido e Enter",
+       [&](TFVendaProduto& t) {
+         roteiro_->respostas.push_back(ok);
+         digitar(t.Edit14, "JOAO NINGUEM");
+         QTest::keyClick(t.Edit14, Qt::Key_Return);
+         EXPECT_EQ(t.Edit14->text(), "CLIENTE TESTE LTDA");
+       },
+       "", "CLIENTE TESTE LTDA"},
+      {"documento esvaziado, nome e Enter",
+       [&](TFVendaProduto& t) {
+         digitar(t.Edit15, "");
+         QTest::keyClick(t.Edit15, Qt::Key_Tab);
+         // Nothing of the company stays, nothing comes back.
+         for (QLineEdit* e : {t.Edit14, t.Edit15, t.Edit16, t.Edit17, t.Edit21, t.Edit36, t.MaskEdit3})
+           EXPECT_EQ(e->text(), "") << e->objectName().toStdString();
+         digitar(t.Edit14, "MARIA");
+         QTest::keyClick(t.Edit14, Qt::Key_Return);
+         escolherNaLista(t);
+       },
+       "", "MARIA DA SILVA"},
+      {"documento esvaziado e Emitir", [&](TFVendaProduto& t) { digitar(t.Edit15, ""); },
+       "Necessário Informar destinatário.", ""},
+  };
+  Entrar();
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TFVendaProduto& t = VendaNoDestinatario();
+    ASSERT_FALSE(HasFailure());
+    roteiro_->pedidos.clear();
+    roteiro_->respostas.clear();
+    ASSERT_NO_FATAL_FAILURE(c.mudar(t));
+    roteiro_->pedidos.clear();
+    const int envios = Pedidos(autoridade::TServico::Autorizacao);
+    const bool recusado = *c.mensagem != 0;
+    roteiro_->respostas = {recusado ? ok : RespostaJanela(TResultadoModal::Sim)};
+    QTest::mouseClick(t.BitBtn2, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    if (recusado) {
+      ASSERT_EQ(Perguntas().size(), 1) << Perguntas().join('|').toStdString();
+      EXPECT_TRUE(Perguntas()[0].startsWith(QString::fromUtf8(c.mensagem))) << Perguntas()[0].toStdString();
+      EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), envios);
+      EXPECT_TRUE(Status().empty());
+      EXPECT_EQ(t.PageControl2->currentWidget(), t.TabSheet4);
+      if (!*c.cliente) {
+        // Nothing put back behind the message.
+        EXPECT_EQ(t.Edit15->text(), "");
+        EXPECT_EQ(t.Edit17->text(), "");
+        continue;
+      }
+      // The company's name is back beside its document: "Emitir" again
+      // sends the note to the company.
+      EXPECT_EQ(t.Edit14->text(), "CLIENTE TESTE LTDA");
+      EXPECT_EQ(t.Edit15->text(), "11444777000161");
+      roteiro_->pedidos.clear();
+      Emitir(t);
+    }
+    ASSERT_EQ(Status(), std::vector<int>{100}) << Perguntas().join('|').toStdString();
+    const std::string cliente = c.cliente;
+    const std::string documento =
+        cliente == "MARIA DA SILVA" ? "<CPF>52998224725</CPF>" : "<CNPJ>11444777000161</CNPJ>";
+    TConsulta v(banco_.dados(), "select chaveNfe, Cliente, cpfCNPJ from VendaNfe");
+    v.Abrir();
+    EXPECT_EQ(v.Texto("Cliente").toStdString(), cliente);
+    EXPECT_EQ(v.Texto("cpfCNPJ"), cliente == "MARIA DA SILVA" ? "52998224725" : "11444777000161");
+    const std::string xml =
+        teste::LerArquivo((menu_->GetEnderecoXML() + v.Texto("chaveNfe").trimmed() + "-nfe.xml").toStdString());
+    const std::string dest = xml.substr(xml.find("<dest>"), xml.find("</dest>") - xml.find("<dest>"));
+    EXPECT_NE(dest.find(documento), std::string::npos) << dest;
+    if (cliente == "MARIA DA SILVA") {
+      EXPECT_NE(dest.find("<xLgr>RUA DAS PALMEIRAS</xLgr>"), std::string::npos) << dest;
+      EXPECT_EQ(dest.find("PAULISTA"), std::string::npos) << dest;
+      EXPECT_EQ(dest.find("<IE>"), std::string::npos) << dest;
+    } else {
+      EXPECT_NE(dest.find("<xLgr>AVENIDA PAULISTA</xLgr>"), std::string::npos) << dest;
+      EXPECT_EQ(dest.find("PALMEIRAS"), std::string::npos) << dest;
       EXPECT_NE(dest.find("<IE>111222333444</IE>"), std::string::npos) << dest;
     }
   }
