@@ -642,8 +642,10 @@ namespace {
 // One line per note: its name, then its answer or its state.
 QString LinhasDasNotas(const std::vector<TNotaNomeada>& notas) {
   QStringList linhas;
-  for (const TNotaNomeada& n : notas)
-    linhas << NomeDaNota(n) + ": " + QString::number(n.status) + " - " + n.descricao.trimmed();
+  for (const TNotaNomeada& n : notas) {
+    const QString descricao = n.descricao.trimmed();
+    linhas << NomeDaNota(n) + ": " + QString::number(n.status) + (descricao.isEmpty() ? "" : " - " + descricao);
+  }
   return linhas.join('\n');
 }
 
