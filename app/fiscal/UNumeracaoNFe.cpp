@@ -44,9 +44,19 @@ QDate MesDaChaveNota(const QString& chave) {
 // The pending states of a sent note whose answer never came.
 const char* const kPendente = "Enviada=1 and (Status=1 or Status=11 or Status=103 or Status=104 or Status=105)";
 
-// Rows of this workstation's machine: its copies (and a program of before,
-// named by the machine alone). Parameters: the machine, and it with "#%".
-const char* const kDaMaquina = "(Estacao=:PM or Estacao like :PC)";
+// Rows of the issuer and environment (:P0, :P1) and of this workstation's
+// machine: its copies, and a program of before named by the machine alone
+// (:P2, :P3). AbrirDaMaquina binds them.
+const char* const kDaMaquina = "(Estacao=:P2 or Estacao like :P3)";
+
+void AbrirDaMaquina(TConsulta& q, const QString& cnpjEmitente, const QString& ambiente, const QString& estacao) {
+  const QString maquina = MaquinaDaEstacao(estacao);
+  q.SetParametro(0, cnpjEmitente);
+  q.SetParametro(1, ambiente);
+  q.SetParametro(2, maquina);
+  q.SetParametro(3, maquina + "#%");
+  q.Abrir();
+}
 
 }  // namespace
 
@@ -530,17 +540,11 @@ QString NomeDaNota(const TNotaNomeada& nota) {
 
 std::vector<TNotaNomeada> NotasSemDesfechoDaEstacao(TDados& dados, const QString& cnpjEmitente,
                                                     const QString& ambiente, const QString& estacao) {
-  const QString maquina = MaquinaDaEstacao(estacao);
   TConsulta q(dados, QString("select id, numNota, Cliente, Valor, Status, descStatus, Estacao from VendaNfe where "
                              "CnpjEmitente=:P0 and ambiente=:P1 and Enviada=1 and (Status=1 or Status=11 or "
                              "Status=103 or Status=104 or Status=105 or Status=217) and ") +
-                         QString(kDaMaquina).replace(":PM", ":P2").replace(":PC", ":P3") +
-                         " order by numNota desc");
-  q.SetParametro(0, cnpjEmitente);
-  q.SetParametro(1, ambiente);
-  q.SetParametro(2, maquina);
-  q.SetParametro(3, maquina + "#%");
-  q.Abrir();
+                         kDaMaquina + " order by numNota desc");
+  AbrirDaMaquina(q, cnpjEmitente, ambiente, estacao);
   std::vector<TNotaNomeada> notas;
   for (q.Primeiro(); !q.Eof(); q.Proximo()) {
     const QString dela = q.Texto("Estacao");
@@ -660,21 +664,15 @@ int SanearNotasPendentes(TDados& dados, TVIZuNFe& nfe, const QString& cnpjEmiten
   // the grace is read too when it is of this machine: the copy that made it
   // may have ended, and then nothing is still running.
   const QString limite = AgoraNoServidor(dados.Motor(), carenciaSegundos);
-  const QString maquina = MaquinaDaEstacao(estacao);
   TConsulta pendentes(dados, QString("select id, numNota, chaveNfe, Status, dtEmissao, Recibo, Cliente, Valor, "
                                      "Estacao, case when EnviadaEm<=") +
                                  limite + " then 1 else 0 end as Vencida from VendaNfe where "
                                  "CnpjEmitente=:P0 and ambiente=:P1 and (" +
                                  kPendente + " or (" + kSemProtocolo +
                                  " and EnviadaEm>=" + AgoraNoServidor(dados.Motor(), kSemProtocoloSegundos) +
-                                 ")) and (EnviadaEm<=" + limite + " or " +
-                                 QString(kDaMaquina).replace(":PM", ":P2").replace(":PC", ":P3") +
+                                 ")) and (EnviadaEm<=" + limite + " or " + kDaMaquina +
                                  ") and (SaneadaEm is null or SaneadaEm<=" + limite + ") order by numNota");
-  pendentes.SetParametro(0, cnpjEmitente);
-  pendentes.SetParametro(1, ambiente);
-  pendentes.SetParametro(2, maquina);
-  pendentes.SetParametro(3, maquina + "#%");
-  pendentes.Abrir();
+  AbrirDaMaquina(pendentes, cnpjEmitente, ambiente, estacao);
   std::vector<int> linhas;
   for (int i = 0; i < pendentes.Quantidade(); ++i) {
     pendentes.IrPara(i);

@@ -1665,6 +1665,15 @@ class SessaoEncerrada : public VendaPelaJanelaPrincipal {
     return *anterior_;
   }
 
+  // The authority's `servico` fails every time from now on (`ms`: the delay).
+  void Falhar(autoridade::TServico servico, autoridade::TFalha falha, int ms = 0) {
+    autoridade::TRoteiro r;
+    r.Falha = falha;
+    r.AtrasoMs = ms;
+    r.Repeticoes = 0;
+    sefaz_->Roteirizar(servico, r);
+  }
+
   // The new-note button of the control screen: the pending-note notice it
   // showed ("number | customer | value"), none when a sale screen opened.
   QStringList NovaNota() {
@@ -1707,11 +1716,8 @@ TEST_F(SessaoEncerrada, RespostaPerdidaAvisadaAposReiniciarAteSerResolvida) {
     return p.readAll().toStdString();
   }();
   ASSERT_EQ(Status(), std::vector<int>{11}) << saida;
-  autoridade::TRoteiro mudo;
-  mudo.Falha = autoridade::TFalha::Desconectar;
-  mudo.Repeticoes = 0;
-  sefaz_->Roteirizar(autoridade::TServico::ConsultaProtocolo, mudo);
-  sefaz_->Roteirizar(autoridade::TServico::RetAutorizacao, mudo);
+  Falhar(autoridade::TServico::ConsultaProtocolo, autoridade::TFalha::Desconectar);
+  Falhar(autoridade::TServico::RetAutorizacao, autoridade::TFalha::Desconectar);
 
   roteiro_->respostas.assign(3, RespostaJanela(TResultadoModal::Ok));
   Entrar();
@@ -1755,10 +1761,7 @@ TEST_F(SessaoEncerrada, CopiaMortaDuranteOEnvioResolvidaLogoAoReiniciar) {
   autoridade::TRoteiro assincrono;
   assincrono.Modo = autoridade::TModoAutorizacao::Assincrono;
   sefaz_->Roteirizar(autoridade::TServico::Autorizacao, assincrono);
-  autoridade::TRoteiro lento;
-  lento.Falha = autoridade::TFalha::Atraso;
-  lento.AtrasoMs = 5000;
-  sefaz_->Roteirizar(autoridade::TServico::RetAutorizacao, lento);
+  Falhar(autoridade::TServico::RetAutorizacao, autoridade::TFalha::Atraso, 5000);
   QProcess& morta = SessaoAnterior();
   // The batch taken and its receipt asked for.
   for (int i = 0; i < 3000 && sefaz_->TotalRegistros() < 2; ++i) QThread::msleep(20);
