@@ -86,6 +86,11 @@ TfrmAvisoNotaPendente::TfrmAvisoNotaPendente(TDados& dados, QWidget* dono)
   st->addWidget(lbDescricaoStatus);
   st->addStretch();
   g->addRow(QStringLiteral("Status : "), st);
+  // The sale the note was for: the person knows it by its customer and value.
+  lbCliente = new QLabel(grupo);
+  lbValor = new QLabel(grupo);
+  g->addRow(QStringLiteral("Cliente :"), lbCliente);
+  g->addRow(QStringLiteral("Valor : R$"), lbValor);
   l->addWidget(grupo);
   PageControl1 = new QTabWidget(this);
   abaAprovada = Aba(PageControl1, "abaAprovada", QStringLiteral("Altere o número da Nota"),

@@ -27,6 +27,8 @@ class TfrmAvisoNotaPendente : public QDialog {
   QLabel* lbNumeroNota = nullptr;
   QLabel* lbStatus = nullptr;
   QLabel* lbDescricaoStatus = nullptr;
+  QLabel* lbCliente = nullptr;
+  QLabel* lbValor = nullptr;
   QTabWidget* PageControl1 = nullptr;
   QWidget* abaAprovada = nullptr;
   QWidget* abaReenvia = nullptr;

@@ -592,13 +592,13 @@ void TFControleEmissaoNFe::SpeedButton1Click() {
     if (p.Vazia()) {
       // A note this workstation sent whose answer never came (or that the
       // authority said it does not hold) is settled before a new note: the
-      // sale it was for would otherwise be typed and authorised again.
-      p.SetSQL("select * from VendaNfe with (noLock) where CnpjEmitente=:P0 and ambiente=:P1 and Estacao=:P2 and "
-               "Enviada=1 and (Status=1 or Status=11 or Status=103 or Status=104 or Status=105 or Status=217) "
-               "order by numNota desc");
-      p.SetParametro(0, d.QEmitente.Texto("Cnpj"));
-      p.SetParametro(1, ambiente);
-      p.SetParametro(2, EstacaoAtual());
+      // sale it was for would otherwise be typed and authorised again. So is
+      // one a copy of the program on this computer sent before it ended
+      // (closed, killed, the machine turned off): nobody else tells it.
+      const std::vector<TNotaNomeada> notas =
+          NotasSemDesfechoDaEstacao(d, d.QEmitente.Texto("Cnpj"), ambiente, EstacaoAtual());
+      p.SetSQL("select * from VendaNfe with (noLock) where id=:P0");
+      p.SetParametro(0, notas.empty() ? 0 : notas.front().id);
       p.Abrir();
     }
     if (!p.Vazia()) {
@@ -606,6 +606,8 @@ void TFControleEmissaoNFe::SpeedButton1Click() {
       aviso.lbNumeroNota->setText(p.Texto("numNota"));
       aviso.lbStatus->setText(p.Texto("Status"));
       aviso.lbDescricaoStatus->setText(p.Texto("descStatus"));
+      aviso.lbCliente->setText(p.Texto("Cliente").trimmed());
+      aviso.lbValor->setText(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(p.Real("Valor"), 'f', 2));
       vSt = EhStatusProcessado(p.Texto("Status")) ? QStringLiteral("abaAprovada") : QStringLiteral("abaReenvia");
       ExibirAviso(aviso);
       return;

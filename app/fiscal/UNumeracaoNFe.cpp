@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QUuid>
 
 #include <atomic>
@@ -50,6 +51,20 @@ const char* const kPendente = "Enviada=1 and (Status=1 or Status=11 or Status=10
 // cancelled, voided) keeps its state.
 const char* const kNaoResolvida =
     "(Status=0 or Status=1 or Status=11 or Status=103 or Status=104 or Status=105 or Status=217)";
+
+// Rows of the issuer and environment (:P0, :P1) and of this workstation's
+// machine: its copies, and a program of before named by the machine alone
+// (:P2, :P3). AbrirDaMaquina binds them.
+const char* const kDaMaquina = "(Estacao=:P2 or Estacao like :P3)";
+
+void AbrirDaMaquina(TConsulta& q, const QString& cnpjEmitente, const QString& ambiente, const QString& estacao) {
+  const QString maquina = MaquinaDaEstacao(estacao);
+  q.SetParametro(0, cnpjEmitente);
+  q.SetParametro(1, ambiente);
+  q.SetParametro(2, maquina);
+  q.SetParametro(3, maquina + "#%");
+  q.Abrir();
+}
 
 }  // namespace
 
@@ -113,16 +128,13 @@ bool CopiaEmExecucao(const QString& estacao) {
 
 QString SerieDaNota(int serie) { return QString::number(serie).rightJustified(3, '0'); }
 
-namespace {
-
-// A row of another copy of this machine that no longer runs (or of a
-// program of before, one per machine, named by the machine alone): nobody
-// will send or give back what it stored.
 bool CopiaEncerrada(const QString& estacao, const QString& atual) {
   if (estacao.isEmpty() || estacao == atual) return false;
   if (MaquinaDaEstacao(estacao).compare(MaquinaDaEstacao(atual), Qt::CaseInsensitive) != 0) return false;
   return !CopiaEmExecucao(estacao);
 }
+
+namespace {
 
 // Inside the caller's transaction: the note such a copy stored and never
 // sent becomes a taken number again (key, recipient and items dropped), as
@@ -529,6 +541,30 @@ bool LiberarNumero(TDados& dados, int id) {
   }
 }
 
+QString NomeDaNota(const TNotaNomeada& nota) {
+  const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+  QString nome = QString::fromUtf8("NF-e nº ") + QString::number(nota.numero).rightJustified(9, '0');
+  if (!nota.cliente.trimmed().isEmpty()) nome += " - " + nota.cliente.trimmed();
+  return nome + " - R$ " + br.toString(nota.valor, 'f', 2);
+}
+
+std::vector<TNotaNomeada> NotasSemDesfechoDaEstacao(TDados& dados, const QString& cnpjEmitente,
+                                                    const QString& ambiente, const QString& estacao) {
+  TConsulta q(dados, QString("select id, numNota, Cliente, Valor, Status, descStatus, Estacao from VendaNfe where "
+                             "CnpjEmitente=:P0 and ambiente=:P1 and Enviada=1 and (Status=1 or Status=11 or "
+                             "Status=103 or Status=104 or Status=105 or Status=217) and ") +
+                         kDaMaquina + " order by numNota desc");
+  AbrirDaMaquina(q, cnpjEmitente, ambiente, estacao);
+  std::vector<TNotaNomeada> notas;
+  for (q.Primeiro(); !q.Eof(); q.Proximo()) {
+    const QString dela = q.Texto("Estacao");
+    if (dela != estacao && !CopiaEncerrada(dela, estacao)) continue;
+    notas.push_back({q.Inteiro("id"), q.Inteiro("numNota"), q.Texto("Cliente"), q.Real("Valor"), q.Inteiro("Status"),
+                     q.Texto("descStatus")});
+  }
+  return notas;
+}
+
 const TNFeConsulta& ConsultarNotaGuardada(TDados& dados, TVIZuNFe& nfe, const QString& chave, const QString& ambiente,
                                           const QDate& emissao) {
   // With the signed note loaded, an authorisation is filed with it as the
@@ -643,20 +679,28 @@ TNotaSaneada SanearNota(TDados& dados, TVIZuNFe& nfe, int id, const QString& cha
 }
 
 int SanearNotasPendentes(TDados& dados, TVIZuNFe& nfe, const QString& cnpjEmitente, const QString& ambiente,
-                         int carenciaSegundos, QStringList* falhas, const std::function<void()>& preparar) {
+                         int carenciaSegundos, QStringList* falhas, const std::function<void()>& preparar,
+                         const QString& estacao, std::vector<TNotaNomeada>* saneadas) {
   // Both times on the server's clock: a workstation whose clock runs ahead
-  // does not take another's send in progress for abandoned.
+  // does not take another's send in progress for abandoned. A send within
+  // the grace is read too when it is of this machine: the copy that made it
+  // may have ended, and then nothing is still running.
   const QString limite = AgoraNoServidor(dados.Motor(), carenciaSegundos);
-  TConsulta pendentes(dados, QString("select id, chaveNfe, Status, dtEmissao, Recibo from VendaNfe where "
-                                     "CnpjEmitente=:P0 and ambiente=:P1 and (") +
+  TConsulta pendentes(dados, QString("select id, numNota, chaveNfe, Status, dtEmissao, Recibo, Cliente, Valor, "
+                                     "Estacao, case when EnviadaEm<=") +
+                                 limite + " then 1 else 0 end as Vencida from VendaNfe where "
+                                 "CnpjEmitente=:P0 and ambiente=:P1 and (" +
                                  kPendente + " or (" + kSemProtocolo +
                                  " and EnviadaEm>=" + AgoraNoServidor(dados.Motor(), kSemProtocoloSegundos) +
-                                 ")) and EnviadaEm<=" + limite +
-                                 " and (SaneadaEm is null or SaneadaEm<=" + limite + ") order by numNota");
-  pendentes.SetParametro(0, cnpjEmitente);
-  pendentes.SetParametro(1, ambiente);
-  pendentes.Abrir();
-  if (pendentes.Vazia()) return 0;
+                                 ")) and (EnviadaEm<=" + limite + " or " + kDaMaquina +
+                                 ") and (SaneadaEm is null or SaneadaEm<=" + limite + ") order by numNota");
+  AbrirDaMaquina(pendentes, cnpjEmitente, ambiente, estacao);
+  std::vector<int> linhas;
+  for (int i = 0; i < pendentes.Quantidade(); ++i) {
+    pendentes.IrPara(i);
+    if (pendentes.Inteiro("Vencida") == 1 || CopiaEncerrada(pendentes.Texto("Estacao"), estacao)) linhas.push_back(i);
+  }
+  if (linhas.empty()) return 0;
   if (preparar) preparar();
   // One workstation asks about a row, and not again within the grace
   // period: a real authority answers a flood of queries with 656.
@@ -664,7 +708,8 @@ int SanearNotasPendentes(TDados& dados, TVIZuNFe& nfe, const QString& cnpjEmiten
                              " where id=:P0 and (SaneadaEm is null or SaneadaEm<=" +
                              AgoraNoServidor(dados.Motor(), carenciaSegundos) + ")");
   int mudadas = 0;
-  for (pendentes.Primeiro(); !pendentes.Eof(); pendentes.Proximo()) {
+  for (const int linha : linhas) {
+    pendentes.IrPara(linha);
     const QString chave = pendentes.Texto("chaveNfe").trimmed();
     if (chave.size() != 44) continue;
     const int id = pendentes.Inteiro("id");
@@ -675,7 +720,11 @@ int SanearNotasPendentes(TDados& dados, TVIZuNFe& nfe, const QString& cnpjEmiten
                                          pendentes.Texto("Recibo").trimmed(), pendentes.DataHora("dtEmissao").date(),
                                          ambiente);
       if (!r.falha.isEmpty() && falhas) *falhas << chave + ": " + r.falha;
-      if (r.mudou) ++mudadas;
+      if (!r.mudou) continue;
+      ++mudadas;
+      if (saneadas)
+        saneadas->push_back({id, pendentes.Inteiro("numNota"), pendentes.Texto("Cliente"), pendentes.Real("Valor"),
+                             r.cStat, r.motivo});
     } catch (const std::exception& e) {
       if (falhas) *falhas << chave + ": " + QString::fromUtf8(e.what());
     }

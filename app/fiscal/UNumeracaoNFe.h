@@ -67,6 +67,10 @@ QString MaquinaDaEstacao(const QString& estacao);
 // copy that ended or died (its numbers not yet stored are taken again) and
 // for a name without a copy (a program of before, one per machine).
 bool CopiaEmExecucao(const QString& estacao);
+// A row's workstation is another copy of this machine (the machine of
+// `atual`) that no longer runs, or a program of before named by the machine
+// alone: nobody will send, give back or settle what it left.
+bool CopiaEncerrada(const QString& estacao, const QString& atual);
 
 // Which counter and which numbers.
 struct TNumeracaoNota {
@@ -235,6 +239,27 @@ struct TNotaSaneada {
   QString falha;  // the query failed or answered only for now: the row is as it was
 };
 
+// A note as the messages name it to the person: its number, customer and
+// value, and its state (the answer that settled it, or the row's status).
+struct TNotaNomeada {
+  int id = 0;
+  int numero = 0;
+  QString cliente;
+  double valor = 0;
+  int status = 0;
+  QString descricao;
+};
+// "NF-e nº 000000005 - MARIA - R$ 3,00".
+QString NomeDaNota(const TNotaNomeada& nota);
+
+// Notes of the issuer and environment sent by this workstation (`estacao`)
+// or by a copy of this machine that has ended, whose fate is unknown: sent
+// without an answer, or said not held by the authority (217) and not yet
+// resent or refused. Such a copy's notes are this workstation's to tell:
+// nobody else will. Newest first.
+std::vector<TNotaNomeada> NotasSemDesfechoDaEstacao(TDados& dados, const QString& cnpjEmitente,
+                                                    const QString& ambiente, const QString& estacao);
+
 // One row settled now, as the recovery below does, without its grace
 // period: the caller's own send has ended. A row no longer pending (settled
 // meanwhile), or no longer holding the note of `chave`, is not asked about
@@ -251,10 +276,14 @@ TNotaSaneada SanearNota(TDados& dados, TVIZuNFe& nfe, int id, const QString& cha
 // fails or answers only for now stays as it was. `falhas` receives one line
 // per failed query.
 // `preparar` (the NF-e component's preparation) runs first, only when there
-// is such a row.
+// is such a row. With `estacao` (the workstation asking), the rows of
+// copies of this machine that have ended are asked about at once: the grace
+// is for sends still running, and theirs are not. `saneadas` receives each
+// row that changed, with the answer that settled it.
 int SanearNotasPendentes(TDados& dados, TVIZuNFe& nfe, const QString& cnpjEmitente, const QString& ambiente,
                          int carenciaSegundos, QStringList* falhas = nullptr,
-                         const std::function<void()>& preparar = {});
+                         const std::function<void()>& preparar = {}, const QString& estacao = {},
+                         std::vector<TNotaNomeada>* saneadas = nullptr);
 
 // How long a send may still be in progress at another workstation.
 inline constexpr int kCarenciaEnvioSegundos = 300;

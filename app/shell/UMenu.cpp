@@ -637,32 +637,79 @@ void TFMenu::Login() {
   SanearNotasDoEmitente();
 }
 
+namespace {
+
+// One line per note: its name, then its answer or its state.
+QString LinhasDasNotas(const std::vector<TNotaNomeada>& notas) {
+  QStringList linhas;
+  for (const TNotaNomeada& n : notas) {
+    const QString descricao = n.descricao.trimmed();
+    linhas << NomeDaNota(n) + ": " + QString::number(n.status) + (descricao.isEmpty() ? "" : " - " + descricao);
+  }
+  return linhas.join('\n');
+}
+
+QString TextoNotasSemDesfecho(const std::vector<TNotaNomeada>& notas) {
+  return QStringLiteral("Nota(s) enviada(s) por este computador ainda sem a resposta da SEFAZ:\n") +
+         LinhasDasNotas(notas);
+}
+
+}  // namespace
+
 int TFMenu::SanearNotasDoEmitente() {
   if (FDados == nullptr || !EmitenteSelecionado() || Label7->text().trimmed().isEmpty()) return 0;
   // Notes sent before a crash, a lost connection or a database restart get
   // their answer now; nothing is asked of the authority when there is none.
+  // Those a copy of this program on this machine sent before it ended are
+  // asked at once: no send of theirs is still running.
+  const QString cnpj = Label7->text().trimmed(), ambiente = Label9->text().trimmed();
   QStringList falhas;
+  std::vector<TNotaNomeada> saneadas;
   int n = 0;
   try {
     // Notes stored and never sent by copies of this machine that were killed
     // (or the machine turned off) give their numbers back.
-    LiberarNotasDeCopiasEncerradas(*FDados, Label7->text().trimmed(), EstacaoAtual());
-    n = SanearNotasPendentes(*FDados, *FNFe, Label7->text().trimmed(), Label9->text().trimmed(),
-                             kCarenciaEnvioSegundos, &falhas, [this] {
-                               if (FPreparacao) FPreparacao->getPrepararAmbiente();
-                             });
+    LiberarNotasDeCopiasEncerradas(*FDados, cnpj, EstacaoAtual());
+    n = SanearNotasPendentes(
+        *FDados, *FNFe, cnpj, ambiente, kCarenciaEnvioSegundos, &falhas,
+        [this] {
+          if (FPreparacao) FPreparacao->getPrepararAmbiente();
+        },
+        EstacaoAtual(), &saneadas);
   } catch (const std::exception& e) {
     falhas << QString::fromUtf8(e.what());
   }
   if (n > 0)
-    Atencao(QStringLiteral("%1 nota(s) enviada(s) sem resposta foram atualizadas pela consulta à SEFAZ. Confira a "
-                           "relação de notas.")
-                .arg(n));
+    Atencao(QStringLiteral("%1 nota(s) enviada(s) sem resposta foram atualizadas pela consulta à SEFAZ:\n").arg(n) +
+            LinhasDasNotas(saneadas) + QStringLiteral("\nConfira a relação de notas."));
   if (!falhas.isEmpty())
     Atencao(QStringLiteral("Há notas enviadas sem resposta que não puderam ser consultadas agora; elas serão "
                            "consultadas de novo antes da próxima emissão:\n") +
             falhas.join('\n'));
+  AvisarNotasSemDesfecho();
   return n;
+}
+
+std::vector<TNotaNomeada> TFMenu::NotasSemDesfecho() {
+  if (FDados == nullptr || !EmitenteSelecionado() || Label7->text().trimmed().isEmpty()) return {};
+  return NotasSemDesfechoDaEstacao(*FDados, Label7->text().trimmed(), Label9->text().trimmed(), EstacaoAtual());
+}
+
+void TFMenu::AvisarNotasSemDesfecho() {
+  // A note this computer sent, by a session of the program that has ended,
+  // whose fate is still unknown: the sale may have been authorised, so it
+  // must not be typed again; nobody else will tell it.
+  std::vector<TNotaNomeada> notas;
+  try {
+    notas = NotasSemDesfecho();
+  } catch (const std::exception& e) {
+    Atencao(QString::fromUtf8(e.what()));
+    return;
+  }
+  if (notas.empty()) return;
+  Atencao(TextoNotasSemDesfecho(notas) +
+          QStringLiteral("\nNão digite estas vendas novamente: a SEFAZ pode tê-las autorizado. Localize cada nota no "
+                         "Controle de Emissão e clique no ícone Reenvia para consultá-la."));
 }
 
 QWidget* TFMenu::AbrirTela(const QString& nome) {
@@ -871,7 +918,17 @@ void TFMenu::Sair() {
   // status window lets this click through, and a question asked now would
   // stand in the middle of the send. The status window says what is going on.
   if (TOperacaoNFe::EmAndamento()) return;
-  Atencao(QStringLiteral("Antes de fechar, verifique se não tem nota em digitação para ser reenviada!"));
+  QString aviso = QStringLiteral("Antes de fechar, verifique se não tem nota em digitação para ser reenviada!");
+  // The notes sent without an answer are named: they stay pending after the
+  // exit, and the next start asks the authority about them.
+  try {
+    if (const std::vector<TNotaNomeada> notas = NotasSemDesfecho(); !notas.empty())
+      aviso += "\n\n" + TextoNotasSemDesfecho(notas) +
+               QStringLiteral("\nElas serão consultadas na SEFAZ quando o programa for aberto de novo.");
+  } catch (const std::exception&) {
+    // The exit goes on: the next start tells them.
+  }
+  Atencao(aviso);
   if (!MsgConfirma(QStringLiteral("CONFIRMA SAÍDA DO SISTEMA"))) return;
   try {
     ExcluirNotasEmDigitacao();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/fiscal/UNumeracaoNFe.h"
 #include "app/settings/UAtualizarTabelaIBPT.h"
 #include "foundation/fiscal/fscConversaoNFe.h"
 
@@ -164,6 +165,11 @@ class TFMenu : public QMainWindow {
   // Notes of the selected issuer left sent with an unknown answer, settled by
   // the protocol query (after the login). Returns the rows settled.
   int SanearNotasDoEmitente();
+  // Notes of the selected issuer this computer sent (this copy, or a copy
+  // that has ended) whose fate is unknown.
+  std::vector<TNotaNomeada> NotasSemDesfecho();
+  // Names them in a message, when there are any (after the login's recovery).
+  void AvisarNotasSemDesfecho();
 
   void StatusForm(const QString& texto);
   void AtualizarStatus(TStatusVIZuNFe status);

@@ -26,6 +26,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
@@ -33,6 +36,8 @@
 #include <filesystem>
 #include <memory>
 #include <regex>
+
+#include <signal.h>
 
 #include "danfe/VIZuLayoutsPadrao.h"
 #include "app/shell/UAcesso.h"
@@ -65,6 +70,7 @@
 #include "tests/app/AplicacaoTeste.h"
 #include "invoice/UEmissaoVendaProduto.h"
 #include "invoice/UMontarNFeVenda.h"
+#include "tests/app/PostgresTeste.h"
 #include "invoice/VendaTelaTeste.h"
 #include "invoice/VendaTeste.h"
 #include "webservices/PKITeste.h"
@@ -1926,6 +1932,169 @@ TEST_F(VendaPelaJanelaPrincipal, HorariosNoFusoDoEstadoQualquerQueSejaODoComputa
   if (horaDoComputador != hora) {
     EXPECT_EQ(texto.find(horaDoComputador), std::string::npos) << texto;
   }
+}
+
+// ---- A session of the program that ended before its note's answer ----------------------
+
+// The earlier session is a process of its own: the workstation of the
+// multi-workstation tests (EstacaoFilha.Emitir), started on this test's
+// database and authority and named as the program names it (this machine
+// and that copy). This process is the program started again.
+class SessaoEncerrada : public VendaPelaJanelaPrincipal {
+ protected:
+  void TearDown() override {
+    if (anterior_ && anterior_->state() != QProcess::NotRunning) {
+      anterior_->kill();
+      anterior_->waitForFinished(10000);
+    }
+    VendaPelaJanelaPrincipal::TearDown();
+  }
+
+  // Starts the earlier session, which sends one sale (4 units at 10,00 to
+  // CLIENTE TESTE LTDA).
+  QProcess& SessaoAnterior() {
+    const std::string tabela = banco_.raiz() + "tabela.ini";
+    teste::GravarArquivo(tabela, "[NFe_SP_H]\n"
+                                 "NfeAutorizacao_4.00=" + sefaz_->URL("/ws/autorizacao") + "\n" +
+                                 "NFeRetAutorizacao_4.00=" + sefaz_->URL("/ws/retautorizacao") + "\n" +
+                                 "NfeConsultaProtocolo_4.00=" + sefaz_->URL("/ws/consulta") + "\n");
+    TParametrosConexao banco;
+    banco.tipo = TTipoConexao::Embutida;
+    banco.arquivo = QString::fromStdString(banco_.raiz() + "teste.sqlite3");
+    anterior_ = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VIZU_ESTACAO_BANCO", QString::fromStdString(teste::TextoDaConexao(banco)));
+    env.insert("VIZU_ESTACAO_RAIZ", QString::fromStdString(banco_.raiz()));
+    env.insert("VIZU_ESTACAO_TABELA", QString::fromStdString(tabela));
+    env.insert("VIZU_ESTACAO_NOME", QString());
+    env.insert("VIZU_ESTACAO_NOTAS", "1");
+    env.remove("GTEST_SHARD_INDEX");
+    env.remove("GTEST_TOTAL_SHARDS");
+    anterior_->setProcessEnvironment(env);
+    anterior_->setProcessChannelMode(QProcess::MergedChannels);
+    anterior_->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EstacaoFilha.Emitir"});
+    EXPECT_TRUE(anterior_->waitForStarted(10000));
+    return *anterior_;
+  }
+
+  // The authority's `servico` fails every time from now on (`ms`: the delay).
+  void Falhar(autoridade::TServico servico, autoridade::TFalha falha, int ms = 0) {
+    autoridade::TRoteiro r;
+    r.Falha = falha;
+    r.AtrasoMs = ms;
+    r.Repeticoes = 0;
+    sefaz_->Roteirizar(servico, r);
+  }
+
+  // The new-note button of the control screen: the pending-note notice it
+  // showed ("number | customer | value"), none when a sale screen opened.
+  QStringList NovaNota() {
+    QStringList vistos;
+    TExibicaoAviso anterior = InstalarExibicaoAvisos([&vistos](QDialog& d) {
+      if (auto* pendente = dynamic_cast<TfrmAvisoNotaPendente*>(&d))
+        vistos << pendente->lbNumeroNota->text() + " | " + pendente->lbCliente->text() + " | " +
+                      pendente->lbValor->text();
+      return static_cast<int>(QDialog::Accepted);
+    });
+    controle_->SpeedButton1->click();
+    InstalarExibicaoAvisos(std::move(anterior));
+    bool venda = false;
+    for (QWidget* w : menu_->findChildren<QWidget*>()) venda = venda || dynamic_cast<TFVendaProduto*>(w) != nullptr;
+    EXPECT_EQ(venda, vistos.isEmpty()) << vistos.join('\n').toStdString();
+    return vistos;
+  }
+
+  // The messages that name the note of the earlier session.
+  QStringList QueNomeiamANota() {
+    QStringList r;
+    for (const QString& m : Perguntas())
+      if (m.contains(QString::fromUtf8("NF-e nº 000000001 - CLIENTE TESTE LTDA - R$ 40,00"))) r << m;
+    return r;
+  }
+
+  std::unique_ptr<QProcess> anterior_;
+};
+
+// The authority authorised the earlier session's note and its answer never
+// came; that session ended. Started again while the authority is still
+// silent, the program names the note at login, on the new-note button and
+// on leaving, and opens no new sale; once "Reenvia" has settled it,
+// nothing more is told.
+TEST_F(SessaoEncerrada, RespostaPerdidaAvisadaAposReiniciarAteSerResolvida) {
+  PerderConexaoDepoisDoRecebimento();
+  const std::string saida = [&] {
+    QProcess& p = SessaoAnterior();
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return p.readAll().toStdString();
+  }();
+  ASSERT_EQ(Status(), std::vector<int>{11}) << saida;
+  Falhar(autoridade::TServico::ConsultaProtocolo, autoridade::TFalha::Desconectar);
+  Falhar(autoridade::TServico::RetAutorizacao, autoridade::TFalha::Desconectar);
+
+  roteiro_->respostas.assign(3, RespostaJanela(TResultadoModal::Ok));
+  Entrar();
+  ASSERT_EQ(QueNomeiamANota().size(), 1) << Perguntas().join("\n--\n").toStdString();
+  EXPECT_TRUE(QueNomeiamANota()[0].contains(QString::fromUtf8(": 11 - Necessário reenviar")))
+      << QueNomeiamANota()[0].toStdString();
+  EXPECT_EQ(NovaNota(), QStringList{"1 | CLIENTE TESTE LTDA | 40,00"});
+  EXPECT_EQ(NovaNota(), QStringList{"1 | CLIENTE TESTE LTDA | 40,00"});
+
+  // Leaving (answered No to the confirmation) names it too.
+  roteiro_->pedidos.clear();
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Ok), RespostaJanela(TResultadoModal::Nao)};
+  menu_->Sair();
+  ASSERT_EQ(QueNomeiamANota().size(), 1) << Perguntas().join("\n--\n").toStdString();
+  EXPECT_TRUE(QueNomeiamANota()[0].startsWith("Antes de fechar, verifique se não tem nota em digitação para ser "
+                                              "reenviada!"));
+
+  // The authority answers: "Reenvia" records the authorisation.
+  sefaz_->LimparRoteiros();
+  ListarNoControle();
+  controle_->SelecionarLinha(0);
+  roteiro_->pedidos.clear();
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim), RespostaJanela(TResultadoModal::Ok)};
+  // Its DANFE is previewed: counted, not shown.
+  int previas = 0;
+  TVisualizadorRelatorio visualizador = InstalarVisualizadorRelatorio([&](TRelatorioParaVisualizar&) { ++previas; });
+  controle_->SpeedButton4->click();
+  InstalarVisualizadorRelatorio(std::move(visualizador));
+  ASSERT_EQ(Status(), std::vector<int>{100}) << Perguntas().join("\n--\n").toStdString();
+  EXPECT_EQ(previas, 1);
+  EXPECT_TRUE(menu_->NotasSemDesfecho().empty());
+  EXPECT_TRUE(NovaNota().isEmpty());
+}
+
+// The earlier session was killed (kill -9) while the authority was slow to
+// answer its batch: its row stays "Em digitação", sent. Started again well
+// within the recovery's grace, the program asks about it at once (the copy
+// that sent it has ended) and names the note with its outcome; then a new
+// sale opens without notice.
+TEST_F(SessaoEncerrada, CopiaMortaDuranteOEnvioResolvidaLogoAoReiniciar) {
+  autoridade::TRoteiro assincrono;
+  assincrono.Modo = autoridade::TModoAutorizacao::Assincrono;
+  sefaz_->Roteirizar(autoridade::TServico::Autorizacao, assincrono);
+  Falhar(autoridade::TServico::RetAutorizacao, autoridade::TFalha::Atraso, 5000);
+  QProcess& morta = SessaoAnterior();
+  // The batch taken and its receipt asked for.
+  for (int i = 0; i < 3000 && sefaz_->TotalRegistros() < 2; ++i) QThread::msleep(20);
+  ASSERT_GE(sefaz_->TotalRegistros(), 2u);
+  ::kill(static_cast<pid_t>(morta.processId()), SIGKILL);
+  ASSERT_TRUE(morta.waitForFinished(10000));
+  ASSERT_EQ(Status(), std::vector<int>{1});
+  TConsulta enviada(banco_.dados(), "select Enviada from VendaNfe");
+  enviada.Abrir();
+  EXPECT_EQ(enviada.Inteiro("Enviada"), 1);
+
+  sefaz_->LimparRoteiros();
+  roteiro_->respostas.assign(3, RespostaJanela(TResultadoModal::Ok));
+  Entrar();
+  EXPECT_EQ(Status(), std::vector<int>{100});
+  ASSERT_EQ(QueNomeiamANota().size(), 1) << Perguntas().join("\n--\n").toStdString();
+  EXPECT_TRUE(QueNomeiamANota()[0].startsWith(QString::fromUtf8("1 nota(s) enviada(s) sem resposta foram "
+                                                                "atualizadas pela consulta à SEFAZ")))
+      << QueNomeiamANota()[0].toStdString();
+  EXPECT_TRUE(QueNomeiamANota()[0].contains(": 100 - ")) << QueNomeiamANota()[0].toStdString();
+  EXPECT_TRUE(NovaNota().isEmpty());
 }
 
 }  // namespace

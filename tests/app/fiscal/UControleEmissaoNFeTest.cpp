@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -19,9 +20,13 @@
 #include <filesystem>
 #include <memory>
 
+#include <unistd.h>
+
 #include "app/AplicacaoTeste.h"
 #include "app/fiscal/UAvisos.h"
 #include "app/data/UDados.h"
+#include "app/data/VIZuDialetoSQL.h"
+#include "app/shell/UMenu.h"
 #include "app/fiscal/UFuncoesNFe.h"
 #include "app/fiscal/UNumeracaoNFe.h"
 #include "app/fiscal/URelatoriosControle.h"
@@ -460,6 +465,63 @@ TEST_F(ControleEmissaoNFeTela, RecuperacaoNaoRepeteAConsultaDaMesmaNota) {
   TConsulta(banco_.dados(), "update VendaNfe set SaneadaEm='2000-01-01 00:00:00.000'").Executar();
   EXPECT_EQ(SanearNotasPendentes(banco_.dados(), nfe_, cnpj, "2", 300, &falhas), 1);
   EXPECT_EQ(consultas(), 2);
+}
+
+// Notes sent a moment ago, each by another workstation: the recovery asks
+// at once about those of copies of this machine that have ended (nothing of
+// theirs is still running), and leaves within the grace the sends of this
+// copy, of a copy still running and of another computer. The notes this
+// workstation tells are its own and those of its ended copies.
+TEST_F(ControleEmissaoNFeTela, NotaDeCopiaEncerradaPerguntadaLogoEAvisadaAquiSo) {
+  autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
+  sefaz.Iniciar();
+  ComponenteNaAutoridade(sefaz);
+  const QString maquina = MaquinaDaEstacao(EstacaoAtual());
+  const QStringList instancia = InstanciaAtual().split('.');
+  // A copy of this machine that runs: the process that started this test.
+  const qint64 pai = ::getppid();
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pai));
+  ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
+  const QByteArray campos = stat.readAll();
+  const QString inicioDoPai = QString::fromLatin1(campos.mid(campos.lastIndexOf(')') + 2).split(' ').value(19));
+  const QString morta = instancia[0] + ".999999999.1";
+  const struct {
+    QString estacao;
+    bool perguntada, avisada;
+  } casos[] = {
+      {EstacaoAtual(), false, true},                                                             // this copy
+      {maquina + '#' + instancia[0] + '.' + QString::number(pai) + '.' + inicioDoPai, false, false},  // running
+      {maquina + '#' + morta, true, true},                                                       // ended
+      {maquina, true, true},                                                                     // a program of before
+      {"OUTRO-PC#" + morta, false, false},                                                       // another computer
+  };
+  int numero = 0;
+  for (const auto& c : casos) {
+    Semear({++numero, QDateTime(QDate::currentDate(), QTime(0, 0)), 11, "Necessário reenviar",
+            QString::number(numero).rightJustified(44, '0')});
+    TConsulta q(banco_.dados(), "update VendaNfe set Enviada=1, EnviadaEm=" + AgoraNoServidor(banco_.dados().Motor()) +
+                                    ", Estacao=:P0 where numNota=:P1");
+    q.SetParametro(0, c.estacao);
+    q.SetParametro(1, numero);
+    q.Executar();
+  }
+  const QString cnpj = QString::fromLatin1(teste::BancoDeTeste::kCnpj);
+  std::vector<int> avisadas;
+  for (const TNotaNomeada& n : NotasSemDesfechoDaEstacao(banco_.dados(), cnpj, "2", EstacaoAtual()))
+    avisadas.push_back(n.numero);
+  QStringList falhas;
+  SanearNotasPendentes(banco_.dados(), nfe_, cnpj, "2", 300, &falhas, {}, EstacaoAtual());
+  std::vector<int> esperadas;
+  numero = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.estacao.toStdString());
+    TConsulta q(banco_.dados(), "select SaneadaEm from VendaNfe where numNota=:P0");
+    q.SetParametro(0, ++numero);
+    q.Abrir();
+    EXPECT_EQ(!q.Texto("SaneadaEm").isEmpty(), c.perguntada);
+    if (c.avisada) esperadas.insert(esperadas.begin(), numero);
+  }
+  EXPECT_EQ(avisadas, esperadas);
 }
 
 // A row that an earlier version left authorised without its proof (status

@@ -315,6 +315,7 @@ TEST_F(MenuPrincipal, SaidaDevolveSoAsNotasNuncaEnviadasDestaEstacaoEEmitente) {
            {QString(BancoDeTeste::kCnpj), EstacaoAtual()});
   auto menu = NovoMenu();
   menu->ClicarEmitente(0);
+  roteiro->respostas = {MenuResp(TResultadoModal::Ok)};  // the login names note 13
   menu->SelecionarEmitente();
 
   // Saying No keeps everything.
@@ -326,8 +327,12 @@ TEST_F(MenuPrincipal, SaidaDevolveSoAsNotasNuncaEnviadasDestaEstacaoEEmitente) {
 
   roteiro->respostas = {MenuResp(TResultadoModal::Ok), MenuResp(TResultadoModal::Sim)};
   menu->Sair();
-  EXPECT_EQ(MenuTextos(*roteiro).mid(2), (QStringList{"Antes de fechar, verifique se não tem nota em digitação para ser reenviada!",
-                                                      "CONFIRMA SAÍDA DO SISTEMA"}));
+  // The note that stays pending is named.
+  EXPECT_EQ(MenuTextos(*roteiro).mid(3),
+            (QStringList{"Antes de fechar, verifique se não tem nota em digitação para ser reenviada!\n\nNota(s) "
+                         "enviada(s) por este computador ainda sem a resposta da SEFAZ:\nNF-e nº 000000013 - R$ "
+                         "0,00: 1\nElas serão consultadas na SEFAZ quando o programa for aberto de novo.",
+                         "CONFIRMA SAÍDA DO SISTEMA"}));
   EXPECT_EQ(roteiro->saidasPedidas, 1);
   // Rows are never deleted: this workstation's notes of this issuer never
   // sent (1, 2) become taken numbers again, without their key, for its next
