@@ -170,7 +170,9 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
   numeracao.serie = venda.serie.trimmed().toInt();
   numeracao.estacao = Estacao;
   GravarRespostasGuardadas(FDados);
-  SanearNotasPendentes(FDados, FNFe, cnpjEmitente, ambiente, CarenciaPendentes, &FResultado.falhasSaneamento);
+  // Those an ended copy of this computer sent are asked about at once.
+  SanearNotasPendentes(FDados, FNFe, cnpjEmitente, ambiente, CarenciaPendentes, &FResultado.falhasSaneamento, {},
+                       Estacao);
   if (!FResultado.falhasSaneamento.isEmpty()) {
     Aviso(QStringLiteral("Notas pendentes não resolvidas nesta consulta à SEFAZ:\r") +
           FResultado.falhasSaneamento.join("\r"));

@@ -162,8 +162,9 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
     // notes of this issuer whose answer never came are settled: their
     // numbers are never taken again. What could not be settled is told.
     GravarRespostasGuardadas(FDados);
+    // Those an ended copy of this computer sent are asked about at once.
     SanearNotasPendentes(FDados, FNFe, FDados.QEmitente.Texto("Cnpj"), ambiente, CarenciaPendentes,
-                         &FResultado.falhasSaneamento);
+                         &FResultado.falhasSaneamento, {}, Estacao);
     if (!FResultado.falhasSaneamento.isEmpty()) {
       Aviso(QStringLiteral("Notas pendentes não resolvidas nesta consulta à SEFAZ:"), FResultado.falhasSaneamento);
     }

@@ -382,7 +382,16 @@ void TFMenu::CriarInterface() {
 
   // Side bar, with the gates of each entry.
   BotaoLateral("SpeedButton2", "Emissão", [this] { Gated("TFControleEmissaoNFe", false, true); });
-  BotaoLateral("SpeedButton16", "Nota Especial", [this] { Gated("TFVendaAtivo", true, true); });
+  BotaoLateral("SpeedButton16", "Nota Especial", [this] {
+    // A new fixed-asset sale waits, as a new note on the control screen
+    // does, while a note this computer sent has no known outcome: the sale
+    // it was for would otherwise be typed and authorised again. The screen
+    // already open keeps its own sale.
+    if (!PermitidoComEmitente() || !EmitenteSelecionado()) return;
+    const auto aberta = FTelas.find(QStringLiteral("TFVendaAtivo"));
+    if ((aberta == FTelas.end() || !aberta->second) && AvisarNotasSemDesfecho()) return;
+    AbrirTela(QStringLiteral("TFVendaAtivo"));
+  });
   BotaoLateral("SpeedButton6", "Status Serviço", [this] { Gated("TFStatus", true, true); });
   BotaoLateral("SpeedButton8", "Emitente", [this] { AbrirTela("TFEmitente"); });
   BotaoLateral("SpeedButton9", "Produtos", [this] { Gated("TFProdutos", false, true); });
@@ -695,7 +704,7 @@ std::vector<TNotaNomeada> TFMenu::NotasSemDesfecho() {
   return NotasSemDesfechoDaEstacao(*FDados, Label7->text().trimmed(), Label9->text().trimmed(), EstacaoAtual());
 }
 
-void TFMenu::AvisarNotasSemDesfecho() {
+bool TFMenu::AvisarNotasSemDesfecho() {
   // A note this computer sent, by a session of the program that has ended,
   // whose fate is still unknown: the sale may have been authorised, so it
   // must not be typed again; nobody else will tell it.
@@ -704,12 +713,13 @@ void TFMenu::AvisarNotasSemDesfecho() {
     notas = NotasSemDesfecho();
   } catch (const std::exception& e) {
     Atencao(QString::fromUtf8(e.what()));
-    return;
+    return true;
   }
-  if (notas.empty()) return;
+  if (notas.empty()) return false;
   Atencao(TextoNotasSemDesfecho(notas) +
           QStringLiteral("\nNão digite estas vendas novamente: a SEFAZ pode tê-las autorizado. Localize cada nota no "
                          "Controle de Emissão e clique no ícone Reenvia para consultá-la."));
+  return true;
 }
 
 QWidget* TFMenu::AbrirTela(const QString& nome) {

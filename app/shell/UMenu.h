@@ -168,8 +168,9 @@ class TFMenu : public QMainWindow {
   // Notes of the selected issuer this computer sent (this copy, or a copy
   // that has ended) whose fate is unknown.
   std::vector<TNotaNomeada> NotasSemDesfecho();
-  // Names them in a message, when there are any (after the login's recovery).
-  void AvisarNotasSemDesfecho();
+  // Names them in a message, when there are any (after the login's
+  // recovery, and before a new fixed-asset sale): true when told.
+  bool AvisarNotasSemDesfecho();
 
   void StatusForm(const QString& texto);
   void AtualizarStatus(TStatusVIZuNFe status);

@@ -2004,6 +2004,17 @@ class SessaoEncerrada : public VendaPelaJanelaPrincipal {
     return vistos;
   }
 
+  // The main window's "Nota Especial": whether the fixed-asset sale screen
+  // is open after its click.
+  bool NotaEspecialAberta() {
+    auto* botao = menu_->findChild<QAbstractButton*>(QStringLiteral("SpeedButton16"));
+    EXPECT_NE(botao, nullptr);
+    if (botao != nullptr) botao->click();
+    for (QWidget* w : menu_->findChildren<QWidget*>())
+      if (dynamic_cast<TFVendaAtivo*>(w) != nullptr) return true;
+    return false;
+  }
+
   // The messages that name the note of the earlier session.
   QStringList QueNomeiamANota() {
     QStringList r;
@@ -2038,6 +2049,11 @@ TEST_F(SessaoEncerrada, RespostaPerdidaAvisadaAposReiniciarAteSerResolvida) {
       << QueNomeiamANota()[0].toStdString();
   EXPECT_EQ(NovaNota(), QStringList{"1 | CLIENTE TESTE LTDA | 40,00"});
   EXPECT_EQ(NovaNota(), QStringList{"1 | CLIENTE TESTE LTDA | 40,00"});
+  // The other sale screen, "Nota Especial", names it too and opens no sale.
+  roteiro_->pedidos.clear();
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Ok)};
+  EXPECT_FALSE(NotaEspecialAberta());
+  ASSERT_EQ(QueNomeiamANota().size(), 1) << Perguntas().join("\n--\n").toStdString();
 
   // Leaving (answered No to the confirmation) names it too.
   roteiro_->pedidos.clear();
@@ -2062,6 +2078,7 @@ TEST_F(SessaoEncerrada, RespostaPerdidaAvisadaAposReiniciarAteSerResolvida) {
   EXPECT_EQ(previas, 1);
   EXPECT_TRUE(menu_->NotasSemDesfecho().empty());
   EXPECT_TRUE(NovaNota().isEmpty());
+  EXPECT_TRUE(NotaEspecialAberta());
 }
 
 // The earlier session was killed (kill -9) while the authority was slow to
