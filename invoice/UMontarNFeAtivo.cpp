@@ -290,9 +290,10 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
       const Currency pauta = DeReal(prod.Real("ICMS_Pauta"));
       if (pauta > Currency()) icms.modBCST = dbisPauta;
       Currency vIPI;
-      // The substitution of a base by list price: its ICMS less the item's own.
-      auto valorST = [&aliq](Currency baseST, Currency proprio) {
-        return Centavos(baseST * aliq / Currency(100) - proprio);
+      // The substitution of a base by list price: its ICMS at `taxa` less
+      // the item's own.
+      auto valorST = [](Currency baseST, Currency taxa, Currency proprio) {
+        return Centavos(baseST * taxa / Currency(100) - proprio);
       };
       if (normal) {
         icms.CST = ConverteCSTIcms(cstIcms);
@@ -305,7 +306,7 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
         Currency baseST, st;
         if (cstIcms.trimmed().toUpper() == QLatin1String("CST10")) {
           baseST = ProdutoEmCentavos(item.Qtde, pauta);
-          st = valorST(baseST, valor);
+          st = valorST(baseST, aliq, valor);
         }
         if (temAliq) {
           icms.vBC = base;
@@ -333,8 +334,7 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
         const Currency valor = PercentualEmCentavos(vProd, taxa);
         // Without a substitution base there is no substitution: the
         // difference would be the item's own ICMS with its sign changed.
-        const Currency st =
-            baseST > Currency() ? std::max(Currency(), Centavos(baseST * taxa / Currency(100) - valor)) : Currency();
+        const Currency st = baseST > Currency() ? std::max(Currency(), valorST(baseST, taxa, valor)) : Currency();
         icms.pICMS = taxa;
         icms.pICMSST = taxa;
         if (temAliq) {

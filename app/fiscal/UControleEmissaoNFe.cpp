@@ -89,8 +89,6 @@ QToolButton* Botao(QWidget* dono, const char* nome, const QString& dica, const Q
   return b;
 }
 
-// The authority's codes of a cancelled note: the cancellation event
-// registered (135, 155 out of time) or the note's own cancelled state.
 // What can be done with a note the authority refused: never its resend as
 // it stands.
 QString OpcoesNotaRejeitada() {
@@ -99,6 +97,8 @@ QString OpcoesNotaRejeitada() {
                         "ou inutilize o número.");
 }
 
+// The authority's codes of a cancelled note: the cancellation event
+// registered (135, 155 out of time) or the note's own cancelled state.
 bool NotaCancelada(int status) { return status == 101 || status == 135 || status == 151 || status == 155; }
 
 // The key's year and month (characters 3 to 6, "YYMM").
