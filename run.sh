@@ -80,17 +80,28 @@ VIZU_AUTORIDADE_SENHA=$(cat "$pki/senha.txt") "$bin/vizu-autoridade-local" \
   --schemas "$projeto/resources/schemas/NFe" --porta-consulta-cnpj 0 > "$saida" 2>"$demo/autoridade.erros" &
 autoridade=$!
 trap 'kill "$autoridade" 2>/dev/null || true; wait "$autoridade" 2>/dev/null || true' EXIT
+# Both lines are read from one look at the file, and only once each is
+# whole (ended by its newline): two reads of a file still being written may
+# see the second line without the first.
 porta=
 portacnpj=
-for _ in $(seq 1 100); do
-  porta=$(sed -n 1p "$saida" | tr -dc 0-9)
-  portacnpj=$(sed -n 2p "$saida" | tr -dc 0-9)
-  [ -n "$portacnpj" ] && break
+for _ in $(seq 1 300); do
+  if [ "$(wc -l < "$saida")" -ge 2 ]; then
+    linhas=$(head -n 2 "$saida")
+    porta=$(sed -n 1p <<< "$linhas" | tr -dc 0-9)
+    portacnpj=$(sed -n 2p <<< "$linhas" | tr -dc 0-9)
+    break
+  fi
   kill -0 "$autoridade" 2>/dev/null || break
   sleep 0.1
 done
-if [ -z "$portacnpj" ]; then
-  echo "run: a autoridade local não iniciou:" >&2
+if [ -z "$porta" ] || [ -z "$portacnpj" ]; then
+  if kill -0 "$autoridade" 2>/dev/null; then
+    echo "run: a autoridade local não informou as suas duas portas (serviços e consulta de CNPJ); saída:" >&2
+    cat "$saida" >&2
+  else
+    echo "run: a autoridade local não iniciou:" >&2
+  fi
   cat "$demo/autoridade.erros" >&2
   exit 1
 fi
