@@ -91,7 +91,12 @@ std::vector<TTabela> Montar() {
         // time the recovery pass asked about the row (the server's clock, as
         // EnviadaEm from version 4 on), so that no workstation asks again
         // within a few minutes.
-        {"Recibo", T::Texto, 20, 0, 4}, {"SaneadaEm", T::DataHora, 0, 0, 4}}},
+        {"Recibo", T::Texto, 20, 0, 4}, {"SaneadaEm", T::DataHora, 0, 0, 4},
+        // 1 while the outcome of a note, settled by another copy or
+        // workstation or by a recovery, has not been told on the computer
+        // whose copy sent it (that copy had ended, or was not the one to
+        // learn it).
+        {"AvisoDesfecho", T::Inteiro, 0, 0, 5, "0"}}},
       {"ItensVendaNfe",
        {Id("id"), Int("NumeroNota"), Int("CodProduto"), Txt("Descricao", 50), Dec("Qtde", 13, 4), Dec("Preco", 10, 2),
         Dec("TotalItems", 10, 2), Txt("cfop", 5),
@@ -306,6 +311,7 @@ const std::vector<TMigracao>& MigracoesPadrao() {
          MigrarNumeracao(db);
        }},
       {4, [](QSqlDatabase& db, TMotorBanco motor) { CriarVersao(db, motor, 4); }},
+      {5, [](QSqlDatabase& db, TMotorBanco motor) { CriarVersao(db, motor, 5); }},
   };
   return migracoes;
 }

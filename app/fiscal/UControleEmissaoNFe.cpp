@@ -708,16 +708,29 @@ void TFControleEmissaoNFe::SpeedButton4Click() {
     switch (cStat) {
       case 100: case 103: case 104: case 105: case 150:
         AtualizaStatusNota(Dados(), cStat, motivo, protocolo, usuario, chave, UltimoDigestValue());
+        AnotarDesfechoParaQuemEnviou(Dados(), id, EstacaoAtual(), true);
         ImprimirDanfe(chave, usuario);
         AtualizarNumeroNota();
         sbPesquisaClick();
         break;
       case 110: case 205: case 301: case 303:
         AtualizaStatusNota(Dados(), cStat, motivo, protocolo, usuario, chave, UltimoDigestValue());
+        AnotarDesfechoParaQuemEnviou(Dados(), id, EstacaoAtual(), true);
         AtualizarNumeroNota();
         sbPesquisaClick();
         break;
       case 217:
+        if (EnvioEmProcesso(Dados(), id)) {
+          // Sent moments ago with no receipt to ask: its batch may still be
+          // in process, and the query does not know it yet.
+          Aviso(QString("%1 - %2\rA nota foi enviada há poucos minutos e o seu lote pode estar em processamento na "
+                        "SEFAZ; a situação da nota continua pendente e nada foi reenviado. Tente novamente em alguns "
+                        "minutos.")
+                    .arg(cStat)
+                    .arg(motivo));
+          sbPesquisaClick();
+          break;
+        }
         ReenviarNaoRecebida(id, chave, usuario, motivo, !q.Texto("Recibo").trimmed().isEmpty());
         sbPesquisaClick();
         break;
@@ -989,7 +1002,8 @@ void TFControleEmissaoNFe::SpeedButton11Click() {
     // note would leave the recovery. A 217 is not written over a row whose
     // batch has a receipt (it may still be being processed).
     const bool comRecibo = !q.Texto("Recibo").trimmed().isEmpty();
-    if (!RespostaFinal(c.cStat()) && !(c.cStat() == 217 && !comRecibo)) {
+    if (!RespostaFinal(c.cStat()) &&
+        !(c.cStat() == 217 && !comRecibo && !EnvioEmProcesso(Dados(), q.Inteiro("id")))) {
       Aviso(QString("%1 - %2\rA situação da nota continua pendente; tente novamente em alguns minutos.")
                 .arg(c.cStat())
                 .arg(QString::fromStdString(c.XMotivo())));
@@ -1016,6 +1030,9 @@ void TFControleEmissaoNFe::SpeedButton11Click() {
         p.SetParametro(2, q.Campo("id"));
       }
       if (p.Executar() != 1) throw EVIZuDados("A nota selecionada não está mais na relação.");
+      // Settled here for a note another computer sent: that computer tells
+      // its person at the next login.
+      AnotarDesfechoParaQuemEnviou(d, q.Inteiro("id"), EstacaoAtual(), true);
       d.Confirmar();
     } catch (...) {
       d.Desfazer();

@@ -2,10 +2,13 @@
 // and the settling of notes whose answer never came.
 #include "app/fiscal/UNumeracaoNFe.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSysInfo>
 #include <QUuid>
 
 #include <atomic>
@@ -57,6 +60,13 @@ const char* const kNaoResolvida =
 // (:P2, :P3). AbrirDaMaquina binds them.
 const char* const kDaMaquina = "(Estacao=:P2 or Estacao like :P3)";
 
+// 1 for a row sent less than `carenciaSegundos` ago (the server's clock):
+// its batch may still be in process at the authority.
+QString EmProcesso(TDados& dados, int carenciaSegundos) {
+  return "case when Enviada=1 and EnviadaEm>" + AgoraNoServidor(dados.Motor(), carenciaSegundos) +
+         " then 1 else 0 end";
+}
+
 void AbrirDaMaquina(TConsulta& q, const QString& cnpjEmitente, const QString& ambiente, const QString& estacao) {
   const QString maquina = MaquinaDaEstacao(estacao);
   q.SetParametro(0, cnpjEmitente);
@@ -99,10 +109,45 @@ QString InicioDoProcesso(qint64 pid) {
 
 }  // namespace
 
+// Which computer this is, beside its host name: two computers may share a
+// host name (or its first characters, all a workstation keeps of it), and a
+// computer cloned from another may share its machine-id too. The
+// system's machine-id, the whole host name and the permanent addresses of
+// the physical network cards, digested; VIZU_ID_MAQUINA replaces it (a test
+// plays another computer with it).
+const QString& IdDaMaquina() {
+  static const QString id = [] {
+    const QString dado = qEnvironmentVariable("VIZU_ID_MAQUINA");
+    if (!dado.isEmpty()) return dado.left(16);
+    QByteArray fonte;
+    for (const char* arquivo : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+      QFile f(QString::fromLatin1(arquivo));
+      if (f.open(QIODevice::ReadOnly)) {
+        fonte = f.readAll().trimmed();
+        if (!fonte.isEmpty()) break;
+      }
+    }
+    fonte += '\n' + QSysInfo::machineHostName().toUtf8();
+    // Only cards of a device, with the address it was made with: the virtual
+    // interfaces that come and go (containers, bridges, VPNs) draw theirs
+    // at random.
+    QDir rede(QStringLiteral("/sys/class/net"));
+    QStringList placas = rede.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& placa : placas) {
+      if (!QFileInfo::exists(rede.filePath(placa + "/device"))) continue;
+      QFile tipo(rede.filePath(placa + "/addr_assign_type")), endereco(rede.filePath(placa + "/address"));
+      if (!tipo.open(QIODevice::ReadOnly) || tipo.readAll().trimmed() != "0") continue;
+      if (endereco.open(QIODevice::ReadOnly)) fonte += '\n' + endereco.readAll().trimmed();
+    }
+    return QString::fromLatin1(QCryptographicHash::hash(fonte, QCryptographicHash::Sha256).toHex().left(8));
+  }();
+  return id;
+}
+
 const QString& InstanciaAtual() {
   static const QString instancia = [] {
     const qint64 pid = ::getpid();
-    return IdDoBoot() + '.' + QString::number(pid) + '.' + InicioDoProcesso(pid);
+    return IdDaMaquina() + '.' + IdDoBoot() + '.' + QString::number(pid) + '.' + InicioDoProcesso(pid);
   }();
   return instancia;
 }
@@ -114,7 +159,15 @@ QString MaquinaDaEstacao(const QString& estacao) { return estacao.section('#', 0
 bool CopiaEmExecucao(const QString& estacao) {
   const QString instancia = estacao.section('#', 1);
   if (instancia.isEmpty()) return false;  // a program of before, one per machine
-  const QStringList partes = instancia.split('.');
+  QStringList partes = instancia.split('.');
+  // The computer first ("id.boot.pid.start"); names of before hold no
+  // computer ("boot.pid.start") and are judged as they always were.
+  if (partes.size() == 4) {
+    // Another computer's copy is never judged from here: its process table
+    // and boot are not this computer's to read.
+    if (partes[0] != IdDaMaquina()) return true;
+    partes.removeFirst();
+  }
   bool ok = false;
   const qint64 pid = partes.size() == 3 ? partes[1].toLongLong(&ok) : 0;
   if (!ok || pid <= 0) return true;  // not a name this program writes: left alone
@@ -565,6 +618,57 @@ std::vector<TNotaNomeada> NotasSemDesfechoDaEstacao(TDados& dados, const QString
   return notas;
 }
 
+bool EnvioEmProcesso(TDados& dados, int id) {
+  TConsulta q(dados, "select " + EmProcesso(dados, kCarenciaEnvioSegundos) +
+                         " as EmProcesso from VendaNfe where id=:P0 and (Recibo is null or Recibo='')");
+  q.SetParametro(0, id);
+  q.Abrir();
+  return !q.Vazia() && q.Inteiro("EmProcesso") == 1;
+}
+
+bool MesmoComputador(const QString& estacao, const QString& outra) {
+  if (MaquinaDaEstacao(estacao).compare(MaquinaDaEstacao(outra), Qt::CaseInsensitive) != 0) return false;
+  const QStringList a = estacao.section('#', 1).split('.'), b = outra.section('#', 1).split('.');
+  return a.size() != 4 || b.size() != 4 || a[0] == b[0];
+}
+
+void AnotarDesfechoParaQuemEnviou(TDados& dados, int id, const QString& estacao, bool soOutroComputador) {
+  TConsulta linha(dados, "select Estacao from VendaNfe where id=:P0");
+  linha.SetParametro(0, id);
+  linha.Abrir();
+  if (linha.Vazia()) return;
+  const QString dela = linha.Texto("Estacao").trimmed();
+  if (dela.isEmpty() || dela == estacao) return;
+  if (soOutroComputador && MesmoComputador(dela, estacao)) return;
+  TConsulta q(dados, "update VendaNfe set AvisoDesfecho=1 where id=:P0");
+  q.SetParametro(0, id);
+  q.Executar();
+}
+
+std::vector<TNotaNomeada> DesfechosParaAvisar(TDados& dados, const QString& cnpjEmitente, const QString& ambiente,
+                                              const QString& estacao) {
+  // Settled: no longer sent with its answer unknown, nor said not held.
+  TConsulta q(dados, QString("select id, numNota, Cliente, Valor, Status, descStatus, Estacao from VendaNfe where "
+                             "CnpjEmitente=:P0 and ambiente=:P1 and AvisoDesfecho=1 and not (") +
+                         kPendente + ") and not (Enviada=1 and Status=217) and " + kDaMaquina + " order by numNota desc");
+  AbrirDaMaquina(q, cnpjEmitente, ambiente, estacao);
+  std::vector<TNotaNomeada> notas;
+  for (q.Primeiro(); !q.Eof(); q.Proximo()) {
+    if (!CopiaEncerrada(q.Texto("Estacao"), estacao)) continue;
+    notas.push_back({q.Inteiro("id"), q.Inteiro("numNota"), q.Texto("Cliente"), q.Real("Valor"), q.Inteiro("Status"),
+                     q.Texto("descStatus")});
+  }
+  return notas;
+}
+
+void MarcarDesfechosAvisados(TDados& dados, const std::vector<TNotaNomeada>& notas) {
+  TConsulta q(dados, "update VendaNfe set AvisoDesfecho=0 where id=:P0");
+  for (const TNotaNomeada& n : notas) {
+    q.SetParametro(0, n.id);
+    q.Executar();
+  }
+}
+
 const TNFeConsulta& ConsultarNotaGuardada(TDados& dados, TVIZuNFe& nfe, const QString& chave, const QString& ambiente,
                                           const QDate& emissao) {
   // With the signed note loaded, an authorisation is filed with it as the
@@ -588,6 +692,7 @@ namespace {
 // by an earlier version): settled by the query like a pending row.
 const char* const kSemProtocolo = "((Status=100 or Status=150) and (Protocolo is null or Protocolo=''))";
 
+
 // How far back the recovery looks for authorisations without their proof:
 // the rows that build left are recent, and older data carried over from
 // another program must not be asked about at every emission.
@@ -598,9 +703,12 @@ constexpr int kSemProtocoloSegundos = 60 * 86400;
 // the protocol query of the stored note. The row changes only if nobody
 // settled it meanwhile (the sending workstation may record its own answer
 // at this very moment).
+// `emProcesso`: the row was sent within the grace, so its batch may still be
+// in process at the authority; a 217 of the query is then no answer yet.
 TNotaSaneada SanearLinha(TDados& dados, TVIZuNFe& nfe, int id, const QString& chave, int status,
-                         const QString& recibo, const QDate& emissao, const QString& ambiente) {
+                         const QString& recibo, const QDate& emissao, const QString& ambiente, bool emProcesso) {
   TNotaSaneada r;
+  bool reciboRespondeu = false;
   if (!recibo.isEmpty()) {
     TNFeRecibo& rec = nfe.WebServices().Recibo();
     rec.Clear();
@@ -608,6 +716,7 @@ TNotaSaneada SanearLinha(TDados& dados, TVIZuNFe& nfe, int id, const QString& ch
     rec.Executar();
     const TRetConsReciDFe& ret = rec.NFeRetorno();
     if (ret.cStat == 104) {
+      reciboRespondeu = true;
       const TRespostaDoRecibo nota = RespostaDaNotaNoRecibo(ret, chave);
       if (DestinoDaResposta(nota.cStat) == TDestinoNota::NumeroInutilizado) {
         // Its number is voided at the authority: no note of it is held, nor
@@ -649,6 +758,15 @@ TNotaSaneada SanearLinha(TDados& dados, TVIZuNFe& nfe, int id, const QString& ch
     r.falha = QString("%1 - %2").arg(r.cStat).arg(r.motivo);
     return r;
   }
+  if (r.cStat == 217 && emProcesso && !reciboRespondeu) {
+    // Not yet held is not "never held": a batch still in process is not
+    // in the protocol base. The row stays pending and is asked again once
+    // the grace has passed.
+    r.falha = QString("%1 - %2 (o lote pode estar em processamento na SEFAZ; a nota será consultada de novo)")
+                  .arg(r.cStat)
+                  .arg(r.motivo);
+    return r;
+  }
   // A 217 keeps the row's mark of a send: the resend, not a release,
   // settles it. The answer is about this key: a row freed and taken by
   // another note meanwhile is not written.
@@ -669,13 +787,14 @@ TNotaSaneada SanearLinha(TDados& dados, TVIZuNFe& nfe, int id, const QString& ch
 }  // namespace
 
 TNotaSaneada SanearNota(TDados& dados, TVIZuNFe& nfe, int id, const QString& chave, const QString& ambiente) {
-  TConsulta linha(dados, QString("select id, chaveNfe, Status, dtEmissao, Recibo from VendaNfe where id=:P0 and (") +
-                             kPendente + " or " + kSemProtocolo + ")");
+  TConsulta linha(dados, QString("select id, chaveNfe, Status, dtEmissao, Recibo, ") +
+                             EmProcesso(dados, kCarenciaEnvioSegundos) + " as EmProcesso from VendaNfe where id=:P0 and (" + kPendente + " or " + kSemProtocolo +
+                             ")");
   linha.SetParametro(0, id);
   linha.Abrir();
   if (linha.Vazia() || chave.size() != 44 || linha.Texto("chaveNfe").trimmed() != chave) return {};
   return SanearLinha(dados, nfe, id, chave, linha.Inteiro("Status"), linha.Texto("Recibo").trimmed(),
-                     linha.DataHora("dtEmissao").date(), ambiente);
+                     linha.DataHora("dtEmissao").date(), ambiente, linha.Inteiro("EmProcesso") == 1);
 }
 
 int SanearNotasPendentes(TDados& dados, TVIZuNFe& nfe, const QString& cnpjEmitente, const QString& ambiente,
@@ -687,8 +806,9 @@ int SanearNotasPendentes(TDados& dados, TVIZuNFe& nfe, const QString& cnpjEmiten
   // may have ended, and then nothing is still running.
   const QString limite = AgoraNoServidor(dados.Motor(), carenciaSegundos);
   TConsulta pendentes(dados, QString("select id, numNota, chaveNfe, Status, dtEmissao, Recibo, Cliente, Valor, "
-                                     "Estacao, case when EnviadaEm<=") +
-                                 limite + " then 1 else 0 end as Vencida from VendaNfe where "
+                                     "Estacao, ") + EmProcesso(dados, carenciaSegundos) +
+                                 " as EmProcesso, case when EnviadaEm<=" + limite +
+                                 " then 1 else 0 end as Vencida from VendaNfe where "
                                  "CnpjEmitente=:P0 and ambiente=:P1 and (" +
                                  kPendente + " or (" + kSemProtocolo +
                                  " and EnviadaEm>=" + AgoraNoServidor(dados.Motor(), kSemProtocoloSegundos) +
@@ -718,9 +838,10 @@ int SanearNotasPendentes(TDados& dados, TVIZuNFe& nfe, const QString& cnpjEmiten
       if (tomar.Executar() != 1) continue;
       const TNotaSaneada r = SanearLinha(dados, nfe, id, chave, pendentes.Inteiro("Status"),
                                          pendentes.Texto("Recibo").trimmed(), pendentes.DataHora("dtEmissao").date(),
-                                         ambiente);
+                                         ambiente, pendentes.Inteiro("EmProcesso") == 1);
       if (!r.falha.isEmpty() && falhas) *falhas << chave + ": " + r.falha;
       if (!r.mudou) continue;
+      AnotarDesfechoParaQuemEnviou(dados, id, estacao);
       ++mudadas;
       if (saneadas)
         saneadas->push_back({id, pendentes.Inteiro("numNota"), pendentes.Texto("Cliente"), pendentes.Real("Valor"),

@@ -45,6 +45,10 @@
 
 namespace vizu {
 
+// How long a send may still be in progress at another workstation, and its
+// batch in process at the authority.
+inline constexpr int kCarenciaEnvioSegundos = 300;
+
 class TDados;
 class TVIZuNFe;
 class TRetConsReciDFe;
@@ -53,19 +57,29 @@ class TNFeConsulta;
 // This program's session: a random token made once per process.
 const QString& SessaoAtual();
 
+// Which computer this is: an identity two computers do not share, even
+// with one host name or cloned from one image (VIZU_ID_MAQUINA replaces it).
+const QString& IdDaMaquina();
 // This copy of the program among those running on the machine (a terminal
-// server, two windows on one PC): the machine's boot, the process id and its
-// start, so that another copy can tell whether it still runs.
+// server, two windows on one PC): the computer's identity, its boot, the
+// process id and its start, so that another copy of this computer can tell
+// whether it still runs.
 const QString& InstanciaAtual();
-// The workstation a copy writes in its rows: the machine's name and the
-// copy ("PC01#1a2b3c4d.4242.98765"). Copies on one machine never take each
-// other's numbers; leaving the program clears only its own rows.
+// The workstation a copy writes in its rows: the machine's name, which the
+// screens show, and the copy ("PC01#9f8e7d6c.1a2b3c4d.4242.98765"). Copies
+// never take each other's numbers; leaving the program clears only its own
+// rows.
 QString EstacaoDaCopia(const QString& maquina);
 // The machine's part of a workstation (all of a name without a copy).
 QString MaquinaDaEstacao(const QString& estacao);
 // The copy named by a workstation of this machine still runs: false for a
-// copy that ended or died (its numbers not yet stored are taken again) and
-// for a name without a copy (a program of before, one per machine).
+// copy of this computer that ended or died (its numbers not yet stored are
+// taken again) and for a name without a copy (a program of before, one per
+// machine). A copy of another computer that shares the host name is
+// always taken as running: only that computer can tell, and until then
+// what it holds is left to it, to the grace and to the control screen.
+// Names without the computer's identity (written by earlier versions) are
+// judged by the boot and process as before.
 bool CopiaEmExecucao(const QString& estacao);
 // A row's workstation is another copy of this machine (the machine of
 // `atual`) that no longer runs, or a program of before named by the machine
@@ -260,6 +274,32 @@ QString NomeDaNota(const TNotaNomeada& nota);
 std::vector<TNotaNomeada> NotasSemDesfechoDaEstacao(TDados& dados, const QString& cnpjEmitente,
                                                     const QString& ambiente, const QString& estacao);
 
+// The row was sent less than the grace ago (the server's clock) and holds
+// no receipt: its batch may still be in process at the authority, and a
+// protocol query's 217 is no answer yet.
+bool EnvioEmProcesso(TDados& dados, int id);
+
+// The two workstations are on one computer: the same host name and, where
+// both names carry it, the same computer identity.
+bool MesmoComputador(const QString& estacao, const QString& outra);
+
+// A row settled by `estacao` (a recovery, another copy's sale, another
+// workstation's control screen) while the copy that sent it was not the
+// one to learn the outcome: the row keeps the mark until the computer of
+// that copy has told it (see DesfechosParaAvisar). `soOutroComputador`:
+// only when the row is of another computer (a person of this computer saw
+// the outcome on its screen).
+void AnotarDesfechoParaQuemEnviou(TDados& dados, int id, const QString& estacao, bool soOutroComputador = false);
+
+// Notes of the issuer and environment sent by copies of this computer that
+// have ended, settled since by someone else and not yet told here: each with
+// its outcome (status and text). Newest first.
+std::vector<TNotaNomeada> DesfechosParaAvisar(TDados& dados, const QString& cnpjEmitente, const QString& ambiente,
+                                              const QString& estacao);
+
+// The notes' outcome has been told: not told again.
+void MarcarDesfechosAvisados(TDados& dados, const std::vector<TNotaNomeada>& notas);
+
 // One row settled now, as the recovery below does, without its grace
 // period: the caller's own send has ended. A row no longer pending (settled
 // meanwhile), or no longer holding the note of `chave`, is not asked about
@@ -279,13 +319,17 @@ TNotaSaneada SanearNota(TDados& dados, TVIZuNFe& nfe, int id, const QString& cha
 // is such a row. With `estacao` (the workstation asking), the rows of
 // copies of this machine that have ended are asked about at once: the grace
 // is for sends still running, and theirs are not. `saneadas` receives each
-// row that changed, with the answer that settled it.
+// row that changed, with the answer that settled it; a row of another
+// workstation keeps the mark that its outcome is still to be told there
+// (AnotarDesfechoParaQuemEnviou). The query's 217 for a note sent within
+// the grace, whose batch's receipt has not answered, is no answer yet: the
+// batch may still be in process; the row stays pending and is asked again
+// once the grace has passed.
 int SanearNotasPendentes(TDados& dados, TVIZuNFe& nfe, const QString& cnpjEmitente, const QString& ambiente,
                          int carenciaSegundos, QStringList* falhas = nullptr,
                          const std::function<void()>& preparar = {}, const QString& estacao = {},
                          std::vector<TNotaNomeada>* saneadas = nullptr);
 
-// How long a send may still be in progress at another workstation.
-inline constexpr int kCarenciaEnvioSegundos = 300;
+
 
 }  // namespace vizu

@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 
 #include "app/shell/UAcesso.h"
@@ -282,6 +283,23 @@ TFMenu::TFMenu(TOpcoesMenu opcoes, QWidget* pai) : QMainWindow(pai), FOpcoes(std
   if (!FRaiz.empty() && FRaiz.back() != '/') FRaiz += '/';
   gMenu = this;
   setObjectName(QStringLiteral("TFMenu"));
+  // A note sent moments before (by a copy that ended) may still be in
+  // process at the authority: asked again once that grace has passed, its
+  // outcome is recorded and told without anyone asking.
+  FTimerSaneamento = new QTimer(this);
+  FTimerSaneamento->setObjectName(QStringLiteral("TimerSaneamento"));
+  FTimerSaneamento->setSingleShot(true);
+  connect(FTimerSaneamento, &QTimer::timeout, this, [this] {
+    if (!FLogado || FSaindo) return;
+    // Never in the middle of another operation with the authority: the
+    // component's note list is shared. Tried again a little later.
+    if (TOperacaoNFe::EmAndamento()) {
+      FTimerSaneamento->start(30 * 1000);
+      return;
+    }
+    TOperacaoNFe operacao;
+    SanearNotasDoEmitente(true);
+  });
   // The control screen's buttons open their screens in this window's area.
   TLigacaoTelas ligacao;
   ligacao.mostrar = [this](QWidget* tela) {
@@ -665,7 +683,7 @@ QString TextoNotasSemDesfecho(const std::vector<TNotaNomeada>& notas) {
 
 }  // namespace
 
-int TFMenu::SanearNotasDoEmitente() {
+int TFMenu::SanearNotasDoEmitente(bool silencioso) {
   if (FDados == nullptr || !EmitenteSelecionado() || Label7->text().trimmed().isEmpty()) return 0;
   // Notes sent before a crash, a lost connection or a database restart get
   // their answer now; nothing is asked of the authority when there is none.
@@ -673,29 +691,55 @@ int TFMenu::SanearNotasDoEmitente() {
   // asked at once: no send of theirs is still running.
   const QString cnpj = Label7->text().trimmed(), ambiente = Label9->text().trimmed();
   QStringList falhas;
-  std::vector<TNotaNomeada> saneadas;
+  std::vector<TNotaNomeada> saneadas, desfechos;
   int n = 0;
   try {
     // Notes stored and never sent by copies of this machine that were killed
     // (or the machine turned off) give their numbers back.
     LiberarNotasDeCopiasEncerradas(*FDados, cnpj, EstacaoAtual());
     n = SanearNotasPendentes(
-        *FDados, *FNFe, cnpj, ambiente, kCarenciaEnvioSegundos, &falhas,
+        *FDados, *FNFe, cnpj, ambiente, CarenciaPendentes, &falhas,
         [this] {
           if (FPreparacao) FPreparacao->getPrepararAmbiente();
         },
         EstacaoAtual(), &saneadas);
+    // Told below: their outcome is not told again at the next login.
+    MarcarDesfechosAvisados(*FDados, saneadas);
+    // What became, meanwhile, of the notes an ended copy of this computer
+    // sent, settled since by another copy, another workstation or a
+    // recovery: the person who sent them never saw it.
+    desfechos = DesfechosParaAvisar(*FDados, cnpj, ambiente, EstacaoAtual());
   } catch (const std::exception& e) {
     falhas << QString::fromUtf8(e.what());
   }
   if (n > 0)
     Atencao(QStringLiteral("%1 nota(s) enviada(s) sem resposta foram atualizadas pela consulta à SEFAZ:\n").arg(n) +
             LinhasDasNotas(saneadas) + QStringLiteral("\nConfira a relação de notas."));
-  if (!falhas.isEmpty())
+  if (!desfechos.empty()) {
+    Atencao(QStringLiteral("Nota(s) enviada(s) por este computador que tiveram a resposta da SEFAZ depois que o "
+                           "programa que as enviou foi fechado:\n") +
+            LinhasDasNotas(desfechos) +
+            QStringLiteral("\nConfira a relação de notas antes de digitar qualquer destas vendas novamente."));
+    try {
+      MarcarDesfechosAvisados(*FDados, desfechos);
+    } catch (const std::exception& e) {
+      falhas << QString::fromUtf8(e.what());
+    }
+  }
+  if (!falhas.isEmpty() && !silencioso)
     Atencao(QStringLiteral("Há notas enviadas sem resposta que não puderam ser consultadas agora; elas serão "
                            "consultadas de novo antes da próxima emissão:\n") +
             falhas.join('\n'));
-  AvisarNotasSemDesfecho();
+  // A note still without its outcome is asked again once the grace has
+  // passed (a batch in process then has its answer), until it has one.
+  std::vector<TNotaNomeada> semDesfecho;
+  try {
+    semDesfecho = NotasSemDesfecho();
+  } catch (const std::exception&) {
+  }
+  if (!semDesfecho.empty() || !falhas.isEmpty())
+    FTimerSaneamento->start((std::max(CarenciaPendentes, 0) + 5) * 1000);
+  if (!silencioso) AvisarNotasSemDesfecho();
   return n;
 }
 

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -164,7 +165,13 @@ class TFMenu : public QMainWindow {
   int ExcluirNotasEmDigitacao();
   // Notes of the selected issuer left sent with an unknown answer, settled by
   // the protocol query (after the login). Returns the rows settled.
-  int SanearNotasDoEmitente();
+  // With `silencioso` (the second look once the grace has passed), only the
+  // notes settled are told.
+  int SanearNotasDoEmitente(bool silencioso = false);
+  // How long a send may still be in process at the authority: a note asked
+  // about within it that the authority does not hold yet is asked again
+  // once it has passed (TimerSaneamento).
+  int CarenciaPendentes = kCarenciaEnvioSegundos;
   // Notes of the selected issuer this computer sent (this copy, or a copy
   // that has ended) whose fate is unknown.
   std::vector<TNotaNomeada> NotasSemDesfecho();
@@ -207,6 +214,7 @@ class TFMenu : public QMainWindow {
   bool FEncerrar = false;
   bool FLogado = false;
   bool FSaindo = false;
+  QTimer* FTimerSaneamento = nullptr;
 };
 
 // The program's one main window (null when there is none).

@@ -484,16 +484,22 @@ TEST_F(ControleEmissaoNFeTela, NotaDeCopiaEncerradaPerguntadaLogoEAvisadaAquiSo)
   ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
   const QByteArray campos = stat.readAll();
   const QString inicioDoPai = QString::fromLatin1(campos.mid(campos.lastIndexOf(')') + 2).split(' ').value(19));
-  const QString morta = instancia[0] + ".999999999.1";
+  // The computer's identity, then its boot.
+  const QString morta = instancia[0] + '.' + instancia[1] + ".999999999.1";
   const struct {
     QString estacao;
     bool perguntada, avisada;
   } casos[] = {
       {EstacaoAtual(), false, true},                                                             // this copy
-      {maquina + '#' + instancia[0] + '.' + QString::number(pai) + '.' + inicioDoPai, false, false},  // running
-      {maquina + '#' + morta, true, true},                                                       // ended
-      {maquina, true, true},                                                                     // a program of before
-      {"OUTRO-PC#" + morta, false, false},                                                       // another computer
+      {maquina + '#' + instancia[0] + '.' + instancia[1] + '.' + QString::number(pai) + '.' + inicioDoPai, false,
+       false},                                                     // running
+      {maquina + '#' + morta, true, true},                         // ended
+      {maquina + '#' + instancia[1] + ".999999999.1", true, true},  // ended, named by an earlier version
+      {maquina, true, true},                                       // a program of before
+      {"OUTRO-PC#" + morta, false, false},                         // another computer
+      // Another computer with this host name (cloned, or named alike in
+      // its first characters): its copy is never taken for ended here.
+      {maquina + "#outro" + instancia[0].left(3) + '.' + instancia[1] + ".999999999.1", false, false},
   };
   int numero = 0;
   for (const auto& c : casos) {

@@ -289,24 +289,50 @@ INSTANTIATE_TEST_SUITE_P(Motores, CopiasNaMesmaMaquina,
 // How a workstation names its copy, and what tells a running copy from one
 // that ended: this process runs; a process id of another boot, one that
 // ended, or one given to a later process does not; a name without a copy is
-// a program of before; a name this program never writes is left alone.
+// a program of before; a name this program never writes is left alone. A
+// copy of another computer (its identity differs, even with this host name
+// and whatever its boot and process) is never taken for ended here; names
+// written before the computer's identity was kept are judged as they were.
 TEST(IdentidadeDaCopia, NomeEVidaDaCopia) {
   const QString estacao = EstacaoDaCopia("pc-01");
   EXPECT_TRUE(estacao.startsWith("PC-01#")) << estacao.toStdString();
   EXPECT_EQ(MaquinaDaEstacao(estacao), "PC-01");
   EXPECT_EQ(estacao, EstacaoDaCopia("PC-01"));
   const QStringList partes = InstanciaAtual().split('.');
-  ASSERT_EQ(partes.size(), 3);
+  ASSERT_EQ(partes.size(), 4);
+  const QString id = partes[0], boot = partes[1], pid = partes[2], inicio = partes[3];
+  EXPECT_EQ(id, IdDaMaquina());
+  ASSERT_FALSE(id.isEmpty());
+  const QString outra = id == "outra" ? "outro" : "outra";
 
-  const std::pair<QString, bool> casos[] = {
-      {estacao, true},
-      {"PC-01#" + partes[0] + "." + partes[1] + "." + partes[2] + "0", false},  // the id given to a later process
-      {"PC-01#" + QString("x") + partes[0].mid(1) + "." + partes[1] + "." + partes[2], false},  // another boot
-      {"PC-01#" + partes[0] + ".999999999.1", false},                                           // no such process
-      {"PC-01", false},                                                                         // a program of before
-      {"PC-01#outra-coisa", true},
+  struct Caso {
+    QString nome;
+    bool viva, encerrada;
   };
-  for (const auto& [nome, viva] : casos) EXPECT_EQ(CopiaEmExecucao(nome), viva) << nome.toStdString();
+  const Caso casos[] = {
+      {estacao, true, false},
+      {"PC-01#" + id + "." + boot + "." + pid + "." + inicio + "0", false, true},  // the id given to a later process
+      {"PC-01#" + id + ".x" + boot.mid(1) + "." + pid + "." + inicio, false, true},  // another boot
+      {"PC-01#" + id + "." + boot + ".999999999.1", false, true},                    // no such process
+      // Another computer with this host name: whatever its boot and process.
+      {"PC-01#" + outra + ".x" + boot.mid(1) + "." + pid + "." + inicio, true, false},
+      {"PC-01#" + outra + "." + boot + ".999999999.1", true, false},
+      // Names of before: the boot and the process alone.
+      {"PC-01#" + boot + "." + pid + "." + inicio, true, false},
+      {"PC-01#x" + boot.mid(1) + "." + pid + "." + inicio, false, true},
+      {"PC-01", false, true},  // a program of before
+      {"PC-01#outra-coisa", true, false},
+      // Another host name is never this computer's.
+      {"PC-02#" + id + "." + boot + ".999999999.1", false, false},
+  };
+  for (const Caso& c : casos) {
+    EXPECT_EQ(CopiaEmExecucao(c.nome), c.viva) << c.nome.toStdString();
+    EXPECT_EQ(CopiaEncerrada(c.nome, estacao), c.encerrada) << c.nome.toStdString();
+  }
+  EXPECT_TRUE(MesmoComputador(estacao, "pc-01#" + id + ".1.2.3"));
+  EXPECT_FALSE(MesmoComputador(estacao, "PC-01#" + outra + ".1.2.3"));
+  EXPECT_TRUE(MesmoComputador(estacao, "PC-01#1.2.3"));
+  EXPECT_FALSE(MesmoComputador(estacao, "PC-02#" + id + ".1.2.3"));
 }
 
 }  // namespace
