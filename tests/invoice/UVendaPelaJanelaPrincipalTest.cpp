@@ -1952,7 +1952,8 @@ class SessaoEncerrada : public VendaPelaJanelaPrincipal {
 
   // Starts the earlier session, which sends one sale (4 units at 10,00 to
   // CLIENTE TESTE LTDA).
-  QProcess& SessaoAnterior() {
+  // `extras`: more of its environment ("NOME=valor").
+  QProcess& SessaoAnterior(const QStringList& extras = {}) {
     const std::string tabela = banco_.raiz() + "tabela.ini";
     teste::GravarArquivo(tabela, "[NFe_SP_H]\n"
                                  "NfeAutorizacao_4.00=" + sefaz_->URL("/ws/autorizacao") + "\n" +
@@ -1970,6 +1971,7 @@ class SessaoEncerrada : public VendaPelaJanelaPrincipal {
     env.insert("VIZU_ESTACAO_NOTAS", "1");
     env.remove("GTEST_SHARD_INDEX");
     env.remove("GTEST_TOTAL_SHARDS");
+    for (const QString& e : extras) env.insert(e.section('=', 0, 0), e.section('=', 1));
     anterior_->setProcessEnvironment(env);
     anterior_->setProcessChannelMode(QProcess::MergedChannels);
     anterior_->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EstacaoFilha.Emitir"});
@@ -2021,6 +2023,21 @@ class SessaoEncerrada : public VendaPelaJanelaPrincipal {
     for (const QString& m : Perguntas())
       if (m.contains(QString::fromUtf8("NF-e nº 000000001 - CLIENTE TESTE LTDA - R$ 40,00"))) r << m;
     return r;
+  }
+
+  // The messages that name note `numero` (any customer and value).
+  QStringList QueNomeiam(int numero) {
+    QStringList r;
+    const QString nome = QString::fromUtf8("NF-e nº ") + QString::number(numero).rightJustified(9, '0');
+    for (const QString& m : Perguntas())
+      if (m.contains(nome)) r << m;
+    return r;
+  }
+  QString Coluna(int numero, const char* coluna) {
+    TConsulta q(banco_.dados(), QString("select %1 from VendaNfe where numNota=:P0").arg(coluna));
+    q.SetParametro(0, numero);
+    q.Abrir();
+    return q.Vazia() ? QStringLiteral("<sem linha>") : q.Texto(coluna).trimmed();
   }
 
   std::unique_ptr<QProcess> anterior_;
@@ -2112,6 +2129,162 @@ TEST_F(SessaoEncerrada, CopiaMortaDuranteOEnvioResolvidaLogoAoReiniciar) {
       << QueNomeiamANota()[0].toStdString();
   EXPECT_TRUE(QueNomeiamANota()[0].contains(": 100 - ")) << QueNomeiamANota()[0].toStdString();
   EXPECT_TRUE(NovaNota().isEmpty());
+}
+
+// Another computer shares this one's host name (cloned from one image, or
+// named alike in its first characters) and the database: a number it
+// reserved and a note it stored (a copy whose boot and process mean nothing
+// here), and a note its running copy has in flight while the authority is
+// slow. This computer starts, opens a new sale and issues a note: nothing
+// of the other's is taken, asked about, written or named here, and the
+// other records its own authorisation with its proof.
+TEST_F(SessaoEncerrada, OutroComputadorComOMesmoNomeNaoEhTomadoPorEncerrado) {
+  const QString outro = MaquinaDaEstacao(EstacaoAtual()) + "#terceiro.00000000.999999999.1";
+  TNumeracaoNota n;
+  n.codigoEmitente = 1;
+  n.cnpjEmitente = QString::fromLatin1(teste::BancoDeTeste::kCnpj);
+  n.ambiente = "2";
+  n.estacao = outro;
+  const TNotaReservada reservada = ReservarNumeroNota(banco_.dados(), n);
+  const TNotaReservada guardada = ReservarNumeroNota(banco_.dados(), n);
+  ASSERT_EQ(reservada.numero, 1);
+  ASSERT_EQ(guardada.numero, 2);
+  TLinhaNota linha;
+  linha.chave = QString(44, '7');
+  linha.cliente = "CLIENTE DO OUTRO";
+  linha.valor = 15;
+  GravarNotaReservada(banco_.dados(), guardada, n, linha, nullptr);
+
+  // The other computer's running copy (its own identity) sends note 3; the
+  // authority holds its answer.
+  autoridade::TRoteiro lenta;
+  lenta.Falha = autoridade::TFalha::Atraso;
+  lenta.AtrasoMs = 8000;
+  sefaz_->Roteirizar(autoridade::TServico::Autorizacao, lenta);
+  QProcess& outra = SessaoAnterior({"VIZU_ID_MAQUINA=outro"});
+  for (int i = 0; i < 3000 && Pedidos(autoridade::TServico::Autorizacao) < 1; ++i) QThread::msleep(20);
+  ASSERT_EQ(Pedidos(autoridade::TServico::Autorizacao), 1);
+  ASSERT_EQ(Coluna(3, "Status"), "1");
+  // Its boot is not this computer's: by the boot alone it would look ended.
+  const QString estacaoDaOutra = Coluna(3, "Estacao");
+  ASSERT_TRUE(estacaoDaOutra.contains("#outro.")) << estacaoDaOutra.toStdString();
+  Exec("update VendaNfe set Estacao=:P0 where numNota=3",
+       {estacaoDaOutra.section('.', 0, 0) + ".00000000." + estacaoDaOutra.section('.', 2)});
+
+  roteiro_->respostas.assign(3, RespostaJanela(TResultadoModal::Ok));
+  Entrar();
+  roteiro_->respostas.clear();
+  TFVendaProduto& t = NovaVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  Emitir(t);
+  EXPECT_EQ(Coluna(4, "Status"), "100") << Perguntas().join("\n--\n").toStdString();
+  EXPECT_TRUE(notasPendentes_.isEmpty()) << notasPendentes_.join('\n').toStdString();
+  for (int numero : {1, 2, 3}) EXPECT_TRUE(QueNomeiam(numero).isEmpty()) << QueNomeiam(numero).join('\n').toStdString();
+  EXPECT_EQ(Pedidos(autoridade::TServico::ConsultaProtocolo), 0);
+  // The other's reservation and stored note are as it left them.
+  EXPECT_EQ(Coluna(1, "Status"), "0");
+  EXPECT_EQ(Coluna(1, "Reserva"), reservada.reserva);
+  EXPECT_EQ(Coluna(1, "Estacao"), outro);
+  EXPECT_EQ(Coluna(2, "Status"), "1");
+  EXPECT_EQ(Coluna(2, "chaveNfe"), linha.chave);
+  EXPECT_EQ(Coluna(2, "Reserva"), guardada.reserva);
+  EXPECT_EQ(Coluna(3, "SaneadaEm"), "");
+
+  // The other's answer comes: recorded there, with its proof.
+  ASSERT_TRUE(outra.waitForFinished(60000));
+  const std::string saida = outra.readAll().toStdString();
+  EXPECT_NE(saida.find("NOTA 100 "), std::string::npos) << saida;
+  EXPECT_EQ(Coluna(3, "Status"), "100");
+  EXPECT_FALSE(Coluna(3, "Protocolo").isEmpty());
+  EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), 2);
+}
+
+// A copy was killed while the authority held the answer to its batch (no
+// receipt stored). Started again at once, the program asks about the note
+// (its copy has ended) and the authority, still processing the batch,
+// answers 217: that is no answer yet, the note stays pending and is told so.
+// Once the grace has passed the program asks again by itself, and the note
+// ends authorised with its protocol and its authorised XML, sent once.
+TEST_F(SessaoEncerrada, NaoConstaDuranteOProcessamentoPerguntadoDeNovoAposACarencia) {
+  autoridade::TRoteiro lenta;
+  lenta.Falha = autoridade::TFalha::Atraso;
+  lenta.AtrasoMs = 20000;
+  sefaz_->Roteirizar(autoridade::TServico::Autorizacao, lenta);
+  QProcess& morta = SessaoAnterior();
+  for (int i = 0; i < 3000 && Pedidos(autoridade::TServico::Autorizacao) < 1; ++i) QThread::msleep(20);
+  ASSERT_EQ(Pedidos(autoridade::TServico::Autorizacao), 1);
+  ::kill(static_cast<pid_t>(morta.processId()), SIGKILL);
+  ASSERT_TRUE(morta.waitForFinished(10000));
+  ASSERT_EQ(Status(), std::vector<int>{1});
+  ASSERT_EQ(Coluna(1, "Enviada"), "1");
+  ASSERT_EQ(Coluna(1, "Recibo"), "");
+
+  sefaz_->LimparRoteiros();
+  autoridade::TRoteiro naoConsta;
+  naoConsta.cStat = 217;
+  sefaz_->Roteirizar(autoridade::TServico::ConsultaProtocolo, naoConsta);
+  roteiro_->respostas.assign(4, RespostaJanela(TResultadoModal::Ok));
+  Entrar();
+  EXPECT_EQ(Pedidos(autoridade::TServico::ConsultaProtocolo), 1);
+  EXPECT_EQ(Status(), std::vector<int>{1});
+  EXPECT_EQ(Coluna(1, "Enviada"), "1");
+  ASSERT_FALSE(QueNomeiamANota().isEmpty());
+  EXPECT_TRUE(QueNomeiamANota().last().contains("ainda sem a resposta")) << QueNomeiamANota().last().toStdString();
+
+  // The program asks again by itself once the grace has passed (on the
+  // server's clock, moved here).
+  auto* timer = menu_->findChild<QTimer*>(QStringLiteral("TimerSaneamento"));
+  ASSERT_NE(timer, nullptr);
+  ASSERT_TRUE(timer->isActive());
+  EXPECT_GT(timer->remainingTime(), (kCarenciaEnvioSegundos - 60) * 1000);
+  Exec("update VendaNfe set EnviadaEm='2000-01-01 00:00:00.000', SaneadaEm='2000-01-01 00:00:00.000'");
+  roteiro_->pedidos.clear();
+  timer->start(0);
+  for (int i = 0; i < 500 && Status() != std::vector<int>{100}; ++i) QTest::qWait(20);
+  ASSERT_EQ(Status(), std::vector<int>{100}) << Perguntas().join("\n--\n").toStdString();
+  EXPECT_FALSE(Coluna(1, "Protocolo").isEmpty());
+  EXPECT_FALSE(Coluna(1, "DigestValue").isEmpty());
+  const QString xml = menu_->GetEnderecoXML() + Coluna(1, "chaveNfe") + "-nfe.xml";
+  EXPECT_NE(teste::LerArquivo(xml.toStdString()).find("<nfeProc"), std::string::npos) << xml.toStdString();
+  EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), 1);
+  ASSERT_EQ(QueNomeiamANota().size(), 1) << Perguntas().join("\n--\n").toStdString();
+  EXPECT_TRUE(QueNomeiamANota()[0].contains(": 100 - ")) << QueNomeiamANota()[0].toStdString();
+  EXPECT_FALSE(timer->isActive());
+}
+
+// Two copies on this computer (a terminal server): the first one's answer
+// was lost and it ended; the second then sold, and its recovery before the
+// send settled the first one's note. At the next login here the note is
+// named with its outcome, once; the second copy's own note is not.
+TEST_F(SessaoEncerrada, DesfechoResolvidoPorOutraCopiaAvisadoUmaVezNoLogin) {
+  PerderConexaoDepoisDoRecebimento();
+  {
+    QProcess& a = SessaoAnterior();
+    ASSERT_TRUE(a.waitForFinished(120000));
+  }
+  ASSERT_EQ(Status(), std::vector<int>{11});
+  sefaz_->LimparRoteiros();
+  {
+    QProcess& b = SessaoAnterior();
+    ASSERT_TRUE(b.waitForFinished(120000));
+    const std::string saida = b.readAll().toStdString();
+    ASSERT_EQ(Status(), (std::vector<int>{100, 100})) << saida;
+  }
+  EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), 2);
+
+  roteiro_->respostas.assign(4, RespostaJanela(TResultadoModal::Ok));
+  Entrar();
+  ASSERT_EQ(QueNomeiamANota().size(), 1) << Perguntas().join("\n--\n").toStdString();
+  EXPECT_TRUE(QueNomeiamANota()[0].startsWith("Nota(s) enviada(s) por este computador que tiveram a resposta"))
+      << QueNomeiamANota()[0].toStdString();
+  EXPECT_TRUE(QueNomeiamANota()[0].contains(": 100 - ")) << QueNomeiamANota()[0].toStdString();
+  EXPECT_TRUE(QueNomeiam(2).isEmpty()) << QueNomeiam(2).join('\n').toStdString();
+
+  // Told once: the next login says nothing of it.
+  roteiro_->pedidos.clear();
+  roteiro_->respostas.assign(4, RespostaJanela(TResultadoModal::Ok));
+  menu_->SanearNotasDoEmitente();
+  EXPECT_TRUE(QueNomeiamANota().isEmpty()) << QueNomeiamANota().join('\n').toStdString();
 }
 
 }  // namespace
