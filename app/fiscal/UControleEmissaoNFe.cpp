@@ -720,17 +720,6 @@ void TFControleEmissaoNFe::SpeedButton4Click() {
         sbPesquisaClick();
         break;
       case 217:
-        if (EnvioEmProcesso(Dados(), id)) {
-          // Sent moments ago with no receipt to ask: its batch may still be
-          // in process, and the query does not know it yet.
-          Aviso(QString("%1 - %2\rA nota foi enviada há poucos minutos e o seu lote pode estar em processamento na "
-                        "SEFAZ; a situação da nota continua pendente e nada foi reenviado. Tente novamente em alguns "
-                        "minutos.")
-                    .arg(cStat)
-                    .arg(motivo));
-          sbPesquisaClick();
-          break;
-        }
         ReenviarNaoRecebida(id, chave, usuario, motivo, !q.Texto("Recibo").trimmed().isEmpty());
         sbPesquisaClick();
         break;
@@ -804,8 +793,10 @@ void TFControleEmissaoNFe::ReenviarNaoRecebida(int id, const QString& chave, con
   if (!MsgConfirma(QStringLiteral("Nota fiscal não consta na base de dados da SEFAZ.\rDeseja reenviá-la agora, com "
                                   "a mesma chave e o mesmo número?"))) {
     // A row holding its batch's receipt stays pending: recovery asks the
-    // receipt again. Without one, the query's answer is all there is.
-    if (!comRecibo) naoRecebida();
+    // receipt again. Without one, the query's answer is all there is, once
+    // the batch can no longer be in process (sent moments ago, the
+    // authority may not know it yet): until then the row stays pending.
+    if (!comRecibo && !EnvioEmProcesso(d, id)) naoRecebida();
     return;
   }
   naoRecebida();
