@@ -108,8 +108,6 @@ TDadosVendaAtivo VendaAtivo() {
   v.destFone = "1133-4455";
   v.clienteCep = "01.310-100";
   v.clienteFone = "1133334455";
-  v.clienteEstado = "SP";
-  v.clienteIE = "111222333444";
   v.obsFixaCfop = "VENDA DE BEM DO ATIVO";
   v.frete = "10,00";
   v.total = "100,00";
@@ -185,12 +183,11 @@ TEST_F(VendaAtivoTeste, ItensPorRegime) {
        {{"tpEmis", "7"}},
        [](const TNFe& n) { EXPECT_EQ(n.Ide.xJust, "WEB SERVICE EM MANUTENÇÃO"); }},
       {"normal: no payment", "0", [](TDadosVendaAtivo& v) { v.pagamento = 14; }, {{"tPag", "90"}, {"vPag", "0.00"}}, {}},
-      {"simples: CSOSN, the product's barcode unused, no freight", "1", {},
-       {{"CSOSN", "101"}, {"CRT", "1"}, {"vFrete", "0.00"}, {"cEAN", "SEM GTIN"}}, {}},
+      {"simples: CSOSN, the product's barcode unused, the freight share as in the normal regime", "1", {},
+       {{"CSOSN", "101"}, {"CRT", "1"}, {"vFrete", "3.00"}, {"cEAN", "SEM GTIN"}}, {}},
       {"simples: contingency", "1", [](TDadosVendaAtivo& v) { v.formaEmissao = 1; }, {{"tpEmis", "4"}}, {}},
       {"simples: interstate to a contributor takes the interstate 12 %", "1",
        [](TDadosVendaAtivo& v) {
-         v.clienteEstado = "BA";
          v.destUF = "BA";
          v.destCodMunicipio = "2927408";
        },
@@ -198,8 +195,10 @@ TEST_F(VendaAtivoTeste, ItensPorRegime) {
        [](const TNFe& n) { EXPECT_DOUBLE_EQ(n.Det[0]->Imposto.ICMS.pICMS.ToDouble(), 12); }},
       {"simples: interstate to a customer without IE keeps the product rate", "1",
        [](TDadosVendaAtivo& v) {
-         v.clienteEstado = "BA";
-         v.clienteIE.clear();
+         v.destUF = "BA";
+         v.destCodMunicipio = "2927408";
+         v.destIE.clear();
+         v.destIndicadorIE = "9";
        },
        {},
        [](const TNFe& n) { EXPECT_DOUBLE_EQ(n.Det[0]->Imposto.ICMS.pICMS.ToDouble(), 18); }},
@@ -235,7 +234,7 @@ TEST_F(VendaAtivoTeste, ItensPorRegime) {
 // 60, CSOSN 101, 102 or 500), or no substitution (CSOSN 101), adds none,
 // whatever the rate and the pauta of its product. The second item (70.00)
 // carries them at 18 % (CST 00, or CSOSN 900 for Simples Nacional); the
-// first (30.00, freight share 3.00 in the normal regime) is the case's.
+// first (30.00, freight share 3.00 in both regimes) is the case's.
 TEST_F(VendaAtivoTeste, TotaisICMSSaoOsDosGruposDosItens) {
   const struct Caso {
     const char* nome;
@@ -249,13 +248,13 @@ TEST_F(VendaAtivoTeste, TotaisICMSSaoOsDosGruposDosItens) {
       {"CST 20", "0", "CST20", 0, 110, 19.80, 0, 0},
       {"CST 41", "0", "CST41", 0, 77, 13.86, 0, 0},
       {"CST 60", "0", "CST60", 0, 77, 13.86, 0, 0},
-      {"CSOSN 101", "1", "CST101", 0, 70, 12.60, 0, 0},
-      {"CSOSN 101 com pauta", "1", "CST101", 30, 70, 12.60, 0, 0},
-      {"CSOSN 102", "1", "CST102", 0, 70, 12.60, 0, 0},
-      {"CSOSN 201 com pauta", "1", "CST201", 30, 70, 12.60, 45, 2.70},
-      {"CSOSN 500", "1", "CST500", 0, 70, 12.60, 0, 0},
-      {"CSOSN 900", "1", "CST900", 0, 100, 18, 0, 0},
-      {"CSOSN 900 com pauta", "1", "CST900", 30, 100, 18, 45, 2.70},
+      {"CSOSN 101", "1", "CST101", 0, 77, 13.86, 0, 0},
+      {"CSOSN 101 com pauta", "1", "CST101", 30, 77, 13.86, 0, 0},
+      {"CSOSN 102", "1", "CST102", 0, 77, 13.86, 0, 0},
+      {"CSOSN 201 com pauta", "1", "CST201", 30, 77, 13.86, 45, 2.16},
+      {"CSOSN 500", "1", "CST500", 0, 77, 13.86, 0, 0},
+      {"CSOSN 900", "1", "CST900", 0, 110, 19.80, 0, 0},
+      {"CSOSN 900 com pauta", "1", "CST900", 30, 110, 19.80, 45, 2.16},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -308,8 +307,9 @@ TEST_F(VendaAtivoTeste, SimplesICMSDoItemNaTaxaQueEscreve) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     TDadosVendaAtivo v = VendaAtivo();
-    v.clienteEstado = v.destUF = c.uf;
-    v.clienteIE = v.destIE = c.ie;
+    v.destUF = c.uf;
+    v.destIE = c.ie;
+    v.frete.clear();  // the rates alone
     v.destIndicadorIE = *c.ie ? "1" : "9";
     if (std::string(c.uf) == "RJ") {
       v.destCodMunicipio = "3304557";
@@ -548,8 +548,9 @@ TEST_F(EmissaoVendaAtivoE2E, SubstituicaoEIPIEntramNoValorDaNota) {
       // 30.00 at 18 % with freight 3.00: ICMS 5.94; 1.5 x 30.00 = 45.00 at
       // 18 % is 8.10, less 5.94; the note 100.00 + freight 10.00 + 2.16.
       {"CST 10 com pauta", "0", "CST10", "ipi99", 0, "2.16", "0.00", "112.16"},
-      // ICMS 5.40, substitution 8.10 - 5.40; IPI 10 % of 30.00.
-      {"CSOSN 201 com pauta e IPI", "1", "CST201", "ipi50", 10, "2.70", "3.00", "105.70"},
+      // The same ICMS and substitution; IPI 10 % of 30.00 with its freight
+      // share; the note 100.00 + freight 10.00 + 2.16 + 3.30.
+      {"CSOSN 201 com pauta e IPI", "1", "CST201", "ipi50", 10, "2.16", "3.30", "115.46"},
   };
   int numero = 60;
   for (const auto& c : casos) {
