@@ -42,6 +42,65 @@ double Valor(const QString& texto) {
   return t.toDouble();
 }
 
+// The destination of a CFOP by its first digit: 0 internal, 1 interstate,
+// 2 abroad; -1 for a code of no destination.
+int DestinoDoCfop(const QString& cfop) {
+  const QString c = cfop.trimmed();
+  if (c.isEmpty()) return -1;
+  switch (c[0].unicode()) {
+    case '1':
+    case '5':
+      return 0;
+    case '2':
+    case '6':
+      return 1;
+    case '3':
+    case '7':
+      return 2;
+    default:
+      return -1;
+  }
+}
+
+QString NomeDestino(int destino) {
+  return destino == 0 ? QStringLiteral("interna") : destino == 1 ? QStringLiteral("interestadual")
+                                                                 : QStringLiteral("com o exterior");
+}
+
+// The note's state is the one its destination, CFOPs and rates are reckoned
+// for: the header's and each item's CFOP and the note's destination
+// (ComboBox8, or the header CFOP's in the normal regime, as the builder
+// takes it) agree with the recipient's and the issuer's states. Each
+// disagreement is refused with `falha`, naming the field.
+template <typename Falha>
+bool DestinoConfere(const TDadosVendaAtivo& v, const QString& ufEmitente, bool normal, Falha falha) {
+  const QString ufDest = v.destUF.trimmed();
+  const int esperado = ufDest == QLatin1String("EX") ? 2 : ufDest == ufEmitente ? 0 : 1;
+  const QString estados =
+      QStringLiteral("o destinatário é de %1 e o emitente de %2").arg(ufDest, ufEmitente);
+  const int doCabecalho = DestinoDoCfop(v.cfopInicial);
+  if (doCabecalho >= 0 && doCabecalho != esperado)
+    return falha(QStringLiteral("CFOP %1 é de operação %2, mas %3.\rVerifique CFOP.")
+                     .arg(v.cfopInicial.trimmed(), NomeDestino(doCabecalho), estados),
+                 "EdtCfopInicial");
+  for (std::size_t i = 0; i < v.itens.size(); ++i) {
+    const int doItem = DestinoDoCfop(v.itens[i].CFOP);
+    if (doItem >= 0 && doItem != esperado)
+      return falha(QStringLiteral("CFOP %1 do item %2 (%3) é de operação %4, mas %5.\rVerifique CFOP.")
+                       .arg(v.itens[i].CFOP.trimmed(), QString::number(i + 1), v.itens[i].Descricao,
+                            NomeDestino(doItem), estados),
+                   "DBGrid2");
+  }
+  const bool pelaCfop = normal && v.cfopInicial.trimmed().size() > 0 &&
+                        QStringLiteral("567").contains(v.cfopInicial.trimmed()[0]);
+  const int daNota = pelaCfop ? doCabecalho : v.destino;
+  if (daNota != esperado)
+    return falha(QStringLiteral("Destino da Operação: operação %1, mas %2.\rEscolha a operação %3.")
+                     .arg(NomeDestino(daNota), estados, NomeDestino(esperado)),
+                 "ComboBox8");
+  return true;
+}
+
 }  // namespace
 
 TEmissaoVendaAtivo::TEmissaoVendaAtivo(TVIZuNFe& nfe, TDados& dados, TMontadorNFeAtivo& montador,
@@ -104,6 +163,8 @@ bool TEmissaoVendaAtivo::Verificar(const TDadosVendaAtivo& v) {
   if (v.destUF.isEmpty()) return falha(QStringLiteral("VERIFIQUE UF "), "Edit23");
   if (v.destMunicipio.isEmpty()) return falha(QStringLiteral("VERIFIQUE ENDEREÇO "), "Edit24");
   if (v.destBairro.isEmpty()) return falha(QStringLiteral("VERIFIQUE BAIRRO "), "Edit20");
+  if (!DestinoConfere(v, e.Texto("UF").trimmed(), e.Texto("Campo_1").trimmed().left(1) == QLatin1String("0"), falha))
+    return false;
   if (v.total == QLatin1String("0,00") || !(Valor(v.total) > 0))
     return falha(QStringLiteral("VERIFIQUE ÍTENS DE PRODUTOS"), "Edit25");
   if (RetiraMascara(v.clienteCep).length() != 8) {

@@ -1,7 +1,8 @@
 // The fixed-asset note builder. Every amount of an item is computed exactly
 // and ABNT-rounded to cents once, when the item is built; the note's sums
 // add those cents, so each total the note writes is the sum of what its
-// items write.
+// items write. The items and totals are built by one piece of code for the
+// note and for the total the screen shows before "Emite".
 #include <QLocale>
 #include <QRandomGenerator>
 
@@ -59,6 +60,301 @@ const TfscFormaPagamento kFormas[] = {
     fpDepositoBancario,  fpPagamentoInstantaneo, fpTransfBancario,  fpProgramaFidelidade, fpSemPagamento,
     fpRegimeEspecial,    fpOutro};
 
+// The running sums of a note's items.
+struct TSomasAtivo {
+  // The ICMS sums add the items' amounts as their groups write them.
+  Currency bc, icms, bcst, st;
+  Currency prod, desc, frete, seg, ipi, pis, cofins, trib;
+  // The approximate taxes per sphere, for the text only.
+  double federal = 0, estadual = 0, municipal = 0;
+};
+
+// The items of the sale into `nfe` (its CRT and version already set), their
+// amounts added to `s`. `ibpt` null: the note's money alone is wanted, no
+// approximate taxes. False when an item's NCM has no IBPT row (the user
+// was told).
+bool MontarItens(TNFe& nfe, const TDadosVendaAtivo& venda, bool normal, const QString& ufEmitente,
+                 TConsulta& prod, TConsulta* ibpt, TTributosAtivo& tributos, TSomasAtivo& s) {
+  int nItem = 0;
+  // Discounts, freight and insurance reach the note in both regimes: the
+  // screen shows them and the payment covers them.
+  const std::vector<Currency> fretes = Parcelas(venda.frete, venda.itens);
+  const std::vector<Currency> seguros = Parcelas(venda.seguro, venda.itens);
+  // The interstate rate is reckoned for the state and IE the note writes.
+  const bool interestadualContribuinte =
+      ufEmitente.trimmed() != venda.destUF.trimmed() && !venda.destIE.trimmed().isEmpty();
+  for (const TItemVendaAtivo& item : venda.itens) {
+    const std::size_t k = static_cast<std::size_t>(nItem);
+    TDetCollectionItem& det = *nfe.Det.Add();
+    prod.SetSQL("Select * from ProdAtivoFixo with (noLock) where codigo=:P0");
+    prod.SetParametro(0, item.Codigo);
+    prod.Abrir();
+    if (prod.Vazia()) throw std::invalid_argument("Produto " + std::to_string(item.Codigo) + " não encontrado");
+    TProd& p = det.Prod;
+    p.nItem = ++nItem;
+    p.cProd = prod.Campo("CodInterno").isNull() || prod.Texto("CodInterno").isEmpty()
+                  ? S(QString::number(item.Codigo))
+                  : S(prod.Texto("CodInterno"));
+    if (normal) {
+      p.xProd = S(prod.Texto("Descricao"));
+      const QString barras = prod.Texto("CodigoBarras");
+      p.cEAN = barras.isEmpty() ? "SEM GTIN" : S(barras);
+      p.cEANTrib = p.cEAN;
+    } else {
+      p.xProd = S(item.Descricao);
+    }
+    const QString ncm = prod.Texto("NCM");
+    p.NCM = S(ncm);
+    p.CEST = S(prod.Texto("CEST"));
+    p.EXTIPI.clear();
+    p.CFOP = S(item.CFOP);
+    p.uCom = S(item.Unidade);
+    p.uTrib = p.uCom;
+    // The item's value in cents, whoever made the row.
+    const Currency vProd = Centavos(item.TotalItem);
+    p.qCom = item.Qtde;
+    p.qTrib = item.Qtde;
+    p.vUnCom = item.ValorUnit.ToDouble();
+    p.vUnTrib = item.ValorUnit.ToDouble();
+    p.vProd = vProd;
+    if (!prod.Campo("infAdProd").isNull()) det.infAdProd = S(prod.Texto("infAdProd"));
+    const Currency frete = fretes[k];
+    const Currency seguro = seguros[k];
+    const Currency desconto = Centavos(item.Desconto);
+    p.vFrete = frete;
+    p.vSeg = seguro;
+    p.vDesc = desconto;
+    s.frete += frete;
+    s.seg += seguro;
+    s.desc += desconto;
+
+    // Approximate taxes of a sale
+    det.Imposto.vTotTrib = Currency();
+    if (ibpt != nullptr && EhCFOPVenda(normal ? venda.cfopInicial : item.CFOP)) {
+      ibpt->SetSQL("select * from ibpt with (noLock) where ncm=:P0");
+      ibpt->SetParametro(0, ncm);
+      ibpt->Abrir();
+      if (ibpt->Vazia()) {
+        MensagemDialogo(QStringLiteral("Atenção o NCM deste produto não foi localizado na tabela universal do "
+                                       "IBPT\rNecessário cadastro manualmente."),
+                        mbOk, QStringLiteral("Atenção"), TTipoDialogo::Aviso);
+        return false;
+      }
+      const double fed = ibpt->Real("nacionalfederal"), est = ibpt->Real("estadual"), mun = ibpt->Real("municipal");
+      tributos.edFederal = SubstituiTexto(QString::number(fed), ".", ",");
+      tributos.edEstadual = SubstituiTexto(QString::number(est), ".", ",");
+      tributos.edMunicipal = SubstituiTexto(QString::number(mun), ".", ",");
+      tributos.edTotalImposto = SubstituiTexto(QString::number(fed + est + mun), ".", ",");
+      s.federal += vProd.ToDouble() * fed / 100;
+      s.estadual += vProd.ToDouble() * est / 100;
+      s.municipal += vProd.ToDouble() * mun / 100;
+      const Currency trib = PercentualEmCentavos(vProd, DeReal(fed) + DeReal(est) + DeReal(mun));
+      det.Imposto.vTotTrib = trib;
+      s.trib += trib;
+    }
+
+    // IPI (first: it may be part of the ICMS base)
+    TIPI& ipi = det.Imposto.IPI;
+    Currency vIPI;
+    if (normal) {
+      ipi.CST = ipi99;
+      ipi.cEnq = prod.Campo("cEnqIPI").isNull() || prod.Texto("cEnqIPI").isEmpty() ? "999" : S(prod.Texto("cEnqIPI"));
+      ipi.pIPI = ipi.vBC = ipi.vIPI = Currency();
+    } else {
+      ipi.CST = ConverteCSTIPI(prod.Texto("CST_IPI"));
+      ipi.cEnq = S(prod.Texto("cEnqIPI"));
+      const Currency pIPI = DeReal(prod.Real("Aliq_IPI"));
+      ipi.pIPI = pIPI;
+      if (pIPI > Currency()) {
+        const Currency base = vProd - desconto + frete;
+        vIPI = PercentualEmCentavos(base, pIPI);
+        ipi.vBC = base;
+        ipi.vIPI = vIPI;
+        s.ipi += vIPI;
+      } else {
+        ipi.vBC = ipi.vIPI = Currency();
+      }
+    }
+
+    // ICMS
+    TICMS& icms = det.Imposto.ICMS;
+    const QString cstIcms = prod.Texto("CST_ICMS");
+    const Currency aliq = DeReal(prod.Real("Aliq_ICMS"));
+    const bool temAliq = !prod.Campo("Aliq_ICMS").isNull() && aliq > Currency();
+    const QString origem = prod.Texto("OrigemP");
+    if (origem == QLatin1String("0")) icms.orig = oeNacional;
+    else if (origem == QLatin1String("1")) icms.orig = oeEstrangeiraImportacaoDireta;
+    else if (origem == QLatin1String("2")) icms.orig = oeEstrangeiraAdquiridaBrasil;
+    const QString modBC = prod.Texto("ModBC_ICMS");
+    if (modBC == QLatin1String("0")) icms.modBC = dbiMargemValorAgregado;
+    else if (modBC == QLatin1String("1")) icms.modBC = dbiPauta;
+    else if (modBC == QLatin1String("2")) icms.modBC = dbiPrecoTabelado;
+    else if (modBC == QLatin1String("3")) icms.modBC = dbiValorOperacao;
+    const Currency pauta = DeReal(prod.Real("ICMS_Pauta"));
+    if (pauta > Currency()) icms.modBCST = dbisPauta;
+    // The substitution of a base by list price: its ICMS at `taxa` less
+    // the item's own.
+    auto valorST = [](Currency baseST, Currency taxa, Currency proprio) {
+      return Centavos(baseST * taxa / Currency(100) - proprio);
+    };
+    // The operation's value, in both regimes: less the discount, with the
+    // freight and insurance shares (and the IPI when the screen says so).
+    const Currency baseOperacao = vProd - desconto + frete + seguro + (venda.ipiNaBaseIcms ? vIPI : Currency());
+    if (normal) {
+      icms.CST = ConverteCSTIcms(cstIcms);
+      Currency base;
+      if (aliq > Currency()) base = baseOperacao;
+      const Currency valor = PercentualEmCentavos(base, aliq);
+      icms.pICMS = aliq;
+      icms.pICMSST = aliq;
+      // Substitution from the item's own tax row.
+      Currency baseST, st;
+      if (cstIcms.trimmed().toUpper() == QLatin1String("CST10")) {
+        baseST = ProdutoEmCentavos(item.Qtde, pauta);
+        st = valorST(baseST, aliq, valor);
+      }
+      if (temAliq) {
+        icms.vBC = base;
+        icms.vICMS = valor;
+        icms.vBCST = baseST;
+        icms.vICMSST = st;
+      } else {
+        icms.vBC = icms.vICMS = icms.vBCST = icms.vICMSST = Currency();
+      }
+      icms.pMVAST = icms.pRedBCST = icms.pRedBC = Currency();
+    } else {
+      static const char* const csosnTextos[] = {"CST101", "CST102", "CST103", "CST201", "CST202",
+                                                "CST203", "CST300", "CST400", "CST500", "CST900"};
+      static const TfscCSOSNIcms csosns[] = {csosn101, csosn102, csosn103, csosn201, csosn202,
+                                             csosn203, csosn300, csosn400, csosn500, csosn900};
+      for (int c = 0; c < 10; ++c)
+        if (cstIcms == QLatin1String(csosnTextos[c])) icms.CSOSN = csosns[c];
+      // Towards a contributor of another state the interstate 12 % is the
+      // item's rate; its value and the substitution are reckoned at the
+      // rate the group writes, so vICMS is always vBC x pICMS.
+      const Currency taxa = interestadualContribuinte ? Currency(12) : aliq;
+      const Currency baseST = ProdutoEmCentavos(item.Qtde, pauta);
+      const Currency valor = PercentualEmCentavos(baseOperacao, taxa);
+      // Without a substitution base there is no substitution: the
+      // difference would be the item's own ICMS with its sign changed.
+      const Currency st = baseST > Currency() ? std::max(Currency(), valorST(baseST, taxa, valor)) : Currency();
+      icms.pICMS = taxa;
+      icms.pICMSST = taxa;
+      if (temAliq) {
+        icms.vBC = baseOperacao;
+        icms.vICMS = valor;
+        icms.vBCST = baseST;
+        icms.vICMSST = st;
+      } else {
+        icms.vBC = icms.vICMS = icms.vBCST = icms.vICMSST = Currency();
+      }
+      icms.pMVAST = icms.pRedBCST = icms.pRedBC = Currency();
+    }
+    s.prod += vProd;
+    icms.vBCSTRet = icms.vICMSSTRet = Currency();
+    // The item keeps the amounts its ICMS group writes, and only those
+    // feed the note's totals (a CSOSN 101 or 400 or a CST 41 item carries
+    // no base or value of its own ICMS, nor of the substitution).
+    ManterICMSDoGrupo(icms, nfe.Emit.CRT, nfe.infNFe.Versao);
+    s.bc += icms.vBC;
+    s.icms += icms.vICMS;
+    s.bcst += icms.vBCST;
+    s.st += icms.vICMSST;
+
+    // PIS and COFINS
+    TPIS& pis = det.Imposto.PIS;
+    TCOFINS& cofins = det.Imposto.COFINS;
+    pis.CST = ConverteCSTPis(prod.Texto("CST_PIS"));
+    cofins.CST = ConverteCSTCofins(prod.Texto("CST_COFINS"));
+    const Currency aPis = DeReal(prod.Real("Aliq_PIS")), aCofins = DeReal(prod.Real("Aliq_CONFINS"));
+    if (normal) {
+      const Currency base = vProd - desconto + frete + seguro + vIPI;
+      pis.pPIS = aPis;
+      Currency vPis, vCofins;
+      if (aPis > Currency()) {
+        vPis = PercentualEmCentavos(base, aPis);
+        pis.vBC = base;
+        pis.qBCProd = p.qCom;
+      } else {
+        pis.vBC = pis.qBCProd = Currency();
+      }
+      pis.vPIS = vPis;
+      cofins.pCOFINS = aCofins;
+      if (aCofins > Currency()) {
+        vCofins = PercentualEmCentavos(base, aCofins);
+        cofins.vBC = base;
+        cofins.qBCProd = p.qCom;
+      } else {
+        cofins.vBC = cofins.qBCProd = Currency();
+      }
+      cofins.vCOFINS = vCofins;
+      s.pis += vPis;
+      s.cofins += vCofins;
+    } else {
+      // The item's own codes decide the base: per quantity (code 03, the
+      // rate a value per unit) or on the item's value (rate in percent).
+      Currency vPis, vCofins;
+      pis.pPIS = pis.vBC = pis.qBCProd = pis.vAliqProd = Currency();
+      if (aPis > Currency()) {
+        if (pis.CST == pis03) {
+          pis.qBCProd = item.Qtde;
+          pis.vAliqProd = aPis;
+          vPis = ProdutoEmCentavos(item.Qtde, aPis);
+        } else {
+          pis.vBC = vProd;
+          pis.pPIS = aPis;
+          vPis = PercentualEmCentavos(vProd, aPis);
+        }
+      }
+      pis.vPIS = vPis;
+      cofins.pCOFINS = cofins.vBC = cofins.qBCProd = cofins.vAliqProd = Currency();
+      if (aCofins > Currency()) {
+        if (cofins.CST == cof03) {
+          cofins.qBCProd = item.Qtde;
+          cofins.vAliqProd = aCofins;
+          vCofins = ProdutoEmCentavos(item.Qtde, aCofins);
+        } else {
+          cofins.vBC = vProd;
+          cofins.pCOFINS = aCofins;
+          vCofins = PercentualEmCentavos(vProd, aCofins);
+        }
+      }
+      cofins.vCOFINS = vCofins;
+      s.pis += vPis;
+      s.cofins += vCofins;
+    }
+  }
+  return true;
+}
+
+// The note's totals from the items' sums; returns vNF.
+Currency MontarTotais(TNFe& nfe, const TSomasAtivo& s) {
+  TICMSTot& t = nfe.Total.ICMSTot;
+  t.vBC = s.bc;
+  t.vICMS = s.icms;
+  t.vBCST = s.bcst;
+  t.vST = s.st;
+  t.vProd = s.prod;
+  t.vFrete = s.frete;
+  t.vSeg = s.seg;
+  t.vDesc = s.desc;
+  t.vIPI = s.ipi;
+  t.vPIS = s.pis;
+  t.vCOFINS = s.cofins;
+  t.vTotTrib = s.trib;
+  t.vII = t.vOutro = Currency();
+  // The note's value is what the authority adds up (rule 610), in both
+  // regimes: the products less the discounts, plus the substitution, the
+  // freight, the insurance, other costs, the import tax and the IPI.
+  t.vNF = t.vProd - t.vDesc - t.vICMSDeson + t.vST + t.vFCPST + t.vFrete + t.vSeg + t.vOutro + t.vII + t.vIPI +
+          t.vIPIDevol;
+  return t.vNF;
+}
+
+// "Tipo de Frete", in the order of its list: the choice made is the note's.
+const TfscModalidadeFrete kModalidadesFrete[] = {mfContaEmitente,    mfContaDestinatario,   mfContaTerceiros,
+                                                 mfProprioRemetente, mfProprioDestinatario, mfSemFrete};
+
 }  // namespace
 
 TMontadorNFeAtivo::TMontadorNFeAtivo(TVIZuNFe& nfe, TDados& dados, std::function<int()> emitente,
@@ -80,11 +376,7 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
   e.SetParametro(0, FEmitente());
   e.Abrir();
   FTributos = {};
-  // The ICMS sums add the items' amounts as their groups write them.
-  Currency somaBC, somaICMS, somaBCST, somaST;
-  Currency somaProd, somaDesc, somaFrete, somaSeg, somaIPI, somaPIS, somaCOFINS, somaTrib;
-  // The approximate taxes per sphere, for the text only.
-  double federal = 0, estadual = 0, municipal = 0;
+  TSomasAtivo somas;
 
   TNotasFiscais& notas = FNFe.NotasFiscais();
   TNFe& nfe = notas.Add()->NFe();
@@ -132,14 +424,14 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
     }
     ide.tpEmis = forma;
     FNFe.Configuracoes().Geral().SetFormaEmissao(forma);
+    // The time of emission, in both regimes.
+    ide.dEmi = Data(agora);
     if (normal) {
       nfe.infNFe.Versao = 4.00;
       ide.verProc = "4.00";
-      ide.dEmi = Data(agora);
       ide.tpAmb = FAmbiente().trimmed() == QLatin1String("1") ? taProducao : taHomologacao;
     } else {
       ide.verProc = "3.2.1";
-      ide.dEmi = Data(QDateTime(agora.date(), QTime(0, 0)));
       ide.tpAmb = e.Texto("Ambiente").trimmed() == QLatin1String("1") ? taProducao : taHomologacao;
     }
 
@@ -192,283 +484,16 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
       ide.indFinal = cfConsumidorFinal;
     }
 
-    // Items
-    TConsulta& prod = FDados.QProdutoAtivo;
-    TConsulta& ibpt = FDados.QIbpt;
-    int nItem = 0;
-    const std::vector<Currency> fretes = Parcelas(venda.frete, venda.itens);
-    const std::vector<Currency> seguros = Parcelas(venda.seguro, venda.itens);
-    for (const TItemVendaAtivo& item : venda.itens) {
-      const std::size_t k = static_cast<std::size_t>(nItem);
-      TDetCollectionItem& det = *nfe.Det.Add();
-      prod.SetSQL("Select * from ProdAtivoFixo with (noLock) where codigo=:P0");
-      prod.SetParametro(0, item.Codigo);
-      prod.Abrir();
-      if (prod.Vazia()) throw std::invalid_argument("Produto " + std::to_string(item.Codigo) + " não encontrado");
-      TProd& p = det.Prod;
-      p.nItem = ++nItem;
-      p.cProd = prod.Campo("CodInterno").isNull() || prod.Texto("CodInterno").isEmpty()
-                    ? S(QString::number(item.Codigo))
-                    : S(prod.Texto("CodInterno"));
-      if (normal) {
-        p.xProd = S(prod.Texto("Descricao"));
-        const QString barras = prod.Texto("CodigoBarras");
-        p.cEAN = barras.isEmpty() ? "SEM GTIN" : S(barras);
-        p.cEANTrib = p.cEAN;
-      } else {
-        p.xProd = S(item.Descricao);
-      }
-      const QString ncm = prod.Texto("NCM");
-      p.NCM = S(ncm);
-      p.CEST = S(prod.Texto("CEST"));
-      p.EXTIPI.clear();
-      p.CFOP = S(item.CFOP);
-      p.uCom = S(item.Unidade);
-      p.uTrib = p.uCom;
-      // The item's value in cents, whoever made the row.
-      const Currency vProd = Centavos(item.TotalItem);
-      p.qCom = item.Qtde;
-      p.qTrib = item.Qtde;
-      p.vUnCom = item.ValorUnit.ToDouble();
-      p.vUnTrib = item.ValorUnit.ToDouble();
-      p.vProd = vProd;
-      if (!prod.Campo("infAdProd").isNull()) det.infAdProd = S(prod.Texto("infAdProd"));
-      Currency frete, seguro, desconto;
-      if (normal) {
-        frete = fretes[k];
-        seguro = seguros[k];
-        desconto = Centavos(item.Desconto);
-        p.vFrete = frete;
-        p.vSeg = seguro;
-        p.vDesc = desconto;
-        somaFrete += frete;
-        somaSeg += seguro;
-        somaDesc += desconto;
-      }
-
-      // Approximate taxes of a sale
-      if (EhCFOPVenda(normal ? venda.cfopInicial : item.CFOP)) {
-        ibpt.SetSQL("select * from ibpt with (noLock) where ncm=:P0");
-        ibpt.SetParametro(0, ncm);
-        ibpt.Abrir();
-        if (ibpt.Vazia()) {
-          MensagemDialogo(QStringLiteral("Atenção o NCM deste produto não foi localizado na tabela universal do "
-                                         "IBPT\rNecessário cadastro manualmente."),
-                          mbOk, QStringLiteral("Atenção"), TTipoDialogo::Aviso);
-          notas.Clear();
-          return false;
-        }
-        const double fed = ibpt.Real("nacionalfederal"), est = ibpt.Real("estadual"), mun = ibpt.Real("municipal");
-        FTributos.edFederal = SubstituiTexto(QString::number(fed), ".", ",");
-        FTributos.edEstadual = SubstituiTexto(QString::number(est), ".", ",");
-        FTributos.edMunicipal = SubstituiTexto(QString::number(mun), ".", ",");
-        FTributos.edTotalImposto = SubstituiTexto(QString::number(fed + est + mun), ".", ",");
-        federal += vProd.ToDouble() * fed / 100;
-        estadual += vProd.ToDouble() * est / 100;
-        municipal += vProd.ToDouble() * mun / 100;
-        const Currency trib = PercentualEmCentavos(vProd, DeReal(fed) + DeReal(est) + DeReal(mun));
-        det.Imposto.vTotTrib = trib;
-        somaTrib += trib;
-      } else {
-        det.Imposto.vTotTrib = Currency();
-      }
-
-      // ICMS
-      TICMS& icms = det.Imposto.ICMS;
-      const QString cstIcms = prod.Texto("CST_ICMS");
-      const Currency aliq = DeReal(prod.Real("Aliq_ICMS"));
-      const bool temAliq = !prod.Campo("Aliq_ICMS").isNull() && aliq > Currency();
-      const QString origem = prod.Texto("OrigemP");
-      if (origem == QLatin1String("0")) icms.orig = oeNacional;
-      else if (origem == QLatin1String("1")) icms.orig = oeEstrangeiraImportacaoDireta;
-      else if (origem == QLatin1String("2")) icms.orig = oeEstrangeiraAdquiridaBrasil;
-      const QString modBC = prod.Texto("ModBC_ICMS");
-      if (modBC == QLatin1String("0")) icms.modBC = dbiMargemValorAgregado;
-      else if (modBC == QLatin1String("1")) icms.modBC = dbiPauta;
-      else if (modBC == QLatin1String("2")) icms.modBC = dbiPrecoTabelado;
-      else if (modBC == QLatin1String("3")) icms.modBC = dbiValorOperacao;
-      const Currency pauta = DeReal(prod.Real("ICMS_Pauta"));
-      if (pauta > Currency()) icms.modBCST = dbisPauta;
-      Currency vIPI;
-      // The substitution of a base by list price: its ICMS at `taxa` less
-      // the item's own.
-      auto valorST = [](Currency baseST, Currency taxa, Currency proprio) {
-        return Centavos(baseST * taxa / Currency(100) - proprio);
-      };
-      if (normal) {
-        icms.CST = ConverteCSTIcms(cstIcms);
-        Currency base;
-        if (aliq > Currency()) base = vProd - desconto + frete + seguro + (venda.ipiNaBaseIcms ? vIPI : Currency());
-        const Currency valor = PercentualEmCentavos(base, aliq);
-        icms.pICMS = aliq;
-        icms.pICMSST = aliq;
-        // Substitution from the item's own tax row.
-        Currency baseST, st;
-        if (cstIcms.trimmed().toUpper() == QLatin1String("CST10")) {
-          baseST = ProdutoEmCentavos(item.Qtde, pauta);
-          st = valorST(baseST, aliq, valor);
-        }
-        if (temAliq) {
-          icms.vBC = base;
-          icms.vICMS = valor;
-          icms.vBCST = baseST;
-          icms.vICMSST = st;
-        } else {
-          icms.vBC = icms.vICMS = icms.vBCST = icms.vICMSST = Currency();
-        }
-        somaProd += vProd;
-        icms.pMVAST = icms.pRedBCST = icms.pRedBC = Currency();
-      } else {
-        static const char* const csosnTextos[] = {"CST101", "CST102", "CST103", "CST201", "CST202",
-                                                  "CST203", "CST300", "CST400", "CST500", "CST900"};
-        static const TfscCSOSNIcms csosns[] = {csosn101, csosn102, csosn103, csosn201, csosn202,
-                                               csosn203, csosn300, csosn400, csosn500, csosn900};
-        for (int k = 0; k < 10; ++k)
-          if (cstIcms == QLatin1String(csosnTextos[k])) icms.CSOSN = csosns[k];
-        // Towards a contributor of another state the interstate 12 % is the
-        // item's rate; its value and the substitution are reckoned at the
-        // rate the group writes, so vICMS is always vBC x pICMS.
-        Currency taxa = aliq;
-        if (e.Texto("UF") != venda.clienteEstado && !venda.clienteIE.trimmed().isEmpty()) taxa = Currency(12);
-        const Currency baseST = ProdutoEmCentavos(item.Qtde, pauta);
-        const Currency valor = PercentualEmCentavos(vProd, taxa);
-        // Without a substitution base there is no substitution: the
-        // difference would be the item's own ICMS with its sign changed.
-        const Currency st = baseST > Currency() ? std::max(Currency(), valorST(baseST, taxa, valor)) : Currency();
-        icms.pICMS = taxa;
-        icms.pICMSST = taxa;
-        if (temAliq) {
-          icms.vBC = vProd;
-          icms.vICMS = valor;
-          icms.vBCST = baseST;
-          icms.vICMSST = st;
-        } else {
-          icms.vBC = icms.vICMS = icms.vBCST = icms.vICMSST = Currency();
-        }
-        icms.pMVAST = icms.pRedBCST = icms.pRedBC = Currency();
-        somaProd += vProd;
-      }
-      icms.vBCSTRet = icms.vICMSSTRet = Currency();
-      // The item keeps the amounts its ICMS group writes, and only those
-      // feed the note's totals (a CSOSN 101 or 400 or a CST 41 item carries
-      // no base or value of its own ICMS, nor of the substitution).
-      ManterICMSDoGrupo(icms, nfe.Emit.CRT, nfe.infNFe.Versao);
-      somaBC += icms.vBC;
-      somaICMS += icms.vICMS;
-      somaBCST += icms.vBCST;
-      somaST += icms.vICMSST;
-
-      // IPI
-      TIPI& ipi = det.Imposto.IPI;
-      if (normal) {
-        ipi.CST = ipi99;
-        ipi.cEnq = prod.Campo("cEnqIPI").isNull() || prod.Texto("cEnqIPI").isEmpty() ? "999" : S(prod.Texto("cEnqIPI"));
-        ipi.pIPI = ipi.vBC = ipi.vIPI = Currency();
-      } else {
-        ipi.CST = ConverteCSTIPI(prod.Texto("CST_IPI"));
-        ipi.cEnq = S(prod.Texto("cEnqIPI"));
-        const Currency pIPI = DeReal(prod.Real("Aliq_IPI"));
-        ipi.pIPI = pIPI;
-        if (pIPI > Currency()) {
-          const Currency base = vProd;  // no discount or freight on this path
-          vIPI = PercentualEmCentavos(base, pIPI);
-          ipi.vBC = base;
-          ipi.vIPI = vIPI;
-          somaIPI += vIPI;
-        } else {
-          ipi.vBC = ipi.vIPI = Currency();
-        }
-      }
-
-      // PIS and COFINS
-      TPIS& pis = det.Imposto.PIS;
-      TCOFINS& cofins = det.Imposto.COFINS;
-      pis.CST = ConverteCSTPis(prod.Texto("CST_PIS"));
-      cofins.CST = ConverteCSTCofins(prod.Texto("CST_COFINS"));
-      const Currency aPis = DeReal(prod.Real("Aliq_PIS")), aCofins = DeReal(prod.Real("Aliq_CONFINS"));
-      if (normal) {
-        const Currency base = vProd - desconto + frete + seguro + vIPI;
-        pis.pPIS = aPis;
-        Currency vPis, vCofins;
-        if (aPis > Currency()) {
-          vPis = PercentualEmCentavos(base, aPis);
-          pis.vBC = base;
-          pis.qBCProd = p.qCom;
-        } else {
-          pis.vBC = pis.qBCProd = Currency();
-        }
-        pis.vPIS = vPis;
-        cofins.pCOFINS = aCofins;
-        if (aCofins > Currency()) {
-          vCofins = PercentualEmCentavos(base, aCofins);
-          cofins.vBC = base;
-          cofins.qBCProd = p.qCom;
-        } else {
-          cofins.vBC = cofins.qBCProd = Currency();
-        }
-        cofins.vCOFINS = vCofins;
-        somaPIS += vPis;
-        somaCOFINS += vCofins;
-      } else {
-        // The item's own codes decide the base: per quantity (code 03, the
-        // rate a value per unit) or on the item's value (rate in percent).
-        Currency vPis, vCofins;
-        pis.pPIS = pis.vBC = pis.qBCProd = pis.vAliqProd = Currency();
-        if (aPis > Currency()) {
-          if (pis.CST == pis03) {
-            pis.qBCProd = item.Qtde;
-            pis.vAliqProd = aPis;
-            vPis = ProdutoEmCentavos(item.Qtde, aPis);
-          } else {
-            pis.vBC = vProd;
-            pis.pPIS = aPis;
-            vPis = PercentualEmCentavos(vProd, aPis);
-          }
-        }
-        pis.vPIS = vPis;
-        cofins.pCOFINS = cofins.vBC = cofins.qBCProd = cofins.vAliqProd = Currency();
-        if (aCofins > Currency()) {
-          if (cofins.CST == cof03) {
-            cofins.qBCProd = item.Qtde;
-            cofins.vAliqProd = aCofins;
-            vCofins = ProdutoEmCentavos(item.Qtde, aCofins);
-          } else {
-            cofins.vBC = vProd;
-            cofins.pCOFINS = aCofins;
-            vCofins = PercentualEmCentavos(vProd, aCofins);
-          }
-        }
-        cofins.vCOFINS = vCofins;
-        somaPIS += vPis;
-        somaCOFINS += vCofins;
-      }
+    // Items and totals
+    if (!MontarItens(nfe, venda, normal, e.Texto("UF"), FDados.QProdutoAtivo, &FDados.QIbpt, FTributos, somas)) {
+      notas.Clear();
+      return false;
     }
-
-    // Totals
-    TICMSTot& t = nfe.Total.ICMSTot;
-    t.vBC = somaBC;
-    t.vICMS = somaICMS;
-    t.vBCST = somaBCST;
-    t.vST = somaST;
-    t.vProd = somaProd;
-    t.vFrete = somaFrete;
-    t.vSeg = somaSeg;
-    t.vDesc = somaDesc;
-    t.vIPI = somaIPI;
-    t.vPIS = somaPIS;
-    t.vCOFINS = somaCOFINS;
-    t.vTotTrib = somaTrib;
-    t.vII = t.vOutro = Currency();
-    // The note's value is what the authority adds up (rule 610), in both
-    // regimes: the products less the discounts, plus the substitution, the
-    // freight, the insurance, other costs, the import tax and the IPI.
-    const Currency vNF = t.vProd - t.vDesc - t.vICMSDeson + t.vST + t.vFCPST + t.vFrete + t.vSeg + t.vOutro + t.vII +
-                         t.vIPI + t.vIPIDevol;
-    t.vNF = vNF;
+    const Currency vNF = MontarTotais(nfe, somas);
 
     // Transport
     TTransp& tr = nfe.Transp;
-    tr.modFrete = venda.tipoFrete == 0 ? mfContaEmitente : mfContaDestinatario;
+    tr.modFrete = kModalidadesFrete[venda.tipoFrete >= 0 && venda.tipoFrete <= 5 ? venda.tipoFrete : 0];
     tr.Transporta.CNPJCPF = S(venda.transpCnpj);
     tr.Transporta.xNome = S(venda.transpNome);
     tr.Transporta.IE = S(venda.transpIE);
@@ -523,9 +548,9 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
     const QString cfopFinal = normal ? (venda.itens.empty() ? QString() : venda.itens.back().CFOP) : venda.cfopInicial;
     if (EhCFOPVenda(cfopFinal) && vNF > Currency()) {
       auto pct = [total = vNF.ToDouble()](double v) { return Curta(ArredondarABNT(v * 100 / total, 2)); };
-      infCpl += "Val Aprox dos Trib. Fed. R$ " + Virgula(federal) + "(" + pct(federal) + "%), " + "Trib. Est. R$ " +
-                Virgula(estadual) + "(" + pct(estadual) + "%), " + "Trib. Mun. R$ " + Virgula(municipal) + "(" +
-                pct(municipal) + "%)" + "Fonte: " + e.Texto("FonteInforma");
+      infCpl += "Val Aprox dos Trib. Fed. R$ " + Virgula(somas.federal) + "(" + pct(somas.federal) + "%), " + "Trib. Est. R$ " +
+                Virgula(somas.estadual) + "(" + pct(somas.estadual) + "%), " + "Trib. Mun. R$ " + Virgula(somas.municipal) + "(" +
+                pct(somas.municipal) + "%)" + "Fonte: " + e.Texto("FonteInforma");
     }
     nfe.InfAdic.infCpl = S(infCpl);
   } catch (...) {
@@ -533,6 +558,26 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
     throw;
   }
   return true;
+}
+
+Currency TMontadorNFeAtivo::TotalDaNota(const TDadosVendaAtivo& venda) {
+  // Queries of its own: the screen's product search and the shared issuer
+  // row stay where they are.
+  TConsulta e(FDados);
+  e.SetSQL("Select * from emitente with (noLock) where codigo=:P0");
+  e.SetParametro(0, FEmitente());
+  e.Abrir();
+  if (e.Vazia()) return Currency();
+  // The regime's builder, as the emission chooses it.
+  const bool normal = e.Texto("Campo_1").trimmed().left(1) == QLatin1String("0");
+  TNFe nfe;
+  nfe.Emit.CRT = normal ? crtRegimeNormal : crtSimplesNacional;
+  nfe.infNFe.Versao = normal ? 4.00 : VersaoDFParaNumero(FNFe.Configuracoes().Geral().VersaoDF);
+  TConsulta prod(FDados);
+  TTributosAtivo semTributos;
+  TSomasAtivo somas;
+  MontarItens(nfe, venda, normal, e.Texto("UF"), prod, nullptr, semTributos, somas);
+  return MontarTotais(nfe, somas);
 }
 
 }  // namespace vizu

@@ -207,8 +207,10 @@ void TFVendaAtivo::MontarTela() {
                       {"1 - NF-e Normal", "2 - NF-e Complementar", "3 - NF-e de ajuste", "4 - Devolução/Retorno"});
     Dbl1 = Lista(p, "Dbl1", {}, -1);
     Edit8 = Campo(p, "Edit8", 0, true);
-    EdtCfopInicial = Campo(p, "EdtCfopInicial", 4, true);
-    Filtrar(EdtCfopInicial, "[0-9]*");
+    // Four digits typed at most; the code picked from the list keeps its
+    // whole text ("5.551"), which a length limit would cut.
+    EdtCfopInicial = Campo(p, "EdtCfopInicial", 0, true);
+    Filtrar(EdtCfopInicial, "[0-9]{0,4}");
     CheckBox1 = new QCheckBox(QStringLiteral("Data e hora de saída"), p);
     CheckBox1->setChecked(true);
     DTDataSaida = new QDateTimeEdit(QDateTime::currentDateTime(), p);
@@ -354,6 +356,7 @@ void TFVendaAtivo::MontarTela() {
     l->addLayout(linha);
     DBGrid2 = Grade(p, {"Código", "Descrição Produto", "UND", "Qtde", "R$ Unitário", "Desconto", "R$ Total", "CFOP",
                         "Pedido", "Item"});
+    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     l->addWidget(DBGrid2, 1);
     auto* totais = new QHBoxLayout;
     Edit25 = Campo(p, "Edit25", 0, true);
@@ -490,6 +493,10 @@ void TFVendaAtivo::Ligar() {
   connect(BitBtn5, &QPushButton::clicked, this, guarda([this] { BitBtn5Click(); }));
   connect(BitBtn4, &QPushButton::clicked, this, guarda([this] { BitBtn4Click(); }));
   connect(Edit31, &QLineEdit::textChanged, this, [this] { Edit31Change(); });
+  // The note's total follows what it is reckoned from: the items (added and
+  // removed), the freight, the insurance and the recipient's state and IE.
+  for (QLineEdit* e : {edFrete, edSeguro, Edit23, Edit16})
+    connect(e, &QLineEdit::textChanged, this, [this] { AtualizarTotal(); });
   connect(cbPag, qOverload<int>(&QComboBox::activated), this, guarda([this] { cbPagChange(); }));
   connect(SpeedButton6, &QPushButton::clicked, this, [this] { SpeedButton6Click(); });
   connect(SpeedButton8, &QPushButton::clicked, this, [this] { SpeedButton8Click(); });
@@ -564,6 +571,8 @@ void TFVendaAtivo::FormActivate() {
     Memo4->clear();
     FAtivada = true;
   }
+  // The issuer's regime may have changed meanwhile.
+  AtualizarTotal();
   ComboBox1->setFocus();
 }
 
@@ -674,11 +683,15 @@ void TFVendaAtivo::CopiarCliente() {
   MaskEdit3->setText(q.Texto("Fone"));
   CepClienteAtual = q.Texto("Cep");
   FoneClienteAtual = q.Texto("Fone");
-  EstadoClienteAtual = q.Texto("Estado");
-  IEClienteAtual = q.Texto("IE");
   tpcontribuinteClick();
   NomeClienteAtual = Edit14->text();
   DocumentoClienteAtual = Edit15->text();
+  CamposDoCliente.clear();
+  for (QLineEdit* e : {Edit16, Edit17, Edit18, Edit19, Edit20, Edit24, Edit23, Edit21, MaskEdit3})
+    CamposDoCliente.emplace_back(e, e->text());
+  // A customer without a code gets one from the municipality list.
+  if (!q.Campo("CodigoMun").isNull()) CamposDoCliente.emplace_back(Edit36, Edit36->text());
+  AtualizarTotal();
 }
 
 void TFVendaAtivo::BitBtn1Click() {
@@ -777,7 +790,31 @@ bool TFVendaAtivo::ConferirDocumentoCliente() {
 void TFVendaAtivo::EsvaziarDestinatario() {
   cliente_tela::Esvaziar(*this, {Edit15, Edit16, Edit52, Edit17, Edit18, Edit19, Edit20, Edit21, Edit23, Edit24,
                                  Edit36, MaskEdit3});
-  for (QString* c : {&CepClienteAtual, &FoneClienteAtual, &EstadoClienteAtual, &IEClienteAtual}) c->clear();
+  for (QString* c : {&CepClienteAtual, &FoneClienteAtual}) c->clear();
+  CamposDoCliente.clear();
+  AtualizarTotal();
+}
+
+bool TFVendaAtivo::ConferirCamposDoCliente() {
+  if (ClienteAtual == 0) return true;
+  static const std::pair<const char*, const char*> rotulos[] = {
+      {"Edit16", "IE"},          {"Edit17", "Logradouro"}, {"Edit18", "Número"}, {"Edit19", "Complemento"},
+      {"Edit20", "Bairro"},      {"Edit24", "Município"},  {"Edit23", "UF"},     {"Edit21", "CEP"},
+      {"MaskEdit3", "Fone"},     {"Edit36", "Cod. Município"}};
+  for (const auto& [campo, salvo] : CamposDoCliente) {
+    if (campo->text() == salvo) continue;
+    QString rotulo = campo->objectName();
+    for (const auto& [nome, texto] : rotulos)
+      if (campo->objectName() == QLatin1String(nome)) rotulo = QString::fromUtf8(texto);
+    PageControl2->setCurrentWidget(TabSheet4);
+    InformacaoAtivo(QStringLiteral("O campo %1 mostra \"%2\", mas o cadastro de %3 tem \"%4\".\rA nota leva o "
+                                   "cadastro do cliente: para levar o que a tela mostra, use Altera e Grava; Altera "
+                                   "e Cancela trazem de volta o cadastro.\rNada foi enviado.")
+                        .arg(rotulo, campo->text(), NomeClienteAtual, salvo));
+    campo->setFocus();
+    return false;
+  }
+  return true;
 }
 
 void TFVendaAtivo::BitBtn10Click() {
@@ -826,10 +863,19 @@ void TFVendaAtivo::BtAlteraClick() {
 }
 
 void TFVendaAtivo::BtCancelaClick() {
+  const bool emEdicao = ClienteEmEdicao;
   ClienteEmEdicao = false;
   BtCancela->setEnabled(false);
   BtGrava->setEnabled(false);
   BtAltera->setEnabled(true);
+  if (!emEdicao || ClienteAtual == 0) return;
+  // The change undone: the fields show the customer's row as saved again.
+  TConsulta& q = Dados().QClientes;
+  q.SetSQL(QStringLiteral("Select * from Clientes with (noLock) where Codigo=:P0"));
+  q.SetParametro(0, ClienteAtual);
+  q.Abrir();
+  q.Primeiro();
+  if (!q.Vazia()) ColocarLinhaDoCliente();
 }
 
 void TFVendaAtivo::BtGravaClick() {
@@ -1012,9 +1058,9 @@ void TFVendaAtivo::BitBtn8Click() {
   item.Desconto = ProdutoEmCentavos(qtde, desconto);
   MtbItensAtivo.push_back(item);
   AtualizarGradeItens();
-  Edit25->setText(Dinheiro(SomaItensAtivo()));
   // The discount display shows the note's discount: the rows' discounts.
   TotalDescontos += item.Desconto;
+  AtualizarTotal();
   lbTotalDescontos->setText(DinheiroMilhar(TotalDescontos));
   BitBtn8->setEnabled(false);
   Edit11->clear();
@@ -1041,13 +1087,25 @@ void TFVendaAtivo::BitBtn5Click() {
   lbTotalDescontos->setText(DinheiroMilhar(TotalDescontos));
   MtbItensAtivo.erase(MtbItensAtivo.begin() + linha);
   AtualizarGradeItens();
-  Edit25->setText(Dinheiro(SomaItensAtivo()));
+  AtualizarTotal();
 }
 
 Currency TFVendaAtivo::SomaItensAtivo() const {
   Currency soma;
   for (const TItemVendaAtivo& i : MtbItensAtivo) soma += i.TotalItem;
   return soma;
+}
+
+void TFVendaAtivo::AtualizarTotal() {
+  Currency total;
+  try {
+    total = FMontador->TotalDaNota(DadosDaTela());
+  } catch (const std::exception&) {
+    // A freight or insurance that is no number: "Emite" says so; the items
+    // less their discounts meanwhile.
+    total = SomaItensAtivo() - TotalDescontos;
+  }
+  Edit25->setText(Dinheiro(total));
 }
 
 void TFVendaAtivo::AtualizarGradeItens() {
@@ -1178,8 +1236,6 @@ TDadosVendaAtivo TFVendaAtivo::DadosDaTela() const {
   if (ClienteAtual != 0) {
     v.clienteCep = CepClienteAtual;
     v.clienteFone = FoneClienteAtual;
-    v.clienteEstado = EstadoClienteAtual;
-    v.clienteIE = IEClienteAtual;
   }
   v.obsFixaCfop = ObsFixa;
   v.memoFisco = Memo3->toPlainText();
@@ -1222,6 +1278,9 @@ void TFVendaAtivo::BitBtn2Click() {
   // Nothing reaches the note from two customers' rows.
   if (!cliente_tela::ConferirDaNota(*this, InformacaoAtivo, QStringLiteral("NECESSÁRIO SELECIONAR CLIENTE"), false))
     return;
+  // The recipient's address, state and IE are the placed customer's row.
+  if (!ConferirCamposDoCliente()) return;
+  AtualizarTotal();
   const TDadosVendaAtivo venda = DadosDaTela();
   FEmissao->BitBtn2Click(venda);
   const TTributosAtivo& t = FMontador->Tributos();
@@ -1252,9 +1311,8 @@ void TFVendaAtivo::finalizaForm(const QString& numero) {
   Memo3->clear();
   Memo4->clear();
   ClienteAtual = 0;
-  for (QString* c : {&NomeClienteAtual, &DocumentoClienteAtual, &CepClienteAtual, &FoneClienteAtual,
-                     &EstadoClienteAtual, &IEClienteAtual})
-    c->clear();
+  for (QString* c : {&NomeClienteAtual, &DocumentoClienteAtual, &CepClienteAtual, &FoneClienteAtual}) c->clear();
+  CamposDoCliente.clear();
   ObsFixa.clear();
 }
 

@@ -65,8 +65,10 @@ struct TDadosVendaAtivo {
   // Recipient (Edit14 .. Edit24, Edit36, Edit52, MaskEdit3)
   QString destNome, destCnpjCpf, destIE, destEndereco, destNumero, destComplemento, destBairro,
       destCodMunicipio, destMunicipio, destUF, destIndicadorIE, destFone;
-  // The customer row the recipient search left current.
-  QString clienteCep, clienteFone, clienteEstado, clienteIE;
+  // The placed customer's row: the note's postcode and phone. Its state and
+  // IE are the recipient's above (the screen sends nothing while they
+  // differ from the row), for which the note's tax is reckoned.
+  QString clienteCep, clienteFone;
 
   QString obsFixaCfop;  // OBS_FIXA of the chosen nature of operation
   QString memoFisco;    // Memo3
@@ -74,11 +76,11 @@ struct TDadosVendaAtivo {
 
   // Values
   QString frete, seguro;  // edFrete, edSeguro ("10,00")
-  QString total = "0,00";  // Edit25
+  QString total = "0,00";  // Edit25: the note's total
   bool ipiNaBaseIcms = false;  // cbIpinaBaseIcms index 1
 
   // Transport
-  int tipoFrete = 0;  // ComboBox6
+  int tipoFrete = 0;  // ComboBox6 index: 0 "0 - ..." .. 4 "4 - ...", 5 "9 - Sem Ocorrência de Frete"
   QString transpCnpj, transpNome, transpIE, transpEndereco, transpMunicipio, transpUF;  // Edit29 22 30 26 27 28
   QString placa, placaUF;  // Edit31, Edit32
   QString volumes, especie, marca, pesoLiquido, pesoBruto;  // Edit33 34 35 37 38
@@ -115,6 +117,12 @@ class TMontadorNFeAtivo {
   bool MontarNFeSimplesNacional(const TDadosVendaAtivo& venda);
 
   const TTributosAtivo& Tributos() const { return FTributos; }
+
+  // The value the note of this sale will carry (vNF), reckoned as the
+  // builder of the issuer's regime reckons it, with the note left
+  // untouched: what the screen shows before "Emite". Throws
+  // std::invalid_argument for a text that does not convert.
+  Currency TotalDaNota(const TDadosVendaAtivo& venda);
 
   std::function<QDateTime()> Relogio;  // the real time by default
   std::function<int()> Aleatorio;      // 0 to 999

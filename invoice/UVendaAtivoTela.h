@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "invoice/UVendaAtivo.h"
@@ -133,9 +134,21 @@ class TFVendaAtivo : public QWidget {
   // The name and document of the customer on the note, as its row gave them.
   QString NomeClienteAtual, DocumentoClienteAtual;
   // What the note takes from the placed customer's row itself (postcode,
-  // phone, state, IE), held here: the data module's customer query is
-  // shared with the other screens' searches and moves with them.
-  QString CepClienteAtual, FoneClienteAtual, EstadoClienteAtual, IEClienteAtual;
+  // phone), held here: the data module's customer query is shared with the
+  // other screens' searches and moves with them.
+  QString CepClienteAtual, FoneClienteAtual;
+  // The recipient's fields as the placed customer's row filled them (the
+  // municipality code only when the row holds one): the note's address,
+  // state and IE, for which its tax is reckoned, are the row's, so "Emite"
+  // sends nothing while a field shows another value.
+  std::vector<std::pair<QLineEdit*, QString>> CamposDoCliente;
+  // The first recipient field that shows what the placed customer's row
+  // does not hold, said on the recipient's page with the field focused.
+  // False: refused.
+  bool ConferirCamposDoCliente();
+  // The note's total (vNF) in "Total da Nota Fiscal", as the builder of the
+  // issuer's regime reckons it.
+  void AtualizarTotal();
   // A CNPJ/CPF in the document field that is not the placed customer's,
   // however the field is left (Enter, Tab, a click, "Emite"): the
   // registered customer of that document is placed whole, or the document

@@ -108,8 +108,6 @@ TDadosVendaAtivo VendaAtivo() {
   v.destFone = "1133-4455";
   v.clienteCep = "01.310-100";
   v.clienteFone = "1133334455";
-  v.clienteEstado = "SP";
-  v.clienteIE = "111222333444";
   v.obsFixaCfop = "VENDA DE BEM DO ATIVO";
   v.frete = "10,00";
   v.total = "100,00";
@@ -185,12 +183,11 @@ TEST_F(VendaAtivoTeste, ItensPorRegime) {
        {{"tpEmis", "7"}},
        [](const TNFe& n) { EXPECT_EQ(n.Ide.xJust, "WEB SERVICE EM MANUTENÇÃO"); }},
       {"normal: no payment", "0", [](TDadosVendaAtivo& v) { v.pagamento = 14; }, {{"tPag", "90"}, {"vPag", "0.00"}}, {}},
-      {"simples: CSOSN, the product's barcode unused, no freight", "1", {},
-       {{"CSOSN", "101"}, {"CRT", "1"}, {"vFrete", "0.00"}, {"cEAN", "SEM GTIN"}}, {}},
+      {"simples: CSOSN, the product's barcode unused, the freight share as in the normal regime", "1", {},
+       {{"CSOSN", "101"}, {"CRT", "1"}, {"vFrete", "3.00"}, {"cEAN", "SEM GTIN"}}, {}},
       {"simples: contingency", "1", [](TDadosVendaAtivo& v) { v.formaEmissao = 1; }, {{"tpEmis", "4"}}, {}},
       {"simples: interstate to a contributor takes the interstate 12 %", "1",
        [](TDadosVendaAtivo& v) {
-         v.clienteEstado = "BA";
          v.destUF = "BA";
          v.destCodMunicipio = "2927408";
        },
@@ -198,8 +195,10 @@ TEST_F(VendaAtivoTeste, ItensPorRegime) {
        [](const TNFe& n) { EXPECT_DOUBLE_EQ(n.Det[0]->Imposto.ICMS.pICMS.ToDouble(), 12); }},
       {"simples: interstate to a customer without IE keeps the product rate", "1",
        [](TDadosVendaAtivo& v) {
-         v.clienteEstado = "BA";
-         v.clienteIE.clear();
+         v.destUF = "BA";
+         v.destCodMunicipio = "2927408";
+         v.destIE.clear();
+         v.destIndicadorIE = "9";
        },
        {},
        [](const TNFe& n) { EXPECT_DOUBLE_EQ(n.Det[0]->Imposto.ICMS.pICMS.ToDouble(), 18); }},
@@ -235,7 +234,7 @@ TEST_F(VendaAtivoTeste, ItensPorRegime) {
 // 60, CSOSN 101, 102 or 500), or no substitution (CSOSN 101), adds none,
 // whatever the rate and the pauta of its product. The second item (70.00)
 // carries them at 18 % (CST 00, or CSOSN 900 for Simples Nacional); the
-// first (30.00, freight share 3.00 in the normal regime) is the case's.
+// first (30.00, freight share 3.00 in both regimes) is the case's.
 TEST_F(VendaAtivoTeste, TotaisICMSSaoOsDosGruposDosItens) {
   const struct Caso {
     const char* nome;
@@ -249,13 +248,13 @@ TEST_F(VendaAtivoTeste, TotaisICMSSaoOsDosGruposDosItens) {
       {"CST 20", "0", "CST20", 0, 110, 19.80, 0, 0},
       {"CST 41", "0", "CST41", 0, 77, 13.86, 0, 0},
       {"CST 60", "0", "CST60", 0, 77, 13.86, 0, 0},
-      {"CSOSN 101", "1", "CST101", 0, 70, 12.60, 0, 0},
-      {"CSOSN 101 com pauta", "1", "CST101", 30, 70, 12.60, 0, 0},
-      {"CSOSN 102", "1", "CST102", 0, 70, 12.60, 0, 0},
-      {"CSOSN 201 com pauta", "1", "CST201", 30, 70, 12.60, 45, 2.70},
-      {"CSOSN 500", "1", "CST500", 0, 70, 12.60, 0, 0},
-      {"CSOSN 900", "1", "CST900", 0, 100, 18, 0, 0},
-      {"CSOSN 900 com pauta", "1", "CST900", 30, 100, 18, 45, 2.70},
+      {"CSOSN 101", "1", "CST101", 0, 77, 13.86, 0, 0},
+      {"CSOSN 101 com pauta", "1", "CST101", 30, 77, 13.86, 0, 0},
+      {"CSOSN 102", "1", "CST102", 0, 77, 13.86, 0, 0},
+      {"CSOSN 201 com pauta", "1", "CST201", 30, 77, 13.86, 45, 2.16},
+      {"CSOSN 500", "1", "CST500", 0, 77, 13.86, 0, 0},
+      {"CSOSN 900", "1", "CST900", 0, 110, 19.80, 0, 0},
+      {"CSOSN 900 com pauta", "1", "CST900", 30, 110, 19.80, 45, 2.16},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -308,8 +307,9 @@ TEST_F(VendaAtivoTeste, SimplesICMSDoItemNaTaxaQueEscreve) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     TDadosVendaAtivo v = VendaAtivo();
-    v.clienteEstado = v.destUF = c.uf;
-    v.clienteIE = v.destIE = c.ie;
+    v.destUF = c.uf;
+    v.destIE = c.ie;
+    v.frete.clear();  // the rates alone
     v.destIndicadorIE = *c.ie ? "1" : "9";
     if (std::string(c.uf) == "RJ") {
       v.destCodMunicipio = "3304557";
@@ -548,8 +548,9 @@ TEST_F(EmissaoVendaAtivoE2E, SubstituicaoEIPIEntramNoValorDaNota) {
       // 30.00 at 18 % with freight 3.00: ICMS 5.94; 1.5 x 30.00 = 45.00 at
       // 18 % is 8.10, less 5.94; the note 100.00 + freight 10.00 + 2.16.
       {"CST 10 com pauta", "0", "CST10", "ipi99", 0, "2.16", "0.00", "112.16"},
-      // ICMS 5.40, substitution 8.10 - 5.40; IPI 10 % of 30.00.
-      {"CSOSN 201 com pauta e IPI", "1", "CST201", "ipi50", 10, "2.70", "3.00", "105.70"},
+      // The same ICMS and substitution; IPI 10 % of 30.00 with its freight
+      // share; the note 100.00 + freight 10.00 + 2.16 + 3.30.
+      {"CSOSN 201 com pauta e IPI", "1", "CST201", "ipi50", 10, "2.16", "3.30", "115.46"},
   };
   int numero = 60;
   for (const auto& c : casos) {
@@ -803,6 +804,19 @@ class VendaAtivoTelaE2E : public EmissaoVendaAtivoE2E {
                   "'1000', 'BELA VISTA', 'SAO PAULO', 'SP', '01310100', '1133334455', 3550308)");
     ExecutarAtivo(banco_.dados(), "insert into CADCFOP (CFOP, Descricao, OBS_FIXA) values ('5.551', "
                                   "'VENDA DE ATIVO IMOBILIZADO', 'VENDA DE BEM DO ATIVO')");
+  }
+  // The two customers (São Paulo, Rio de Janeiro) and the CFOPs of a
+  // fixed-asset sale inside the state and to another one, listed in that
+  // order.
+  void SemearCfopsEClientes() {
+    ExecutarAtivo(banco_.dados(),
+                  "insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, Fone, "
+                  "CodigoMun) values ('CLIENTE TESTE LTDA', '11444777000161', '111222333444', 'AVENIDA PAULISTA', "
+                  "'1000', 'BELA VISTA', 'SAO PAULO', 'SP', '01310100', '1133334455', 3550308)");
+    SemearOutroCliente();
+    ExecutarAtivo(banco_.dados(), "insert into CADCFOP (CFOP, Descricao, OBS_FIXA) values ('5.551', "
+                                  "'VENDA DE ATIVO IMOBILIZADO', 'VENDA DE BEM DO ATIVO'), ('6.551', "
+                                  "'VENDA DE ATIVO INTERESTADUAL', 'VENDA DE BEM DO ATIVO')");
   }
   // A person in Campinas (no IE) and a company in Rio de Janeiro (with IE).
   void SemearMaria() {
@@ -1573,6 +1587,263 @@ TEST_F(VendaAtivoTelaE2E, ReferenciasFicamEClienteGravaEndereco) {
   EXPECT_EQ(q.Texto("Cidade"), "CAMPINAS");
   EXPECT_EQ(q.Inteiro("CodigoMun"), 3509502);
   EXPECT_FALSE(tela_->ClienteEmEdicao);
+}
+
+// The recipient's state, IE or address typed over the placed customer's:
+// "Emite" names the field and sends nothing; "Altera" then "Cancela" puts
+// the saved row back in the fields; a state saved by "Grava" is the note's,
+// and a CFOP or destination of another state's operation is refused. Each
+// note sent writes one state, for which its destination, CFOP and rate are
+// reckoned (Simples Nacional: 12 % towards a contributor of another state,
+// the product's 18 % inside it; the normal regime keeps the product's).
+TEST_F(VendaAtivoTelaE2E, EstadoDoDestinatarioUmSoNaNota) {
+  const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
+  teste::RoteiroInstalado roteiro;
+  Semear("0");
+  auto altera = [this] { QTest::mouseClick(tela_->BtAltera, Qt::LeftButton); };
+  auto cancela = [this] { QTest::mouseClick(tela_->BtCancela, Qt::LeftButton); };
+  auto grava = [&] {
+    roteiro->respostas = {sim, ok};  // "CONFIRMA ALTERAÇÃO", "REGISTRO GRAVADO COM SUCESSO"
+    QTest::mouseClick(tela_->BtGrava, Qt::LeftButton);
+    roteiro->pedidos.clear();
+  };
+  auto paraSP = [this] {
+    Digitar(tela_->Edit24, "SAO PAULO");
+    Digitar(tela_->Edit23, "SP");
+    Digitar(tela_->Edit36, "3550308");
+  };
+  auto paraRJ = [this] {
+    Digitar(tela_->Edit24, "RIO DE JANEIRO");
+    Digitar(tela_->Edit23, "RJ");
+    Digitar(tela_->Edit36, "3304557");
+  };
+  // The fields as the saved row of the customer in RJ (OUTRO CLIENTE SA) or SP.
+  auto conferirCampos = [this](const char* uf, const char* ie) {
+    EXPECT_EQ(tela_->Edit23->text(), uf);
+    EXPECT_EQ(tela_->Edit16->text(), ie);
+    EXPECT_EQ(tela_->Edit24->text(), std::string(uf) == "RJ" ? "RIO DE JANEIRO" : "SAO PAULO");
+    EXPECT_EQ(tela_->Edit36->text(), std::string(uf) == "RJ" ? "3304557" : "3550308");
+  };
+  struct Emissao {
+    std::function<void()> antes;
+    const char* recusa;  // the start of "Emite"'s one message (nothing sent); "" authorised
+    const char *uf = "", *ie = "", *idDest = "", *cfop = "", *pICMS = "";  // of the authorised note
+  };
+  const struct Caso {
+    const char* nome;
+    QString regime;
+    const char* documento;
+    int cfop;  // in the nature-of-operation list: 0 "5.551", 1 "6.551"
+    std::function<void()> preparar;  // before the CFOP and the item
+    std::vector<Emissao> emissoes;
+  } casos[] = {
+      {"normal: RJ customer, SP typed, Altera/Cancela", "0", "33444555000181", 1, paraSP,
+       {{{}, "O campo Município mostra \"SAO PAULO\", mas o cadastro de OUTRO CLIENTE SA tem \"RIO DE JANEIRO\""},
+        {[&] {
+           altera();
+           cancela();
+           conferirCampos("RJ", "81234567");
+         },
+         "", "RJ", "81234567", "2", "6551", "18.0000"}}},
+      {"simples: RJ customer, SP typed, Altera/Cancela, the destination chosen", "1", "33444555000181", 1, paraSP,
+       {{{}, "O campo Município mostra \"SAO PAULO\""},
+        {[&] {
+           altera();
+           cancela();
+           conferirCampos("RJ", "81234567");
+         },
+         "Destino da Operação: operação interna, mas o destinatário é de RJ e o emitente de SP"},
+        {[this] { tela_->ComboBox8->setCurrentIndex(1); }, "", "RJ", "81234567", "2", "6551", "12.0000"}}},
+      {"normal: SP customer, IE and state typed after Altera, Cancela", "0", "11444777000161", 0,
+       [&] {
+         altera();
+         Digitar(tela_->Edit16, "99999999");
+         Digitar(tela_->Edit23, "RJ");
+         cancela();
+         conferirCampos("SP", "111222333444");
+       },
+       {{{}, "", "SP", "111222333444", "1", "5551", "18.0000"}}},
+      {"simples: SP customer, IE and state typed after Altera, Cancela", "1", "11444777000161", 0,
+       [&] {
+         altera();
+         Digitar(tela_->Edit16, "99999999");
+         Digitar(tela_->Edit23, "RJ");
+         cancela();
+         conferirCampos("SP", "111222333444");
+       },
+       {{{}, "", "SP", "111222333444", "1", "5551", "18.0000"}}},
+      {"simples: SP customer, IE typed without Altera", "1", "11444777000161", 0, {},
+       {{[this] { Digitar(tela_->Edit16, "99999999"); },
+         "O campo IE mostra \"99999999\", mas o cadastro de CLIENTE TESTE LTDA tem \"111222333444\""}}},
+      {"normal: SP customer moved to RJ by Grava, CFOP of an internal sale", "0", "11444777000161", 0,
+       [&] {
+         altera();
+         paraRJ();
+         grava();
+       },
+       {{{}, "CFOP 5.551 é de operação interna, mas o destinatário é de RJ e o emitente de SP"}}},
+      {"simples: SP customer moved to RJ by Grava, CFOP of an internal sale", "1", "11444777000161", 0,
+       [&] {
+         altera();
+         paraRJ();
+         grava();
+       },
+       {{{}, "CFOP 5.551 é de operação interna, mas o destinatário é de RJ e o emitente de SP"}}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TrocarRegime(c.regime);
+    TConsulta(banco_.dados(), "delete from Clientes").Executar();
+    TConsulta(banco_.dados(), "delete from CADCFOP").Executar();
+    SemearCfopsEClientes();
+    ExecutarAtivo(banco_.dados(), "update ProdAtivoFixo set CST_ICMS=:P0, Aliq_ICMS=18 where Codigo=1",
+                  {c.regime == "0" ? "CST00" : "CST900"});
+    ReabrirTela();
+    QApplication::setActiveWindow(tela_);
+    tela_->Edit15->setText(c.documento);
+    tela_->BitBtn1Click();
+    ASSERT_EQ(tela_->Edit15->text(), c.documento);
+    if (c.preparar) c.preparar();
+    tela_->Dbl1Enter();
+    tela_->Dbl1Click(c.cfop);
+    roteiro->respostas = {sim};
+    Item("TORNO", "1", "20,00");
+    tela_->Edit33->setText("1");
+    for (const Emissao& e : c.emissoes) {
+      if (e.antes) {
+        ASSERT_NO_FATAL_FAILURE(e.antes());
+      }
+      const auto linhas = Linhas().size();
+      const auto envios = Pedidos(autoridade::TServico::Autorizacao).size();
+      roteiro->pedidos.clear();
+      const bool recusa = *e.recusa != 0;
+      roteiro->respostas = {recusa ? ok : sim};
+      QTest::mouseClick(tela_->BitBtn2, Qt::LeftButton);
+      if (recusa) {
+        ASSERT_EQ(roteiro->pedidos.size(), 1u);
+        EXPECT_TRUE(roteiro->pedidos[0].mensagem.texto.startsWith(QString::fromUtf8(e.recusa)))
+            << roteiro->pedidos[0].mensagem.texto.toStdString();
+        EXPECT_EQ(Linhas().size(), linhas);
+        EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao).size(), envios);
+        continue;
+      }
+      for (const auto& p : roteiro->pedidos)
+        if (p.mensagem.texto != QString::fromUtf8("CONFIRMA EMISSÃO")) ADD_FAILURE() << p.mensagem.texto.toStdString();
+      ASSERT_EQ(Linhas().size(), linhas + 1);
+      ASSERT_EQ(Linhas().back().first, 100);
+      const std::string xml = NotaArquivada(Linhas().back().second);
+      const std::string dest = Destinatario(Linhas().back().second);
+      const std::string item = teste::ItensDaNota(xml).at(0);
+      EXPECT_EQ(TagAtivo(dest, "UF"), e.uf) << dest;
+      EXPECT_EQ(TagAtivo(dest, "IE"), e.ie) << dest;
+      EXPECT_EQ(TagAtivo(xml, "idDest"), e.idDest);
+      EXPECT_EQ(TagAtivo(item, "CFOP"), e.cfop) << item;
+      EXPECT_EQ(TagAtivo(item, "pICMS"), e.pICMS) << item;
+    }
+  }
+}
+
+// The CFOP picked from the nature-of-operation list fills the header whole
+// ("5.551"), and the note of a sale then carries its approximate taxes: the
+// items' and the note's vTotTrib and the sentence of the additional
+// information, in both regimes.
+TEST_F(VendaAtivoTelaE2E, CfopDaListaInteiroNoCabecalhoEImpostosAproximados) {
+  SemearClienteECfop();
+  const QVariant sim = QVariant::fromValue(TResultadoModal::Sim);
+  teste::RoteiroInstalado roteiro;
+  for (const QString regime : {"0", "1"}) {
+    SCOPED_TRACE(regime.toStdString());
+    TrocarRegime(regime);
+    ReabrirTela();
+    DigitarVenda(*roteiro);
+    EXPECT_EQ(tela_->EdtCfopInicial->text(), "5.551");
+    EXPECT_EQ(tela_->edtCfopItem->text(), "5.551");
+    roteiro->respostas = {sim};
+    QTest::mouseClick(tela_->BitBtn2, Qt::LeftButton);
+    for (const auto& p : roteiro->pedidos)
+      if (p.mensagem.texto != QString::fromUtf8("CONFIRMA EMISSÃO")) ADD_FAILURE() << p.mensagem.texto.toStdString();
+    roteiro->pedidos.clear();
+    ASSERT_EQ(Linhas().back().first, 100);
+    const std::string xml = NotaArquivada(Linhas().back().second);
+    // TORNO MECANICO, 20.00 at 10 + 18 + 0 %.
+    EXPECT_EQ(TagAtivo(teste::ItensDaNota(xml).at(0), "vTotTrib"), "5.60") << xml;
+    EXPECT_EQ(TagAtivo(teste::BlocosXml(xml, "ICMSTot").at(0), "vTotTrib"), "5.60") << xml;
+    EXPECT_EQ(TagAtivo(xml, "infCpl"),
+              "Val Aprox dos Trib. Fed. R$ 2,00(10%), Trib. Est. R$ 3,60(18%), Trib. Mun. R$ 0,00(0%)Fonte: IBPT");
+  }
+}
+
+// Two items with discounts, freight and insurance typed on the screen, for
+// each choice of "Tipo de Frete" and in both regimes: the note carries the
+// discounts, the freight and insurance shared by the items' values, and its
+// value (with the substitution of the normal regime's item and the IPI of
+// the Simples Nacional's) is what "Total da Nota Fiscal" showed before
+// "Emite", and the payment; its freight is the choice made and its time of
+// emission the time it was issued.
+TEST_F(VendaAtivoTelaE2E, DescontoFreteSeguroETipoDeFreteNaNota) {
+  SemearClienteECfop();
+  const QVariant sim = QVariant::fromValue(TResultadoModal::Sim);
+  teste::RoteiroInstalado roteiro;
+  const struct {
+    QString regime;
+    const char* total;  // the screen's, and the note's vNF
+  } regimes[] = {
+      // 100.00 - 10.00 + 5.00 + 2.00; the first item's ICMS 18 % of 29.10
+      // (30.00 - 3.00 + 1.50 + 0.60) is 5.24, its substitution 18 % of
+      // 1.5 x 30.00 less that: 2.86.
+      {"0", "99,86"},
+      // The first item's IPI 10 % of 28.50 (30.00 - 3.00 + 1.50): 2.85.
+      {"1", "99,85"},
+  };
+  const struct {
+    int indice;  // in "Tipo de Frete"
+    const char* modFrete;
+  } fretes[] = {{0, "0"}, {1, "1"}, {2, "2"}, {3, "3"}, {4, "4"}, {5, "9"}};
+  for (const auto& r : regimes) {
+    TrocarRegime(r.regime);
+    if (r.regime == "0")
+      ExecutarAtivo(banco_.dados(), "update ProdAtivoFixo set CST_ICMS='CST10', ICMS_Pauta=30 where Codigo=1");
+    else
+      ExecutarAtivo(banco_.dados(), "update ProdAtivoFixo set CST_IPI='ipi50', Aliq_IPI=10 where Codigo=1");
+    for (const auto& f : fretes) {
+      SCOPED_TRACE(r.regime.toStdString() + " / " + f.modFrete);
+      ReabrirTela();
+      ClienteECfop();
+      roteiro->respostas = {sim, sim};
+      tela_->edDesconto->setText("2,00");
+      Item("TORNO", "1,5", "20,00");
+      tela_->edDesconto->setText("1,00");
+      Item("CADEIRA", "7", "10,00");
+      tela_->Edit33->setText("1");
+      Digitar(tela_->edFrete, "5,00");
+      Digitar(tela_->edSeguro, "2,00");
+      tela_->ComboBox6->setCurrentIndex(f.indice);
+      EXPECT_EQ(tela_->lbTotalDescontos->text(), "10,00");
+      const QString total = tela_->Edit25->text();
+      EXPECT_EQ(total, r.total);
+      roteiro->pedidos.clear();
+      roteiro->respostas = {sim};
+      QTest::mouseClick(tela_->BitBtn2, Qt::LeftButton);
+      for (const auto& p : roteiro->pedidos)
+        if (p.mensagem.texto != QString::fromUtf8("CONFIRMA EMISSÃO")) ADD_FAILURE() << p.mensagem.texto.toStdString();
+      ASSERT_EQ(Linhas().back().first, 100);
+      const std::string xml = NotaArquivada(Linhas().back().second);
+      const std::string totais = teste::BlocosXml(xml, "ICMSTot").at(0);
+      const std::string vNF = QString(total).replace(',', '.').toStdString();
+      EXPECT_EQ(TagAtivo(totais, "vDesc"), "10.00") << totais;
+      EXPECT_EQ(TagAtivo(totais, "vFrete"), "5.00") << totais;
+      EXPECT_EQ(TagAtivo(totais, "vSeg"), "2.00") << totais;
+      EXPECT_EQ(TagAtivo(totais, "vNF"), vNF) << totais;
+      EXPECT_EQ(TagAtivo(teste::BlocosXml(xml, "detPag").at(0), "vPag"), vNF);
+      const auto itens = teste::ItensDaNota(xml);
+      ASSERT_EQ(itens.size(), 2u);
+      const std::pair<const char*, const char*> partes[] = {{"vFrete", "1.50"}, {"vSeg", "0.60"}, {"vDesc", "3.00"}};
+      for (const auto& [tag, valor] : partes) EXPECT_EQ(TagAtivo(itens[0], tag), valor) << itens[0];
+      EXPECT_EQ(TagAtivo(xml, "modFrete"), f.modFrete);
+      EXPECT_EQ(TagAtivo(xml, "dhEmi"), "2024-03-10T12:00:00-03:00");
+      teste::ConferirNotaArquivadaEscrita(banco_.dados(), Linhas().back().second);
+    }
+  }
 }
 
 }  // namespace
