@@ -862,6 +862,15 @@ void TFVendaAtivo::BtAlteraClick() {
   BtAltera->setEnabled(false);
 }
 
+void TFVendaAtivo::RecolocarClienteSalvo() {
+  TConsulta& q = Dados().QClientes;
+  q.SetSQL(QStringLiteral("Select * from Clientes with (noLock) where Codigo=:P0"));
+  q.SetParametro(0, ClienteAtual);
+  q.Abrir();
+  q.Primeiro();
+  if (!q.Vazia()) ColocarLinhaDoCliente();
+}
+
 void TFVendaAtivo::BtCancelaClick() {
   const bool emEdicao = ClienteEmEdicao;
   ClienteEmEdicao = false;
@@ -870,12 +879,7 @@ void TFVendaAtivo::BtCancelaClick() {
   BtAltera->setEnabled(true);
   if (!emEdicao || ClienteAtual == 0) return;
   // The change undone: the fields show the customer's row as saved again.
-  TConsulta& q = Dados().QClientes;
-  q.SetSQL(QStringLiteral("Select * from Clientes with (noLock) where Codigo=:P0"));
-  q.SetParametro(0, ClienteAtual);
-  q.Abrir();
-  q.Primeiro();
-  if (!q.Vazia()) ColocarLinhaDoCliente();
+  RecolocarClienteSalvo();
 }
 
 void TFVendaAtivo::BtGravaClick() {
@@ -901,12 +905,7 @@ void TFVendaAtivo::BtGravaClick() {
   ClienteEmEdicao = false;
   // The customer on the note is the row as saved: its postcode, phone,
   // state and IE, which the note and the checks before it read, too.
-  TConsulta& q = Dados().QClientes;
-  q.SetSQL(QStringLiteral("Select * from Clientes with (noLock) where Codigo=:P0"));
-  q.SetParametro(0, ClienteAtual);
-  q.Abrir();
-  q.Primeiro();
-  if (!q.Vazia()) ColocarLinhaDoCliente();
+  RecolocarClienteSalvo();
   InformacaoAtivo(QStringLiteral("REGISTRO GRAVADO COM SUCESSO"));
 }
 

@@ -224,6 +224,8 @@ class TFVendaAtivo : public QWidget {
   // The customer query's current row placed on the note whole, with its
   // municipality code (by the search's rule).
   void ColocarLinhaDoCliente();
+  // The placed customer's row read again and put in the fields, as saved.
+  void RecolocarClienteSalvo();
   void AtualizarGradeItens();
   void ReabrirEmitente(const QString& sql);
 };
