@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include "app/shell/UCamposTela.h"
 #include "app/shell/UFuncoes.h"
 
 namespace vizu {
@@ -220,7 +221,9 @@ TFMaterialConsumo::TFMaterialConsumo(TDados& dados, QWidget* pai)
 }
 
 bool TFMaterialConsumo::eventFilter(QObject* objeto, QEvent* evento) {
-  if (evento->type() == QEvent::FocusIn && EmEdicao()) {
+  // Entering the field: the focus coming from another field, not the window
+  // activated again nor a list closing (the rate typed there stays).
+  if (EntrouNoCampo(evento) && EmEdicao()) {
     for (const char* c : {"CST_PIS", "Aliq_PIS", "CST_COFINS", "Aliq_CONFINS", "CST_IPI", "Aliq_IPI"}) {
       if (Campo(c) == objeto) {
         auto* e = static_cast<QLineEdit*>(Campo(c));
