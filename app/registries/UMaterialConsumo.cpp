@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include "app/shell/UCamposTela.h"
 #include "app/shell/UFuncoes.h"
@@ -229,6 +230,14 @@ bool TFMaterialConsumo::eventFilter(QObject* objeto, QEvent* evento) {
         auto* e = static_cast<QLineEdit*>(Campo(c));
         e->setText("0");
         e->setCursorPosition(1);
+        // Entered by Tab the line edit then selects its text: the caret goes
+        // after the "0" once it has, so that typing 1 gives "01".
+        QTimer::singleShot(0, e, [e] {
+          if (e->text() == QLatin1String("0") && e->hasSelectedText()) {
+            e->deselect();
+            e->setCursorPosition(1);
+          }
+        });
       }
     }
   }
