@@ -12,23 +12,21 @@
 #include <QTableWidget>
 #include <QTextCursor>
 
+#include "app/shell/UCamposTela.h"
+
 namespace vizu::controles {
 
-// Accepts only what the pattern matches.
+// Lets a person type only the characters of the class ("[0-9,]*"); what
+// the program sets is kept whole.
 inline void Filtrar(QLineEdit* e, const char* padrao) {
-  e->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(padrao)), e));
+  QString classe = QString::fromLatin1(padrao);
+  if (classe.endsWith('*')) classe.chop(1);
+  LimitarDigitacao(e, 0, classe);
 }
 
-// Cuts the memo's text at `maximo` characters as it is typed.
-inline void Limitar(QPlainTextEdit* m, int maximo) {
-  QObject::connect(m, &QPlainTextEdit::textChanged, m, [m, maximo] {
-    const QString t = m->toPlainText();
-    if (t.size() > maximo) {
-      m->setPlainText(t.left(maximo));
-      m->moveCursor(QTextCursor::End);
-    }
-  });
-}
+// At most `maximo` characters typed in the memo; the screen's own appends
+// (AcrescentarLinha, ColocarTexto) are kept whole.
+inline void Limitar(QPlainTextEdit* m, int maximo) { LimitarDigitacao(m, maximo); }
 
 // A read-only grid selecting whole rows, one at a time.
 inline QTableWidget* Grade(QWidget* pai, const QStringList& colunas) {

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <stdexcept>
+
 #include "app/data/UDados.h"
 #include "app/shell/UMenu.h"
 #include "app/shell/UFuncoes.h"
@@ -23,6 +25,7 @@
 #include "webservices/services/VIZuNFeWebServices.h"
 #include "invoice/UConversoesVenda.h"
 #include "invoice/UNotaPendenteVenda.h"
+#include "app/shell/UCamposTela.h"
 
 namespace vizu {
 
@@ -35,11 +38,13 @@ void Informacao(const QString& texto) {
 }
 void Aviso(const QString& texto) { MensagemDialogo(texto, mbOk, QStringLiteral("Atenção"), TTipoDialogo::Aviso); }
 
+// The screen's total, which the program itself writes ("1.234,56").
 double Valor(const QString& texto) {
-  QString t = texto.trimmed();
-  t.remove('.');
-  t.replace(',', '.');
-  return t.toDouble();
+  try {
+    return LerNumeroTela(texto);
+  } catch (const std::invalid_argument&) {
+    return 0;
+  }
 }
 
 // The destination of a CFOP by its first digit: 0 internal, 1 interstate,

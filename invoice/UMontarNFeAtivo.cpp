@@ -47,7 +47,14 @@ QString Curta(double v) { return QLocale::c().toString(v, 'g', QLocale::Floating
 // left, so the shares add up to the amount.
 std::vector<Currency> Parcelas(const QString& digitado, const std::vector<TItemVendaAtivo>& itens) {
   if (digitado.trimmed().isEmpty()) return std::vector<Currency>(itens.size());
-  const Currency valor = Centavos(DeReal(LerNumeroTela(RetiraPontos(digitado))));
+  // Read as written: the screen refuses before "Emite" what is no amount.
+  double lido = 0;
+  try {
+    lido = LerNumeroTela(digitado);
+  } catch (const std::invalid_argument&) {
+    return std::vector<Currency>(itens.size());
+  }
+  const Currency valor = Centavos(DeReal(lido));
   if (!(valor > Currency())) return std::vector<Currency>(itens.size());
   std::vector<Currency> pesos;
   for (const TItemVendaAtivo& i : itens) pesos.push_back(Centavos(i.TotalItem));

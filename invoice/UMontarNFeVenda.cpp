@@ -136,9 +136,10 @@ TTotaisGrade TMontadorNFeVenda::totalizarPedido(const std::vector<TItemVendaProd
 }
 
 std::vector<Currency> TMontadorNFeVenda::RatearValor(const QString& valorDigitado,
-                                                     const std::vector<TItemVendaProduto>& itens) {
+                                                     const std::vector<TItemVendaProduto>& itens,
+                                                     const QString& campo) {
   if (valorDigitado.trimmed().isEmpty()) return std::vector<Currency>(itens.size());
-  const Currency valor = Centavos(DeReal(LerNumeroTela(valorDigitado)));
+  const Currency valor = Centavos(DeReal(LerNumeroTela(valorDigitado, campo)));
   if (!(valor > Currency())) return std::vector<Currency>(itens.size());
   std::vector<Currency> pesos;
   for (const TItemVendaProduto& i : itens) pesos.push_back(Centavos(i.Total));
@@ -380,8 +381,8 @@ void TMontadorNFeVenda::VerificaCadCFOP(int produto, const QString& cfop) {
 void TMontadorNFeVenda::MontarItens(TNFe& nfe, const TDadosVendaProduto& venda) {
   nfe.Det.Clear();
   const bool normal = FDados.QEmitente.Texto("Campo_1") == QLatin1String("0");
-  const std::vector<Currency> fretes = RatearValor(venda.frete, venda.itens);
-  const std::vector<Currency> seguros = RatearValor(venda.seguro, venda.itens);
+  const std::vector<Currency> fretes = RatearValor(venda.frete, venda.itens, "(R$) Frete");
+  const std::vector<Currency> seguros = RatearValor(venda.seguro, venda.itens, "(R$) Seguro");
   const QChar destino = venda.destinoOperacao.isEmpty() ? QChar('1') : venda.destinoOperacao[0];
   TConsulta& prod = FDados.QProdutos;
   TConsulta& trib = FDados.QTb_TributaProduto;
@@ -817,12 +818,12 @@ void TMontadorNFeVenda::MontarTransporte(TNFe& nfe, const TDadosVendaProduto& ve
   }
   t.Vol.Clear();
   TVolCollectionItem& v = *t.Vol.Add();
-  v.qVol = venda.volumes.trimmed().isEmpty() ? 0 : LerInteiroTela(venda.volumes);
+  v.qVol = venda.volumes.trimmed().isEmpty() ? 0 : LerInteiroTela(venda.volumes, "QUANTIDADE ");
   v.esp = S(venda.especie);
   v.marca = S(venda.marca);
   v.nVol = S(venda.numeracao);
-  v.pesoL = Moeda(venda.pesoLiquido.trimmed().isEmpty() ? 0 : LerNumeroTela(venda.pesoLiquido));
-  v.pesoB = Moeda(venda.pesoBruto.trimmed().isEmpty() ? 0 : LerNumeroTela(venda.pesoBruto));
+  v.pesoL = Moeda(venda.pesoLiquido.trimmed().isEmpty() ? 0 : LerNumeroTela(venda.pesoLiquido, "PESO LÍQUIDO "));
+  v.pesoB = Moeda(venda.pesoBruto.trimmed().isEmpty() ? 0 : LerNumeroTela(venda.pesoBruto, "PESO BRUTO "));
 }
 
 void TMontadorNFeVenda::MontarInfAdicionais(TNFe& nfe, const TDadosVendaProduto& venda) {

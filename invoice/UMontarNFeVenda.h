@@ -66,7 +66,9 @@ class TMontadorNFeVenda {
   // Each item's freight (insurance) share of the typed amount, in
   // proportion to the items' Total, ABNT-rounded to cents; the last item
   // takes what is left, so the shares add up to the amount.
-  static std::vector<Currency> RatearValor(const QString& valorDigitado, const std::vector<TItemVendaProduto>& itens);
+  // `campo` names the screen field when the typed text is no number.
+  static std::vector<Currency> RatearValor(const QString& valorDigitado, const std::vector<TItemVendaProduto>& itens,
+                                           const QString& campo = {});
   // True when the issuer's Campo_1 is exactly "1".
   bool verificaSeSimplesNacional() const;
   // The tax row of a product and CFOP for the issuer's regime; opens it on

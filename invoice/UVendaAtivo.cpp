@@ -21,7 +21,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <initializer_list>
 #include <stdexcept>
+#include <utility>
 
 #include "app/data/UDados.h"
 #include "app/fiscal/UOperacaoNFe.h"
@@ -68,7 +70,8 @@ bool PerguntaAtivo(const QString& texto) {
 QLineEdit* Campo(QWidget* pai, const char* nome, int maximo = 0, bool somenteLeitura = false) {
   auto* e = new QLineEdit(pai);
   e->setObjectName(QString::fromLatin1(nome));
-  if (maximo > 0) e->setMaxLength(maximo);
+  // the limit binds what a person types, not a value the program places
+  if (maximo > 0) LimitarDigitacao(e, maximo);
   e->setReadOnly(somenteLeitura);
   return e;
 }
@@ -86,6 +89,24 @@ using controles::Grade;
 using controles::Limitar;
 
 QString Hoje() { return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")); }
+
+// The duplicates' values as a person in Brazil writes them ("1.500" is one
+// thousand five hundred): a value that is no number in that form is refused
+// naming its field, and the note is not sent. Returns the field refused.
+QLineEdit* ValorDeDuplicataRecusado(const std::initializer_list<std::pair<QLineEdit*, QLineEdit*>> duplicatas) {
+  int n = 0;
+  for (const auto& [numero, valor] : duplicatas) {
+    ++n;
+    if (numero->text().trimmed().isEmpty() && valor->text().trimmed().isEmpty()) continue;
+    try {
+      LerNumeroTela(valor->text(), QStringLiteral("Valor : da %1ª duplicata").arg(n));
+    } catch (const std::invalid_argument& e) {
+      AvisoAtivo(QString::fromUtf8(e.what()));
+      return valor;
+    }
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -631,6 +652,9 @@ bool TFVendaAtivo::eventFilter(QObject* objeto, QEvent* evento) {
     return false;
   }
   if (evento->type() == QEvent::FocusIn) {
+    // Only an entry from another field: not the window activated again nor
+    // the list's own drop-down closing.
+    if (!EntrouNoCampo(evento)) return false;
     if (objeto == Dbl1) Dbl1Enter();
     if (objeto == DBLookupComboBox2) DBLookupComboBox2Enter();
     return false;
@@ -1180,7 +1204,7 @@ void TFVendaAtivo::SpeedButton6Click() {
     return;
   }
   if (edChaveAcesso->text().size() == 44) {
-    Memo3->appendPlainText("NF-E REFERENCIADA :" + edChaveAcesso->text().trimmed());
+    AcrescentarLinha(Memo3, "NF-E REFERENCIADA :" + edChaveAcesso->text().trimmed());
     MensagemDialogo(QStringLiteral("Processo finalizado com sucesso"), mbOk, QStringLiteral("Parabéns"),
                     TTipoDialogo::Informacao);
   } else {
@@ -1193,7 +1217,7 @@ void TFVendaAtivo::SpeedButton8Click() {
     AvisoAtivo(QStringLiteral("Necessário marcar opção Referenciar"));
     return;
   }
-  Memo3->appendPlainText("CUPOM REFERENCIADO :" + EdNumeroCupom->text().trimmed());
+  AcrescentarLinha(Memo3, "CUPOM REFERENCIADO :" + EdNumeroCupom->text().trimmed());
   PageControl2->setCurrentWidget(TabSheet4);
   InformacaoAtivo(QStringLiteral("Documento referenciado com sucesso"));
 }
@@ -1279,6 +1303,23 @@ void TFVendaAtivo::BitBtn2Click() {
     return;
   // The recipient's address, state and IE are the placed customer's row.
   if (!ConferirCamposDoCliente()) return;
+  if (QLineEdit* recusado = ValorDeDuplicataRecusado({{Edit41, Edit42}, {Edit43, Edit44}, {Edit45, Edit46}})) {
+    PageControl2->setCurrentWidget(TabSheet6);
+    recusado->setFocus();
+    return;
+  }
+  // Freight and insurance as written ("1.50" is no amount, not 150).
+  for (const auto& [campo, nome] : {std::pair{edFrete, "(R$) Frete"}, std::pair{edSeguro, "(R$) Seguro"}}) {
+    if (campo->text().trimmed().isEmpty()) continue;
+    try {
+      LerNumeroTela(campo->text(), QString::fromUtf8(nome));
+    } catch (const std::invalid_argument& e) {
+      AvisoAtivo(QString::fromUtf8(e.what()));
+      PageControl2->setCurrentWidget(TabSheet3);
+      campo->setFocus();
+      return;
+    }
+  }
   AtualizarTotal();
   const TDadosVendaAtivo venda = DadosDaTela();
   FEmissao->BitBtn2Click(venda);

@@ -56,7 +56,8 @@ QLocale LocaleTela() { return QLocale(QLocale::Portuguese, QLocale::Brazil); }
 
 QLineEdit* Texto(QWidget* pai, int maximo = 0, bool somenteLeitura = false) {
   auto* e = new QLineEdit(pai);
-  if (maximo > 0) e->setMaxLength(maximo);
+  // the limit binds what a person types, not a value the program places
+  if (maximo > 0) LimitarDigitacao(e, maximo);
   e->setReadOnly(somenteLeitura);
   return e;
 }
@@ -1469,9 +1470,9 @@ void TFVendaProduto::SpeedButton1Click() {
 }
 
 namespace {
-bool ValorSaida(QLineEdit* e) {
+bool ValorSaida(QLineEdit* e, const QString& campo) {
   const QString t = e->text().trimmed();
-  if (t.isEmpty() || LerNumeroTela(t) <= 0) {
+  if (t.isEmpty() || LerNumeroTela(t, campo) <= 0) {
     e->setText("0");
     return true;
   }
@@ -1483,7 +1484,7 @@ bool ValorSaida(QLineEdit* e) {
 }
 }  // namespace
 
-bool TFVendaProduto::edFreteExit() { return ValorSaida(edFrete); }
-bool TFVendaProduto::edSeguroExit() { return ValorSaida(edSeguro); }
+bool TFVendaProduto::edFreteExit() { return ValorSaida(edFrete, "(R$) Frete"); }
+bool TFVendaProduto::edSeguroExit() { return ValorSaida(edSeguro, "(R$) Seguro"); }
 
 }  // namespace vizu

@@ -42,9 +42,8 @@ TProdutoAchado& ProdutoAchado() {
   return p;
 }
 
-void Acrescentar(QPlainTextEdit* memo, const QString& texto) {
-  memo->setPlainText(memo->toPlainText() + texto);
-}
+// The screen's own append: kept whole, past the limit of what is typed.
+void Acrescentar(QPlainTextEdit* memo, const QString& texto) { ColocarTexto(memo, memo->toPlainText() + texto); }
 
 }  // namespace
 
@@ -86,16 +85,12 @@ void TFVendaProduto::Edit12Exit() {
     Edit12->setText("1");
     return;
   }
-  if (LerNumeroTela(t) <= 0) {
+  if (LerNumeroTela(t, "QUANTIDADE ") <= 0) {
     Edit12->setText("1");
     return;
   }
-  // "2.5" is two and a half, as "2,5" is: a lone point is the decimal mark.
-  if (!t.contains(',') && t.count('.') == 1) {
-    t.replace('.', ',');
-  } else {
-    t.remove('.');
-  }
+  // "1.500" is one thousand five hundred: the points only group thousands.
+  t.remove('.');
   Edit12->setText(t.trimmed());
 }
 
@@ -105,10 +100,10 @@ bool TFVendaProduto::Edit13Exit() {
     AvisoVenda("Necessário informar casa decimais");
     return false;
   }
+  const double v = LerNumeroTela(t, "VALOR ");
   t.remove('.');
   Edit13->setText(t);
   if (!t.trimmed().isEmpty()) {
-    const double v = LerNumeroTela(t);
     Edit13->setText(FormatarNumeroTela(v, 2, false));
     if (v <= 0) Edit13->setText("1,00");
   }
@@ -121,7 +116,7 @@ bool TFVendaProduto::Edit71Exit() {
     AvisoVenda("Necessário informar casa decimais");
     return false;
   }
-  if (!t.trimmed().isEmpty()) Edit71->setText(FormatarNumeroTela(LerNumeroTela(t), 4, false));
+  if (!t.trimmed().isEmpty()) Edit71->setText(FormatarNumeroTela(LerNumeroTela(t, "R$ Desconto"), 4, false));
   return true;
 }
 
@@ -131,6 +126,7 @@ void TFVendaProduto::BitBtn8Click() {
     edDescricao->setFocus();
     return;
   }
+  if (!Edit13->text().trimmed().isEmpty()) LerNumeroTela(Edit13->text(), "VALOR ");
   Edit13->setText(RetiraPontos(Edit13->text()));
   if (FAmbiente.verificaCadCFOP && !FAmbiente.verificaCadCFOP(*this)) return;
   const QString cfop = edCFOP->text();
@@ -151,19 +147,20 @@ void TFVendaProduto::BitBtn8Click() {
     AvisoVenda("CFOP INFORMADO, REQUER CODIGO ANP NO PRODUTO....");
     return;
   }
-  const Currency preco = Edit13->text().trimmed().isEmpty() ? Currency() : DeReal(LerNumeroTela(Edit13->text()));
+  const Currency preco =
+      Edit13->text().trimmed().isEmpty() ? Currency() : DeReal(LerNumeroTela(Edit13->text(), "VALOR "));
   const Currency descontoUnitario =
-      Edit71->text().trimmed().isEmpty() ? Currency() : DeReal(LerNumeroTela(Edit71->text()));
+      Edit71->text().trimmed().isEmpty() ? Currency() : DeReal(LerNumeroTela(Edit71->text(), "R$ Desconto"));
   if (descontoUnitario >= preco) {
     AvisoVenda("Valor desconto não pode ser maior e/ou igual ao valor do produto");
     return;
   }
-  // The quantity is read as a whole number text: "2,5" and "2.5" alike.
+  // The quantity as written: "2,5" is two and a half, "1.500" fifteen hundred.
   if (Edit12->text().trimmed().isEmpty()) {
     AvisoVenda("QUANTIDADE INVÁLIDA");
     return;
   }
-  const Currency qtde = DeReal(LerNumeroTela(Edit12->text()));
+  const Currency qtde = DeReal(LerNumeroTela(Edit12->text(), "QUANTIDADE "));
   if (qtde <= Currency()) {
     AvisoVenda("QUANTIDADE INVÁLIDA");
     return;
@@ -294,8 +291,9 @@ void TFVendaProduto::TabSheet6Show() {
   dtVencimento->setDate(DataHoraQt(Now()).date().addDays(7));
   const Currency descontos = DeReal(LerNumeroTela(RetiraPontos(lbTotalDescontos->text())));
   // The typed freight and insurance in cents, as the items' shares add up.
-  ValorBrutoCobranca = DeReal(LerNumeroTela(Edit25->text())) + Centavos(DeReal(LerNumeroTela(edFrete->text()))) +
-                       Centavos(DeReal(LerNumeroTela(edSeguro->text()))) + TotalIPI + descontos;
+  ValorBrutoCobranca = DeReal(LerNumeroTela(Edit25->text())) +
+                       Centavos(DeReal(LerNumeroTela(edFrete->text(), "(R$) Frete"))) +
+                       Centavos(DeReal(LerNumeroTela(edSeguro->text(), "(R$) Seguro"))) + TotalIPI + descontos;
   lblTotalNotaDup->setText(FormatarNumeroTela(ValorBrutoCobranca, 2));
   lblDesconto->setText(lbTotalDescontos->text());
   lblLiquido->setText(FormatarNumeroTela(ValorBrutoCobranca - descontos, 2));
@@ -323,7 +321,9 @@ void TFVendaProduto::SpeedButton11Click() {
     AvisoVenda("Necessário informar número duplicata e valor");
     return;
   }
-  const Currency valor = Centavos(DeReal(LerNumeroTela(edvalor->text())));
+  // "1.500" is one thousand five hundred; a text that is no number in
+  // that form is refused, naming the field, and no installment is added.
+  const Currency valor = Centavos(DeReal(LerNumeroTela(edvalor->text(), "R$ Valor")));
   if (valor <= Currency()) {
     AvisoVenda("Valor Inválido");
     return;
@@ -456,7 +456,7 @@ void TFVendaProduto::SpeedButton4Click() {
       AvisoVenda("Necessário informar a chave da Nf-e");
       return;
     }
-    Memo3->appendPlainText("NF-E REFERENCIADA :" + Edit48->text().trimmed());
+    AcrescentarLinha(Memo3, "NF-E REFERENCIADA :" + Edit48->text().trimmed());
     return;
   }
   QTableWidgetItem* celula = SG->currentItem();

@@ -21,6 +21,7 @@
 #include "app/data/UDados.h"
 #include "app/fiscal/UNumeracaoNFe.h"
 #include "app/fiscal/UOperacaoNFe.h"
+#include "app/shell/UCamposTela.h"
 #include "app/shell/UFiltroTeclado.h"
 #include "app/shell/UFuncoes.h"
 #include "webservices/component/VIZuNFe.h"
@@ -157,7 +158,9 @@ void TFInutiliza::closeEvent(QCloseEvent* evento) {
 }
 
 bool TFInutiliza::eventFilter(QObject* objeto, QEvent* evento) {
-  if (objeto == Edit5 && evento->type() == QEvent::FocusIn) limpaEditRetorno();
+  // Entering the field clears the last reply; coming back to the window
+  // keeps it on view.
+  if (objeto == Edit5 && EntrouNoCampo(evento)) limpaEditRetorno();
   return QWidget::eventFilter(objeto, evento);
 }
 

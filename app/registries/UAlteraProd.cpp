@@ -20,8 +20,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 #include "app/data/EVIZuDados.h"
 #include "app/data/UDados.h"
+#include "app/shell/UCamposTela.h"
 #include "app/shell/UFiltroTeclado.h"
 #include "app/shell/UFuncoes.h"
 #include "document/fscNFe.h"
@@ -140,10 +143,11 @@ using comum::Sucesso;
 
 // A rate typed with the decimal comma; empty is 0 only where `vazioZero`.
 double Numero(const QString& texto) {
-  bool ok = false;
-  const double v = BR().toDouble(texto.trimmed(), &ok);
-  if (!ok) throw EVIZuDados("'" + texto.toStdString() + "' não é um valor numérico válido");
-  return v;
+  try {
+    return LerNumeroTela(texto);
+  } catch (const std::invalid_argument& e) {
+    throw EVIZuDados(e.what());
+  }
 }
 
 QVariant NumeroOuNulo(const QString& texto) {
@@ -687,9 +691,12 @@ void TFAlteraProd::ExcluirLinha() {
 }
 
 void TFAlteraProd::SairAliquota() {
-  bool ok = false;
-  const double interna = BR().toDouble(Edit2->text().trimmed(), &ok);
-  if (ok) Edit11->setText(interna <= 0 ? "0" : "100");
+  try {
+    const double interna = LerNumeroTela(Edit2->text());
+    Edit11->setText(interna <= 0 ? "0" : "100");
+  } catch (const std::invalid_argument&) {
+    // not a rate (yet): the base stays as it is
+  }
 }
 
 void TFAlteraProd::SairCFOP() {

@@ -20,10 +20,13 @@
 #include <QSqlRecord>
 #include <QTabWidget>
 #include <QScrollArea>
+
+#include <stdexcept>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "app/data/EVIZuDados.h"
+#include "app/shell/UCamposTela.h"
 #include "app/shell/UFiltroTeclado.h"
 #include "app/shell/UFuncoes.h"
 #include "app/data/VIZuEsquema.h"
@@ -146,25 +149,16 @@ void TFCadastro::Montar() {
     QWidget* w = nullptr;
     const int maximo = c.maximo > 0 ? c.maximo : LarguraDe(FDef.tabela, c.coluna);
     if (c.tipo == TCampoCadastro::Tipo::Multilinha) {
+      // The limits bind what a person types: a stored value longer than
+      // the field's limit is shown, and written back, whole.
       auto* m = new QPlainTextEdit(PaginaCadastro);
-      if (maximo > 0) {
-        connect(m, &QPlainTextEdit::textChanged, m, [m, maximo] {
-          const QString t = m->toPlainText();
-          if (t.size() > maximo) {
-            m->setPlainText(t.left(maximo));
-            m->moveCursor(QTextCursor::End);
-          }
-        });
-      }
+      if (maximo > 0) LimitarDigitacao(m, maximo);
       w = m;
     } else {
       auto* e = new QLineEdit(PaginaCadastro);
-      if (maximo > 0) e->setMaxLength(maximo);
       QString aceita = c.aceita;
       if (aceita.isEmpty() && c.tipo == TCampoCadastro::Tipo::Decimal) aceita = "0-9,";
-      if (!aceita.isEmpty()) {
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression("[" + aceita + "]*"), e));
-      }
+      LimitarDigitacao(e, maximo, aceita.isEmpty() ? QString() : "[" + aceita + "]");
       w = e;
     }
     w->setObjectName(c.coluna);
@@ -250,7 +244,7 @@ QString TFCadastro::TextoCampo(const QString& coluna) const {
 void TFCadastro::SetTextoCampo(const QString& coluna, const QString& texto) {
   QWidget* w = Campo(coluna);
   if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(texto);
-  if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->setPlainText(texto);
+  if (auto* m = qobject_cast<QPlainTextEdit*>(w)) ColocarTexto(m, texto);
 }
 
 QVariant TFCadastro::Valor(const QString& coluna) const {
@@ -260,10 +254,11 @@ QVariant TFCadastro::Valor(const QString& coluna) const {
     if (c.paraGravar) return c.paraGravar(t);
     if (c.tipo != TCampoCadastro::Tipo::Decimal) return t;
     if (t.trimmed().isEmpty()) return QVariant();
-    bool ok = false;
-    const double v = LocaleBR().toDouble(t.trimmed(), &ok);
-    if (!ok) throw EVIZuDados("'" + t.toStdString() + "' não é um valor válido");
-    return v;
+    try {
+      return LerNumeroTela(t, c.rotulo);
+    } catch (const std::invalid_argument& e) {
+      throw EVIZuDados(e.what());
+    }
   }
   return FExtras.value(coluna);
 }

@@ -7,7 +7,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 
+#include "app/shell/UCamposTela.h"
 #include "app/shell/UFuncoes.h"
 
 namespace vizu {
@@ -220,12 +222,22 @@ TFMaterialConsumo::TFMaterialConsumo(TDados& dados, QWidget* pai)
 }
 
 bool TFMaterialConsumo::eventFilter(QObject* objeto, QEvent* evento) {
-  if (evento->type() == QEvent::FocusIn && EmEdicao()) {
+  // Entering the field: the focus coming from another field, not the window
+  // activated again nor a list closing (the rate typed there stays).
+  if (EntrouNoCampo(evento) && EmEdicao()) {
     for (const char* c : {"CST_PIS", "Aliq_PIS", "CST_COFINS", "Aliq_CONFINS", "CST_IPI", "Aliq_IPI"}) {
       if (Campo(c) == objeto) {
         auto* e = static_cast<QLineEdit*>(Campo(c));
         e->setText("0");
         e->setCursorPosition(1);
+        // Entered by Tab the line edit then selects its text: the caret goes
+        // after the "0" once it has, so that typing 1 gives "01".
+        QTimer::singleShot(0, e, [e] {
+          if (e->text() == QLatin1String("0") && e->hasSelectedText()) {
+            e->deselect();
+            e->setCursorPosition(1);
+          }
+        });
       }
     }
   }

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 
 #include <filesystem>
 #include <fstream>
@@ -1543,6 +1544,93 @@ TEST_F(VendaAtivoTelaE2E, ImpressaoFalhaDepoisDaAutorizacao) {
 
 // Coming back to the screen keeps the reference lines; saving the customer
 // writes the address too, and the screen does not close mid-edit.
+// What is typed is read as written in Brazil and what the screen places is
+// kept whole: a duplicate typed "1.500" is one thousand five hundred on the
+// note, a value that is no number is refused naming its field and nothing is
+// sent; the references appended after a full "Informações ao fisco" and a
+// stored masked postcode reach the note.
+TEST_F(VendaAtivoTelaE2E, DuplicataEmMilharReferenciasECepComMascaraVaoParaANota) {
+  SemearClienteECfop();
+  ExecutarAtivo(banco_.dados(), "update Clientes set Cep='60.000-100' where cnpj='11444777000161'");
+  const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
+  teste::RoteiroInstalado roteiro;
+  AbrirTela();
+  DigitarVenda(*roteiro);
+  EXPECT_EQ(tela_->Edit21->text(), "60.000-100");
+  QApplication::setActiveWindow(tela_);
+  tela_->PageControl2->setCurrentWidget(tela_->TabSheet6);
+  tela_->Edit41->setText("001");
+  Digitar(tela_->Edit42, "1.500");
+  for (const char* valor : {"ABC", "1.50", "2,5,0"}) {
+    tela_->Edit43->setText("002");
+    Digitar(tela_->Edit44, valor);
+    roteiro->pedidos.clear();
+    roteiro->respostas = {ok};
+    QTest::mouseClick(tela_->BitBtn2, Qt::LeftButton);
+    ASSERT_EQ(roteiro->pedidos.size(), 1u);
+    EXPECT_EQ(roteiro->pedidos[0].mensagem.texto,
+              QString::fromUtf8("Campo \"Valor : da 2ª duplicata\": '%1' não é um número (escreva como 1.500,00 ou "
+                                "1,5)")
+                  .arg(valor));
+    EXPECT_TRUE(Pedidos(autoridade::TServico::Autorizacao).empty());
+    EXPECT_TRUE(Linhas().empty());
+    EXPECT_EQ(Proximo(), 1);
+  }
+  tela_->Edit43->clear();
+  tela_->Edit44->clear();
+  // Freight and insurance the same way: "1.50" is no amount (not 150).
+  for (QLineEdit* campo : {tela_->edFrete, tela_->edSeguro}) {
+    campo->setText("1.50");
+    roteiro->pedidos.clear();
+    roteiro->respostas = {ok};
+    QTest::mouseClick(tela_->BitBtn2, Qt::LeftButton);
+    ASSERT_EQ(roteiro->pedidos.size(), 1u);
+    EXPECT_TRUE(roteiro->pedidos[0].mensagem.texto.contains("'1.50'") &&
+                roteiro->pedidos[0].mensagem.texto.contains(campo == tela_->edFrete ? "Frete" : "Seguro"))
+        << roteiro->pedidos[0].mensagem.texto.toStdString();
+    EXPECT_EQ(tela_->PageControl2->currentWidget(), tela_->TabSheet3);
+    EXPECT_TRUE(Linhas().empty());
+    campo->setText("0");
+  }
+
+  // "Informações ao fisco" typed to its limit, then both references.
+  tela_->PageControl2->setCurrentWidget(tela_->TabSheet5);
+  tela_->Memo3->setFocus();
+  const QString digitado(995, 'A');
+  QTest::keyClicks(tela_->Memo3, digitado + "BCDEFGHIJ");
+  EXPECT_EQ(tela_->Memo3->toPlainText(), digitado + "BCDEF");
+  const QString chave(44, '3');
+  tela_->edChaveAcesso->setText(chave);
+  roteiro->respostas = {ok};  // "Processo finalizado com sucesso"
+  tela_->SpeedButton6Click();
+  tela_->cbRefCupom->setChecked(true);
+  tela_->Edit86->setText("2B");
+  tela_->EdNumeroCupom->setText("123");
+  tela_->EdNCOO->setText("654321");
+  roteiro->respostas = {ok};  // "Documento referenciado com sucesso"
+  tela_->SpeedButton8Click();
+  const QString comReferencias = digitado + "BCDEF\nNF-E REFERENCIADA :" + chave + "\nCUPOM REFERENCIADO :123";
+  EXPECT_EQ(tela_->Memo3->toPlainText(), comReferencias);
+  tela_->Memo3->setFocus();
+  tela_->Memo3->moveCursor(QTextCursor::End);
+  QTest::keyClicks(tela_->Memo3, "X");
+  EXPECT_EQ(tela_->Memo3->toPlainText(), comReferencias);
+
+  roteiro->pedidos.clear();
+  roteiro->respostas = {sim};
+  QTest::mouseClick(tela_->BitBtn2, Qt::LeftButton);
+  for (const auto& p : roteiro->pedidos)
+    if (p.mensagem.texto != QString::fromUtf8("CONFIRMA EMISSÃO")) ADD_FAILURE() << p.mensagem.texto.toStdString();
+  ASSERT_EQ(Linhas().size(), 1u);
+  ASSERT_EQ(Linhas()[0].first, 100);
+  const std::string xml = NotaArquivada(Linhas()[0].second);
+  EXPECT_EQ(TagAtivo(xml, "vDup"), "1500.00");
+  EXPECT_EQ(TagAtivo(Destinatario(Linhas()[0].second), "CEP"), "60000100");
+  const std::string fisco = TagAtivo(xml, "infAdFisco");
+  EXPECT_NE(fisco.find("BCDEF;NF-E REFERENCIADA :" + chave.toStdString()), std::string::npos) << fisco;
+  EXPECT_NE(fisco.find(";CUPOM REFERENCIADO :123"), std::string::npos) << fisco;
+}
+
 TEST_F(VendaAtivoTelaE2E, ReferenciasFicamEClienteGravaEndereco) {
   Semear("0");
   ExecutarAtivo(banco_.dados(), "insert into Clientes (Nome, cnpj, IE, Endereco, Cidade, Estado, Cep) values "

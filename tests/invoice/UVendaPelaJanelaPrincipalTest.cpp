@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -24,6 +25,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QPrintPreviewWidget>
 #include <QProcess>
@@ -544,6 +546,103 @@ TEST_F(VendaPelaJanelaPrincipal, VendaAutorizadaGravadaArquivadaEImpressa) {
   std::string texto;
   ASSERT_EQ(teste::Executar("pdftotext '" + pasta_ + "danfe1.pdf' -", &texto), 0) << texto;
   EXPECT_NE(texto.find("DANFE"), std::string::npos) << texto;
+}
+
+// What the program places in a field is kept whole, and what is typed is read
+// as written in Brazil: a customer's masked postcode is shown, sent and saved
+// again as the row holds it; a duplicate typed "1.500" is one thousand five
+// hundred (a text that is no number is refused naming its field); a
+// reference appended after a full "Informações ao fisco" stays on the note.
+TEST_F(VendaPelaJanelaPrincipal, CepDuplicataEReferenciaVaoInteirosParaANota) {
+  Exec("insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, CodigoMun) "
+       "values ('CLIENTE CEP LTDA', '33444555000181', '111222333444', 'RUA UM', '1', 'CENTRO', 'SAO PAULO', "
+       "'SP', '60.000-100', '3550308')");
+  TFVendaProduto& t = AbrirVenda();
+  ASSERT_NO_FATAL_FAILURE(teste::EscolherCfopDeVenda(t));
+  t.Edit15->setText("33444555000181");
+  t.BitBtn1Click();
+  EXPECT_EQ(t.Edit21->text(), "60.000-100");
+  // Changed and saved: the row keeps its postcode whole.
+  t.BtAlteraClick();
+  t.Edit19->setText("SALA 2");
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim), RespostaJanela(TResultadoModal::Ok)};
+  t.BtGravaClick();
+  TConsulta c(banco_.dados(), "select Cep, Complemento from Clientes where cnpj='33444555000181'");
+  c.Abrir();
+  EXPECT_EQ(c.Texto("Cep"), "60.000-100");
+  EXPECT_EQ(c.Texto("Complemento"), "SALA 2");
+  EXPECT_EQ(t.Edit21->text(), "60.000-100");
+  // Typing still keeps to eight digits.
+  t.Edit21->setFocus();
+  t.Edit21->selectAll();
+  QTest::keyClicks(t.Edit21, "1234567890-");
+  EXPECT_EQ(t.Edit21->text(), "12345678");
+  t.Edit21->setText("60.000-100");
+
+  ASSERT_NO_FATAL_FAILURE(DigitarItem(t, "PRODUTO TESTE", "4", "10,00"));
+  t.Edit33->setText("1");
+  t.cbIndPag->setCurrentText("A Prazo");
+  t.cbPag->setCurrentText(QString::fromUtf8("15-Boleto Bancário"));
+  t.PageControl2->setCurrentWidget(t.TabSheet6);
+  ASSERT_TRUE(t.SpeedButton11->isEnabled());
+  t.edFatura->setText("1");
+  for (const char* valor : {"ABC", "1.50"}) {
+    t.edDupl->setText("001");
+    t.edvalor->setFocus();
+    t.edvalor->selectAll();
+    QTest::keyClicks(t.edvalor, valor);
+    roteiro_->pedidos.clear();
+    roteiro_->respostas = {RespostaJanela(TResultadoModal::Ok)};
+    t.SpeedButton11->click();
+    EXPECT_EQ(Perguntas(), QStringList{QString::fromUtf8("Campo \"R$ Valor\": '%1' não é um número (escreva como "
+                                                         "1.500,00 ou 1,5)").arg(valor)});
+    EXPECT_TRUE(t.cdsDuplicata.empty());
+  }
+  t.edvalor->selectAll();
+  QTest::keyClicks(t.edvalor, "1.500");
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim)};  // "Confirma fatura? "
+  t.SpeedButton11->click();
+  ASSERT_EQ(t.cdsDuplicata.size(), 1u);
+  EXPECT_EQ(t.cdsDuplicata[0].dVDUP, 1500);
+
+  // "Informações ao fisco" typed to its limit, then a coupon referenced.
+  t.PageControl2->setCurrentWidget(t.TabSheet5);
+  t.Memo3->setFocus();
+  const QString digitado(995, 'A');
+  QTest::keyClicks(t.Memo3, digitado + "BCDEFGHIJ");
+  EXPECT_EQ(t.Memo3->toPlainText(), digitado + "BCDEF");
+  t.cbRefCupom->setChecked(true);
+  t.Edit86->setText("2B");
+  t.EdNumeroCupom->setText("123");
+  t.EdNCOO->setText("654321");
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Ok)};  // "Documento referenciado com sucesso"
+  t.SpeedButton8Click();
+  const QString comReferencia = digitado + "BCDEF  CUPOM REFERENCIADO :123. ";
+  EXPECT_EQ(t.Memo3->toPlainText(), comReferencia);
+  // Typing past the limit adds nothing, and takes nothing of the reference.
+  t.Memo3->setFocus();
+  t.Memo3->moveCursor(QTextCursor::End);
+  QTest::keyClicks(t.Memo3, "X");
+  EXPECT_EQ(t.Memo3->toPlainText(), comReferencia);
+
+  roteiro_->pedidos.clear();
+  Emitir(t);
+  EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
+  TConsulta v(banco_.dados(), "select Status, chaveNfe from VendaNfe");
+  v.Abrir();
+  ASSERT_EQ(v.Quantidade(), 1);
+  ASSERT_EQ(v.Inteiro("Status"), 100) << Perguntas().join('|').toStdString();
+  const std::string xml =
+      teste::LerArquivo((menu_->GetEnderecoXML() + v.Texto("chaveNfe").trimmed() + "-nfe.xml").toStdString());
+  const std::string dest = xml.substr(xml.find("<dest>"));
+  EXPECT_EQ(dest.substr(dest.find("<CEP>"), 19), "<CEP>60000100</CEP>");
+  EXPECT_NE(xml.find("<vDup>1500.00</vDup>"), std::string::npos);
+  // (the note's texts carry single blanks)
+  EXPECT_TRUE(std::regex_search(xml, std::regex("BCDEF +CUPOM REFERENCIADO :123\\.</infAdFisco>")))
+      << xml.substr(xml.find("<infAdic>"));
+  // The row as it was saved.
+  c.Abrir();
+  EXPECT_EQ(c.Texto("Cep"), "60.000-100");
 }
 
 // The keys of the sale screen opened inside the main window, as when it is

@@ -19,6 +19,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+
+#include <stdexcept>
 #include <QTreeWidget>
 
 #include <functional>
@@ -290,7 +292,7 @@ TEST_F(VendaProdutoTela, NotaPreenchidaPelaTela) {
   EscolherCfop("5.102");
   EXPECT_EQ(t().edNaturezaOpera->text(), "VENDA DE MERCADORIA");
   EXPECT_EQ(t().edCFOP->text(), "5.102");
-  Adicionar("CAMISETA", "2.5", "10,00", "1,00");
+  Adicionar("CAMISETA", "2,5", "10,00", "1,00");
   Adicionar("CAMISETA", "3", "1.000,50", "0,00");
   ASSERT_EQ(t().Itens.size(), 2U);
   EXPECT_EQ(t().Itens[0].Qtde, 2.5_moeda);
@@ -631,10 +633,19 @@ TEST_F(VendaProdutoTela, QuantidadeEPrecoLidosPorInteiro) {
     const char* digitado;
     const char* depois;
   };
-  for (const Caso& c : {Caso{"2,5", "2,5"}, Caso{"2.5", "2,5"}, Caso{"", "1"}, Caso{"0", "1"}, Caso{"1.000,5", "1000,5"}}) {
+  for (const Caso& c : {Caso{"2,5", "2,5"}, Caso{"1.500", "1500"}, Caso{"", "1"}, Caso{"0", "1"},
+                        Caso{"1.000,5", "1000,5"}}) {
     t().Edit12->setText(c.digitado);
     t().Edit12Exit();
     EXPECT_EQ(t().Edit12->text(), c.depois) << c.digitado;
+  }
+  // A point that does not group thousands is no number in the screen's form.
+  t().Edit12->setText("2.5");
+  try {
+    t().Edit12Exit();
+    ADD_FAILURE() << "2.5 was read";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "Campo \"QUANTIDADE\": '2.5' não é um número (escreva como 1.500,00 ou 1,5)");
   }
   t().Edit13->setText("1234");
   roteiro_->respostas.push_back(kOk);

@@ -20,6 +20,7 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextCursor>
 
 #include <cstdlib>
 
@@ -508,6 +509,97 @@ TEST(MaterialConsumo, ChecagensDaConfirmacao) {
     EXPECT_EQ(ContarCadastro(banco.dados(), "ProdAtivoFixo", "CodInterno", "MESA01"), 0);
     f.BtnCancela->click();
   }
+}
+
+// The tax fields start from "0" when the focus moves in from another field;
+// the window activated again, or a list closing, is no entry: what was typed
+// stays, and is saved.
+TEST(MaterialConsumo, TaxaDigitadaFicaAoVoltarParaAJanela) {
+  struct Caso {
+    const char* coluna;
+    const char* digitado;
+    const char* mostrado;
+  };
+  const Caso casos[] = {{"CST_PIS", "1", "01"},     {"Aliq_PIS", "1,65", "01,65"}, {"CST_COFINS", "1", "01"},
+                        {"Aliq_CONFINS", "7,6", "07,6"}, {"CST_IPI", "53", "053"},    {"Aliq_IPI", "5", "05"}};
+  BancoDeTeste banco;
+  RoteiroInstalado roteiro;
+  QWidget outra;
+  outra.show();
+  TFMaterialConsumo f(banco.dados());
+  f.show();
+  QCoreApplication::processEvents();
+  QApplication::setActiveWindow(&f);
+  ASSERT_EQ(QApplication::activeWindow(), &f);
+  PreencherItemValido(f);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.coluna);
+    QWidget* campo = f.Campo(c.coluna);
+    campo->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QTest::keyClicks(campo, c.digitado);
+    EXPECT_EQ(f.TextoCampo(c.coluna), c.mostrado);
+    // Another window looked at, and back: the focus comes back to the field.
+    QApplication::setActiveWindow(&outra);
+    QApplication::setActiveWindow(&f);
+    EXPECT_EQ(QApplication::focusWidget(), campo);
+    EXPECT_EQ(f.TextoCampo(c.coluna), c.mostrado);
+    QFocusEvent lista(QEvent::FocusIn, Qt::PopupFocusReason);
+    QApplication::sendEvent(campo, &lista);
+    EXPECT_EQ(f.TextoCampo(c.coluna), c.mostrado);
+  }
+  // Entering by a click starts from "0" again.
+  f.Campo("Aliq_ICMS")->setFocus(Qt::TabFocusReason);
+  QFocusEvent clique(QEvent::FocusIn, Qt::MouseFocusReason);
+  QApplication::sendEvent(f.Campo("CST_IPI"), &clique);
+  EXPECT_EQ(f.TextoCampo("CST_IPI"), "0");
+  f.SetTextoCampo("CST_IPI", "053");
+  roteiro->respostas = {Ok()};
+  f.BtnConfirma->click();
+  EXPECT_EQ(TextosPedidos(*roteiro), QStringList{"REGISTRO GRAVADO COM SEUCESSO"});
+  TConsulta q(banco.dados(), "select * from ProdAtivoFixo");
+  q.Abrir();
+  ASSERT_EQ(q.Quantidade(), 1);
+  EXPECT_EQ(q.Texto("CST_PIS"), "pis01");
+  EXPECT_DOUBLE_EQ(q.Real("Aliq_PIS"), 1.65);
+  EXPECT_EQ(q.Texto("CST_COFINS"), "cof01");
+  EXPECT_DOUBLE_EQ(q.Real("Aliq_CONFINS"), 7.6);
+  EXPECT_EQ(q.Texto("CST_IPI"), "ipi53");
+  EXPECT_DOUBLE_EQ(q.Real("Aliq_IPI"), 5);
+}
+
+// A stored text longer than what the field lets a person type is shown and
+// saved again whole; typing in it adds nothing past the limit.
+TEST(MaterialConsumo, TextoGuardadoMaiorQueOLimiteFicaInteiro) {
+  BancoDeTeste banco;
+  RoteiroInstalado roteiro;
+  const QString longo = QString(470, 'I') + " FIM";
+  {
+    TConsulta q(banco.dados(), "insert into ProdAtivoFixo (CodInterno, Descricao, Preco, Unidade, CST_ICMS, Aliq_ICMS, "
+                               "NCM, ModBC_ICMS, CST_IPI, Aliq_IPI, OrigemP, infAdProd) values ('MESA01', "
+                               "'MESA', 10, 'UN', 'CST00', 18, '94033000', '3', 'ipi53', 0, '0', :P0)");
+    q.SetParametro(0, longo);
+    q.Executar();
+  }
+  TFMaterialConsumo f(banco.dados());
+  f.show();
+  QApplication::setActiveWindow(&f);
+  f.EdPesquisa->setText("MESA");
+  f.BtnPesquisa->click();
+  f.EscolherDaGrade();
+  EXPECT_EQ(f.TextoCampo("infAdProd"), longo);
+  f.BtnAltera->click();
+  auto* memo = static_cast<QPlainTextEdit*>(f.Campo("infAdProd"));
+  memo->setFocus();
+  memo->moveCursor(QTextCursor::End);
+  QTest::keyClicks(memo, "X");
+  EXPECT_EQ(f.TextoCampo("infAdProd"), longo);
+  roteiro->respostas = {Ok()};
+  f.BtnConfirma->click();
+  EXPECT_EQ(TextosPedidos(*roteiro), QStringList{"REGISTRO GRAVADO COM SEUCESSO"});
+  TConsulta q(banco.dados(), "select infAdProd from ProdAtivoFixo");
+  q.Abrir();
+  EXPECT_EQ(q.Texto("infAdProd"), longo);
 }
 
 TEST(MaterialConsumo, CodigoDoisDigitos) {

@@ -1,0 +1,137 @@
+#include "app/shell/UCamposTela.h"
+
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTextCursor>
+#include <QValidator>
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+namespace vizu {
+
+namespace {
+
+[[noreturn]] void Recusar(const QString& texto, const QString& campo, const char* esperado) {
+  QString m = "'" + texto + "' não é " + QString::fromUtf8(esperado);
+  if (!campo.trimmed().isEmpty()) m = "Campo \"" + campo.trimmed() + "\": " + m;
+  throw std::invalid_argument(m.toStdString());
+}
+
+// Optional sign; digits, or 1 to 3 digits followed by groups of ".ddd";
+// then optionally "," and decimals. ",5" is a half; "5," is not a number.
+const QRegularExpression& FormaNumero() {
+  static const QRegularExpression r(QStringLiteral("^-?(?:[0-9]+|[0-9]{1,3}(?:\\.[0-9]{3})+)?(?:,[0-9]+)?$"));
+  return r;
+}
+
+const char* const kPropriedadeColocando = "vizuColocando";
+
+// The typing limits of a line edit. A validator sees every change but not
+// where it came from: setText clears the edit history before validating,
+// so a change without history is the program's and is taken whole.
+class TValidadorDigitacao : public QValidator {
+ public:
+  explicit TValidadorDigitacao(QLineEdit* campo) : QValidator(campo), FCampo(campo), FAnterior(campo->text()) {
+    connect(campo, &QLineEdit::textChanged, this, [this](const QString& t) { FAnterior = t; });
+  }
+  int maximo = 0;
+  QRegularExpression aceita;
+
+  State validate(QString& texto, int&) const override {
+    if (!FCampo->isUndoAvailable()) return Acceptable;
+    const bool cabe = maximo <= 0 || texto.size() <= maximo || texto.size() <= FAnterior.size();
+    return cabe && Estranhos(texto) <= Estranhos(FAnterior) ? Acceptable : Invalid;
+  }
+
+ private:
+  // Characters outside the class: the person adds none, but may keep
+  // those of a value the program placed ("60.000-100" in a digits field).
+  qsizetype Estranhos(const QString& t) const {
+    if (aceita.pattern().isEmpty()) return 0;
+    qsizetype n = 0;
+    for (const QChar c : t) {
+      if (!aceita.match(QString(c)).hasMatch()) ++n;
+    }
+    return n;
+  }
+
+  QLineEdit* FCampo;
+  QString FAnterior;
+};
+
+}  // namespace
+
+double LerNumeroTela(const QString& texto, const QString& campo) {
+  QString t = texto.trimmed();
+  if (!FormaNumero().match(t).hasMatch() || !t.contains(QRegularExpression("[0-9]"))) {
+    Recusar(texto, campo, "um número (escreva como 1.500,00 ou 1,5)");
+  }
+  t.remove('.');
+  t.replace(',', '.');
+  if (t.startsWith('.') || t.startsWith("-.")) t.insert(t.indexOf('.'), '0');
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  if (!ok || !std::isfinite(v)) Recusar(texto, campo, "um número (escreva como 1.500,00 ou 1,5)");
+  return v;
+}
+
+int LerInteiroTela(const QString& texto, const QString& campo) {
+  bool ok = false;
+  const int v = texto.trimmed().toInt(&ok);
+  if (!ok) Recusar(texto, campo, "um número inteiro");
+  return v;
+}
+
+bool EntrouNoCampo(const QEvent* evento) {
+  if (evento->type() != QEvent::FocusIn) return false;
+  const Qt::FocusReason razao = static_cast<const QFocusEvent*>(evento)->reason();
+  return razao != Qt::ActiveWindowFocusReason && razao != Qt::PopupFocusReason;
+}
+
+void LimitarDigitacao(QLineEdit* campo, int maximo, const QString& aceita) {
+  auto* v = dynamic_cast<TValidadorDigitacao*>(const_cast<QValidator*>(campo->validator()));
+  if (v == nullptr) {
+    v = new TValidadorDigitacao(campo);
+    campo->setValidator(v);
+  }
+  if (maximo > 0) v->maximo = maximo;
+  if (!aceita.isEmpty()) v->aceita = QRegularExpression(QRegularExpression::anchoredPattern(aceita));
+}
+
+void LimitarDigitacao(QPlainTextEdit* memo, int maximo) {
+  auto anterior = std::make_shared<qsizetype>(memo->toPlainText().size());
+  QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [memo, maximo, anterior] {
+    const qsizetype n = memo->toPlainText().size();
+    const qsizetype cabe = std::max<qsizetype>(maximo, *anterior);
+    if (memo->property(kPropriedadeColocando).toBool() || n <= cabe) {
+      *anterior = n;
+      return;
+    }
+    // What was just typed or pasted ends at the caret: its excess goes.
+    QTextCursor c = memo->textCursor();
+    const int fim = c.position();
+    c.setPosition(std::max(0, fim - static_cast<int>(n - cabe)));
+    c.setPosition(fim, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    memo->setTextCursor(c);
+  });
+}
+
+void ColocarTexto(QPlainTextEdit* memo, const QString& texto) {
+  memo->setProperty(kPropriedadeColocando, true);
+  memo->setPlainText(texto);
+  memo->setProperty(kPropriedadeColocando, false);
+  memo->moveCursor(QTextCursor::End);
+}
+
+void AcrescentarLinha(QPlainTextEdit* memo, const QString& linha) {
+  memo->setProperty(kPropriedadeColocando, true);
+  memo->appendPlainText(linha);
+  memo->setProperty(kPropriedadeColocando, false);
+}
+
+}  // namespace vizu

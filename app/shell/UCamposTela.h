@@ -1,0 +1,41 @@
+// The screens' fields, alike on every screen: numbers read as a person in
+// Brazil writes them, limits that bind what a person types but never a
+// value the program places (from the database, a list, its own appends),
+// and "entering a field" as the focus moving in from another field.
+#pragma once
+
+#include <QString>
+
+class QEvent;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace vizu {
+
+// A money or quantity field's text: "," is the decimal mark and "." groups
+// thousands, so a "." stands only before groups of exactly three digits
+// ("1.500" and "1.500,00" are one thousand five hundred, "1,5" one and a
+// half). Anything else ("1.50", "2.5", "1,2,3", "abc", "") throws
+// std::invalid_argument; its message names `campo` when one is given.
+double LerNumeroTela(const QString& texto, const QString& campo = {});
+// A whole number; throws std::invalid_argument (naming `campo`) otherwise.
+int LerInteiroTela(const QString& texto, const QString& campo = {});
+
+// True for a focus-in that is an entry into the field: not the window
+// activated again, nor a list or menu of the field closing.
+bool EntrouNoCampo(const QEvent* evento);
+
+// What a person may type in the field: at most `maximo` characters (0: no
+// limit) of the one-character class `aceita` (a pattern such as "[0-9,]";
+// empty: any). A text the program sets stays whole, and editing it may
+// shorten it but not add what the limits forbid.
+void LimitarDigitacao(QLineEdit* campo, int maximo, const QString& aceita = {});
+// The same length limit for a memo: what is typed or pasted past `maximo`
+// is dropped; text the program writes through ColocarTexto/AcrescentarLinha
+// is kept whole.
+void LimitarDigitacao(QPlainTextEdit* memo, int maximo);
+void ColocarTexto(QPlainTextEdit* memo, const QString& texto);
+// A new paragraph at the end of the memo.
+void AcrescentarLinha(QPlainTextEdit* memo, const QString& linha);
+
+}  // namespace vizu
