@@ -1124,7 +1124,8 @@ TEST_F(VendaAtivoTelaE2E, NumeroLiberadoETomadoNaoEhANotaDaVenda) {
   SemearClienteECfop();
   teste::RoteiroInstalado roteiro;
   const int id = VendaSemResposta(*roteiro);
-  ASSERT_TRUE(MarcarRecusadaNaoRecebida(banco_.dados(), id, QString::fromUtf8("694 - Rejeição")));
+  ASSERT_TRUE(MarcarRecusada(banco_.dados(), id, Linhas()[0].second.trimmed(), 694, QString::fromUtf8("Rejeição"),
+                             QString::fromStdString(reciboPendente_)));
   ASSERT_TRUE(LiberarNumero(banco_.dados(), id));
   TNumeracaoNota outra;
   outra.codigoEmitente = 1;

@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -394,7 +395,10 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
   // The rest of both roads to a freed number: the refused row of sale A
   // (on screen `t`) freed, taken by another sale, then A's "Emitir".
   void ConferirNumeroLiberadoTomado(TFVendaProduto& t) {
-    ASSERT_EQ(Status(), std::vector<int>{217});
+    // A refused note: stored, not sent, with the refusal's code.
+    ASSERT_EQ(Status(), std::vector<int>{1});
+    ASSERT_TRUE(QRegularExpression("^\\d+ - ").match(Linha("descStatus")).hasMatch())
+        << Linha("descStatus").toStdString();
     ListarNoControle();
     controle_->SelecionarLinha(0);
     roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim)};  // "Confirma exclusão ..."
@@ -446,6 +450,12 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
     std::vector<int> r;
     for (q.Primeiro(); !q.Eof(); q.Proximo()) r.push_back(q.Inteiro("Status"));
     return r;
+  }
+  // A column of the one note row, as text.
+  QString Linha(const char* coluna) {
+    TConsulta q(banco_.dados(), QString("select %1 from VendaNfe order by id").arg(coluna));
+    q.Abrir();
+    return q.Vazia() ? QString() : q.Texto(coluna).trimmed();
   }
   int ProximoNumero() {
     TConsulta q(banco_.dados(), "select NumeroNFHomolg from Emitente");
@@ -952,7 +962,9 @@ TEST_F(VendaPelaJanelaPrincipal, ReenvioRecusadoNaoVoltaAoReenvia) {
   const QString recusa = ReenviaRecusado(false);
   EXPECT_TRUE(recusa.startsWith("228 - ") && recusa.contains("Excluir Registro") && recusa.contains("inutilize"))
       << recusa.toStdString();
-  EXPECT_EQ(Status(), std::vector<int>{217});
+  // A refused note, as the sale screen's own refusal leaves it too.
+  EXPECT_EQ(Status(), std::vector<int>{1});
+  EXPECT_TRUE(Linha("descStatus").startsWith("228 - ")) << Linha("descStatus").toStdString();
 
   const int envios = Pedidos(autoridade::TServico::Autorizacao);
   ListarNoControle();

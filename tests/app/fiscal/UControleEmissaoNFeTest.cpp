@@ -386,8 +386,9 @@ TEST_F(ControleEmissaoNFeTela, ReenvioRecusadoParaNotaEncerrada) {
     delete tela_.data();
     TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
   }
-  // A pending note whose file is nowhere.
+  // A pending note (sent, its answer unknown) whose file is nowhere.
   Semear({3, Em(2024, 3, 1), 1, "Em digitação", QString::fromLatin1(teste::kChaveTeste)});
+  TConsulta(banco_.dados(), "update VendaNfe set Enviada=1 where numNota=3").Executar();
   Responder();
   Abrir().SpeedButton4Click();
   EXPECT_EQ(Mensagens(), (QStringList{"Confirma opção", "Arquivo não localizado"}));
@@ -402,6 +403,7 @@ TEST_F(ControleEmissaoNFeTela, ReenvioDeNotaPendenteNaAutoridadeLocal) {
   const QString chave = QString::fromLatin1(teste::kChaveTeste);
   const QString pasta = NotaRecebidaSemResposta(sefaz);
   Semear({1, QDateTime(QDate::currentDate(), QTime(0, 0)), 1, "Em digitação", chave, 10.0});
+  TConsulta(banco_.dados(), "update VendaNfe set Enviada=1").Executar();
   banco_.dados().QEmitente.Abrir();
   const int numeroAntes = banco_.dados().QEmitente.Inteiro("NumeroNFHomolg");
 
@@ -624,8 +626,8 @@ TEST_F(ControleEmissaoNFeTela, ReenvioComRespostaTemporariaDepoisDoRecebimento) 
 // nothing (unknown to the authority) and a protocol query that answers 217:
 // the user's "Não" leaves the row pending with its receipt, for recovery to
 // ask again. A receipt whose batch refused the note (694, a rejection the
-// program's list does not name): the row is "not received" with nothing of
-// that send, and "Excluir Registro" releases its number.
+// program's list does not name): the row is a refused note, with its code
+// and nothing of that send, and "Excluir Registro" releases its number.
 TEST_F(ControleEmissaoNFeTela, ReenvioPerguntaOReciboAntesENaoLargaAPendente) {
   autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
   sefaz.Iniciar();
@@ -689,7 +691,9 @@ TEST_F(ControleEmissaoNFeTela, ReenvioPerguntaOReciboAntesENaoLargaAPendente) {
   Abrir().SpeedButton4Click();
   ASSERT_EQ(Mensagens().size(), 2) << Mensagens().join("|").toStdString();
   EXPECT_TRUE(Mensagens()[1].startsWith("694 - ")) << Mensagens()[1].toStdString();
-  EXPECT_EQ(Status(1), 217);
+  // A refused note, as any path that learns a refusal leaves it.
+  EXPECT_EQ(Status(1), 1);
+  EXPECT_TRUE(linha("descStatus").startsWith("694 - ")) << linha("descStatus").toStdString();
   EXPECT_EQ(linha("Enviada"), "0");
   EXPECT_EQ(linha("Recibo"), "");
   Responder();
