@@ -724,6 +724,68 @@ TEST_F(ControleEmissaoNFeTela, ReenvioPerguntaOReciboAntesENaoLargaAPendente) {
   EXPECT_EQ(servicos(depois), std::vector<S>{S::RetAutorizacao});
 }
 
+// A refused note, however its row holds it: as every path leaves a refusal
+// now (1, not sent, with the refusal's code), as older versions left one
+// (217, not sent; 1 "Em digitação", not sent), and so a note stored and
+// never sent. "Reenvia" says so, with what can be done, and neither asks
+// nor sends anything, though the authority, which never saw the note,
+// would take it; "Atualiza Status", answered 217, leaves the row as it is.
+// "Excluir Registro" frees the number of a note that says its refusal,
+// never of a row at 1 that does not.
+TEST_F(ControleEmissaoNFeTela, NotaRecusadaNaoEhReenviadaComoEsta) {
+  autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
+  sefaz.Iniciar();
+  const QString chave = QString::fromLatin1(teste::kChaveTeste);
+  NotaAssinadaNaPasta(sefaz);
+  const struct {
+    int status;
+    const char* descricao;
+    const char* diz;
+    bool libera;
+  } casos[] = {
+      {1, "694 - Rejeição: Não informado o grupo de ICMS", "A NF-e nº 1 foi rejeitada pela SEFAZ (694 - ", true},
+      {217, "228 - Rejeição: Data de Emissão muito atrasada", "A NF-e nº 1 foi rejeitada pela SEFAZ (228 - ", true},
+      {1, "Em digitação", "A NF-e nº 1 não está na SEFAZ: não chegou a ser enviada, ou foi rejeitada", false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.descricao);
+    const QString descricao = QString::fromUtf8(c.descricao);
+    Semear({1, QDateTime(QDate::currentDate(), QTime(0, 0)), c.status, c.descricao, chave, 10.0});
+    auto linha = [&] {
+      TConsulta q(banco_.dados(), "select Status, descStatus, Enviada, chaveNfe from VendaNfe where numNota=1");
+      q.Abrir();
+      return QStringList{q.Texto("Status"), q.Texto("descStatus"), q.Texto("Enviada"), q.Texto("chaveNfe")};
+    };
+    const QStringList antes = linha();
+    const std::size_t pedidos = sefaz.TotalRegistros();
+    Responder();
+    Abrir().SpeedButton4Click();
+    ASSERT_EQ(Mensagens().size(), 1) << Mensagens().join("|").toStdString();
+    EXPECT_TRUE(Mensagens()[0].startsWith(QString::fromUtf8(c.diz)) && Mensagens()[0].contains("Nada foi enviado"))
+        << Mensagens()[0].toStdString();
+    EXPECT_EQ(sefaz.TotalRegistros(), pedidos);
+    EXPECT_EQ(linha(), antes);
+
+    // The status query: the authority does not hold the note (217).
+    Responder();
+    tela_->SpeedButton11Click();
+    ASSERT_EQ(Mensagens().size(), 2) << Mensagens().join("|").toStdString();
+    EXPECT_TRUE(c.status == 217 ? Mensagens()[1] == QString::fromUtf8("O Status da nota já está atualizado")
+                                : Mensagens()[1].startsWith(QString::fromUtf8(c.diz)))
+        << Mensagens()[1].toStdString();
+    EXPECT_EQ(sefaz.TotalRegistros(), pedidos + 1);
+    EXPECT_EQ(linha(), antes);
+
+    Responder();
+    tela_->sbPesquisaClick();
+    tela_->SelecionarLinha(0);
+    tela_->ExcluirRegistro1Click();
+    EXPECT_EQ(Status(1), c.libera ? 0 : c.status) << Mensagens().join("|").toStdString();
+    delete tela_.data();
+    TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
+  }
+}
+
 // A resend whose own outcome is unknown (the batch taken, its reply lost)
 // records what it knows of its own batch, never the receipt of the batch
 // before it: recovery settles the note by the protocol query, authorised.
