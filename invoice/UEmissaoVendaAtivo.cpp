@@ -197,6 +197,9 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
     ~TReler() { AtualizarRelacaoDoControle(); }
   } reler;
   // The note already sent for this sale comes first: one sale, one note.
+  // A refused one being mended is the sale's while its row still holds it;
+  // settled elsewhere meanwhile, what became of it is told first.
+  ConferirNotaRecusada(FDados, FRecusada, FReserva, FPendente);
   if (FPendente.Valida()) {
     const int pendente = ResolverPendente();
     if (pendente != 0) return pendente > 0;
@@ -285,6 +288,8 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
   }
 
   if (!Gravar(venda, chave)) return false;
+  // The row holds the mended note now, no longer the refused one.
+  FRecusada = {};
 
   FResultado.enviada = true;
   const int idNota = FReserva.id;
@@ -363,6 +368,10 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
         erroImpressao = QString::fromUtf8(ex.what());
       }
     }
+  } else if (destino == TDestinoNota::Recusada) {
+    // Not held by the authority: the row is this sale's, for the mended
+    // note under the same number.
+    FRecusada = {FReserva, chave};
   } else if (destino == TDestinoNota::NumeroInutilizado) {
     // The number is voided at the authority: the next attempt takes another.
     FReserva = {};
@@ -492,6 +501,7 @@ int TEmissaoVendaAtivo::ResolverPendente() {
     case TDesfechoPendente::Devolvida:
       // Refused: the mended note goes under the same number.
       FReserva = FPendente.reserva;
+      FRecusada = FPendente;
       FPendente = {};
       Aviso(MensagemNotaPendente(r, QStringLiteral("Emite")));
       return -1;

@@ -106,6 +106,9 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
   };
   if (DanfeEmissao) FNFe.SetDANFE(DanfeEmissao);
   // The note already sent for this sale comes first: one sale, one note.
+  // A refused one being mended is the sale's while its row still holds it;
+  // settled elsewhere meanwhile, what became of it is told first.
+  ConferirNotaRecusada(FDados, FRecusada, FReserva, FPendente);
   if (FPendente.Valida()) {
     const int pendente = ResolverPendente();
     if (pendente != 0) return pendente > 0;
@@ -208,6 +211,8 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
     // Without its row the note is not sent: an authorised note must never
     // be unknown to the database.
     if (!GravarNota(venda, chave, ambiente)) return false;
+    // The row holds the mended note now, no longer the refused one.
+    FRecusada = {};
 
     // Send
     FResultado.enviada = true;
@@ -336,7 +341,8 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
         break;
       case TDestinoNota::Recusada:
         // Refused with a definite answer: the note is not held, and the
-        // same number serves the corrected note.
+        // same number serves the corrected note; the row is this sale's.
+        FRecusada = {FReserva, chave};
         Aviso(motivo, {QStringLiteral("Verifique em cada aba para localizar o erro."),
                        QStringLiteral("Se for transportador, apague a informação de placas e UF")});
         break;
@@ -413,6 +419,7 @@ int TEmissaoVendaProduto::ResolverPendente() {
     case TDesfechoPendente::Devolvida:
       // Refused: the mended note goes under the same number.
       FReserva = FPendente.reserva;
+      FRecusada = FPendente;
       FPendente = {};
       Aviso(MensagemNotaPendente(r, QStringLiteral("Emitir")),
             {QStringLiteral("Verifique em cada aba para localizar o erro.")});

@@ -137,6 +137,9 @@ class TEmissaoVendaProduto {
   // The note of this sale sent with no answer: settled before anything else
   // is sent for the sale.
   TNotaPendente FPendente;
+  // The note of this sale the authority refused, held for mending: FReserva
+  // is its row until the mended note is stored on it.
+  TNotaPendente FRecusada;
   QString FArquivoAutorizado;
   QString FAmbienteNota;  // the environment of the note being sent ("1", "2")
 };

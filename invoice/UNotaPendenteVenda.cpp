@@ -80,17 +80,11 @@ TNotaPendenteResolvida ResolverNotaPendente(TDados& dados, TVIZuNFe& nfe, const 
         r.desfecho = TDesfechoPendente::Devolvida;
         if (r.recusa.isEmpty() && r.motivo != QLatin1String("Em digitação")) r.recusa = r.motivo;
       } else if (r.cStat == 217 && !enviada) {
-        // Refused with a definite answer (its batch, or the control screen's
-        // resend): sending it unchanged would be refused again. The row
-        // comes back to this sale, stored and unsent, for the mended note;
-        // the refusal is what the row says of it.
-        TConsulta tomar(dados,
-                        "update VendaNfe set Status=1 where id=:P0 and Status=217 and Enviada=0 and (Recibo is null "
-                        "or Recibo='') and Reserva=:P1 and chaveNfe=:P2");
-        tomar.SetParametro(0, pendente.reserva.id);
-        tomar.SetParametro(1, pendente.reserva.reserva);
-        tomar.SetParametro(2, pendente.chave);
-        if (tomar.Executar() == 1) {
+        // Refused with a definite answer, as older versions left it: sending
+        // it unchanged would be refused again. The row becomes a refused
+        // note as any refusal leaves it, on this sale's reservation, for
+        // the mended note; the refusal is what the row says of it.
+        if (MarcarRecusada(dados, pendente.reserva.id, pendente.chave, 0, r.motivo, {}, pendente.reserva.reserva)) {
           r.desfecho = TDesfechoPendente::Devolvida;
           if (r.recusa.isEmpty()) r.recusa = r.motivo;
           r.cStat = 1;
@@ -105,7 +99,34 @@ TNotaPendenteResolvida ResolverNotaPendente(TDados& dados, TVIZuNFe& nfe, const 
       }
       break;
   }
+  // The screen that sent the note tells its outcome now: the next login
+  // does not tell it again.
+  if (r.desfecho != TDesfechoPendente::Pendente) {
+    TNotaNomeada dita;
+    dita.id = pendente.reserva.id;
+    MarcarDesfechosAvisados(dados, {dita});
+  }
   return r;
+}
+
+bool RecusadaAindaDaVenda(TDados& dados, const TNotaPendente& recusada) {
+  if (!recusada.Valida()) return false;
+  TConsulta q(dados,
+              "select Status, descStatus, Enviada, Recibo, Reserva, chaveNfe from VendaNfe where id=:P0");
+  LerLinha(q, recusada.reserva.id);
+  return LinhaDaVenda(q, recusada) && q.Inteiro("Status") == 1 && q.Inteiro("Enviada") == 0 &&
+         q.Texto("Recibo").trimmed().isEmpty();
+}
+
+void ConferirNotaRecusada(TDados& dados, TNotaPendente& recusada, TNotaReservada& reserva, TNotaPendente& pendente) {
+  if (!recusada.Valida()) return;
+  if (RecusadaAindaDaVenda(dados, recusada)) {
+    reserva = recusada.reserva;
+    return;
+  }
+  pendente = recusada;
+  recusada = {};
+  reserva = {};
 }
 
 QString MensagemNotaPendente(const TNotaPendenteResolvida& r, const QString& emitir) {
@@ -128,7 +149,7 @@ QString MensagemNotaPendente(const TNotaPendenteResolvida& r, const QString& emi
           .arg(r.numero, r.recusa.isEmpty() ? QString() : " (" + r.recusa + ")", emitir);
     case TDesfechoPendente::Perdida:
       return QStringLiteral("A NF-e nº %1 enviada antes para esta venda não foi autorizada pela SEFAZ e o número "
-                            "foi %2.\rA venda continua aberta e será emitida com um novo número.")
+                            "foi %2.\rA venda continua aberta e será emitida como uma nova nota.")
           .arg(r.numero, r.inutilizada ? QStringLiteral("inutilizado") : QStringLiteral("liberado"));
     default:
       break;

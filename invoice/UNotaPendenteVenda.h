@@ -55,6 +55,17 @@ struct TNotaPendenteResolvida {
 TNotaPendenteResolvida ResolverNotaPendente(TDados& dados, TVIZuNFe& nfe, const TNotaPendente& pendente,
                                             const QString& ambiente);
 
+// A note of the sale refused with a definite answer, which its screen
+// mends: the row keeps it, stored and not sent, on the screen's reservation
+// (the mended note goes under the same number), and it is still this sale's
+// note. Before the next "Emitir", ConferirNotaRecusada looks at its row:
+// while it still holds that refused note, `reserva` is the screen's again;
+// once it was settled elsewhere all the same (authorised, voided, freed,
+// sent again), it becomes the sale's pending note (`pendente`), so that what
+// became of it is told before any other note is issued for the sale.
+bool RecusadaAindaDaVenda(TDados& dados, const TNotaPendente& recusada);
+void ConferirNotaRecusada(TDados& dados, TNotaPendente& recusada, TNotaReservada& reserva, TNotaPendente& pendente);
+
 // The road's result of an emission that ended by settling that note.
 template <typename TResultado>
 void ResultadoDaNotaPendente(TResultado& resultado, const TNotaPendenteResolvida& r) {

@@ -97,6 +97,33 @@ QString OpcoesNotaRejeitada() {
                         "ou inutilize o número.");
 }
 
+// A note the authority does not hold and that nothing may send as it
+// stands: a refused note (or one at 217, not sent, as older versions left a
+// refusal), or a note stored and never sent, which the sale screen that
+// holds its number mends and sends. What is said of it, with what can be
+// done; empty for any other row.
+QString NotaQueNaoSeReenvia(const TConsulta& q) {
+  const int status = q.Inteiro("Status");
+  const bool enviada = q.Inteiro("Enviada") != 0;
+  const QString recibo = q.Texto("Recibo").trimmed();
+  const QString numero = q.Texto("numNota");
+  const QString recusa = RecusaDaLinha(status, enviada, recibo, q.Texto("descStatus"));
+  if (!recusa.isEmpty()) {
+    return QStringLiteral("A NF-e nº %1 foi rejeitada pela SEFAZ (%2) e não foi alterada desde então: enviada "
+                          "novamente, seria rejeitada outra vez. Nada foi enviado.\r")
+               .arg(numero, recusa) +
+           OpcoesNotaRejeitada();
+  }
+  if (status == 1 && !enviada && recibo.isEmpty()) {
+    return QStringLiteral("A NF-e nº %1 não está na SEFAZ: não chegou a ser enviada, ou foi rejeitada, e não foi "
+                          "alterada desde então. Nada foi enviado.\rEla é da tela de venda que a emitiu: corrija os "
+                          "dados e emita a venda novamente nessa tela, com o mesmo número; fechada essa tela, o "
+                          "número fica livre para a próxima nota.")
+        .arg(numero);
+  }
+  return {};
+}
+
 // The authority's codes of a cancelled note: the cancellation event
 // registered (135, 155 out of time) or the note's own cancelled state.
 bool NotaCancelada(int status) { return status == 101 || status == 135 || status == 151 || status == 155; }
@@ -662,14 +689,12 @@ void TFControleEmissaoNFe::SpeedButton4Click() {
                            "não pode ser reenviada."));
       return;
     }
-    if (situacao == 217 && q.Inteiro("Enviada") == 0 && q.Texto("Recibo").trimmed().isEmpty()) {
-      // Refused with a definite answer, and the stored note is still the
-      // one refused (a mended note goes back to its sale screen's row):
-      // sent unchanged, it would only be refused again.
-      Aviso(QStringLiteral("A NF-e nº %1 foi rejeitada pela SEFAZ (%2) e não foi alterada desde então: enviada "
-                           "novamente, seria rejeitada outra vez.\r")
-                .arg(q.Texto("numNota"), q.Texto("descStatus").trimmed()) +
-            OpcoesNotaRejeitada());
+    // Refused with a definite answer, and the stored note is still the one
+    // refused (a mended note is stored and sent by its sale screen): sent
+    // unchanged, it would only be refused again. A note held by a sale
+    // screen for mending is that sale's, whatever the authority would say.
+    if (const QString naoSeReenvia = NotaQueNaoSeReenvia(q); !naoSeReenvia.isEmpty()) {
+      Aviso(naoSeReenvia);
       return;
     }
     if (!MsgConfirma(QStringLiteral("Confirma opção"))) return;
@@ -768,10 +793,10 @@ bool TFControleEmissaoNFe::PerguntarReciboAntes(int id, const QString& chave, co
   }
   if (DestinoDaResposta(nota.cStat) != TDestinoNota::Recusada) return true;
   // Refused with a definite answer: the authority does not hold the note.
-  // The row says so and holds nothing of that send, so that its number can
-  // be released ("Excluir Registro") or voided.
+  // The row is a refused note, mended by its sale screen, or its number
+  // released ("Excluir Registro") or voided.
   const QString texto = QString::number(nota.cStat) + " - " + nota.motivo;
-  MarcarRecusadaNaoRecebida(Dados(), id, texto);
+  MarcarRecusada(Dados(), id, chave, nota.cStat, nota.motivo, recibo);
   Aviso(texto + QStringLiteral("\rA nota foi rejeitada pela SEFAZ e não foi autorizada. ") + OpcoesNotaRejeitada());
   return false;
 }
@@ -824,7 +849,7 @@ void TFControleEmissaoNFe::ReenviarNaoRecebida(int id, const QString& chave, con
     if (notas.Count() == 0 || notas.Items(0)->NFe().procNFe.cStat == 0) {
       if (recibo().isEmpty()) {
         // Nothing reached the authority: the row is as before.
-        DevolverNaoRecebida(d, id, motivo, false);
+        DevolverNaoRecebida(d, id, motivo);
       } else {
         MarcarSemResposta(d, id, recibo());
       }
@@ -853,9 +878,8 @@ void TFControleEmissaoNFe::ReenviarNaoRecebida(int id, const QString& chave, con
       break;
     }
     case TDestinoNota::Recusada:
-      // Refused: the note is not held; the row is back to "not received",
-      // and its number may now be released.
-      DevolverNaoRecebida(d, id, texto, true);
+      // Refused: the note is not held; the row is a refused note (written
+      // above), and its number may now be released.
       Aviso(texto + QStringLiteral("\rA nota foi rejeitada pela SEFAZ e não foi autorizada. ") +
             OpcoesNotaRejeitada());
       break;
@@ -993,6 +1017,14 @@ void TFControleEmissaoNFe::SpeedButton11Click() {
     // note would leave the recovery. A 217 is not written over a row whose
     // batch has a receipt (it may still be being processed).
     const bool comRecibo = !q.Texto("Recibo").trimmed().isEmpty();
+    // A refused note (or one never sent) is not held by the authority: its
+    // 217 says nothing new, and the row stays as its sale screen holds it.
+    if (c.cStat() == 217) {
+      if (const QString naoSeReenvia = NotaQueNaoSeReenvia(q); !naoSeReenvia.isEmpty()) {
+        Aviso(naoSeReenvia);
+        return;
+      }
+    }
     if (!RespostaFinal(c.cStat()) &&
         !(c.cStat() == 217 && !comRecibo && !EnvioEmProcesso(Dados(), q.Inteiro("id")))) {
       Aviso(QString("%1 - %2\rA situação da nota continua pendente; tente novamente em alguns minutos.")
@@ -1042,9 +1074,13 @@ void TFControleEmissaoNFe::ExcluirRegistro1Click() {
     if (q.Vazia() || q.Eof()) return;
     const QString status = q.Texto("Status");
     // A note that may have reached the authority (sent, or holding a
-    // receipt) keeps its number whatever one query answered.
+    // receipt) keeps its number whatever one query answered. A refused
+    // note's number may go (its sale screen, if still open, is told).
     const bool enviada = q.Inteiro("Enviada") != 0 || !q.Texto("Recibo").trimmed().isEmpty();
-    if ((status != QLatin1String("217") && status != QLatin1String("0")) || enviada) {
+    const bool recusada = !RecusaDaLinha(q.Inteiro("Status"), q.Inteiro("Enviada") != 0, q.Texto("Recibo"),
+                                         q.Texto("descStatus"))
+                               .isEmpty();
+    if ((status != QLatin1String("217") && status != QLatin1String("0") && !recusada) || enviada) {
       Aviso(QStringLiteral("O registro não pode ser excluído com status atual"));
       return;
     }

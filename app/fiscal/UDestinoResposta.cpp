@@ -58,7 +58,9 @@ TDestinoNota AplicarRespostaNaLinha(TDados& dados, int id, int cStat, const QStr
     case TDestinoNota::Denegada:
       break;
     case TDestinoNota::Recusada:
-      MarcarNaoEnviada(dados, id);
+      // The answer to this very send: the row holds no receipt of another
+      // batch.
+      MarcarRecusada(dados, id, {}, cStat, motivo);
       break;
     case TDestinoNota::NumeroInutilizado:
       MarcarNumeroInutilizado(dados, id, QString::number(cStat) + " - " + motivo);

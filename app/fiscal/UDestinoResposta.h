@@ -36,8 +36,8 @@ bool RespostaFinal(int cStat);
 // What the answer does to the row `id` of a note just sent (or resent),
 // except the recording of a final answer, which the caller does by key
 // (with the protocol and the digest): a pending answer marks the row for the
-// resend keeping the batch's receipt, a definite refusal makes it unsent, a
-// 206 voids its number. Returns the answer's destination.
+// resend keeping the batch's receipt, a definite refusal makes it a refused
+// note (MarcarRecusada), a 206 voids its number. Returns the answer's destination.
 TDestinoNota AplicarRespostaNaLinha(TDados& dados, int id, int cStat, const QString& recibo,
                                     const QString& motivo);
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QUuid>
 
@@ -426,8 +427,7 @@ void GravarNotaReservada(TDados& dados, const TNotaReservada& nota, const TNumer
 }
 
 void MarcarNaoEnviada(TDados& dados, int id) {
-  // A definite refusal: the authority holds nothing of this send, its
-  // receipt says no more.
+  // Nothing reached the authority: no receipt to keep.
   TConsulta q(dados, QString("update VendaNfe set Status=1, descStatus=:P0, Enviada=0, Recibo=null where id=:P1 and "
                              "Status<>217 and ") + kPendente);
   q.SetParametro(0, QStringLiteral("Em digitação"));
@@ -456,14 +456,37 @@ TRespostaDoRecibo RespostaDaNotaNoRecibo(const TRetConsReciDFe& retorno, const Q
   return r;
 }
 
-bool MarcarRecusadaNaoRecebida(TDados& dados, int id, const QString& motivo) {
-  // A row left at 217 with the receipt of a batch that refused it (an
-  // answer taken for temporary before) is settled the same way.
-  TConsulta q(dados, QString("update VendaNfe set Status=217, descStatus=:P0, Enviada=0, Recibo=null where id=:P1 "
-                             "and (Status=217 or (") + kPendente + "))");
-  q.SetParametro(0, motivo.left(50));
+bool MarcarRecusada(TDados& dados, int id, const QString& chave, int cStat, const QString& motivo,
+                    const QString& recibo, const QString& reserva) {
+  // Any state the authority has not settled: sent with its answer unknown,
+  // said not held (217, also with the receipt of the batch that refused it,
+  // an answer taken for temporary before), or already refused. The receipt
+  // must be the refusing batch's: a resend drops it, and that batch's
+  // refusal must never settle a note the resend may have had authorised.
+  QString sql = "update VendaNfe set Status=1, descStatus=:P0, Enviada=0, Recibo=null where id=:P1 and "
+                "(Status=1 or Status=11 or Status=103 or Status=104 or Status=105 or Status=217) and "
+                "coalesce(Recibo,'')=:P2";
+  if (!chave.isEmpty()) sql += " and chaveNfe=:P3";
+  if (!reserva.isEmpty()) sql += chave.isEmpty() ? " and Reserva=:P3" : " and Reserva=:P4";
+  TConsulta q(dados, sql);
+  const QString texto = cStat > 0 ? QString("%1 - %2").arg(cStat).arg(motivo.trimmed()) : motivo.trimmed();
+  q.SetParametro(0, texto.left(50));
   q.SetParametro(1, id);
+  q.SetParametro(2, recibo.trimmed().isEmpty() ? QString("") : recibo.trimmed());
+  int i = 3;
+  if (!chave.isEmpty()) q.SetParametro(i++, chave);
+  if (!reserva.isEmpty()) q.SetParametro(i, reserva);
   return q.Executar() == 1;
+}
+
+QString RecusaDaLinha(int status, bool enviada, const QString& recibo, const QString& descStatus) {
+  if (enviada || !recibo.trimmed().isEmpty()) return {};
+  const QString texto = descStatus.trimmed();
+  if (status == 217) return texto.isEmpty() ? QStringLiteral("217") : texto;
+  // The refusal's code first: "694 - Rejeição: ...".
+  static const QRegularExpression codigo(QStringLiteral("^\\d+ - "));
+  if (status == 1 && codigo.match(texto).hasMatch()) return texto;
+  return {};
 }
 
 bool ReivindicarReenvio(TDados& dados, int id) {
@@ -477,11 +500,9 @@ bool ReivindicarReenvio(TDados& dados, int id) {
   return q.Executar() == 1;
 }
 
-void DevolverNaoRecebida(TDados& dados, int id, const QString& motivo, bool recusada) {
-  // Refused with a definite answer, the note is not held: only then may
-  // its number be released.
-  TConsulta q(dados, QString("update VendaNfe set Status=217, descStatus=:P0") +
-                         (recusada ? ", Enviada=0, Recibo=null" : "") + " where id=:P1 and Status=1");
+void DevolverNaoRecebida(TDados& dados, int id, const QString& motivo) {
+  // Still marked as sent: only a definite refusal lets its number go.
+  TConsulta q(dados, "update VendaNfe set Status=217, descStatus=:P0 where id=:P1 and Status=1");
   q.SetParametro(0, motivo.left(50));
   q.SetParametro(1, id);
   q.Executar();
@@ -573,8 +594,10 @@ int LiberarNotasNaoEnviadas(TDados& dados, const QString& cnpjEmitente, const QS
 
 bool LiberarNumero(TDados& dados, int id) {
   // A row whose note may have reached the authority (sent, or holding a
-  // receipt) is never released, whatever one query answered.
-  const QString livre = "id=:P0 and (Status=0 or Status=217) and Enviada=0 and (Recibo is null or Recibo='')";
+  // receipt) is never released, whatever one query answered; a refused
+  // note (1 or, as older versions left it, 217) is not held there.
+  const QString livre =
+      "id=:P0 and (Status=0 or Status=1 or Status=217) and Enviada=0 and (Recibo is null or Recibo='')";
   dados.IniciarTransacao();
   try {
     TConsulta itens(dados, "delete from ItensVendaNfe where IdVenda in (select id from VendaNfe where " + livre + ")");
@@ -728,18 +751,12 @@ TNotaSaneada SanearLinha(TDados& dados, TVIZuNFe& nfe, int id, const QString& ch
         return r;
       }
       if (DestinoDaResposta(nota.cStat) == TDestinoNota::Recusada) {
-        // Refused: the authority holds nothing of this send; the row is
-        // stored and unsent again, for the same number, and says why, so
-        // that the sale screen that sent it can tell the refusal.
-        TConsulta q(dados, QString("update VendaNfe set Status=1, descStatus=:P0, Enviada=0, Recibo=null where "
-                                   "id=:P1 and Status=:P2 and chaveNfe=:P3 and ") + kPendente);
-        q.SetParametro(0, QString("%1 - %2").arg(nota.cStat).arg(nota.motivo).left(50));
-        q.SetParametro(1, id);
-        q.SetParametro(2, status);
-        q.SetParametro(3, chave);
+        // Refused: the authority holds nothing of this send; the row is a
+        // refused note, for the same number, and says why, so that the sale
+        // screen that sent it can tell the refusal.
         r.cStat = nota.cStat;
         r.motivo = nota.motivo;
-        r.devolvida = q.Executar() == 1;
+        r.devolvida = MarcarRecusada(dados, id, chave, nota.cStat, nota.motivo, recibo);
         r.mudou = r.devolvida;
         return r;
       }

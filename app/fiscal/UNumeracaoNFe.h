@@ -15,10 +15,14 @@
 //   0, Enviada 0   number taken, nothing sent: the next note of the same
 //                  workstation uses it (released ones: any workstation's);
 //                  the control screen offers it for voiding.
-//   1, Enviada 0   stored, never sent (or refused with a definite answer):
-//                  the screen's next attempt reuses it; leaving the program
-//                  turns it back into a taken number, and so does the next
-//                  copy on the machine once the one that stored it is gone.
+//   1, Enviada 0   stored, never sent, or refused with a definite answer
+//                  (MarcarRecusada: the refusal's "694 - Rejeição: ..." in
+//                  descStatus, whichever path learned it): the authority
+//                  holds nothing of it; the sale screen that holds its
+//                  reservation mends it under the same number, and nothing
+//                  resends it unchanged. Leaving the program turns it back
+//                  into a taken number, and so does the next copy on the
+//                  machine once the one that stored it is gone.
 //   1/11/103/104/105, Enviada 1
 //                  sent, answer unknown: settled by the batch's receipt
 //                  (Recibo) and the protocol query at start-up, before an
@@ -26,10 +30,10 @@
 //                  last query (SaneadaEm) are the database server's clock;
 //                  a granted voiding of its number voids it (102).
 //   217            the authority said it does not hold it: sent again with
-//                  its own key and number (claimed first, by id); its number
-//                  is released only after a definite refusal (Enviada 0, no
-//                  receipt), never on one query's word; a granted voiding
-//                  voids it.
+//                  its own key and number (claimed first, by id); never
+//                  released on one query's word; a granted voiding voids it.
+//                  Older versions left a refused note at 217, not sent and
+//                  without a receipt: such a row is read as refused.
 //   102            the number was voided (by the voiding screen, or a 206):
 //                  never handed out again, never asked about nor resent.
 //   100 ... 303    settled by the authority.
@@ -160,10 +164,28 @@ struct TItemNota {
 void GravarNotaReservada(TDados& dados, const TNotaReservada& nota, const TNumeracaoNota& numeracao,
                          const TLinhaNota& linha, const std::vector<TItemNota>* itens);
 
-// A send the authority certainly did not take (nothing left this machine, or
-// the batch or note was refused with a definite answer): the row goes back
-// to stored-not-sent, for the next attempt.
+// A send that never reached the authority (nothing left this machine): the
+// row goes back to stored-not-sent, for the next attempt.
 void MarcarNaoEnviada(TDados& dados, int id);
+
+// A definite refusal of a note (its batch's receipt, the answer to its send
+// or to a resend), whichever path learned it: the row becomes the one state
+// of a refused note, stored and not sent (status 1, Enviada 0, no receipt),
+// with the refusal's code and text ("694 - Rejeição: ..."; with `cStat` 0,
+// `motivo` as it stands). Its reservation and workstation stay: the sale
+// screen that sent it mends it under the same number. Only a row the
+// authority has not settled changes, and only while it holds that note
+// (`chave`, when given), that reservation (`reserva`, when given) and that
+// batch's receipt (`recibo`; none for the answer to the send itself): a
+// resend is a batch of its own. False when the row did not change.
+bool MarcarRecusada(TDados& dados, int id, const QString& chave, int cStat, const QString& motivo,
+                    const QString& recibo = {}, const QString& reserva = {});
+
+// The refusal a row records ("694 - Rejeição: ..."): a refused note, not
+// sent and without a receipt, at 1 with the refusal's code, or at 217 as
+// older versions left it. Empty for any other row (a row at 1 never sent,
+// or refused by an older version that wrote "Em digitação", says no code).
+QString RecusaDaLinha(int status, bool enviada, const QString& recibo, const QString& descStatus);
 
 // A send whose outcome is unknown: the row (still pending) is marked for the
 // resend ("Necessário reenviar") and keeps the batch's receipt when there is
@@ -178,22 +200,15 @@ struct TRespostaDoRecibo {
 };
 TRespostaDoRecibo RespostaDaNotaNoRecibo(const TRetConsReciDFe& retorno, const QString& chave);
 
-// The batch's receipt of a pending row answered a definite refusal: the
-// authority does not hold the note. The row becomes "not received" (217)
-// with nothing of that send (unsent, no receipt), so that its number can be
-// released or voided. False when the row was no longer pending.
-bool MarcarRecusadaNaoRecebida(TDados& dados, int id, const QString& motivo);
-
 // The control screen's resend claims the row it found "not received" (217):
 // true when exactly that row moved to "being sent", its old receipt dropped
 // (the resend records its own). A row released or resent meanwhile by
 // another workstation is not sent.
 bool ReivindicarReenvio(TDados& dados, int id);
 
-// The resend did not reach the authority, or was refused: the row is "not
-// received" (217) again; `recusada` (a definite refusal) lets its number be
-// released.
-void DevolverNaoRecebida(TDados& dados, int id, const QString& motivo, bool recusada);
+// The resend did not reach the authority: the row is "not received" (217)
+// again, as the query left it. (A refusal of the resend is MarcarRecusada's.)
+void DevolverNaoRecebida(TDados& dados, int id, const QString& motivo);
 
 // The authority answered that the number is voided (206): its row, unless
 // the authority settled it (or, with `chave`, unless it no longer holds
@@ -232,7 +247,7 @@ int LiberarNotasNaoEnviadas(TDados& dados, const QString& cnpjEmitente, const QS
 int LiberarNotasDeCopiasEncerradas(TDados& dados, const QString& cnpjEmitente, const QString& estacao);
 
 // The control screen's release of a number the authority does not hold
-// (status 0, or 217 after a definite refusal; never a row that was sent or
+// (status 0, or a refused note: 1 or 217, never a row that was sent or
 // holds a receipt): the row becomes a taken number any workstation reuses.
 // Returns false when the row is not in such a state.
 bool LiberarNumero(TDados& dados, int id);

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "danfe/VIZuLayoutsPadrao.h"
 #include "app/AplicacaoTeste.h"
 #include "app/data/UDados.h"
+#include "app/fiscal/UControleEmissaoNFe.h"
 #include "app/fiscal/UFuncoesNFe.h"
 #include "app/fiscal/UNumeracaoNFe.h"
 #include "app/fiscal/UPreparacaoNFe.h"
@@ -938,6 +940,51 @@ class VendaAtivoTelaE2E : public EmissaoVendaAtivoE2E {
     EXPECT_EQ(danfe_.impressoes, 1);
     EXPECT_EQ(Proximo(), 3);
   }
+  // "Reenvia" on the control screen, with the sale's row selected: what
+  // the screen said.
+  QStringList Reenvia(teste::TDialogosRoteiro& roteiro) {
+    QPointer<TFControleEmissaoNFe> controle = new TFControleEmissaoNFe(AmbienteDoControle());
+    controle->SelecionarLinha(0);
+    roteiro.pedidos.clear();
+    const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
+    roteiro.respostas = {sim, sim, ok, ok};
+    controle->SpeedButton4Click();
+    delete controle.data();
+    QStringList r;
+    for (const auto& p : roteiro.pedidos) r << p.mensagem.texto;
+    roteiro.respostas.clear();
+    return r;
+  }
+  TAmbienteControle AmbienteDoControle() {
+    TAmbienteControle a;
+    a.dados = &banco_.dados();
+    a.nfe = &nfe_;
+    a.danfe = &danfe_;
+    a.definirLayout = [this](const std::string& f) { danfe_.SetFastFile(f); };
+    a.codigoEmitente = [this] { return QString::number(banco_.emitente); };
+    a.ambiente = ambiente_;
+    a.cnpj = [this] { return banco_.dados().QEmitente.Texto("Cnpj"); };
+    a.enderecoXML = [this] { return RetornaPastaXml(banco_.dados(), "2", QDate(2024, 3, 10)); };
+    a.emissaoBloqueada = [] { return false; };
+    a.prepararAmbiente = [this] { Preparar(); };
+    a.pastaRaiz = banco_.raiz();
+    return a;
+  }
+  // A column of the sale's one row, as text.
+  QString Coluna(const char* coluna) {
+    TConsulta q(banco_.dados(), QString("select %1 from VendaNfe order by id").arg(coluna));
+    q.Abrir();
+    return q.Vazia() ? QString() : q.Texto(coluna).trimmed();
+  }
+  // The rows: number and status.
+  std::vector<std::pair<int, int>> Numeros() {
+    TConsulta q(banco_.dados(), "select numNota, Status from VendaNfe order by numNota");
+    q.Abrir();
+    std::vector<std::pair<int, int>> r;
+    for (q.Primeiro(); !q.Eof(); q.Proximo()) r.emplace_back(q.Inteiro("numNota"), q.Inteiro("Status"));
+    return r;
+  }
+
   QPointer<TFVendaAtivo> tela_;
   std::string reciboPendente_;  // the receipt of the batch VendaSemResposta sent
   int controle_ = 0;
@@ -1139,7 +1186,8 @@ TEST_F(VendaAtivoTelaE2E, NumeroLiberadoETomadoNaoEhANotaDaVenda) {
   SemearClienteECfop();
   teste::RoteiroInstalado roteiro;
   const int id = VendaSemResposta(*roteiro);
-  ASSERT_TRUE(MarcarRecusadaNaoRecebida(banco_.dados(), id, QString::fromUtf8("694 - Rejeição")));
+  ASSERT_TRUE(MarcarRecusada(banco_.dados(), id, Linhas()[0].second.trimmed(), 694, QString::fromUtf8("Rejeição"),
+                             QString::fromStdString(reciboPendente_)));
   ASSERT_TRUE(LiberarNumero(banco_.dados(), id));
   TNumeracaoNota outra;
   outra.codigoEmitente = 1;
@@ -1156,6 +1204,165 @@ TEST_F(VendaAtivoTelaE2E, NumeroLiberadoETomadoNaoEhANotaDaVenda) {
   ExecutarAtivo(banco_.dados(), "update VendaNfe set Status=100, descStatus='Autorizado o uso da NF-e', "
                                 "Protocolo='135240000000001'");
   ConferirEmiteComoNotaPropria(*roteiro, "liberado");
+}
+
+// The batch refused (694), the answer of its receipt lost while the screen
+// waits: the recovery (as the program's start runs it) reads the refusal,
+// and the note is a refused note as every path leaves one. "Reenvia" on the
+// control screen says so and sends nothing, whatever the authority would
+// answer now (a refusal again, or an authorisation), before and while the
+// screen mends it; "Emite" tells the refusal and keeps the number, and the
+// mended note is the sale's one note: nothing left at 217.
+TEST_F(VendaAtivoTelaE2E, RecusaLidaPelaRecuperacaoNaoEhReenviadaEFicaComAVenda) {
+  SemearClienteECfop();
+  teste::RoteiroInstalado roteiro;
+  VendaSemResposta(*roteiro);
+  ExecutarAtivo(banco_.dados(), "update VendaNfe set EnviadaEm='2000-01-01 00:00:00.000'");
+  QStringList falhas;
+  EXPECT_EQ(SanearNotasPendentes(banco_.dados(), nfe_, banco_.dados().QEmitente.Texto("Cnpj"), "2",
+                                 kCarenciaEnvioSegundos, &falhas),
+            1)
+      << falhas.join('|').toStdString();
+  ASSERT_EQ(Numeros(), (std::vector<std::pair<int, int>>{{1, 1}}));
+  EXPECT_TRUE(Coluna("descStatus").startsWith("694 - ")) << Coluna("descStatus").toStdString();
+  EXPECT_EQ(Coluna("Enviada"), "0");
+  EXPECT_EQ(Coluna("Recibo"), "");
+
+  const std::size_t envios = Pedidos(autoridade::TServico::Autorizacao).size();
+  const std::size_t consultas = Pedidos(autoridade::TServico::ConsultaProtocolo).size();
+  auto reenviaNadaEnvia = [&](const char* quando) {
+    for (const bool recusaria : {true, false}) {
+      SCOPED_TRACE(std::string(quando) + (recusaria ? ", a SEFAZ recusaria" : ", a SEFAZ autorizaria"));
+      sefaz_->LimparRoteiros();
+      if (recusaria) sefaz_->CarregarRoteiro("[NfeAutorizacao]\ncstatitens=228\nrepetir=0\n", pasta_);
+      const QStringList dito = Reenvia(*roteiro);
+      ASSERT_EQ(dito.size(), 1) << dito.join('|').toStdString();
+      EXPECT_TRUE(dito[0].startsWith(QString::fromUtf8("A NF-e nº 1 foi rejeitada pela SEFAZ (694 - ")) &&
+                  dito[0].contains("Nada foi enviado") && dito[0].contains("Excluir Registro"))
+          << dito[0].toStdString();
+      EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao).size(), envios);
+      EXPECT_EQ(Pedidos(autoridade::TServico::ConsultaProtocolo).size(), consultas);
+      EXPECT_EQ(Numeros(), (std::vector<std::pair<int, int>>{{1, 1}}));
+    }
+    sefaz_->LimparRoteiros();
+  };
+  reenviaNadaEnvia("recusa lida pela recuperação");
+
+  // "Emite": the refusal told, with what can be done; nothing sent.
+  const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
+  roteiro->pedidos.clear();
+  roteiro->respostas = {ok};
+  tela_->BitBtn2->click();
+  ASSERT_EQ(roteiro->pedidos.size(), 1u);
+  const QString recusa = roteiro->pedidos[0].mensagem.texto;
+  EXPECT_TRUE(recusa.contains("000000001") && recusa.contains("694 - ") &&
+              recusa.contains(QString::fromUtf8("mesmo número")))
+      << recusa.toStdString();
+  EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao).size(), envios);
+  reenviaNadaEnvia("nota em correção na tela de venda");
+
+  // Mended, it goes under the same number and is authorised: one note.
+  roteiro->pedidos.clear();
+  roteiro->respostas = {sim, ok};
+  tela_->BitBtn2->click();
+  ASSERT_EQ(roteiro->pedidos.size(), 1u);
+  EXPECT_EQ(roteiro->pedidos[0].mensagem.texto, QString::fromUtf8("CONFIRMA EMISSÃO"));
+  EXPECT_EQ(Numeros(), (std::vector<std::pair<int, int>>{{1, 100}}));
+  EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao).size(), envios + 1);
+  EXPECT_EQ(Proximo(), 2);
+  EXPECT_EQ(danfe_.impressoes, 1);
+}
+
+// The refused note the screen mends, settled elsewhere all the same:
+// authorised (sent again as it stands by another program), its number
+// voided, or freed on the control screen ("Excluir Registro"). The next
+// "Emite" says what became of it first. Authorised, it is the sale's note
+// and nothing else is issued; voided or freed, the sale goes as a new note
+// only after saying so. No number is left at 217.
+TEST_F(VendaAtivoTelaE2E, NotaRecusadaEmCorrecaoResolvidaEmOutroLugar) {
+  SemearClienteECfop();
+  teste::RoteiroInstalado roteiro;
+  const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
+  nfe_.Dormir = [](std::chrono::milliseconds) {};
+  for (const char* como : {"autorizada", "inutilizado", "liberado"}) {
+    SCOPED_TRACE(como);
+    const QString c = QString::fromLatin1(como);
+    ExecutarAtivo(banco_.dados(), "delete from VendaNfe");
+    // Each case under numbers of its own: the authority keeps the notes of
+    // the cases before.
+    const int numero = Proximo();
+    const QString nove = QString::number(numero).rightJustified(9, '0');
+    ReabrirTela();
+    DigitarVenda(*roteiro);
+    // Refused at once: the screen keeps the number for the mended note.
+    sefaz_->CarregarRoteiro("[NfeAutorizacao]\ncstatitens=694\n", pasta_);
+    roteiro->respostas = {sim, ok};
+    tela_->BitBtn2->click();
+    sefaz_->LimparRoteiros();
+    ASSERT_EQ(Numeros(), (std::vector<std::pair<int, int>>{{numero, 1}}));
+    ASSERT_TRUE(Coluna("descStatus").startsWith("694 - ")) << Coluna("descStatus").toStdString();
+    const QString chave = Coluna("chaveNfe");
+
+    if (c == "autorizada") {
+      nfe_.NotasFiscais().Clear();
+      ASSERT_TRUE(nfe_.NotasFiscais().LoadFromFile(
+          (RetornaPastaXml(banco_.dados(), "2", QDate(2024, 3, 10)) + chave + "-nfe.xml").toStdString()));
+      nfe_.Enviar("1", false, true, false);
+      const TProcNFe& p = nfe_.NotasFiscais().Items(0)->NFe().procNFe;
+      ASSERT_EQ(p.cStat, 100);
+      AtualizaStatusNota(banco_.dados(), p.cStat, QString::fromStdString(p.xMotivo), QString::fromStdString(p.nProt),
+                         "OUTRO", chave, QString::fromStdString(p.digVal));
+      nfe_.NotasFiscais().Clear();
+    } else if (c == "inutilizado") {
+      TNumerosInutilizados n;
+      n.cnpjEmitente = banco_.dados().QEmitente.Texto("Cnpj");
+      n.ambiente = "2";
+      n.inicial = n.final_ = numero;
+      n.protocolo = "135240000000099";
+      n.motivo = QString::fromUtf8("Inutilização de número homologado");
+      n.recebimento = QDateTime::currentDateTime();
+      ASSERT_EQ(MarcarNumerosInutilizados(banco_.dados(), n), 1);
+    } else {
+      QPointer<TFControleEmissaoNFe> controle = new TFControleEmissaoNFe(AmbienteDoControle());
+      controle->SelecionarLinha(0);
+      roteiro->pedidos.clear();
+      roteiro->respostas = {sim};  // "Confirma exclusão ..."
+      controle->ExcluirRegistro1Click();
+      delete controle.data();
+      ASSERT_EQ(Numeros(), (std::vector<std::pair<int, int>>{{numero, 0}}));
+    }
+
+    const std::size_t envios = Pedidos(autoridade::TServico::Autorizacao).size();
+    const int impressas = danfe_.impressoes;
+    roteiro->pedidos.clear();
+    roteiro->respostas = {ok, sim, ok};
+    tela_->BitBtn2->click();
+    ASSERT_FALSE(roteiro->pedidos.empty());
+    const QString dito = roteiro->pedidos[0].mensagem.texto;
+    for (const auto& [n, status] : Numeros()) EXPECT_NE(status, 217) << n;
+    if (c == "autorizada") {
+      EXPECT_EQ(roteiro->pedidos.size(), 1u);
+      EXPECT_TRUE(
+          dito.startsWith(QString::fromUtf8("A NF-e nº %1 desta venda, enviada antes, foi autorizada").arg(nove)))
+          << dito.toStdString();
+      EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao).size(), envios);
+      EXPECT_EQ(Numeros(), (std::vector<std::pair<int, int>>{{numero, 100}}));
+      EXPECT_EQ(Coluna("chaveNfe"), chave);
+    } else {
+      ASSERT_GE(roteiro->pedidos.size(), 2u);
+      EXPECT_TRUE(dito.contains(QString::fromUtf8("não foi autorizada")) && dito.contains(c) && dito.contains(nove))
+          << dito.toStdString();
+      EXPECT_EQ(roteiro->pedidos[1].mensagem.texto, QString::fromUtf8("CONFIRMA EMISSÃO"));
+      EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao).size(), envios + 1);
+      // The sale's one note: under a new number when its number was
+      // voided, under the freed one otherwise.
+      const auto linhas = Numeros();
+      EXPECT_EQ(std::count_if(linhas.begin(), linhas.end(), [](const auto& l) { return l.second == 100; }), 1);
+      ASSERT_FALSE(linhas.empty());
+      EXPECT_EQ(linhas.back(), std::make_pair(c == "inutilizado" ? numero + 1 : numero, 100));
+    }
+    EXPECT_EQ(danfe_.impressoes, impressas + 1);
+  }
 }
 
 // The sale's number voided at another workstation while its note waited:

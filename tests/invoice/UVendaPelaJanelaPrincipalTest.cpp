@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -35,6 +36,7 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -396,7 +398,10 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
   // The rest of both roads to a freed number: the refused row of sale A
   // (on screen `t`) freed, taken by another sale, then A's "Emitir".
   void ConferirNumeroLiberadoTomado(TFVendaProduto& t) {
-    ASSERT_EQ(Status(), std::vector<int>{217});
+    // A refused note: stored, not sent, with the refusal's code.
+    ASSERT_EQ(Status(), std::vector<int>{1});
+    ASSERT_TRUE(QRegularExpression("^\\d+ - ").match(Linha("descStatus")).hasMatch())
+        << Linha("descStatus").toStdString();
     ListarNoControle();
     controle_->SelecionarLinha(0);
     roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim)};  // "Confirma exclusão ..."
@@ -437,6 +442,57 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
     EXPECT_EQ(ProximoNumero(), 3);
   }
 
+  // The start-up recovery (as the login runs it), once the note's send is
+  // old enough not to be taken for one still running. Returns what it said.
+  QStringList RecuperacaoAoIniciar() {
+    Exec("update VendaNfe set EnviadaEm='2000-01-01 00:00:00.000'");
+    roteiro_->pedidos.clear();
+    roteiro_->respostas.assign(3, RespostaJanela(TResultadoModal::Ok));
+    menu_->SanearNotasDoEmitente();
+    return Perguntas();
+  }
+  // "Reenvia" on the listed note: what the control screen said.
+  QStringList Reenvia() {
+    ListarNoControle();
+    controle_->SelecionarLinha(0);
+    roteiro_->pedidos.clear();
+    roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim), RespostaJanela(TResultadoModal::Sim),
+                           RespostaJanela(TResultadoModal::Ok), RespostaJanela(TResultadoModal::Ok)};
+    controle_->SpeedButton4->click();
+    QCoreApplication::processEvents();
+    return Perguntas();
+  }
+  // A new sale whose note the authority refuses at once (694): its screen
+  // stays open on the sale, holding the number for the mended note.
+  TFVendaProduto& VendaRecusada() {
+    menu_->VIZuNFe().Dormir = [](std::chrono::milliseconds) {};
+    TFVendaProduto& t = VendaNoDestinatario();
+    autoridade::TRoteiro recusa;
+    recusa.cStatItens = {694};
+    sefaz_->Roteirizar(autoridade::TServico::Autorizacao, recusa);
+    avisos_.clear();
+    Emitir(t);
+    sefaz_->LimparRoteiros();
+    EXPECT_EQ(avisos_.size(), 1);
+    EXPECT_EQ(Status(), std::vector<int>{1});
+    EXPECT_TRUE(Linha("descStatus").startsWith("694 - ")) << Linha("descStatus").toStdString();
+    return t;
+  }
+  // The refused note sent again as it stands and authorised, as a program
+  // of before (or another one) would: the authorisation recorded on its row.
+  void AutorizadaPorOutroPrograma() {
+    TVIZuNFe& nfe = menu_->VIZuNFe();
+    const QString chave = Linha("chaveNfe");
+    nfe.NotasFiscais().Clear();
+    ASSERT_TRUE(nfe.NotasFiscais().LoadFromFile((menu_->GetEnderecoXML() + chave + "-nfe.xml").toStdString()));
+    nfe.Enviar("1", false, true, false);
+    const TProcNFe& p = nfe.NotasFiscais().Items(0)->NFe().procNFe;
+    ASSERT_EQ(p.cStat, 100);
+    AtualizaStatusNota(banco_.dados(), p.cStat, QString::fromStdString(p.xMotivo), QString::fromStdString(p.nProt),
+                       "OUTRO", chave, QString::fromStdString(p.digVal));
+    nfe.NotasFiscais().Clear();
+  }
+
   QStringList Perguntas() {
     QStringList r;
     for (const auto& p : roteiro_->pedidos) r << p.mensagem.texto;
@@ -448,6 +504,12 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
     std::vector<int> r;
     for (q.Primeiro(); !q.Eof(); q.Proximo()) r.push_back(q.Inteiro("Status"));
     return r;
+  }
+  // A column of the one note row, as text.
+  QString Linha(const char* coluna) {
+    TConsulta q(banco_.dados(), QString("select %1 from VendaNfe order by id").arg(coluna));
+    q.Abrir();
+    return q.Vazia() ? QString() : q.Texto(coluna).trimmed();
   }
   int ProximoNumero() {
     TConsulta q(banco_.dados(), "select NumeroNFHomolg from Emitente");
@@ -1051,7 +1113,9 @@ TEST_F(VendaPelaJanelaPrincipal, ReenvioRecusadoNaoVoltaAoReenvia) {
   const QString recusa = ReenviaRecusado(false);
   EXPECT_TRUE(recusa.startsWith("228 - ") && recusa.contains("Excluir Registro") && recusa.contains("inutilize"))
       << recusa.toStdString();
-  EXPECT_EQ(Status(), std::vector<int>{217});
+  // A refused note, as the sale screen's own refusal leaves it too.
+  EXPECT_EQ(Status(), std::vector<int>{1});
+  EXPECT_TRUE(Linha("descStatus").startsWith("228 - ")) << Linha("descStatus").toStdString();
 
   const int envios = Pedidos(autoridade::TServico::Autorizacao);
   ListarNoControle();
@@ -1104,6 +1168,150 @@ TEST_F(VendaPelaJanelaPrincipal, NumeroLiberadoDoLoteRecusadoNaoEhDestaVenda) {
   const QString recusa = ReenviaRecusado(true);
   EXPECT_TRUE(recusa.startsWith("694 - ") && recusa.contains("Excluir Registro")) << recusa.toStdString();
   ConferirNumeroLiberadoTomado(t);
+}
+
+// The batch refused (694), the answer of its receipt lost: the start-up
+// recovery reads the refusal, and the note is a refused note as every path
+// leaves one (stored, not sent, with its code). "Reenvia" says so and
+// sends nothing, whatever the authority would answer now (a refusal again,
+// or an authorisation). The sale screen that sent it is told the refusal at
+// its next "Emitir" and keeps the number; "Reenvia" still sends nothing
+// while the screen mends it, and the mended note is the sale's one note.
+TEST_F(VendaPelaJanelaPrincipal, RecusaLidaPelaRecuperacaoNaoEhReenviadaEFicaComAVenda) {
+  TFVendaProduto& t = VendaSemResposta(true);
+  const QString recuperacao = RecuperacaoAoIniciar().join('\n');
+  EXPECT_TRUE(recuperacao.contains(QString::fromUtf8("NF-e nº 000000001 - CLIENTE TESTE LTDA - R$ 40,00: 694 - ")))
+      << recuperacao.toStdString();
+  ASSERT_EQ(Status(), std::vector<int>{1});
+  EXPECT_TRUE(Linha("descStatus").startsWith("694 - ")) << Linha("descStatus").toStdString();
+  EXPECT_EQ(Linha("Enviada"), "0");
+  EXPECT_EQ(Linha("Recibo"), "");
+
+  const int envios = Pedidos(autoridade::TServico::Autorizacao);
+  const int consultas = Pedidos(autoridade::TServico::ConsultaProtocolo);
+  auto reenviaNadaEnvia = [&](const char* quando) {
+    for (const bool recusaria : {true, false}) {
+      SCOPED_TRACE(std::string(quando) + (recusaria ? ", a SEFAZ recusaria" : ", a SEFAZ autorizaria"));
+      sefaz_->LimparRoteiros();
+      if (recusaria) {
+        autoridade::TRoteiro recusa;
+        recusa.cStatItens = {228};
+        recusa.Repeticoes = 0;
+        sefaz_->Roteirizar(autoridade::TServico::Autorizacao, recusa);
+      }
+      const QStringList dito = Reenvia();
+      ASSERT_EQ(dito.size(), 1) << dito.join('|').toStdString();
+      EXPECT_TRUE(dito[0].startsWith(QString::fromUtf8("A NF-e nº 1 foi rejeitada pela SEFAZ (694 - ")) &&
+                  dito[0].contains("Nada foi enviado") && dito[0].contains("Excluir Registro"))
+          << dito[0].toStdString();
+      EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), envios);
+      EXPECT_EQ(Pedidos(autoridade::TServico::ConsultaProtocolo), consultas);
+      EXPECT_EQ(Status(), std::vector<int>{1});
+      EXPECT_TRUE(Linha("descStatus").startsWith("694 - "));
+    }
+    sefaz_->LimparRoteiros();
+  };
+  reenviaNadaEnvia("recusa lida pela recuperação");
+
+  // The sale screen: told the refusal, with what can be done; nothing sent.
+  ASSERT_TRUE(venda_);
+  avisos_.clear();
+  roteiro_->pedidos.clear();
+  t.BitBtn2->click();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(avisos_.size(), 1);
+  EXPECT_TRUE(avisos_[0].contains("000000001") && avisos_[0].contains("694 - ") &&
+              avisos_[0].contains(QString::fromUtf8("mesmo número")))
+      << avisos_[0].toStdString();
+  EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), envios);
+  reenviaNadaEnvia("nota em correção na tela de venda");
+
+  // Mended, it goes under the same number and is authorised: one note.
+  avisos_.clear();
+  Emitir(t);
+  EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
+  ASSERT_EQ(Notas().size(), 1u);
+  EXPECT_EQ(std::get<0>(Notas()[0]), 1);
+  EXPECT_EQ(std::get<1>(Notas()[0]), 100);
+  EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), envios + 1);
+  EXPECT_EQ(ProximoNumero(), 2);
+}
+
+// The refused note a sale screen mends, settled elsewhere all the same:
+// authorised (sent again as it stands by another program), its number
+// voided, or freed ("Excluir Registro"). The next "Emitir" says what became
+// of it first. Authorised, it is the sale's note: nothing else is issued;
+// voided or freed, the sale goes as a new note only after saying so. No
+// number is left at 217, and the sale has one authorised note.
+TEST_F(VendaPelaJanelaPrincipal, NotaRecusadaEmCorrecaoResolvidaEmOutroLugar) {
+  Entrar();
+  for (const char* como : {"autorizada", "inutilizado", "liberado"}) {
+    SCOPED_TRACE(como);
+    const QString c = QString::fromLatin1(como);
+    // Each case under numbers of its own: the authority keeps the notes of
+    // the cases before.
+    const int numero = ProximoNumero();
+    const QString nove = QString::number(numero).rightJustified(9, '0');
+    TFVendaProduto& t = VendaRecusada();
+    ASSERT_FALSE(HasFailure());
+    const QString chaveRecusada = Linha("chaveNfe");
+    if (c == "autorizada") {
+      ASSERT_NO_FATAL_FAILURE(AutorizadaPorOutroPrograma());
+    } else if (c == "inutilizado") {
+      TNumerosInutilizados n;
+      n.cnpjEmitente = banco_.dados().QEmitente.Texto("Cnpj");
+      n.ambiente = "2";
+      n.inicial = n.final_ = numero;
+      n.protocolo = "135240000000099";
+      n.motivo = QString::fromUtf8("Inutilização de número homologado");
+      n.recebimento = QDateTime::currentDateTime();
+      ASSERT_EQ(MarcarNumerosInutilizados(banco_.dados(), n), 1);
+    } else {
+      ListarNoControle();
+      controle_->SelecionarLinha(0);
+      roteiro_->pedidos.clear();
+      roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim)};  // "Confirma exclusão ..."
+      controle_->ExcluirRegistro1Click();
+      ASSERT_EQ(Status(), std::vector<int>{0}) << Perguntas().join('|').toStdString();
+    }
+    const int envios = Pedidos(autoridade::TServico::Autorizacao);
+    const int impressas = impressoes_;
+    ASSERT_TRUE(venda_);
+    avisos_.clear();
+    roteiro_->pedidos.clear();
+    roteiro_->respostas = {RespostaJanela(TResultadoModal::Ok), RespostaJanela(TResultadoModal::Sim)};
+    t.BitBtn2->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
+    ASSERT_FALSE(Perguntas().isEmpty());
+    const std::vector<int> status = Status();
+    EXPECT_EQ(std::count(status.begin(), status.end(), 217), 0);
+    if (c == "autorizada") {
+      EXPECT_EQ(Perguntas().size(), 1) << Perguntas().join('|').toStdString();
+      EXPECT_TRUE(Perguntas()[0].startsWith(
+          QString::fromUtf8("A NF-e nº %1 desta venda, enviada antes, foi autorizada pela SEFAZ").arg(nove)))
+          << Perguntas()[0].toStdString();
+      EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), envios);
+      ASSERT_EQ(Notas().size(), 1u);
+      EXPECT_EQ(Notas()[0], std::make_tuple(numero, 100, 40.0, chaveRecusada));
+      EXPECT_EQ(ProximoNumero(), numero + 1);
+    } else {
+      ASSERT_EQ(Perguntas().size(), 2) << Perguntas().join('|').toStdString();
+      EXPECT_TRUE(Perguntas()[0].contains(QString::fromUtf8("não foi autorizada")) && Perguntas()[0].contains(c) &&
+                  Perguntas()[0].contains(nove))
+          << Perguntas()[0].toStdString();
+      EXPECT_EQ(Perguntas()[1], QString::fromUtf8("CONFIRMA EMISSÃO"));
+      EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), envios + 1);
+      // The sale's one note: under a new number when its number was
+      // voided, under the freed one otherwise.
+      int autorizadas = 0;
+      for (const auto& n : Notas()) autorizadas += std::get<1>(n) == 100;
+      EXPECT_EQ(autorizadas, 1);
+      EXPECT_EQ(std::get<1>(Notas().back()), 100);
+      EXPECT_EQ(std::get<0>(Notas().back()), c == "inutilizado" ? numero + 1 : numero);
+    }
+    EXPECT_EQ(impressoes_, impressas + 1);
+  }
 }
 
 // The sale screen closed while its note waits for the authority: a new

@@ -386,8 +386,9 @@ TEST_F(ControleEmissaoNFeTela, ReenvioRecusadoParaNotaEncerrada) {
     delete tela_.data();
     TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
   }
-  // A pending note whose file is nowhere.
+  // A pending note (sent, its answer unknown) whose file is nowhere.
   Semear({3, Em(2024, 3, 1), 1, "Em digitação", QString::fromLatin1(teste::kChaveTeste)});
+  TConsulta(banco_.dados(), "update VendaNfe set Enviada=1 where numNota=3").Executar();
   Responder();
   Abrir().SpeedButton4Click();
   EXPECT_EQ(Mensagens(), (QStringList{"Confirma opção", "Arquivo não localizado"}));
@@ -402,6 +403,7 @@ TEST_F(ControleEmissaoNFeTela, ReenvioDeNotaPendenteNaAutoridadeLocal) {
   const QString chave = QString::fromLatin1(teste::kChaveTeste);
   const QString pasta = NotaRecebidaSemResposta(sefaz);
   Semear({1, QDateTime(QDate::currentDate(), QTime(0, 0)), 1, "Em digitação", chave, 10.0});
+  TConsulta(banco_.dados(), "update VendaNfe set Enviada=1").Executar();
   banco_.dados().QEmitente.Abrir();
   const int numeroAntes = banco_.dados().QEmitente.Inteiro("NumeroNFHomolg");
 
@@ -630,8 +632,8 @@ TEST_F(ControleEmissaoNFeTela, ReenvioComRespostaTemporariaDepoisDoRecebimento) 
 // nothing (unknown to the authority) and a protocol query that answers 217:
 // the user's "Não" leaves the row pending with its receipt, for recovery to
 // ask again. A receipt whose batch refused the note (694, a rejection the
-// program's list does not name): the row is "not received" with nothing of
-// that send, and "Excluir Registro" releases its number.
+// program's list does not name): the row is a refused note, with its code
+// and nothing of that send, and "Excluir Registro" releases its number.
 TEST_F(ControleEmissaoNFeTela, ReenvioPerguntaOReciboAntesENaoLargaAPendente) {
   autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
   sefaz.Iniciar();
@@ -695,7 +697,9 @@ TEST_F(ControleEmissaoNFeTela, ReenvioPerguntaOReciboAntesENaoLargaAPendente) {
   Abrir().SpeedButton4Click();
   ASSERT_EQ(Mensagens().size(), 2) << Mensagens().join("|").toStdString();
   EXPECT_TRUE(Mensagens()[1].startsWith("694 - ")) << Mensagens()[1].toStdString();
-  EXPECT_EQ(Status(1), 217);
+  // A refused note, as any path that learns a refusal leaves it.
+  EXPECT_EQ(Status(1), 1);
+  EXPECT_TRUE(linha("descStatus").startsWith("694 - ")) << linha("descStatus").toStdString();
   EXPECT_EQ(linha("Enviada"), "0");
   EXPECT_EQ(linha("Recibo"), "");
   Responder();
@@ -724,6 +728,68 @@ TEST_F(ControleEmissaoNFeTela, ReenvioPerguntaOReciboAntesENaoLargaAPendente) {
       << Mensagens()[1].toStdString();
   EXPECT_EQ(Status(1), 102);
   EXPECT_EQ(servicos(depois), std::vector<S>{S::RetAutorizacao});
+}
+
+// A refused note, however its row holds it: as every path leaves a refusal
+// now (1, not sent, with the refusal's code), as older versions left one
+// (217, not sent; 1 "Em digitação", not sent), and so a note stored and
+// never sent. "Reenvia" says so, with what can be done, and neither asks
+// nor sends anything, though the authority, which never saw the note,
+// would take it; "Atualiza Status", answered 217, leaves the row as it is.
+// "Excluir Registro" frees the number of a note that says its refusal,
+// never of a row at 1 that does not.
+TEST_F(ControleEmissaoNFeTela, NotaRecusadaNaoEhReenviadaComoEsta) {
+  autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
+  sefaz.Iniciar();
+  const QString chave = QString::fromLatin1(teste::kChaveTeste);
+  NotaAssinadaNaPasta(sefaz);
+  const struct {
+    int status;
+    const char* descricao;
+    const char* diz;
+    bool libera;
+  } casos[] = {
+      {1, "694 - Rejeição: Não informado o grupo de ICMS", "A NF-e nº 1 foi rejeitada pela SEFAZ (694 - ", true},
+      {217, "228 - Rejeição: Data de Emissão muito atrasada", "A NF-e nº 1 foi rejeitada pela SEFAZ (228 - ", true},
+      {1, "Em digitação", "A NF-e nº 1 não está na SEFAZ: não chegou a ser enviada, ou foi rejeitada", false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.descricao);
+    const QString descricao = QString::fromUtf8(c.descricao);
+    Semear({1, QDateTime(QDate::currentDate(), QTime(0, 0)), c.status, c.descricao, chave, 10.0});
+    auto linha = [&] {
+      TConsulta q(banco_.dados(), "select Status, descStatus, Enviada, chaveNfe from VendaNfe where numNota=1");
+      q.Abrir();
+      return QStringList{q.Texto("Status"), q.Texto("descStatus"), q.Texto("Enviada"), q.Texto("chaveNfe")};
+    };
+    const QStringList antes = linha();
+    const std::size_t pedidos = sefaz.TotalRegistros();
+    Responder();
+    Abrir().SpeedButton4Click();
+    ASSERT_EQ(Mensagens().size(), 1) << Mensagens().join("|").toStdString();
+    EXPECT_TRUE(Mensagens()[0].startsWith(QString::fromUtf8(c.diz)) && Mensagens()[0].contains("Nada foi enviado"))
+        << Mensagens()[0].toStdString();
+    EXPECT_EQ(sefaz.TotalRegistros(), pedidos);
+    EXPECT_EQ(linha(), antes);
+
+    // The status query: the authority does not hold the note (217).
+    Responder();
+    tela_->SpeedButton11Click();
+    ASSERT_EQ(Mensagens().size(), 2) << Mensagens().join("|").toStdString();
+    EXPECT_TRUE(c.status == 217 ? Mensagens()[1] == QString::fromUtf8("O Status da nota já está atualizado")
+                                : Mensagens()[1].startsWith(QString::fromUtf8(c.diz)))
+        << Mensagens()[1].toStdString();
+    EXPECT_EQ(sefaz.TotalRegistros(), pedidos + 1);
+    EXPECT_EQ(linha(), antes);
+
+    Responder();
+    tela_->sbPesquisaClick();
+    tela_->SelecionarLinha(0);
+    tela_->ExcluirRegistro1Click();
+    EXPECT_EQ(Status(1), c.libera ? 0 : c.status) << Mensagens().join("|").toStdString();
+    delete tela_.data();
+    TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
+  }
 }
 
 // A resend whose own outcome is unknown (the batch taken, its reply lost)
