@@ -184,7 +184,7 @@ QString SerieDaNota(int serie) { return QString::number(serie).rightJustified(3,
 
 bool CopiaEncerrada(const QString& estacao, const QString& atual) {
   if (estacao.isEmpty() || estacao == atual) return false;
-  if (MaquinaDaEstacao(estacao).compare(MaquinaDaEstacao(atual), Qt::CaseInsensitive) != 0) return false;
+  if (!MesmoComputador(estacao, atual)) return false;
   return !CopiaEmExecucao(estacao);
 }
 
@@ -262,8 +262,7 @@ TNotaReservada ReservarNumeroNota(TDados& dados, const TNumeracaoNota& n) {
     if (status == 1) return CopiaEncerrada(estacao, n.estacao);
     if (estacao.isEmpty()) return true;
     if (estacao == n.estacao) return reserva.isEmpty() || !reserva.startsWith(SessaoAtual());
-    if (MaquinaDaEstacao(estacao).compare(maquina, Qt::CaseInsensitive) != 0) return false;
-    return !CopiaEmExecucao(estacao);
+    return CopiaEncerrada(estacao, n.estacao);
   };
 
   dados.IniciarTransacao();
