@@ -300,32 +300,23 @@ bool MontarItens(TNFe& nfe, const TDadosVendaAtivo& venda, bool normal, const QS
     } else {
       // The item's own codes decide the base: per quantity (code 03, the
       // rate a value per unit) or on the item's value (rate in percent).
-      Currency vPis, vCofins;
-      pis.pPIS = pis.vBC = pis.qBCProd = pis.vAliqProd = Currency();
-      if (aPis > Currency()) {
-        if (pis.CST == pis03) {
-          pis.qBCProd = item.Qtde;
-          pis.vAliqProd = aPis;
-          vPis = ProdutoEmCentavos(item.Qtde, aPis);
-        } else {
-          pis.vBC = vProd;
-          pis.pPIS = aPis;
-          vPis = PercentualEmCentavos(vProd, aPis);
+      auto porCodigo = [&](const Currency& aliquota, bool porQuantidade, Currency& vBC, Currency& pAliquota,
+                           Currency& qBCProd, Currency& vAliqProd) {
+        vBC = pAliquota = qBCProd = vAliqProd = Currency();
+        if (!(aliquota > Currency())) return Currency();
+        if (porQuantidade) {
+          qBCProd = item.Qtde;
+          vAliqProd = aliquota;
+          return ProdutoEmCentavos(item.Qtde, aliquota);
         }
-      }
+        vBC = vProd;
+        pAliquota = aliquota;
+        return PercentualEmCentavos(vProd, aliquota);
+      };
+      const Currency vPis = porCodigo(aPis, pis.CST == pis03, pis.vBC, pis.pPIS, pis.qBCProd, pis.vAliqProd);
+      const Currency vCofins =
+          porCodigo(aCofins, cofins.CST == cof03, cofins.vBC, cofins.pCOFINS, cofins.qBCProd, cofins.vAliqProd);
       pis.vPIS = vPis;
-      cofins.pCOFINS = cofins.vBC = cofins.qBCProd = cofins.vAliqProd = Currency();
-      if (aCofins > Currency()) {
-        if (cofins.CST == cof03) {
-          cofins.qBCProd = item.Qtde;
-          cofins.vAliqProd = aCofins;
-          vCofins = ProdutoEmCentavos(item.Qtde, aCofins);
-        } else {
-          cofins.vBC = vProd;
-          cofins.pCOFINS = aCofins;
-          vCofins = PercentualEmCentavos(vProd, aCofins);
-        }
-      }
       cofins.vCOFINS = vCofins;
       s.pis += vPis;
       s.cofins += vCofins;

@@ -775,6 +775,26 @@ TEST_F(EmissaoVendaAtivoE2E, VerificacoesAntesDaConfirmacao) {
 // authority and then authorised.
 class VendaAtivoTelaE2E : public EmissaoVendaAtivoE2E {
  protected:
+  // "Emite" clicked: with `recusa` (the start of the one message expected),
+  // nothing is written nor sent and true comes back; without, the
+  // confirmation is answered Yes and false comes back.
+  bool EmiteRecusado(teste::TDialogosRoteiro& roteiro, const char* recusa) {
+    const auto linhas = Linhas().size();
+    const auto envios = Pedidos(autoridade::TServico::Autorizacao).size();
+    roteiro.pedidos.clear();
+    const bool recusado = *recusa != 0;
+    roteiro.respostas = {QVariant::fromValue(recusado ? TResultadoModal::Ok : TResultadoModal::Sim)};
+    QTest::mouseClick(tela_->BitBtn2, Qt::LeftButton);
+    if (!recusado) return false;
+    EXPECT_EQ(roteiro.pedidos.size(), 1u);
+    if (!roteiro.pedidos.empty()) {
+      EXPECT_TRUE(roteiro.pedidos[0].mensagem.texto.startsWith(QString::fromUtf8(recusa)))
+          << roteiro.pedidos[0].mensagem.texto.toStdString();
+    }
+    EXPECT_EQ(Linhas().size(), linhas);
+    EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao).size(), envios);
+    return true;
+  }
   void AbrirTela() {
     TAmbienteVendaAtivo a;
     a.dados = &banco_.dados();
@@ -1678,18 +1698,8 @@ TEST_F(VendaAtivoTelaE2E, NomeDigitadoSobreClienteNuncaVaiComODocumentoDeOutro) 
     DigitarVenda(*roteiro);
     QApplication::setActiveWindow(tela_);
     const auto linhas = Linhas().size();
-    const auto envios = Pedidos(autoridade::TServico::Autorizacao).size();
     ASSERT_NO_FATAL_FAILURE(c.mudar());
-    roteiro->pedidos.clear();
-    const bool recusado = *c.mensagem != 0;
-    roteiro->respostas = {recusado ? ok : sim};
-    QTest::mouseClick(tela_->BitBtn2, Qt::LeftButton);
-    if (recusado) {
-      ASSERT_EQ(roteiro->pedidos.size(), 1u);
-      EXPECT_TRUE(roteiro->pedidos[0].mensagem.texto.startsWith(QString::fromUtf8(c.mensagem)))
-          << roteiro->pedidos[0].mensagem.texto.toStdString();
-      EXPECT_EQ(Linhas().size(), linhas);
-      EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao).size(), envios);
+    if (EmiteRecusado(*roteiro, c.mensagem)) {
       if (!*c.cliente) {
         EXPECT_EQ(tela_->Edit15->text(), "");
         continue;
@@ -2009,19 +2019,7 @@ TEST_F(VendaAtivoTelaE2E, EstadoDoDestinatarioUmSoNaNota) {
         ASSERT_NO_FATAL_FAILURE(e.antes());
       }
       const auto linhas = Linhas().size();
-      const auto envios = Pedidos(autoridade::TServico::Autorizacao).size();
-      roteiro->pedidos.clear();
-      const bool recusa = *e.recusa != 0;
-      roteiro->respostas = {recusa ? ok : sim};
-      QTest::mouseClick(tela_->BitBtn2, Qt::LeftButton);
-      if (recusa) {
-        ASSERT_EQ(roteiro->pedidos.size(), 1u);
-        EXPECT_TRUE(roteiro->pedidos[0].mensagem.texto.startsWith(QString::fromUtf8(e.recusa)))
-            << roteiro->pedidos[0].mensagem.texto.toStdString();
-        EXPECT_EQ(Linhas().size(), linhas);
-        EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao).size(), envios);
-        continue;
-      }
+      if (EmiteRecusado(*roteiro, e.recusa)) continue;
       for (const auto& p : roteiro->pedidos)
         if (p.mensagem.texto != QString::fromUtf8("CONFIRMA EMISSÃO")) ADD_FAILURE() << p.mensagem.texto.toStdString();
       ASSERT_EQ(Linhas().size(), linhas + 1);
