@@ -188,6 +188,15 @@ bool MontarItens(TNFe& nfe, const TDadosVendaAtivo& venda, bool normal, const QS
     const QString cstIcms = prod.Texto("CST_ICMS");
     const Currency aliq = DeReal(prod.Real("Aliq_ICMS"));
     const bool temAliq = !prod.Campo("Aliq_ICMS").isNull() && aliq > Currency();
+    // Without the item's rate the group carries no amounts of its own.
+    auto valoresICMS = [&](const Currency& base, const Currency& valor, const Currency& baseST, const Currency& st) {
+      const Currency zero;
+      icms.vBC = temAliq ? base : zero;
+      icms.vICMS = temAliq ? valor : zero;
+      icms.vBCST = temAliq ? baseST : zero;
+      icms.vICMSST = temAliq ? st : zero;
+      icms.pMVAST = icms.pRedBCST = icms.pRedBC = zero;
+    };
     const QString origem = prod.Texto("OrigemP");
     if (origem == QLatin1String("0")) icms.orig = oeNacional;
     else if (origem == QLatin1String("1")) icms.orig = oeEstrangeiraImportacaoDireta;
@@ -220,15 +229,7 @@ bool MontarItens(TNFe& nfe, const TDadosVendaAtivo& venda, bool normal, const QS
         baseST = ProdutoEmCentavos(item.Qtde, pauta);
         st = valorST(baseST, aliq, valor);
       }
-      if (temAliq) {
-        icms.vBC = base;
-        icms.vICMS = valor;
-        icms.vBCST = baseST;
-        icms.vICMSST = st;
-      } else {
-        icms.vBC = icms.vICMS = icms.vBCST = icms.vICMSST = Currency();
-      }
-      icms.pMVAST = icms.pRedBCST = icms.pRedBC = Currency();
+      valoresICMS(base, valor, baseST, st);
     } else {
       static const char* const csosnTextos[] = {"CST101", "CST102", "CST103", "CST201", "CST202",
                                                 "CST203", "CST300", "CST400", "CST500", "CST900"};
@@ -247,15 +248,7 @@ bool MontarItens(TNFe& nfe, const TDadosVendaAtivo& venda, bool normal, const QS
       const Currency st = baseST > Currency() ? std::max(Currency(), valorST(baseST, taxa, valor)) : Currency();
       icms.pICMS = taxa;
       icms.pICMSST = taxa;
-      if (temAliq) {
-        icms.vBC = baseOperacao;
-        icms.vICMS = valor;
-        icms.vBCST = baseST;
-        icms.vICMSST = st;
-      } else {
-        icms.vBC = icms.vICMS = icms.vBCST = icms.vICMSST = Currency();
-      }
-      icms.pMVAST = icms.pRedBCST = icms.pRedBC = Currency();
+      valoresICMS(baseOperacao, valor, baseST, st);
     }
     s.prod += vProd;
     icms.vBCSTRet = icms.vICMSSTRet = Currency();
