@@ -268,7 +268,7 @@ TNotaReservada ReservarNumeroNota(TDados& dados, const TNumeracaoNota& n) {
   dados.IniciarTransacao();
   try {
     TConsulta tomar(dados,
-                    "update VendaNfe set Reserva=:P0, Estacao=:P1, dtEmissao=:P2 where id=:P3 and Status=0 and "
+                    "update VendaNfe set Reserva=:P0, Estacao=:P1, dtEmissao=:P2, AvisoDesfecho=0 where id=:P3 and Status=0 and "
                     "Enviada=0 and coalesce(Reserva,'')=:P4 and coalesce(Estacao,'')=:P5");
     for (livres.Primeiro(); !livres.Eof(); livres.Proximo()) {
       // An empty text, not NULL: the comparisons are with coalesce(...,'').
@@ -671,7 +671,7 @@ std::vector<TNotaNomeada> DesfechosParaAvisar(TDados& dados, const QString& cnpj
                                               const QString& estacao) {
   // Settled: no longer sent with its answer unknown, nor said not held.
   TConsulta q(dados, QString("select id, numNota, Cliente, Valor, Status, descStatus, Estacao from VendaNfe where "
-                             "CnpjEmitente=:P0 and ambiente=:P1 and AvisoDesfecho=1 and not (") +
+                             "CnpjEmitente=:P0 and ambiente=:P1 and AvisoDesfecho=1 and Status<>0 and not (") +
                          kPendente + ") and not (Enviada=1 and Status=217) and " + kDaMaquina + " order by numNota desc");
   AbrirDaMaquina(q, cnpjEmitente, ambiente, estacao);
   std::vector<TNotaNomeada> notas;

@@ -694,6 +694,11 @@ int TFMenu::SanearNotasDoEmitente(bool silencioso) {
   std::vector<TNotaNomeada> saneadas, desfechos;
   int n = 0;
   try {
+    // What became, meanwhile, of the notes an ended copy of this computer
+    // sent, settled since by another copy, another workstation or a
+    // recovery: the person who sent them never saw it. Read first: a
+    // refused one gives its number back just below.
+    desfechos = DesfechosParaAvisar(*FDados, cnpj, ambiente, EstacaoAtual());
     // Notes stored and never sent by copies of this machine that were killed
     // (or the machine turned off) give their numbers back.
     LiberarNotasDeCopiasEncerradas(*FDados, cnpj, EstacaoAtual());
@@ -705,10 +710,6 @@ int TFMenu::SanearNotasDoEmitente(bool silencioso) {
         EstacaoAtual(), &saneadas);
     // Told below: their outcome is not told again at the next login.
     MarcarDesfechosAvisados(*FDados, saneadas);
-    // What became, meanwhile, of the notes an ended copy of this computer
-    // sent, settled since by another copy, another workstation or a
-    // recovery: the person who sent them never saw it.
-    desfechos = DesfechosParaAvisar(*FDados, cnpj, ambiente, EstacaoAtual());
   } catch (const std::exception& e) {
     falhas << QString::fromUtf8(e.what());
   }

@@ -532,6 +532,75 @@ TEST_F(ControleEmissaoNFeTela, NotaDeCopiaEncerradaPerguntadaLogoEAvisadaAquiSo)
   EXPECT_EQ(avisadas, esperadas);
 }
 
+// Whose outcome is told at this computer's login: notes of its ended copies
+// settled by someone else (a recovery, another copy or workstation), each
+// once; not those of a running copy or another computer, not the notes this
+// workstation settled itself, not a control screen's settling of this
+// computer's own note (its person saw it), and not a number freed and taken
+// by a new note since.
+TEST_F(ControleEmissaoNFeTela, DesfechoAvisadoUmaVezSoAoComputadorQueEnviou) {
+  const QString maquina = MaquinaDaEstacao(EstacaoAtual());
+  const QStringList instancia = InstanciaAtual().split('.');
+  const QString morta = maquina + '#' + instancia[0] + '.' + instancia[1] + ".999999999.1";
+  const QString outroComputador = maquina + "#outro" + instancia[0].left(3) + '.' + instancia[1] + ".999999999.1";
+  const struct {
+    QString estacao;     // who sent it
+    QString quem;        // who settled it
+    bool soOutro;        // settled on a control screen
+    int status;          // what it came to
+    bool avisada;
+  } casos[] = {
+      {morta, "OUTRA-ESTACAO#x", false, 100, true},           // another workstation's recovery
+      {morta, EstacaoAtual(), false, 110, true},             // this copy's recovery before a sale
+      {morta, morta, false, 100, false},                     // the copy that sent it
+      {morta, EstacaoAtual(), true, 100, false},             // this computer's control screen
+      {morta, "OUTRA-ESTACAO#x", true, 100, true},           // another computer's control screen
+      {EstacaoAtual(), "OUTRA-ESTACAO#x", false, 100, false},  // this copy runs: it tells it itself
+      {outroComputador, EstacaoAtual(), false, 100, false},  // another computer's note
+      {morta, "OUTRA-ESTACAO#x", false, 0, false},           // freed since
+  };
+  int numero = 0;
+  for (const auto& c : casos) {
+    Semear({++numero, QDateTime(QDate::currentDate(), QTime(0, 0)), c.status, "Autorizado o uso da NF-e",
+            QString::number(numero).rightJustified(44, '0')});
+    TConsulta q(banco_.dados(), "update VendaNfe set Enviada=1, Estacao=:P0 where numNota=:P1");
+    q.SetParametro(0, c.estacao);
+    q.SetParametro(1, numero);
+    q.Executar();
+    TConsulta id(banco_.dados(), "select id from VendaNfe where numNota=:P0");
+    id.SetParametro(0, numero);
+    id.Abrir();
+    AnotarDesfechoParaQuemEnviou(banco_.dados(), id.Inteiro("id"), c.quem, c.soOutro);
+  }
+  const QString cnpj = QString::fromLatin1(teste::BancoDeTeste::kCnpj);
+  std::vector<int> avisadas, esperadas;
+  const auto notas = DesfechosParaAvisar(banco_.dados(), cnpj, "2", EstacaoAtual());
+  for (const TNotaNomeada& n : notas) avisadas.push_back(n.numero);
+  numero = 0;
+  for (const auto& c : casos)
+    if (++numero, c.avisada) esperadas.insert(esperadas.begin(), numero);
+  EXPECT_EQ(avisadas, esperadas);
+  MarcarDesfechosAvisados(banco_.dados(), notas);
+  EXPECT_TRUE(DesfechosParaAvisar(banco_.dados(), cnpj, "2", EstacaoAtual()).empty());
+
+  // A number freed and taken again by a new note keeps nothing of the
+  // earlier note's notice.
+  TConsulta q(banco_.dados(), "update VendaNfe set AvisoDesfecho=1, Status=0, Enviada=0, serie='001', Estacao=:P0 where numNota=1");
+  q.SetParametro(0, morta);
+  q.Executar();
+  TNumeracaoNota n;
+  n.codigoEmitente = 1;
+  n.cnpjEmitente = cnpj;
+  n.ambiente = "2";
+  n.estacao = EstacaoAtual();
+  const TNotaReservada tomada = ReservarNumeroNota(banco_.dados(), n);
+  ASSERT_EQ(tomada.numero, 1);
+  TConsulta aviso(banco_.dados(), "select AvisoDesfecho from VendaNfe where id=:P0");
+  aviso.SetParametro(0, tomada.id);
+  aviso.Abrir();
+  EXPECT_EQ(aviso.Inteiro("AvisoDesfecho"), 0);
+}
+
 // A row that an earlier version left authorised without its proof (status
 // 100, no protocol, the stored note without the authorisation) is completed
 // by the recovery and by "Reenvia" alike: protocol, digest and nfeProc.
