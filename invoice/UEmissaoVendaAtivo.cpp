@@ -47,35 +47,14 @@ double Valor(const QString& texto) {
   }
 }
 
-// The destination of a CFOP by its first digit: 0 internal, 1 interstate,
-// 2 abroad; -1 for a code of no destination.
-int DestinoDoCfop(const QString& cfop) {
-  const QString c = cfop.trimmed();
-  if (c.isEmpty()) return -1;
-  switch (c[0].unicode()) {
-    case '1':
-    case '5':
-      return 0;
-    case '2':
-    case '6':
-      return 1;
-    case '3':
-    case '7':
-      return 2;
-    default:
-      return -1;
-  }
-}
-
 QString NomeDestino(int destino) {
   return destino == 0 ? QStringLiteral("interna") : destino == 1 ? QStringLiteral("interestadual")
                                                                  : QStringLiteral("com o exterior");
 }
 
 // The note's state is the one its destination, CFOPs and rates are reckoned
-// for: the header's and each item's CFOP and the note's destination
-// (ComboBox8, or the header CFOP's in the normal regime, as the builder
-// takes it) agree with the recipient's and the issuer's states. Each
+// for: the header's and each item's CFOP and the destination the note
+// carries (ComboBox8, or the header CFOP's in the normal regime) agree with the recipient's and the issuer's states. Each
 // disagreement is refused with `falha`, naming the field.
 template <typename Falha>
 bool DestinoConfere(const TDadosVendaAtivo& v, const QString& ufEmitente, bool normal, Falha falha) {
@@ -96,9 +75,7 @@ bool DestinoConfere(const TDadosVendaAtivo& v, const QString& ufEmitente, bool n
                             NomeDestino(doItem), estados),
                    "DBGrid2");
   }
-  const bool pelaCfop = normal && v.cfopInicial.trimmed().size() > 0 &&
-                        QStringLiteral("567").contains(v.cfopInicial.trimmed()[0]);
-  const int daNota = pelaCfop ? doCabecalho : v.destino;
+  const int daNota = DestinoDaNotaAtivo(v, normal);
   if (daNota != esperado)
     return falha(QStringLiteral("Destino da Operação: operação %1, mas %2.\rEscolha a operação %3.")
                      .arg(NomeDestino(daNota), estados, NomeDestino(esperado)),

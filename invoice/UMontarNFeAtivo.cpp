@@ -33,7 +33,6 @@ namespace {
 using venda::Moeda;
 using venda::S;
 
-
 TDateTime Data(const QDateTime& d) {
   return EncodeDateTime(d.date().year(), d.date().month(), d.date().day(), d.time().hour(), d.time().minute(),
                         d.time().second(), 0);
@@ -42,23 +41,47 @@ TDateTime Data(const QDateTime& d) {
 QString Virgula(double v) { return QLocale::c().toString(v, 'f', 2).replace('.', ','); }
 QString Curta(double v) { return QLocale::c().toString(v, 'g', QLocale::FloatingPointShortest).replace('.', ','); }
 
+}  // namespace
+
+int DestinoDoCfop(const QString& cfop) {
+  const QString c = cfop.trimmed();
+  if (c.isEmpty()) return -1;
+  switch (c[0].unicode()) {
+    case '1':
+    case '5':
+      return 0;
+    case '2':
+    case '6':
+      return 1;
+    case '3':
+    case '7':
+      return 2;
+    default:
+      return -1;
+  }
+}
+
+int DestinoDaNotaAtivo(const TDadosVendaAtivo& venda, bool normal) {
+  const QString cfop = venda.cfopInicial.trimmed();
+  if (normal && !cfop.isEmpty() && QStringLiteral("567").contains(cfop[0])) return DestinoDoCfop(cfop);
+  return venda.destino == 1 || venda.destino == 2 ? venda.destino : 0;
+}
+
+namespace {
+
 // The freight (insurance) shares of the items: the typed amount in
 // proportion to the items' values, in cents; the last item takes what is
 // left, so the shares add up to the amount.
 std::vector<Currency> Parcelas(const QString& digitado, const std::vector<TItemVendaAtivo>& itens) {
-  if (digitado.trimmed().isEmpty()) return std::vector<Currency>(itens.size());
-  // Read as written: the screen refuses before "Emite" what is no amount.
-  double lido = 0;
+  std::vector<Currency> pesos;
+  for (const TItemVendaAtivo& i : itens) pesos.push_back(Centavos(i.TotalItem));
+  // The screen refuses before "Emite" what is no amount; its running total
+  // meanwhile counts none.
   try {
-    lido = LerNumeroTela(digitado);
+    return RatearDigitado(digitado, pesos);
   } catch (const std::invalid_argument&) {
     return std::vector<Currency>(itens.size());
   }
-  const Currency valor = Centavos(DeReal(lido));
-  if (!(valor > Currency())) return std::vector<Currency>(itens.size());
-  std::vector<Currency> pesos;
-  for (const TItemVendaAtivo& i : itens) pesos.push_back(Centavos(i.TotalItem));
-  return RatearEmCentavos(valor, pesos);
 }
 
 const TfscFormaPagamento kFormas[] = {
@@ -269,24 +292,17 @@ bool MontarItens(TNFe& nfe, const TDadosVendaAtivo& venda, bool normal, const QS
     const Currency aPis = DeReal(prod.Real("Aliq_PIS")), aCofins = DeReal(prod.Real("Aliq_CONFINS"));
     if (normal) {
       const Currency base = vProd - desconto + frete + seguro + vIPI;
-      pis.pPIS = aPis;
-      Currency vPis, vCofins;
-      if (aPis > Currency()) {
-        vPis = PercentualEmCentavos(base, aPis);
-        pis.vBC = base;
-        pis.qBCProd = p.qCom;
-      } else {
-        pis.vBC = pis.qBCProd = Currency();
-      }
+      // The rate always written; the base and the amount only with a rate.
+      auto sobreABase = [&](const Currency& aliquota, Currency& pAliquota, Currency& vBC, Currency& qBCProd) {
+        pAliquota = aliquota;
+        const bool tem = aliquota > Currency();
+        vBC = tem ? base : Currency();
+        qBCProd = tem ? p.qCom : Currency();
+        return tem ? PercentualEmCentavos(base, aliquota) : Currency();
+      };
+      const Currency vPis = sobreABase(aPis, pis.pPIS, pis.vBC, pis.qBCProd);
+      const Currency vCofins = sobreABase(aCofins, cofins.pCOFINS, cofins.vBC, cofins.qBCProd);
       pis.vPIS = vPis;
-      cofins.pCOFINS = aCofins;
-      if (aCofins > Currency()) {
-        vCofins = PercentualEmCentavos(base, aCofins);
-        cofins.vBC = base;
-        cofins.qBCProd = p.qCom;
-      } else {
-        cofins.vBC = cofins.qBCProd = Currency();
-      }
       cofins.vCOFINS = vCofins;
       s.pis += vPis;
       s.cofins += vCofins;
@@ -391,12 +407,8 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
     ide.serie = LerInteiroTela(venda.serie);
     ide.indIntermed = iiSemOperacao;
     ide.indFinal = venda.consumidorFinal == 1 ? cfConsumidorFinal : cfNao;
-    ide.idDest = venda.destino == 1 ? doInterestadual : venda.destino == 2 ? doExterior : doInterna;
-    if (normal) {
-      if (venda.cfopInicial.startsWith('5')) ide.idDest = doInterna;
-      else if (venda.cfopInicial.startsWith('6')) ide.idDest = doInterestadual;
-      else if (venda.cfopInicial.startsWith('7')) ide.idDest = doExterior;
-    }
+    const int destino = DestinoDaNotaAtivo(venda, normal);
+    ide.idDest = destino == 1 ? doInterestadual : destino == 2 ? doExterior : doInterna;
     if (!venda.saidaAgora && !venda.dataSaida.isValid())
       throw std::invalid_argument("Data e hora de saída inválida");
     ide.dSaiEnt = Data(venda.saidaAgora ? agora : venda.dataSaida);

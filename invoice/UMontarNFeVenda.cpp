@@ -138,12 +138,9 @@ TTotaisGrade TMontadorNFeVenda::totalizarPedido(const std::vector<TItemVendaProd
 std::vector<Currency> TMontadorNFeVenda::RatearValor(const QString& valorDigitado,
                                                      const std::vector<TItemVendaProduto>& itens,
                                                      const QString& campo) {
-  if (valorDigitado.trimmed().isEmpty()) return std::vector<Currency>(itens.size());
-  const Currency valor = Centavos(DeReal(LerNumeroTela(valorDigitado, campo)));
-  if (!(valor > Currency())) return std::vector<Currency>(itens.size());
   std::vector<Currency> pesos;
   for (const TItemVendaProduto& i : itens) pesos.push_back(Centavos(i.Total));
-  return RatearEmCentavos(valor, pesos);
+  return RatearDigitado(valorDigitado, pesos, campo);
 }
 
 void TMontadorNFeVenda::MontarNFe(const TDadosVendaProduto& venda) {

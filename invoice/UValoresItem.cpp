@@ -5,6 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "app/shell/UCamposTela.h"
+
 namespace vizu {
 
 namespace {
@@ -61,6 +63,14 @@ std::vector<Currency> RatearEmCentavos(Currency valor, const std::vector<Currenc
   }
   partes[ultimo] = valor - distribuido;
   return partes;
+}
+
+std::vector<Currency> RatearDigitado(const QString& digitado, const std::vector<Currency>& pesos,
+                                     const QString& campo) {
+  if (digitado.trimmed().isEmpty()) return std::vector<Currency>(pesos.size());
+  const Currency valor = Centavos(DeReal(LerNumeroTela(digitado, campo)));
+  if (!(valor > Currency())) return std::vector<Currency>(pesos.size());
+  return RatearEmCentavos(valor, pesos);
 }
 
 Currency DeReal(double valor) { return std::isfinite(valor) ? Currency::FromDouble(valor) : Currency(); }

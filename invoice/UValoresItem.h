@@ -5,6 +5,8 @@
 // applied to the exact result, not to a floating-point approximation.
 #pragma once
 
+#include <QString>
+
 #include <vector>
 
 #include "foundation/base/Currency.h"
@@ -24,6 +26,12 @@ Currency PercentualEmCentavos(Currency base, Currency taxa);
 // cents; the last item with a weight takes what is left, so the shares add
 // up to `valor` exactly. All zero when the weights add up to zero or less.
 std::vector<Currency> RatearEmCentavos(Currency valor, const std::vector<Currency>& pesos);
+// The same for an amount typed on a screen (freight, insurance), read as a
+// person in Brazil writes it: all zero when the field is empty or the
+// amount is not above zero; a text that is no number throws
+// std::invalid_argument naming `campo`.
+std::vector<Currency> RatearDigitado(const QString& digitado, const std::vector<Currency>& pesos,
+                                     const QString& campo = {});
 // A floating value read from a screen or a table column (a rate, a typed
 // amount) taken by its decimal form, four decimals.
 Currency DeReal(double valor);

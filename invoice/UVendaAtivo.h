@@ -102,6 +102,14 @@ struct TTributosAtivo {
   QString edFederal, edEstadual, edMunicipal, edTotalImposto;
 };
 
+// The destination a CFOP names by its first digit: 0 internal (1, 5),
+// 1 interstate (2, 6), 2 abroad (3, 7); -1 for a code of no destination.
+int DestinoDoCfop(const QString& cfop);
+// The destination the fixed-asset note carries (0 internal, 1 interstate,
+// 2 abroad): in the normal regime a header CFOP of an outgoing operation
+// (5, 6, 7) decides it, otherwise "Destino da Operação".
+int DestinoDaNotaAtivo(const TDadosVendaAtivo& venda, bool normal);
+
 class TMontadorNFeAtivo {
  public:
   // `emitente` gives the main window's issuer code, `ambiente` its

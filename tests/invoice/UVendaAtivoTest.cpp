@@ -1334,14 +1334,7 @@ TEST_F(VendaAtivoTelaE2E, NotaRecusadaEmCorrecaoResolvidaEmOutroLugar) {
                          "OUTRO", chave, QString::fromStdString(p.digVal));
       nfe_.NotasFiscais().Clear();
     } else if (c == "inutilizado") {
-      TNumerosInutilizados n;
-      n.cnpjEmitente = banco_.dados().QEmitente.Texto("Cnpj");
-      n.ambiente = "2";
-      n.inicial = n.final_ = numero;
-      n.protocolo = "135240000000099";
-      n.motivo = QString::fromUtf8("Inutilização de número homologado");
-      n.recebimento = QDateTime::currentDateTime();
-      ASSERT_EQ(MarcarNumerosInutilizados(banco_.dados(), n), 1);
+      ASSERT_EQ(teste::InutilizacaoConcedida(banco_.dados(), numero), 1);
     } else {
       QPointer<TFControleEmissaoNFe> controle = new TFControleEmissaoNFe(AmbienteDoControle());
       controle->SelecionarLinha(0);
@@ -1391,14 +1384,7 @@ TEST_F(VendaAtivoTelaE2E, NumeroInutilizadoNaoEhANotaDaVenda) {
   SemearClienteECfop();
   teste::RoteiroInstalado roteiro;
   VendaSemResposta(*roteiro);
-  TNumerosInutilizados n;
-  n.cnpjEmitente = banco_.dados().QEmitente.Texto("Cnpj");
-  n.ambiente = "2";
-  n.inicial = n.final_ = 1;
-  n.protocolo = "135240000000099";
-  n.motivo = QString::fromUtf8("Inutilização de número homologado");
-  n.recebimento = QDateTime::currentDateTime();
-  ASSERT_EQ(MarcarNumerosInutilizados(banco_.dados(), n), 1);
+  ASSERT_EQ(teste::InutilizacaoConcedida(banco_.dados(), 1), 1);
   ConferirEmiteComoNotaPropria(*roteiro, "inutilizado");
 }
 

@@ -1258,14 +1258,7 @@ TEST_F(VendaPelaJanelaPrincipal, NotaRecusadaEmCorrecaoResolvidaEmOutroLugar) {
     if (c == "autorizada") {
       ASSERT_NO_FATAL_FAILURE(AutorizadaPorOutroPrograma());
     } else if (c == "inutilizado") {
-      TNumerosInutilizados n;
-      n.cnpjEmitente = banco_.dados().QEmitente.Texto("Cnpj");
-      n.ambiente = "2";
-      n.inicial = n.final_ = numero;
-      n.protocolo = "135240000000099";
-      n.motivo = QString::fromUtf8("Inutilização de número homologado");
-      n.recebimento = QDateTime::currentDateTime();
-      ASSERT_EQ(MarcarNumerosInutilizados(banco_.dados(), n), 1);
+      ASSERT_EQ(teste::InutilizacaoConcedida(banco_.dados(), numero), 1);
     } else {
       ListarNoControle();
       controle_->SelecionarLinha(0);

@@ -1,9 +1,11 @@
 // The product-sale tests' shared seed and sale.
 #include "invoice/VendaTeste.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
 #include "app/fiscal/UFuncoesNFe.h"
+#include "app/fiscal/UNumeracaoNFe.h"
 #include "invoice/TotaisICMSTeste.h"
 #include "webservices/PKITeste.h"
 
@@ -65,6 +67,17 @@ void ConferirNotaArquivadaEscrita(TDados& dados, const QString& chave) {
   const std::string xml = LerArquivo(arquivo.toStdString());
   ConferirTotaisEscritos(xml);
   ConferirTotaisICMS(xml);
+}
+
+int InutilizacaoConcedida(TDados& dados, int numero) {
+  TNumerosInutilizados n;
+  n.cnpjEmitente = dados.QEmitente.Texto("Cnpj");
+  n.ambiente = "2";
+  n.inicial = n.final_ = numero;
+  n.protocolo = "135240000000099";
+  n.motivo = QString::fromUtf8("Inutilização de número homologado");
+  n.recebimento = QDateTime::currentDateTime();
+  return MarcarNumerosInutilizados(dados, n);
 }
 
 }  // namespace vizu::teste

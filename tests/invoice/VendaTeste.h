@@ -19,4 +19,9 @@ TDadosVendaProduto VendaDeQuatroUnidades();
 // is the sum of what its items write (TotaisICMSTeste.h).
 void ConferirNotaArquivadaEscrita(TDados& dados, const QString& chave);
 
+// A voiding of `numero` (model 55, series 1, homologation) granted at
+// another workstation and recorded as the voiding screen does; returns the
+// rows it marked.
+int InutilizacaoConcedida(TDados& dados, int numero);
+
 }  // namespace vizu::teste
