@@ -268,7 +268,8 @@ TNotaReservada ReservarNumeroNota(TDados& dados, const TNumeracaoNota& n) {
   dados.IniciarTransacao();
   try {
     TConsulta tomar(dados,
-                    "update VendaNfe set Reserva=:P0, Estacao=:P1, dtEmissao=:P2, AvisoDesfecho=0 where id=:P3 and Status=0 and "
+                    "update VendaNfe set Reserva=:P0, Estacao=:P1, dtEmissao=:P2, AvisoDesfecho=0 where id=:P3 and "
+                    "Status=0 and "
                     "Enviada=0 and coalesce(Reserva,'')=:P4 and coalesce(Estacao,'')=:P5");
     for (livres.Primeiro(); !livres.Eof(); livres.Proximo()) {
       // An empty text, not NULL: the comparisons are with coalesce(...,'').
@@ -462,9 +463,9 @@ bool MarcarRecusada(TDados& dados, int id, const QString& chave, int cStat, cons
   // an answer taken for temporary before), or already refused. The receipt
   // must be the refusing batch's: a resend drops it, and that batch's
   // refusal must never settle a note the resend may have had authorised.
-  QString sql = "update VendaNfe set Status=1, descStatus=:P0, Enviada=0, Recibo=null where id=:P1 and "
-                "(Status=1 or Status=11 or Status=103 or Status=104 or Status=105 or Status=217) and "
-                "coalesce(Recibo,'')=:P2";
+  QString sql = QString("update VendaNfe set Status=1, descStatus=:P0, Enviada=0, Recibo=null where id=:P1 and "
+                        "Status<>0 and ") +
+                kNaoResolvida + " and coalesce(Recibo,'')=:P2";
   if (!chave.isEmpty()) sql += " and chaveNfe=:P3";
   if (!reserva.isEmpty()) sql += chave.isEmpty() ? " and Reserva=:P3" : " and Reserva=:P4";
   TConsulta q(dados, sql);
@@ -672,7 +673,8 @@ std::vector<TNotaNomeada> DesfechosParaAvisar(TDados& dados, const QString& cnpj
   // Settled: no longer sent with its answer unknown, nor said not held.
   TConsulta q(dados, QString("select id, numNota, Cliente, Valor, Status, descStatus, Estacao from VendaNfe where "
                              "CnpjEmitente=:P0 and ambiente=:P1 and AvisoDesfecho=1 and Status<>0 and not (") +
-                         kPendente + ") and not (Enviada=1 and Status=217) and " + kDaMaquina + " order by numNota desc");
+                         kPendente + ") and not (Enviada=1 and Status=217) and " + kDaMaquina +
+                         " order by numNota desc");
   AbrirDaMaquina(q, cnpjEmitente, ambiente, estacao);
   std::vector<TNotaNomeada> notas;
   for (q.Primeiro(); !q.Eof(); q.Proximo()) {
@@ -804,7 +806,8 @@ TNotaSaneada SanearLinha(TDados& dados, TVIZuNFe& nfe, int id, const QString& ch
 
 TNotaSaneada SanearNota(TDados& dados, TVIZuNFe& nfe, int id, const QString& chave, const QString& ambiente) {
   TConsulta linha(dados, QString("select id, chaveNfe, Status, dtEmissao, Recibo, ") +
-                             EmProcesso(dados, kCarenciaEnvioSegundos) + " as EmProcesso from VendaNfe where id=:P0 and (" + kPendente + " or " + kSemProtocolo +
+                             EmProcesso(dados, kCarenciaEnvioSegundos) +
+                             " as EmProcesso from VendaNfe where id=:P0 and (" + kPendente + " or " + kSemProtocolo +
                              ")");
   linha.SetParametro(0, id);
   linha.Abrir();
