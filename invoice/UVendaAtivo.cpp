@@ -93,17 +93,24 @@ QString Hoje() { return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy
 // The duplicates' values as a person in Brazil writes them ("1.500" is one
 // thousand five hundred): a value that is no number in that form is refused
 // naming its field, and the note is not sent. Returns the field refused.
+// The field's text is a number as the screen reads it; otherwise the
+// person is told, naming the field.
+bool NumeroNoCampo(const QLineEdit* campo, const QString& nome) {
+  try {
+    LerNumeroTela(campo->text(), nome);
+    return true;
+  } catch (const std::invalid_argument& e) {
+    AvisoAtivo(QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
 QLineEdit* ValorDeDuplicataRecusado(const std::initializer_list<std::pair<QLineEdit*, QLineEdit*>> duplicatas) {
   int n = 0;
   for (const auto& [numero, valor] : duplicatas) {
     ++n;
     if (numero->text().trimmed().isEmpty() && valor->text().trimmed().isEmpty()) continue;
-    try {
-      LerNumeroTela(valor->text(), QStringLiteral("Valor : da %1ª duplicata").arg(n));
-    } catch (const std::invalid_argument& e) {
-      AvisoAtivo(QString::fromUtf8(e.what()));
-      return valor;
-    }
+    if (!NumeroNoCampo(valor, QStringLiteral("Valor : da %1ª duplicata").arg(n))) return valor;
   }
   return nullptr;
 }
@@ -1310,15 +1317,10 @@ void TFVendaAtivo::BitBtn2Click() {
   }
   // Freight and insurance as written ("1.50" is no amount, not 150).
   for (const auto& [campo, nome] : {std::pair{edFrete, "(R$) Frete"}, std::pair{edSeguro, "(R$) Seguro"}}) {
-    if (campo->text().trimmed().isEmpty()) continue;
-    try {
-      LerNumeroTela(campo->text(), QString::fromUtf8(nome));
-    } catch (const std::invalid_argument& e) {
-      AvisoAtivo(QString::fromUtf8(e.what()));
-      PageControl2->setCurrentWidget(TabSheet3);
-      campo->setFocus();
-      return;
-    }
+    if (campo->text().trimmed().isEmpty() || NumeroNoCampo(campo, QString::fromUtf8(nome))) continue;
+    PageControl2->setCurrentWidget(TabSheet3);
+    campo->setFocus();
+    return;
   }
   AtualizarTotal();
   const TDadosVendaAtivo venda = DadosDaTela();
