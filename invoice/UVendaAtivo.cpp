@@ -237,8 +237,8 @@ void TFVendaAtivo::MontarTela() {
     Edit8 = Campo(p, "Edit8", 0, true);
     // Four digits typed at most; the code picked from the list keeps its
     // whole text ("5.551"), which a length limit would cut.
-    EdtCfopInicial = Campo(p, "EdtCfopInicial", 0, true);
-    Filtrar(EdtCfopInicial, "[0-9]{0,4}");
+    EdtCfopInicial = Campo(p, "EdtCfopInicial", 4, true);
+    Filtrar(EdtCfopInicial, "[0-9]*");
     CheckBox1 = new QCheckBox(QStringLiteral("Data e hora de saída"), p);
     CheckBox1->setChecked(true);
     DTDataSaida = new QDateTimeEdit(QDateTime::currentDateTime(), p);
