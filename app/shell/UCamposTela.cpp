@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTextCursor>
 #include <QValidator>
 
@@ -79,6 +81,12 @@ double LerNumeroTela(const QString& texto, const QString& campo) {
   return v;
 }
 
+double LerValorTela(const QString& texto, const QString& campo) {
+  const double v = LerNumeroTela(texto, campo);
+  if (texto.trimmed().startsWith('-')) Recusar(texto, campo, "um valor aceito (não pode ser negativo)");
+  return v;
+}
+
 int LerInteiroTela(const QString& texto, const QString& campo) {
   bool ok = false;
   const int v = texto.trimmed().toInt(&ok);
@@ -86,8 +94,35 @@ int LerInteiroTela(const QString& texto, const QString& campo) {
   return v;
 }
 
+bool ValorAceito(QLineEdit* campo, const QString& nome, const std::function<void(const QString&)>& avisar) {
+  try {
+    LerValorTela(campo->text(), nome);
+    return true;
+  } catch (const std::invalid_argument& e) {
+    avisar(QString::fromUtf8(e.what()));
+    MostrarCampo(campo);
+    campo->setFocus();
+    return false;
+  }
+}
+
+void MostrarCampo(QWidget* campo) {
+  for (QWidget* w = campo; w != nullptr; w = w->parentWidget()) {
+    QWidget* pilha = w->parentWidget();
+    auto* abas = qobject_cast<QStackedWidget*>(pilha) != nullptr ? qobject_cast<QTabWidget*>(pilha->parentWidget())
+                                                                 : nullptr;
+    if (abas != nullptr && abas->indexOf(w) >= 0) abas->setCurrentWidget(w);
+  }
+}
+
 bool EntrouNoCampo(const QEvent* evento) {
   if (evento->type() != QEvent::FocusIn) return false;
+  const Qt::FocusReason razao = static_cast<const QFocusEvent*>(evento)->reason();
+  return razao != Qt::ActiveWindowFocusReason && razao != Qt::PopupFocusReason;
+}
+
+bool SaiuDoCampo(const QEvent* evento) {
+  if (evento->type() != QEvent::FocusOut) return false;
   const Qt::FocusReason razao = static_cast<const QFocusEvent*>(evento)->reason();
   return razao != Qt::ActiveWindowFocusReason && razao != Qt::PopupFocusReason;
 }

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QEvent;
 class QLineEdit;
 class QPlainTextEdit;
@@ -18,12 +20,25 @@ namespace vizu {
 // half). Anything else ("1.50", "2.5", "1,2,3", "abc", "") throws
 // std::invalid_argument; its message names `campo` when one is given.
 double LerNumeroTela(const QString& texto, const QString& campo = {});
+// An amount typed in a money or quantity field: read by LerNumeroTela, and
+// a negative amount ("-1") refused the same way, naming `campo`.
+double LerValorTela(const QString& texto, const QString& campo = {});
 // A whole number; throws std::invalid_argument (naming `campo`) otherwise.
 int LerInteiroTela(const QString& texto, const QString& campo = {});
+
+// The amount typed in a money or quantity field, read by LerValorTela
+// (naming the field `nome`). A text refused is told through `avisar`; the
+// field keeps it and gets the focus, its page shown. False when refused.
+bool ValorAceito(QLineEdit* campo, const QString& nome, const std::function<void(const QString&)>& avisar);
+// Shows the field: the page holding it, in every tab widget around it.
+void MostrarCampo(QWidget* campo);
 
 // True for a focus-in that is an entry into the field: not the window
 // activated again, nor a list or menu of the field closing.
 bool EntrouNoCampo(const QEvent* evento);
+// True for a focus-out that is the person leaving the field: not another
+// window (a message box) taking the focus, nor a list or menu opening.
+bool SaiuDoCampo(const QEvent* evento);
 
 // What a person may type in the field: at most `maximo` characters (0: no
 // limit) of the one-character class `aceita` (a pattern such as "[0-9,]";

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <stdexcept>
+
 namespace vizu {
 namespace {
 
@@ -49,23 +52,100 @@ TEST(ValoresItem, ProdutoEPercentualSobreOValorExato) {
     EXPECT_EQ(PercentualEmCentavos(c.base, c.taxa), c.valor) << c.base << " x " << c.taxa << "%";
 }
 
-TEST(ValoresItem, RateioSomaOValorEOUltimoItemLevaOResto) {
+// Shares by the largest remainder: each item its proportion rounded down to
+// the cent, the cents left over to the largest remainders (a tie to the
+// later item).
+TEST(ValoresItem, RateioPeloMaiorResto) {
   const struct {
     const char* caso;
     Currency valor;
     std::vector<Currency> pesos, partes;
   } casos[] = {
       {"three equal items", 100, {10, 10, 10}, {33.33_moeda, 33.33_moeda, 33.34_moeda}},
-      {"uneven items", 10, {0.5_moeda, 4.98_moeda, 7.61_moeda}, {0.38_moeda, 3.8_moeda, 5.82_moeda}},
-      {"the last item with a weight takes the rest", 1, {1, 1, 0}, {0.5_moeda, 0.5_moeda, 0}},
+      {"uneven items", 10, {0.5_moeda, 4.98_moeda, 7.61_moeda}, {0.38_moeda, 3.81_moeda, 5.81_moeda}},
+      {"an item without weight takes nothing", 1, {1, 1, 0}, {0.5_moeda, 0.5_moeda, 0}},
+      {"a small amount over six items of 1,00 and one of 0,01",
+       0.1_moeda,
+       {1, 1, 1, 1, 1, 1, 0.01_moeda},
+       {0.01_moeda, 0.01_moeda, 0.02_moeda, 0.02_moeda, 0.02_moeda, 0.02_moeda, 0}},
       {"no weight", 10, {0, 0}, {0, 0}},
       {"no item", 10, {}, {}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
-    const std::vector<Currency> partes = RatearEmCentavos(c.valor, c.pesos);
-    EXPECT_EQ(partes, c.partes);
+    EXPECT_EQ(RatearEmCentavos(c.valor, c.pesos), c.partes);
   }
+}
+
+// Amounts over items of very different values: no share below zero, none a
+// cent or more from its proportion, the sum exact; with the items' values
+// as their limits (a discount), no share above its item either.
+TEST(ValoresItem, RateioNuncaNegativoNemAcimaDoItem) {
+  const struct {
+    Currency valor;
+    std::vector<Currency> pesos;
+  } casos[] = {
+      {0.1_moeda, {1, 1, 1, 1, 1, 1, 0.01_moeda}},
+      {0.15_moeda, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+      {0.07_moeda, {0.01_moeda, 0.01_moeda, 0.01_moeda, 1000000, 0.01_moeda}},
+      {999.99_moeda, {0.01_moeda, 1000, 0.02_moeda, 0.03_moeda}},
+      {1000.06_moeda, {0.01_moeda, 1000, 0.02_moeda, 0.03_moeda}},
+      {12.34_moeda, {5000, 0.01_moeda, 0.01_moeda, 7.77_moeda, 0.5_moeda, 123.45_moeda}},
+      {0.01_moeda, {3, 3, 3}},
+      {5000, {0.01_moeda, 0.01_moeda, 7.77_moeda}},
+  };
+  for (const auto& c : casos) {
+    for (const bool limitado : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << c.valor << (limitado ? " limited" : ""));
+      Currency cabe;
+      for (Currency p : c.pesos) cabe += p;
+      if (limitado && c.valor > cabe) {
+        EXPECT_THROW(RatearEmCentavos(c.valor, c.pesos, c.pesos), std::invalid_argument);
+        continue;
+      }
+      const std::vector<Currency> partes = limitado ? RatearEmCentavos(c.valor, c.pesos, c.pesos)
+                                                    : RatearEmCentavos(c.valor, c.pesos);
+      ASSERT_EQ(partes.size(), c.pesos.size());
+      Currency soma;
+      for (std::size_t k = 0; k < partes.size(); ++k) {
+        EXPECT_GE(partes[k], Currency()) << k;
+        if (limitado) {
+          EXPECT_LE(partes[k], c.pesos[k]) << k;
+        }
+        // Within a cent of the exact proportion.
+        const double exata = c.valor.ToDouble() * c.pesos[k].ToDouble() / cabe.ToDouble();
+        EXPECT_LT(std::abs(partes[k].ToDouble() - exata), 0.01 + 1e-9) << k;
+        soma += partes[k];
+      }
+      EXPECT_EQ(soma, c.valor);
+    }
+  }
+}
+
+// Limits below the proportion: a full item's excess goes to the others, in
+// proportion; an amount above what all can carry, or a negative one, is
+// refused naming the field.
+TEST(ValoresItem, RateioLimitadoRedistribuiOExcesso) {
+  // 30 over weights 1:1:1, the first item carrying at most 4: 4 + 13 + 13.
+  EXPECT_EQ(RatearEmCentavos(30, {10, 10, 10}, {4, 100, 100}), (std::vector<Currency>{4, 13, 13}));
+  // Two items full in turn.
+  EXPECT_EQ(RatearEmCentavos(10, {1, 1, 1, 1}, {1, 2, 100, 100}), (std::vector<Currency>{1, 2, 3.5_moeda, 3.5_moeda}));
+  try {
+    RatearEmCentavos(10, {5, 4}, {5, 4}, "Desconto");
+    ADD_FAILURE() << "10 over 9 was shared";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "Campo \"Desconto\": o valor de 10,00 é maior do que os itens comportam (9,00)");
+  }
+  EXPECT_THROW(RatearEmCentavos(-1, {5, 4}), std::invalid_argument);
+  // Typed: "-1" refused naming the field; "1.500" is fifteen hundred.
+  try {
+    RatearDigitado("-1", {1, 1}, "(R$) Frete");
+    ADD_FAILURE() << "-1 was shared";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "Campo \"(R$) Frete\": '-1' não é um valor aceito (não pode ser negativo)");
+  }
+  EXPECT_EQ(RatearDigitado("1.500", {1, 2}), (std::vector<Currency>{500, 1000}));
+  EXPECT_EQ(RatearDigitado("", {1, 2}), (std::vector<Currency>{0, 0}));
 }
 
 }  // namespace
