@@ -70,8 +70,8 @@ int DestinoDaNotaAtivo(const TDadosVendaAtivo& venda, bool normal) {
 namespace {
 
 // The freight (insurance) shares of the items: the typed amount in
-// proportion to the items' values, in cents; the last item takes what is
-// left, so the shares add up to the amount.
+// proportion to the items' values, in cents (RatearEmCentavos: never below
+// zero, adding up to the amount).
 std::vector<Currency> Parcelas(const QString& digitado, const std::vector<TItemVendaAtivo>& itens) {
   std::vector<Currency> pesos;
   for (const TItemVendaAtivo& i : itens) pesos.push_back(Centavos(i.TotalItem));
@@ -510,8 +510,8 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
     vol.qVol = venda.volumes.trimmed().isEmpty() ? 0 : LerInteiroTela(venda.volumes);
     vol.esp = S(venda.especie);
     vol.marca = S(venda.marca);
-    vol.pesoL = Moeda(venda.pesoLiquido.trimmed().isEmpty() ? 0 : LerNumeroTela(venda.pesoLiquido));
-    vol.pesoB = Moeda(venda.pesoBruto.trimmed().isEmpty() ? 0 : LerNumeroTela(venda.pesoBruto));
+    vol.pesoL = Moeda(venda.pesoLiquido.trimmed().isEmpty() ? 0 : LerValorTela(venda.pesoLiquido, "PESO LÍQUIDO "));
+    vol.pesoB = Moeda(venda.pesoBruto.trimmed().isEmpty() ? 0 : LerValorTela(venda.pesoBruto, "PESO BRUTO "));
 
     // Payment
     nfe.pag.Clear();

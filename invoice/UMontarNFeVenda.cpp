@@ -143,6 +143,28 @@ std::vector<Currency> TMontadorNFeVenda::RatearValor(const QString& valorDigitad
   return RatearDigitado(valorDigitado, pesos, campo);
 }
 
+TMontadorNFeVenda::TIPIDoItem TMontadorNFeVenda::IPIDoItem(const TItemVendaProduto& item, Currency frete,
+                                                           Currency seguro) {
+  TIPIDoItem r;
+  r.cstIcms = BuscarTributacaoProduto(item.Codigo, item.CFOP);
+  // The item's value and discount in cents, as the item carries them.
+  r.base = Centavos(item.Total) + frete + seguro - Centavos(item.Desconto);
+  const Currency aliquota = DeReal(FDados.QTb_TributaProduto.Real("Aliq_IPI"));
+  if (aliquota > Currency()) {
+    r.aliquota = aliquota;
+    r.valor = PercentualEmCentavos(r.base, aliquota);
+  }
+  return r;
+}
+
+Currency TMontadorNFeVenda::IPIDaVenda(const TDadosVendaProduto& venda) {
+  const std::vector<Currency> fretes = RatearValor(venda.frete, venda.itens, "(R$) Frete");
+  const std::vector<Currency> seguros = RatearValor(venda.seguro, venda.itens, "(R$) Seguro");
+  Currency ipi;
+  for (std::size_t k = 0; k < venda.itens.size(); ++k) ipi += IPIDoItem(venda.itens[k], fretes[k], seguros[k]).valor;
+  return ipi;
+}
+
 void TMontadorNFeVenda::MontarNFe(const TDadosVendaProduto& venda) {
   FAvisoSimples = false;
   FTextosInformacao = false;
@@ -463,22 +485,20 @@ void TMontadorNFeVenda::MontarItens(TNFe& nfe, const TDadosVendaProduto& venda) 
     FSomas.descontos += desconto;
     FSomas.frete += frete;
     FSomas.seguro += seguro;
-    const Currency baseItem = total + frete + seguro - desconto;
-
-    const QString cst = BuscarTributacaoProduto(item.Codigo, item.CFOP);
 
     // IPI
+    const TIPIDoItem ipiItem = IPIDoItem(item, frete, seguro);
+    const QString cst = ipiItem.cstIcms;
+    const Currency baseItem = ipiItem.base;
     TIPI& ipi = det.Imposto.IPI;
     ipi.CST = ConverteCSTIPI(trib.Texto("Cst_IPI"));
     ipi.cEnq = S(trib.Texto("cEnqIPI"));
-    Currency valorIpi;
-    const Currency aliqIpi = DeReal(trib.Real("Aliq_IPI"));
-    if (!(aliqIpi > Currency())) {
+    const Currency valorIpi = ipiItem.valor;
+    if (!(ipiItem.aliquota > Currency())) {
       ipi.vBC = ipi.qUnid = ipi.vUnid = ipi.pIPI = Currency();
     } else {
-      ipi.pIPI = aliqIpi;
+      ipi.pIPI = ipiItem.aliquota;
       ipi.vBC = baseItem;
-      valorIpi = PercentualEmCentavos(baseItem, aliqIpi);
     }
     ipi.vIPI = valorIpi;
     FSomas.ipi += valorIpi;
@@ -819,8 +839,8 @@ void TMontadorNFeVenda::MontarTransporte(TNFe& nfe, const TDadosVendaProduto& ve
   v.esp = S(venda.especie);
   v.marca = S(venda.marca);
   v.nVol = S(venda.numeracao);
-  v.pesoL = Moeda(venda.pesoLiquido.trimmed().isEmpty() ? 0 : LerNumeroTela(venda.pesoLiquido, "PESO LÍQUIDO "));
-  v.pesoB = Moeda(venda.pesoBruto.trimmed().isEmpty() ? 0 : LerNumeroTela(venda.pesoBruto, "PESO BRUTO "));
+  v.pesoL = Moeda(venda.pesoLiquido.trimmed().isEmpty() ? 0 : LerValorTela(venda.pesoLiquido, "PESO LÍQUIDO "));
+  v.pesoB = Moeda(venda.pesoBruto.trimmed().isEmpty() ? 0 : LerValorTela(venda.pesoBruto, "PESO BRUTO "));
 }
 
 void TMontadorNFeVenda::MontarInfAdicionais(TNFe& nfe, const TDadosVendaProduto& venda) {

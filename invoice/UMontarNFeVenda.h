@@ -64,11 +64,15 @@ class TMontadorNFeVenda {
   // Totals under the grid.
   static TTotaisGrade totalizarPedido(const std::vector<TItemVendaProduto>& itens);
   // Each item's freight (insurance) share of the typed amount, in
-  // proportion to the items' Total, ABNT-rounded to cents; the last item
-  // takes what is left, so the shares add up to the amount.
-  // `campo` names the screen field when the typed text is no number.
+  // proportion to the items' Total, in cents (RatearEmCentavos: never
+  // below zero, adding up to the amount). `campo` names the screen field
+  // when the typed text is no amount.
   static std::vector<Currency> RatearValor(const QString& valorDigitado, const std::vector<TItemVendaProduto>& itens,
                                            const QString& campo = {});
+  // The IPI of the sale as its note will carry it (vIPI): each item's, by
+  // the same computation as the build's. The billing page shows the
+  // sale's totals with it.
+  Currency IPIDaVenda(const TDadosVendaProduto& venda);
   // True when the issuer's Campo_1 is exactly "1".
   bool verificaSeSimplesNacional() const;
   // The tax row of a product and CFOP for the issuer's regime; opens it on
@@ -101,6 +105,15 @@ class TMontadorNFeVenda {
   void MontarTransporte(TNFe& nfe, const TDadosVendaProduto& venda);
   void MontarInfAdicionais(TNFe& nfe, const TDadosVendaProduto& venda);
   void MontarCobrancaEm(TNFe& nfe, const TDadosVendaProduto& venda);
+
+  // One item's IPI: the rate of the item's tax row (opened on the shared
+  // tax query, BuscarTributacaoProduto) on the item's base, its value with
+  // its freight and insurance shares, less its discount.
+  struct TIPIDoItem {
+    QString cstIcms;  // of the tax row opened
+    Currency base, aliquota, valor;
+  };
+  TIPIDoItem IPIDoItem(const TItemVendaProduto& item, Currency frete, Currency seguro);
 
   // Special ICMS steps of one item.
   void CalcularFCP(TDetCollectionItem& det, const QString& cstIcms, Currency total, Currency baseItem,

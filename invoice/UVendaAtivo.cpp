@@ -95,14 +95,19 @@ QString Hoje() { return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy
 // naming its field, and the note is not sent. Returns the field refused.
 // The field's text is a number as the screen reads it; otherwise the
 // person is told, naming the field.
-bool NumeroNoCampo(const QLineEdit* campo, const QString& nome) {
-  try {
-    LerNumeroTela(campo->text(), nome);
-    return true;
-  } catch (const std::invalid_argument& e) {
-    AvisoAtivo(QString::fromUtf8(e.what()));
-    return false;
-  }
+bool NumeroNoCampo(QLineEdit* campo, const QString& nome) { return ValorAceito(campo, nome, AvisoAtivo); }
+
+// The amounts read when their field is left, and the names that the
+// refusals give them.
+QString NomeDoValor(const TFVendaAtivo& t, const QObject* campo) {
+  const std::pair<const QObject*, const char*> nomes[] = {
+      {t.EdtQtde, "QUANTIDADE "}, {t.EdtValorUnit, "VALOR "},   {t.edDesconto, "DESCONTO"},
+      {t.edFrete, "(R$) Frete"},  {t.edSeguro, "(R$) Seguro"},  {t.Edit37, "PESO LÍQUIDO "},
+      {t.Edit38, "PESO BRUTO "},  {t.Edit42, "Valor : da 1ª duplicata"}, {t.Edit44, "Valor : da 2ª duplicata"},
+      {t.Edit46, "Valor : da 3ª duplicata"}};
+  for (const auto& [c, nome] : nomes)
+    if (c == campo) return QString::fromUtf8(nome);
+  return {};
 }
 
 QLineEdit* ValorDeDuplicataRecusado(const std::initializer_list<std::pair<QLineEdit*, QLineEdit*>> duplicatas) {
@@ -357,11 +362,11 @@ void TFVendaAtivo::MontarTela() {
     auto* l = new QVBoxLayout(p);
     auto* linha = new QHBoxLayout;
     Edit11 = Campo(p, "Edit11");
+    // Money and quantity fields keep every character typed: the one reader
+    // judges the text when the field is left and again before it is used.
     EdtQtde = Campo(p, "EdtQtde");
-    Filtrar(EdtQtde, "[0-9,]*");
     EdtValorUnit = Campo(p, "EdtValorUnit");
     edDesconto = Campo(p, "edDesconto");
-    Filtrar(edDesconto, "[0-9,]*");
     edDesconto->setText(QStringLiteral("0,00"));
     edtCfopItem = Campo(p, "edtCfopItem", 0, true);
     DBLookupComboBox2 = Lista(p, "DBLookupComboBox2", {}, -1);
@@ -427,7 +432,7 @@ void TFVendaAtivo::MontarTela() {
     Edit35 = Campo(p, "Edit35");
     Edit37 = Campo(p, "Edit37");
     Edit38 = Campo(p, "Edit38");
-    for (QLineEdit* e : {Edit33, Edit37, Edit38}) Filtrar(e, "[0-9,]*");
+    Filtrar(Edit33, "[0-9,]*");
     edFrete = Campo(p, "edFrete");
     edSeguro = Campo(p, "edSeguro");
     BitBtn4 = new QPushButton(QStringLiteral("Pesquisa"), p);
@@ -679,13 +684,26 @@ bool TFVendaAtivo::eventFilter(QObject* objeto, QEvent* evento) {
       }
       // Another name typed over the customer on the note is searched.
       if (objeto == Edit14) cliente_tela::SaidaDoNome(*this, evento);
-      if (objeto == EdtQtde) EdtQtdeExit();
-      if (objeto == EdtValorUnit) ficar = !EdtValorUnitExit();
-      if (objeto == edDesconto) edDescontoExit();
+      // An amount is read when the person leaves its field (not when a
+      // message box or a list takes the focus).
+      if (SaiuDoCampo(evento)) {
+        if (objeto == EdtQtde) EdtQtdeExit();
+        if (objeto == EdtValorUnit) ficar = !EdtValorUnitExit();
+        if (objeto == edDesconto) edDescontoExit();
+        const QString nome = NomeDoValor(*this, objeto);
+        auto* campo = static_cast<QLineEdit*>(objeto);
+        if (!nome.isEmpty() && !campo->text().trimmed().isEmpty()) LerValorTela(campo->text(), nome);
+      }
       if (objeto == cbPag) cbPagExit();
     } catch (const std::exception& ex) {
-      AvisoAtivo(QString::fromUtf8(ex.what()));
-      ficar = true;
+      // Left for the button that reads the field again ("Adiciona" for the
+      // item's, "Emite" for the others), the refusal is told once, by it.
+      const bool item = objeto == EdtQtde || objeto == EdtValorUnit || objeto == edDesconto;
+      const QWidget* destino = QApplication::focusWidget();
+      if (destino == nullptr || destino != (item ? BitBtn8 : BitBtn2)) {
+        AvisoAtivo(QString::fromUtf8(ex.what()));
+        ficar = true;
+      }
     }
     if (ficar) {
       // Only the screen's own fields ask to keep the focus.
@@ -1028,24 +1046,16 @@ void TFVendaAtivo::BitBtn7Click() {
   EdtQtde->setFocus();
 }
 
+// The item's amounts are read as typed ("1.500" is fifteen hundred, "1,5"
+// one and a half); a text refused ("1.50", "-1") stays in its field.
 void TFVendaAtivo::EdtQtdeExit() {
   const QString t = EdtQtde->text().trimmed();
-  double q = 0;
-  try {
-    q = t.isEmpty() ? 0 : LerNumeroTela(t);
-  } catch (const std::invalid_argument&) {
-    q = 0;
-  }
-  if (!(q > 0)) EdtQtde->setText(QStringLiteral("1"));
+  if (t.isEmpty() || !(LerValorTela(t, QStringLiteral("QUANTIDADE ")) > 0)) EdtQtde->setText(QStringLiteral("1"));
   Edit47->setText(EdtQtde->text());
 }
 
 bool TFVendaAtivo::EdtValorUnitExit() {
-  EdtValorUnit->setText(RetiraPontos(EdtValorUnit->text()));
-  if (!EdtValorUnit->text().isEmpty() && !EdtValorUnit->text().contains(',')) {
-    AvisoAtivo(QStringLiteral("Necessário informar casas decimais"));
-    return false;
-  }
+  if (!EdtValorUnit->text().trimmed().isEmpty()) LerValorTela(EdtValorUnit->text(), QStringLiteral("VALOR "));
   return true;
 }
 
@@ -1054,13 +1064,17 @@ void TFVendaAtivo::edDescontoExit() {
 }
 
 void TFVendaAtivo::BitBtn8Click() {
+  // Nothing is added from a text the reader refuses: the refusal names the
+  // field, which keeps the text and gets the focus.
+  for (QLineEdit* campo : {EdtQtde, EdtValorUnit, edDesconto})
+    if (!campo->text().trimmed().isEmpty() && !NumeroNoCampo(campo, NomeDoValor(*this, campo))) return;
   const QString qt = EdtQtde->text().trimmed();
-  if (qt.isEmpty() || !(LerNumeroTela(qt) > 0)) {
+  if (qt.isEmpty() || !(LerValorTela(qt) > 0)) {
     AvisoAtivo(QStringLiteral("Quantidade Inválida"));
     return;
   }
   const QString vu = EdtValorUnit->text().trimmed();
-  if (vu.isEmpty() || LerNumeroTela(vu) == 0) {
+  if (vu.isEmpty() || LerValorTela(vu) == 0) {
     MensagemDialogo(QStringLiteral("VALOR INVÁLIDO"), mbOk, QStringLiteral("INFORMAÇÃO"), TTipoDialogo::Informacao);
     return;
   }
@@ -1071,11 +1085,13 @@ void TFVendaAtivo::BitBtn8Click() {
   TConsulta& p = Dados().QProdutoAtivo;
   if (p.Vazia() || p.Eof()) return;
   if (!PerguntaAtivo(QStringLiteral("CONFIRMA PRODUTO"))) return;
-  const Currency qtde = DeReal(LerNumeroTela(qt));
-  const Currency unitario = DeReal(LerNumeroTela(vu));
-  const Currency desconto = edDesconto->text().trimmed().isEmpty() ? Currency() : DeReal(LerNumeroTela(edDesconto->text()));
-  if (Edit47->text().trimmed().isEmpty()) Edit47->setText(qt);
-  const double contada = LerNumeroTela(Edit47->text().trimmed());
+  const Currency qtde = DeReal(LerValorTela(qt));
+  const Currency unitario = DeReal(LerValorTela(vu));
+  const Currency desconto = edDesconto->text().trimmed().isEmpty() ? Currency() : DeReal(LerValorTela(edDesconto->text()));
+  // The quantity counted is the one added (a copy left by an earlier exit
+  // would count another).
+  Edit47->setText(qt);
+  const double contada = qtde.ToDouble();
   TItemVendaAtivo item;
   item.Codigo = p.Inteiro("Codigo");
   item.Descricao = p.Texto("Descricao");
@@ -1315,13 +1331,10 @@ void TFVendaAtivo::BitBtn2Click() {
     recusado->setFocus();
     return;
   }
-  // Freight and insurance as written ("1.50" is no amount, not 150).
-  for (const auto& [campo, nome] : {std::pair{edFrete, "(R$) Frete"}, std::pair{edSeguro, "(R$) Seguro"}}) {
-    if (campo->text().trimmed().isEmpty() || NumeroNoCampo(campo, QString::fromUtf8(nome))) continue;
-    PageControl2->setCurrentWidget(TabSheet3);
-    campo->setFocus();
-    return;
-  }
+  // Freight, insurance and weights as written ("1.50" is no amount, not
+  // 150; "-1" is none either).
+  for (QLineEdit* campo : {edFrete, edSeguro, Edit37, Edit38})
+    if (!campo->text().trimmed().isEmpty() && !NumeroNoCampo(campo, NomeDoValor(*this, campo))) return;
   AtualizarTotal();
   const TDadosVendaAtivo venda = DadosDaTela();
   FEmissao->BitBtn2Click(venda);

@@ -350,7 +350,8 @@ void TFVendaProduto::MontarTela() {
     Edit13 = Texto(p);
     Edit71 = Texto(p);
     Edit71->setText("0,000");
-    for (QLineEdit* e : {Edit12, Edit13, Edit71}) Filtrar(e, "[0-9,]*");
+    // Money and quantity fields keep every character typed: the one reader
+    // judges the text when the field is left and again before it is used.
     edPedCompra = Texto(p, 10);
     edtItemPedidoCompra = Texto(p, 3);
     cbAlteraCFOP = new QCheckBox("CFOP", p);
@@ -439,8 +440,6 @@ void TFVendaProduto::MontarTela() {
                         0);
     edFrete = Texto(p);
     edSeguro = Texto(p);
-    Filtrar(edFrete, "[0-9,]*");
-    Filtrar(edSeguro, "[0-9,]*");
     edFrete->setText("0");
     edSeguro->setText("0");
     Edit22 = Texto(p);
@@ -802,6 +801,7 @@ void TFVendaProduto::MontarTela() {
   // keys through: they start nothing.
   connect(BitBtn2, &QPushButton::clicked, this, guarda([this] {
             if (!FAmbiente.emitir || TOperacaoNFe::EmAndamento()) return;
+            if (!ValoresDaNotaAceitos()) return;
             // Nothing reaches the note from two customers' rows.
             if (!cliente_tela::ConferirDaNota(*this, AvisoVenda, QStringLiteral("Necessário Selecionar cliente"),
                                               true))
@@ -809,7 +809,8 @@ void TFVendaProduto::MontarTela() {
             FAmbiente.emitir(*this);
           }));
   connect(SpeedButton10, &QPushButton::clicked, this, guarda([this] {
-            if (FAmbiente.visualizar && !TOperacaoNFe::EmAndamento()) FAmbiente.visualizar(*this);
+            if (FAmbiente.visualizar && !TOperacaoNFe::EmAndamento() && ValoresDaNotaAceitos())
+              FAmbiente.visualizar(*this);
           }));
   // Enter moves through the item's fields in this order and reaches
   // "Adiciona" (a focused button is pressed by Enter); the search and remove
@@ -832,12 +833,9 @@ void TFVendaProduto::MontarTela() {
            {Edit36, "Edit36"},       {edDescricao, "edDescricao"}, {Edit33, "Edit33"},
            {edNaturezaOpera, "edNaturezaOpera"}, {edtcMun, "edtcMun"}, {Edit22, "Edit22"}})
     w->setObjectName(QString::fromLatin1(nome));
-  // Field exits.
-  for (QWidget* w : {static_cast<QWidget*>(Edit73), static_cast<QWidget*>(edFrete), static_cast<QWidget*>(edSeguro),
-                     static_cast<QWidget*>(Edit12), static_cast<QWidget*>(Edit13), static_cast<QWidget*>(Edit71),
-                     static_cast<QWidget*>(cbRefCupom), static_cast<QWidget*>(Dbl1),
-                     static_cast<QWidget*>(dblCFOP)})
-    w->installEventFilter(this);
+  // Field exits and entries reach eventFilter through the application's
+  // filter (installed by the constructor); a filter on the field as well
+  // would run each exit twice, and tell a refusal twice.
 }
 
 QDateTime TFVendaProduto::AgoraNaUF() const {
@@ -1102,15 +1100,26 @@ bool TFVendaProduto::eventFilter(QObject* objeto, QEvent* evento) {
       // Another name typed over the customer on the note is searched.
       if (objeto == Edit14) cliente_tela::SaidaDoNome(*this, evento);
       if (objeto == Edit73) ficar = !Edit73Exit();
-      if (objeto == edFrete) ficar = !edFreteExit();
-      if (objeto == edSeguro) ficar = !edSeguroExit();
-      if (objeto == Edit12) Edit12Exit();
-      if (objeto == Edit13) ficar = !Edit13Exit();
-      if (objeto == Edit71) ficar = !Edit71Exit();
+      // An amount is read when the person leaves its field (not when a
+      // message box or a list takes the focus).
+      if (SaiuDoCampo(evento)) {
+        if (objeto == edFrete) ficar = !edFreteExit();
+        if (objeto == edSeguro) ficar = !edSeguroExit();
+        if (objeto == Edit12) Edit12Exit();
+        if (objeto == Edit13) ficar = !Edit13Exit();
+        if (objeto == Edit71) ficar = !Edit71Exit();
+        for (const auto& [campo, nome] : {std::pair{edvalor, "R$ Valor"}, std::pair{Edit37, "PESO LÍQUIDO "},
+                                          std::pair{Edit38, "PESO BRUTO "}})
+          if (objeto == campo && !campo->text().trimmed().isEmpty()) LerValorTela(campo->text(), QString::fromUtf8(nome));
+      }
       if (objeto == cbRefCupom) QTimer::singleShot(0, Edit86, [this] { Edit86->setFocus(); });
     } catch (const std::exception& ex) {
-      AvisoVenda(QString::fromUtf8(ex.what()));
-      ficar = true;
+      // Left for the button that reads the field again, the refusal is
+      // told once, by that button.
+      if (!LidoDeNovoPor(objeto, QApplication::focusWidget())) {
+        AvisoVenda(QString::fromUtf8(ex.what()));
+        ficar = true;
+      }
     }
     if (ficar) {
       // Only the screen's own fields ask to keep the focus: the filter also
@@ -1471,18 +1480,30 @@ void TFVendaProduto::SpeedButton1Click() {
 
 namespace {
 bool ValorSaida(QLineEdit* e, const QString& campo) {
+  // The text as typed is read: "1.500" is fifteen hundred, "1.50" or "-1"
+  // is refused naming the field, which keeps it.
   const QString t = e->text().trimmed();
-  if (t.isEmpty() || LerNumeroTela(t, campo) <= 0) {
-    e->setText("0");
-    return true;
-  }
-  if (!t.contains(',')) {
-    AvisoVenda("Necessário informar casa decimais");
-    return false;
-  }
+  if (t.isEmpty() || LerValorTela(t, campo) == 0) e->setText("0");
   return true;
 }
 }  // namespace
+
+bool TFVendaProduto::ValoresDaNotaAceitos() {
+  for (const auto& [campo, nome] : {std::pair{edFrete, "(R$) Frete"}, std::pair{edSeguro, "(R$) Seguro"},
+                                    std::pair{Edit37, "PESO LÍQUIDO "}, std::pair{Edit38, "PESO BRUTO "}}) {
+    if (!campo->text().trimmed().isEmpty() && !ValorAceito(campo, QString::fromUtf8(nome), AvisoVenda)) return false;
+  }
+  return true;
+}
+
+bool TFVendaProduto::LidoDeNovoPor(const QObject* campo, const QWidget* botao) const {
+  if (botao == nullptr) return false;
+  if (campo == Edit12 || campo == Edit13 || campo == Edit71) return botao == BitBtn8;
+  if (campo == edvalor) return botao == SpeedButton11;
+  if (campo == edFrete || campo == edSeguro || campo == Edit37 || campo == Edit38)
+    return botao == BitBtn2 || botao == SpeedButton10;
+  return false;
+}
 
 bool TFVendaProduto::edFreteExit() { return ValorSaida(edFrete, "(R$) Frete"); }
 bool TFVendaProduto::edSeguroExit() { return ValorSaida(edSeguro, "(R$) Seguro"); }

@@ -63,6 +63,9 @@ struct TAmbienteVendaProduto {
   // The item's tax-parameter check for the current product and the item
   // CFOP; false stops the item (the check tells the user itself).
   std::function<bool(TFVendaProduto&)> verificaCadCFOP;
+  // The IPI of the sale's current items as its note will carry it (the
+  // billing page's totals include it); none given: 0.
+  std::function<Currency(TFVendaProduto&)> ipiDaVenda;
   // Runs a modal dialog (tests drive it instead of waiting for a user).
   std::function<void(QDialog&)> executarModal;
   // The public CNPJ registry lookup: the JSON reply for the 14 digits, or
@@ -100,7 +103,6 @@ inline QString DescricaoPagamento99;
 inline Currency QuantidadeTotal;
 inline Currency ValorTotalItens;
 inline Currency ValorBrutoCobranca;
-inline Currency TotalIPI;
 
 // The one screen alive (null when none).
 inline TFVendaProduto* FVendaProduto = nullptr;
@@ -300,6 +302,13 @@ class TFVendaProduto : public QWidget {
   void chamaRelacaoNota();
   // The control of that object name (for the checks that point at one).
   QWidget* Controle(const QString& nome) const;
+
+  // Freight, insurance and weights as the note takes them: a text the
+  // reader refuses is told naming its field, which gets the focus.
+  bool ValoresDaNotaAceitos();
+  // Whether the button the focus goes to reads the field again (the
+  // item's "Adiciona", the installment's "+", "Emitir" and "Visualizar").
+  bool LidoDeNovoPor(const QObject* campo, const QWidget* botao) const;
 
   // The payment-99 dialog's close callback.
   void GuardarDescricaoPagamento99(const QString& texto);

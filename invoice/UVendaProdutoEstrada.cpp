@@ -137,7 +137,6 @@ void MostrarParada(TFVendaProduto& t, const EAbortSilencioso& e) {
 }
 
 void AposMontagem(TFVendaProduto& t, TMontadorNFeVenda& m) {
-  TotalIPI = m.Somas().ipi;
   t.memoInfo->setPlainText(m.memoInfo().join("\r\n"));
   t.memoCont->setPlainText(m.memoCont().join("\r\n"));
 }
@@ -154,6 +153,7 @@ void LigarEstradaVenda(TAmbienteVendaProduto& a, TMontadorNFeVenda& montador, TE
       return false;
     }
   };
+  a.ipiDaVenda = [&montador](TFVendaProduto& t) { return montador.IPIDaVenda(DadosDaTela(t)); };
   a.emitir = [&montador, &emissao](TFVendaProduto& t) {
     emissao.Tela.HabilitarEmitir = [&t](bool b) { t.BitBtn2->setEnabled(b); };
     emissao.Tela.Ocupada = [&t](bool b) { t.Ocupar(b); };

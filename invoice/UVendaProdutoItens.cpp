@@ -33,6 +33,9 @@ namespace {
 
 QTableWidgetItem* Celula(const QString& t) { return new QTableWidgetItem(t); }
 
+// The unit discount field, as its label names it.
+const QString kCampoDesconto = QStringLiteral("R$ Desconto S/Preço unitário");
+
 // The product of the last search, as the next item takes it.
 struct TProdutoAchado {
   QString Descricao, Unidade, CodigoBarras, CodAnp;
@@ -85,7 +88,7 @@ void TFVendaProduto::Edit12Exit() {
     Edit12->setText("1");
     return;
   }
-  if (LerNumeroTela(t, "QUANTIDADE ") <= 0) {
+  if (LerValorTela(t, "QUANTIDADE ") <= 0) {
     Edit12->setText("1");
     return;
   }
@@ -94,29 +97,20 @@ void TFVendaProduto::Edit12Exit() {
   Edit12->setText(t.trimmed());
 }
 
+// The price and the discount are read as typed ("1.500" is fifteen
+// hundred, "1,5" one and a half); a text refused ("1.50", "-1") stays in
+// the field as typed. What is read is shown in the screen's own form.
 bool TFVendaProduto::Edit13Exit() {
-  QString t = Edit13->text();
-  if (!t.contains(',')) {
-    AvisoVenda("Necessário informar casa decimais");
-    return false;
-  }
-  const double v = LerNumeroTela(t, "VALOR ");
-  t.remove('.');
-  Edit13->setText(t);
-  if (!t.trimmed().isEmpty()) {
-    Edit13->setText(FormatarNumeroTela(v, 2, false));
-    if (v <= 0) Edit13->setText("1,00");
-  }
+  const QString t = Edit13->text();
+  if (t.trimmed().isEmpty()) return true;
+  const double v = LerValorTela(t, "VALOR ");
+  Edit13->setText(v <= 0 ? QString("1,00") : FormatarNumeroTela(v, 2, false));
   return true;
 }
 
 bool TFVendaProduto::Edit71Exit() {
   const QString t = Edit71->text();
-  if (!t.contains(',')) {
-    AvisoVenda("Necessário informar casa decimais");
-    return false;
-  }
-  if (!t.trimmed().isEmpty()) Edit71->setText(FormatarNumeroTela(LerNumeroTela(t, "R$ Desconto"), 4, false));
+  if (!t.trimmed().isEmpty()) Edit71->setText(FormatarNumeroTela(LerValorTela(t, kCampoDesconto), 4, false));
   return true;
 }
 
@@ -126,8 +120,11 @@ void TFVendaProduto::BitBtn8Click() {
     edDescricao->setFocus();
     return;
   }
-  if (!Edit13->text().trimmed().isEmpty()) LerNumeroTela(Edit13->text(), "VALOR ");
-  Edit13->setText(RetiraPontos(Edit13->text()));
+  // Nothing is added from a text the reader refuses: the refusal names
+  // the field, which keeps the text and gets the focus.
+  for (const auto& [campo, nome] : {std::pair{Edit12, QStringLiteral("QUANTIDADE ")},
+                                    std::pair{Edit13, QStringLiteral("VALOR ")}, std::pair{Edit71, kCampoDesconto}})
+    if (!campo->text().trimmed().isEmpty() && !ValorAceito(campo, nome, AvisoVenda)) return;
   if (FAmbiente.verificaCadCFOP && !FAmbiente.verificaCadCFOP(*this)) return;
   const QString cfop = edCFOP->text();
   if (EhCFOPVenda(cfop)) {
@@ -148,9 +145,9 @@ void TFVendaProduto::BitBtn8Click() {
     return;
   }
   const Currency preco =
-      Edit13->text().trimmed().isEmpty() ? Currency() : DeReal(LerNumeroTela(Edit13->text(), "VALOR "));
+      Edit13->text().trimmed().isEmpty() ? Currency() : DeReal(LerValorTela(Edit13->text(), "VALOR "));
   const Currency descontoUnitario =
-      Edit71->text().trimmed().isEmpty() ? Currency() : DeReal(LerNumeroTela(Edit71->text(), "R$ Desconto"));
+      Edit71->text().trimmed().isEmpty() ? Currency() : DeReal(LerValorTela(Edit71->text(), kCampoDesconto));
   if (descontoUnitario >= preco) {
     AvisoVenda("Valor desconto não pode ser maior e/ou igual ao valor do produto");
     return;
@@ -160,7 +157,7 @@ void TFVendaProduto::BitBtn8Click() {
     AvisoVenda("QUANTIDADE INVÁLIDA");
     return;
   }
-  const Currency qtde = DeReal(LerNumeroTela(Edit12->text(), "QUANTIDADE "));
+  const Currency qtde = DeReal(LerValorTela(Edit12->text(), "QUANTIDADE "));
   if (qtde <= Currency()) {
     AvisoVenda("QUANTIDADE INVÁLIDA");
     return;
@@ -290,10 +287,13 @@ void TFVendaProduto::TabSheet6Show() {
   }
   dtVencimento->setDate(DataHoraQt(Now()).date().addDays(7));
   const Currency descontos = DeReal(LerNumeroTela(RetiraPontos(lbTotalDescontos->text())));
-  // The typed freight and insurance in cents, as the items' shares add up.
+  // The typed freight and insurance in cents, as the items' shares add up,
+  // and the IPI the note will carry for the sale's items as they are now:
+  // an installment of the net value shown is the note's net value.
+  const Currency ipi = FAmbiente.ipiDaVenda ? FAmbiente.ipiDaVenda(*this) : Currency();
   ValorBrutoCobranca = DeReal(LerNumeroTela(Edit25->text())) +
-                       Centavos(DeReal(LerNumeroTela(edFrete->text(), "(R$) Frete"))) +
-                       Centavos(DeReal(LerNumeroTela(edSeguro->text(), "(R$) Seguro"))) + TotalIPI + descontos;
+                       Centavos(DeReal(LerValorTela(edFrete->text(), "(R$) Frete"))) +
+                       Centavos(DeReal(LerValorTela(edSeguro->text(), "(R$) Seguro"))) + ipi + descontos;
   lblTotalNotaDup->setText(FormatarNumeroTela(ValorBrutoCobranca, 2));
   lblDesconto->setText(lbTotalDescontos->text());
   lblLiquido->setText(FormatarNumeroTela(ValorBrutoCobranca - descontos, 2));
@@ -323,7 +323,8 @@ void TFVendaProduto::SpeedButton11Click() {
   }
   // "1.500" is one thousand five hundred; a text that is no number in
   // that form is refused, naming the field, and no installment is added.
-  const Currency valor = Centavos(DeReal(LerNumeroTela(edvalor->text(), "R$ Valor")));
+  if (!ValorAceito(edvalor, QStringLiteral("R$ Valor"), AvisoVenda)) return;
+  const Currency valor = Centavos(DeReal(LerValorTela(edvalor->text(), "R$ Valor")));
   if (valor <= Currency()) {
     AvisoVenda("Valor Inválido");
     return;

@@ -8,6 +8,8 @@
 // the recipient always one customer's row, whole).
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -2123,6 +2125,157 @@ TEST_F(VendaAtivoTelaE2E, DescontoFreteSeguroETipoDeFreteNaNota) {
       teste::ConferirNotaArquivadaEscrita(banco_.dados(), Linhas().back().second);
     }
   }
+}
+
+// Every money and quantity field typed key by key keeps what is typed. Its
+// text is read as written ("1.500" fifteen hundred, "1,5" one and a half)
+// when the field is left and again when it is used ("Adiciona", "Emite");
+// a text that is no amount ("1.50", "2.5", "-1") is refused once, naming
+// the field, which keeps showing it, and nothing is added or sent from it.
+TEST_F(VendaAtivoTelaE2E, ValoresDigitadosLidosComoEscritos) {
+  SemearClienteECfop();
+  const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), nao = QVariant::fromValue(TResultadoModal::Nao),
+                 ok = QVariant::fromValue(TResultadoModal::Ok);
+  teste::RoteiroInstalado roteiro;
+  AbrirTela();
+  DigitarVenda(*roteiro);
+  QApplication::setActiveWindow(tela_);
+  auto item = [this](const QString& qtde, const QString& valor, const QString& desconto) {
+    tela_->PageControl2->setCurrentWidget(tela_->TabSheet2);
+    tela_->Edit11->setText("TORNO");
+    tela_->BitBtn7Click();
+    tela_->EdtQtde->setText(qtde);
+    tela_->EdtValorUnit->setText(valor);
+    tela_->edDesconto->setText(desconto);
+  };
+  auto ultimo = [this](Currency TItemVendaAtivo::*membro) {
+    return tela_->MtbItensAtivo.empty() ? Currency() : tela_->MtbItensAtivo.back().*membro;
+  };
+  // The note's amounts typed: what the screen's total (the builder's vNF)
+  // grows by.
+  Currency semFrete;
+  auto nota = [&] {
+    for (QLineEdit* e : {tela_->edFrete, tela_->edSeguro}) e->setText("0");
+    for (QLineEdit* e : {tela_->Edit37, tela_->Edit38, tela_->Edit41, tela_->Edit42}) e->clear();
+    semFrete = DeReal(LerNumeroTela(tela_->Edit25->text()));
+  };
+  auto duplicata = [&] {
+    nota();
+    tela_->Edit41->setText("001");
+  };
+  auto acrescimo = [&] { return DeReal(LerNumeroTela(tela_->Edit25->text())) - semFrete; };
+  const std::size_t itens = tela_->MtbItensAtivo.size();
+  const struct Campo {
+    QLineEdit* campo;
+    const char* nome;  // as the refusal names it
+    std::function<void()> preparar;
+    QWidget* sair;      // where the person goes from the field
+    QPushButton* usar;  // what reads the field again
+    std::function<Currency()> lido;  // empty: not shown by the screen
+  } campos[] = {
+      {tela_->EdtQtde, "QUANTIDADE", [&] { item("1", "20,00", "0,00"); }, tela_->Edit11, tela_->BitBtn8,
+       [&] { return ultimo(&TItemVendaAtivo::Qtde); }},
+      {tela_->EdtValorUnit, "VALOR", [&] { item("1", "20,00", "0,00"); }, tela_->Edit11, tela_->BitBtn8,
+       [&] { return ultimo(&TItemVendaAtivo::ValorUnit); }},
+      {tela_->edDesconto, "DESCONTO", [&] { item("1", "2.000,00", "0,00"); }, tela_->Edit11, tela_->BitBtn8,
+       [&] { return ultimo(&TItemVendaAtivo::Desconto); }},
+      {tela_->edFrete, "(R$) Frete", nota, tela_->Edit22, tela_->BitBtn2, acrescimo},
+      {tela_->edSeguro, "(R$) Seguro", nota, tela_->Edit22, tela_->BitBtn2, acrescimo},
+      {tela_->Edit42, "Valor : da 1ª duplicata", duplicata, tela_->Edit43, tela_->BitBtn2, {}},
+      {tela_->Edit37, "PESO LÍQUIDO", nota, tela_->Edit34, tela_->BitBtn2, {}},
+      {tela_->Edit38, "PESO BRUTO", nota, tela_->Edit34, tela_->BitBtn2, {}},
+  };
+  const struct {
+    const char* digitado;
+    std::optional<Currency> valor;  // none: refused
+  } textos[] = {{"1.500", 1500}, {"1.500,25", 1500.25_moeda}, {"1,5", 1.5_moeda},
+                {"1.50", {}},    {"2.5", {}},                 {"-1", {}}};
+  for (const Campo& c : campos) {
+    const bool doItem = c.usar == tela_->BitBtn8;
+    for (const auto& x : textos) {
+      SCOPED_TRACE(std::string(c.nome) + " <- " + x.digitado);
+      // (a text refused before leaves no message behind when the focus moves)
+      c.campo->clear();
+      c.preparar();
+      Digitar(c.campo, x.digitado);
+      EXPECT_EQ(c.campo->text(), x.digitado);
+      const QString recusa = "Campo \"" + QString::fromUtf8(c.nome) + "\": '" + x.digitado + "'";
+      roteiro->pedidos.clear();
+      roteiro->respostas.clear();
+      if (!x.valor) roteiro->respostas = {ok};
+      c.sair->setFocus();
+      QCoreApplication::processEvents();
+      QStringList saida;
+      for (const auto& p : roteiro->pedidos) saida << p.mensagem.texto;
+      if (x.valor) {
+        EXPECT_TRUE(saida.isEmpty()) << saida.join('|').toStdString();
+      } else {
+        ASSERT_EQ(saida.size(), 1);
+        EXPECT_TRUE(saida[0].startsWith(recusa)) << saida[0].toStdString();
+        EXPECT_EQ(c.campo->text(), x.digitado);
+        EXPECT_EQ(QApplication::focusWidget(), c.campo);
+      }
+      // Used: the item confirmed, the note not ("CONFIRMA EMISSÃO": No).
+      const std::size_t antes = tela_->MtbItensAtivo.size();
+      roteiro->pedidos.clear();
+      roteiro->respostas = {x.valor ? (doItem ? sim : nao) : ok};
+      QTest::mouseClick(c.usar, Qt::LeftButton);
+      QCoreApplication::processEvents();
+      QStringList uso;
+      for (const auto& p : roteiro->pedidos) uso << p.mensagem.texto;
+      roteiro->respostas.clear();
+      ASSERT_EQ(uso.size(), 1) << uso.join('|').toStdString();
+      if (x.valor) {
+        EXPECT_EQ(uso[0], doItem ? QStringLiteral("CONFIRMA PRODUTO") : QString::fromUtf8("CONFIRMA EMISSÃO"));
+        EXPECT_EQ(tela_->MtbItensAtivo.size(), antes + (doItem ? 1 : 0));
+        if (c.lido) {
+          EXPECT_EQ(c.lido(), *x.valor);
+        }
+      } else {
+        EXPECT_TRUE(uso[0].startsWith(recusa)) << uso[0].toStdString();
+        EXPECT_EQ(tela_->MtbItensAtivo.size(), antes);
+        EXPECT_EQ(c.campo->text(), x.digitado);
+      }
+      EXPECT_TRUE(Pedidos(autoridade::TServico::Autorizacao).empty());
+      EXPECT_TRUE(Linhas().empty());
+      c.campo->clear();
+    }
+  }
+  EXPECT_EQ(tela_->MtbItensAtivo.size(), itens + 9);
+}
+
+// A small freight over items of very different values: every item's share
+// is at least zero and they add up to it; the note is authorised.
+TEST_F(VendaAtivoTelaE2E, FretePequenoSobreItensDesiguaisAutorizado) {
+  SemearClienteECfop();
+  const QVariant sim = QVariant::fromValue(TResultadoModal::Sim);
+  teste::RoteiroInstalado roteiro;
+  AbrirTela();
+  ClienteECfop();
+  roteiro->respostas = {sim, sim, sim, sim, sim, sim, sim};
+  for (int i = 0; i < 6; ++i) Item("TORNO", "1", "1,00");
+  Item("CADEIRA", "1", "0,01");
+  ASSERT_EQ(tela_->MtbItensAtivo.size(), 7u);
+  tela_->Edit33->setText("1");
+  QApplication::setActiveWindow(tela_);
+  Digitar(tela_->edFrete, "0,10");
+  roteiro->pedidos.clear();
+  roteiro->respostas = {sim};
+  QTest::mouseClick(tela_->BitBtn2, Qt::LeftButton);
+  for (const auto& p : roteiro->pedidos)
+    if (p.mensagem.texto != QString::fromUtf8("CONFIRMA EMISSÃO")) ADD_FAILURE() << p.mensagem.texto.toStdString();
+  ASSERT_EQ(Linhas().size(), 1u);
+  ASSERT_EQ(Linhas()[0].first, 100);
+  const std::string xml = NotaArquivada(Linhas()[0].second);
+  Currency soma;
+  for (const std::string& det : teste::ItensDaNota(xml)) {
+    const Currency parte = teste::SomaNoItem(det, "prod", "vFrete");
+    EXPECT_GE(parte, Currency()) << det;
+    soma += parte;
+  }
+  EXPECT_EQ(soma, 0.1_moeda);
+  EXPECT_EQ(TagAtivo(teste::BlocosXml(xml, "ICMSTot").at(0), "vFrete"), "0.10");
+  teste::ConferirTotaisEscritos(xml);
 }
 
 }  // namespace

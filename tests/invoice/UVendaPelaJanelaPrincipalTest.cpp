@@ -75,6 +75,7 @@
 #include "invoice/UEmissaoVendaProduto.h"
 #include "invoice/UMontarNFeVenda.h"
 #include "tests/app/PostgresTeste.h"
+#include "invoice/TotaisICMSTeste.h"
 #include "invoice/VendaTelaTeste.h"
 #include "invoice/VendaTeste.h"
 #include "webservices/PKITeste.h"
@@ -86,6 +87,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using teste::Pki;
+using namespace literais;
 
 QVariant RespostaJanela(TResultadoModal r) { return QVariant::fromValue(r); }
 
@@ -705,6 +707,82 @@ TEST_F(VendaPelaJanelaPrincipal, CepDuplicataEReferenciaVaoInteirosParaANota) {
   // The row as it was saved.
   c.Abrir();
   EXPECT_EQ(c.Texto("Cep"), "60.000-100");
+}
+
+// A small freight over items of very different values: every item's share
+// is at least zero and they add up to it; the note is authorised.
+TEST_F(VendaPelaJanelaPrincipal, FretePequenoSobreItensDesiguaisAutorizado) {
+  TFVendaProduto& t = AbrirVenda();
+  ASSERT_NO_FATAL_FAILURE(teste::EscolherCfopDeVenda(t));
+  t.Edit15->setText("11444777000161");
+  t.BitBtn1Click();
+  for (int i = 0; i < 6; ++i) ASSERT_NO_FATAL_FAILURE(DigitarItem(t, "PRODUTO TESTE", "1", "1,00"));
+  ASSERT_NO_FATAL_FAILURE(DigitarItem(t, "PRODUTO TESTE", "1", "0,01"));
+  ASSERT_EQ(t.Itens.size(), 7u);
+  t.Edit33->setText("1");
+  QApplication::setActiveWindow(menu_.get());
+  t.PageControl2->setCurrentWidget(t.TabSheet3);
+  t.edFrete->setFocus();
+  t.edFrete->selectAll();
+  QTest::keyClicks(t.edFrete, "0,10");
+  roteiro_->pedidos.clear();
+  Emitir(t);
+  EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
+  TConsulta v(banco_.dados(), "select Status, chaveNfe from VendaNfe");
+  v.Abrir();
+  ASSERT_EQ(v.Quantidade(), 1);
+  ASSERT_EQ(v.Inteiro("Status"), 100) << Perguntas().join('|').toStdString();
+  const std::string xml =
+      teste::LerArquivo((menu_->GetEnderecoXML() + v.Texto("chaveNfe").trimmed() + "-nfe.xml").toStdString());
+  Currency soma;
+  for (const std::string& det : teste::ItensDaNota(xml)) {
+    const Currency parte = teste::SomaNoItem(det, "prod", "vFrete");
+    EXPECT_GE(parte, Currency()) << det;
+    soma += parte;
+  }
+  EXPECT_EQ(soma, 0.1_moeda);
+  EXPECT_EQ(ValorNoTotal(xml, "vFrete"), "0.10");
+  teste::ConferirTotaisEscritos(xml);
+}
+
+// The billing page shows the sale's own totals, with the IPI of its items:
+// one installment typed as the page shows the net value is the note's net
+// value, and the note is authorised.
+TEST_F(VendaPelaJanelaPrincipal, ParcelaComoACobrancaMostraComIPIAutorizada) {
+  Exec("update Tb_TribProduto set Cst_IPI='ipi50', Aliq_IPI=10");
+  TFVendaProduto& t = AbrirVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));  // 4 x 10,00
+  t.cbIndPag->setCurrentText("A Prazo");
+  t.cbPag->setCurrentText(QString::fromUtf8("15-Boleto Bancário"));
+  QApplication::setActiveWindow(menu_.get());
+  t.PageControl2->setCurrentWidget(t.TabSheet6);
+  ASSERT_TRUE(t.SpeedButton11->isEnabled());
+  EXPECT_EQ(t.lblTotalNotaDup->text(), "44,00");
+  EXPECT_EQ(t.lblLiquido->text(), "44,00");
+  t.edFatura->setText("1");
+  t.edDupl->setText("001");
+  t.edvalor->setFocus();
+  t.edvalor->selectAll();
+  QTest::keyClicks(t.edvalor, t.lblLiquido->text());
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim)};  // "Confirma fatura? "
+  t.SpeedButton11->click();
+  ASSERT_EQ(t.cdsDuplicata.size(), 1u);
+  roteiro_->pedidos.clear();
+  Emitir(t);
+  EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
+  TConsulta v(banco_.dados(), "select Status, chaveNfe from VendaNfe");
+  v.Abrir();
+  ASSERT_EQ(v.Quantidade(), 1);
+  ASSERT_EQ(v.Inteiro("Status"), 100) << Perguntas().join('|').toStdString();
+  const std::string xml =
+      teste::LerArquivo((menu_->GetEnderecoXML() + v.Texto("chaveNfe").trimmed() + "-nfe.xml").toStdString());
+  EXPECT_EQ(ValorNoTotal(xml, "vIPI"), "4.00");
+  EXPECT_EQ(ValorNoTotal(xml, "vNF"), "44.00");
+  const std::vector<std::string> fatura = teste::BlocosXml(xml, "fat");
+  ASSERT_EQ(fatura.size(), 1u) << xml;
+  EXPECT_NE(fatura[0].find("<vOrig>44.00</vOrig>"), std::string::npos) << fatura[0];
+  EXPECT_NE(fatura[0].find("<vLiq>44.00</vLiq>"), std::string::npos) << fatura[0];
+  EXPECT_NE(xml.find("<vDup>44.00</vDup>"), std::string::npos);
 }
 
 // The keys of the sale screen opened inside the main window, as when it is

@@ -24,6 +24,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <optional>
 
 #include "app/data/UDados.h"
 #include "app/fiscal/UNumeracaoNFe.h"
@@ -31,6 +32,7 @@
 #include "invoice/UEmissaoVendaProduto.h"
 #include "invoice/UMontarNFeVenda.h"
 #include "invoice/UVendaProduto.h"
+#include "invoice/UValoresItem.h"
 #include "invoice/UVendaProdutoEstrada.h"
 #include "tests/app/AplicacaoTeste.h"
 #include "webservices/component/VIZuNFe.h"
@@ -100,7 +102,6 @@ class VendaProdutoTela : public ::testing::Test {
     Sql(d, "Insert into Transp (Nome, Endereco, CNPJ_T, IE_T, Cidade, UF_T) values ('RAPIDO SUL', 'RUA B', "
            "'11444777000161', 'ISENTO', 'CURITIBA', 'PR')");
     DescricaoPagamento99.clear();
-    TotalIPI = 0;
     Abrir();
   }
 
@@ -578,7 +579,7 @@ TEST_F(VendaProdutoTela, TeclasMaiusculasEFiltrosDosCampos) {
     const char* digitado;
     const char* fica;
   };
-  for (const Caso& c : {Caso{t().Edit16, "isento 12", "ISENTO12"}, Caso{t().Edit12, "2a.5,", "25,"},
+  for (const Caso& c : {Caso{t().Edit16, "isento 12", "ISENTO12"}, Caso{t().Edit12, "2a.5,", "2A.5,"},
                         Caso{t().Edit73, "12:3x", "12:3"}, Caso{t().MaskEdit3, "(85)9", "859"},
                         Caso{t().Edit14, "jose", "JOSE"}}) {
     c.campo->clear();
@@ -647,13 +648,147 @@ TEST_F(VendaProdutoTela, QuantidadeEPrecoLidosPorInteiro) {
   } catch (const std::invalid_argument& e) {
     EXPECT_STREQ(e.what(), "Campo \"QUANTIDADE\": '2.5' não é um número (escreva como 1.500,00 ou 1,5)");
   }
+  // A price without decimals is a whole amount.
   t().Edit13->setText("1234");
-  roteiro_->respostas.push_back(kOk);
-  EXPECT_FALSE(t().Edit13Exit());
-  EXPECT_EQ(Mensagens(), QStringList{"Necessário informar casa decimais"});
+  EXPECT_TRUE(t().Edit13Exit());
+  EXPECT_EQ(t().Edit13->text(), "1234,00");
+  EXPECT_TRUE(Mensagens().isEmpty());
   t().Edit13->setText("1.234,5");
   EXPECT_TRUE(t().Edit13Exit());
   EXPECT_EQ(t().Edit13->text(), "1234,50");
+}
+
+// Every money and quantity field typed key by key keeps what is typed. Its
+// text is read as written ("1.500" fifteen hundred, "1,5" one and a half)
+// when the field is left and again when it is used; a text that is no
+// amount ("1.50", "2.5", "-1") is refused once, naming the field, which
+// keeps showing it, and nothing is added or sent from it.
+TEST_F(VendaProdutoTela, ValoresDigitadosLidosComoEscritos) {
+  EscolherCfop("5.102");
+  t().Edit15->setText("11444777000161");
+  t().BitBtn1Click();
+  Adicionar("CAMISETA", "1", "10,00", "0,00");
+  ASSERT_EQ(t().Itens.size(), 1U);
+  Mensagens();
+  QApplication::setActiveWindow(tela_);
+  // "Emitir" reached: the freight and insurance as the builder shares them
+  // over the items, the weights as it writes them.
+  int enviados = 0;
+  Currency frete, seguro, pesoL, pesoB;
+  t().Ambiente().emitir = [&](TFVendaProduto& tela) {
+    ++enviados;
+    const TDadosVendaProduto v = DadosDaTela(tela);
+    frete = seguro = Currency();
+    for (Currency c : TMontadorNFeVenda::RatearValor(v.frete, v.itens)) frete += c;
+    for (Currency c : TMontadorNFeVenda::RatearValor(v.seguro, v.itens)) seguro += c;
+    pesoL = v.pesoLiquido.isEmpty() ? Currency() : DeReal(LerValorTela(v.pesoLiquido));
+    pesoB = v.pesoBruto.isEmpty() ? Currency() : DeReal(LerValorTela(v.pesoBruto));
+  };
+  auto item = [this](const QString& qtde, const QString& preco, const QString& desconto) {
+    t().PageControl2->setCurrentWidget(t().TabSheet2);
+    t().edDescricao->setText("CAMISETA");
+    t().BitBtn7Click();
+    t().Edit12->setText(qtde);
+    t().Edit13->setText(preco);
+    t().Edit71->setText(desconto);
+  };
+  auto ultimo = [this](Currency TItemVendaTela::*membro) {
+    return t().Itens.empty() ? Currency() : t().Itens.back().*membro;
+  };
+  auto cobranca = [this] {
+    t().cdsDuplicata.clear();
+    t().cbIndPag->setCurrentText("A Prazo");
+    t().cbPag->setCurrentText("15-Boleto Bancário");
+    t().Edit33->setText("1");
+    t().PageControl2->setCurrentWidget(t().TabSheet6);
+    t().edFatura->setText("9");
+    t().edDupl->setText("1");
+  };
+  auto nota = [this] {
+    t().cbIndPag->setCurrentText("A vista");
+    t().cbPag->setCurrentText("01-Dinheiro");
+    for (QLineEdit* e : {t().edFrete, t().edSeguro}) e->setText("0");
+    for (QLineEdit* e : {t().Edit37, t().Edit38}) e->clear();
+    t().PageControl2->setCurrentWidget(t().TabSheet3);
+  };
+  const struct Campo {
+    QLineEdit* campo;
+    const char* nome;  // as the refusal names it
+    std::function<void()> preparar;
+    QWidget* sair;         // where the person goes from the field
+    QPushButton* usar;     // what reads the field again
+    bool confirma;         // "usar" asks for a confirmation first
+    std::function<int()> usados;
+    std::function<Currency()> lido;
+  } campos[] = {
+      {t().Edit12, "QUANTIDADE", [&] { item("1", "10,00", "0,00"); }, t().edPedCompra, t().BitBtn8, true,
+       [this] { return static_cast<int>(t().Itens.size()); }, [&] { return ultimo(&TItemVendaTela::Qtde); }},
+      {t().Edit13, "VALOR", [&] { item("1", "10,00", "0,00"); }, t().edPedCompra, t().BitBtn8, true,
+       [this] { return static_cast<int>(t().Itens.size()); }, [&] { return ultimo(&TItemVendaTela::Preco); }},
+      {t().Edit71, "R$ Desconto S/Preço unitário", [&] { item("1", "2.000,00", "0,00"); }, t().edPedCompra,
+       t().BitBtn8, true, [this] { return static_cast<int>(t().Itens.size()); },
+       [&] { return ultimo(&TItemVendaTela::Desconto); }},
+      {t().edvalor, "R$ Valor", cobranca, t().edDupl, t().SpeedButton11, true,
+       [this] { return static_cast<int>(t().cdsDuplicata.size()); },
+       [this] { return t().cdsDuplicata.empty() ? Currency() : t().cdsDuplicata.back().dVDUP; }},
+      {t().edFrete, "(R$) Frete", nota, t().Edit22, t().BitBtn2, false, [&] { return enviados; }, [&] { return frete; }},
+      {t().edSeguro, "(R$) Seguro", nota, t().Edit22, t().BitBtn2, false, [&] { return enviados; },
+       [&] { return seguro; }},
+      {t().Edit37, "PESO LÍQUIDO", nota, t().Edit34, t().BitBtn2, false, [&] { return enviados; },
+       [&] { return pesoL; }},
+      {t().Edit38, "PESO BRUTO", nota, t().Edit34, t().BitBtn2, false, [&] { return enviados; },
+       [&] { return pesoB; }},
+  };
+  const struct {
+    const char* digitado;
+    std::optional<Currency> valor;  // none: refused
+  } textos[] = {{"1.500", 1500}, {"1.500,25", 1500.25_moeda}, {"1,5", 1.5_moeda},
+                {"1.50", {}},    {"2.5", {}},                 {"-1", {}}};
+  for (const Campo& c : campos) {
+    for (const auto& x : textos) {
+      SCOPED_TRACE(std::string(c.nome) + " <- " + x.digitado);
+      // (a text refused before leaves no message behind when the focus moves)
+      c.campo->clear();
+      c.preparar();
+      c.campo->setFocus();
+      c.campo->selectAll();
+      QTest::keyClicks(c.campo, x.digitado);
+      EXPECT_EQ(c.campo->text(), x.digitado);
+      const QString recusa = "Campo \"" + QString::fromUtf8(c.nome) + "\": '" + x.digitado + "'";
+      // Left for another field.
+      if (!x.valor) roteiro_->respostas = {kOk};
+      c.sair->setFocus();
+      QCoreApplication::processEvents();
+      const QStringList saida = Mensagens();
+      if (x.valor) {
+        EXPECT_TRUE(saida.isEmpty()) << saida.join('|').toStdString();
+      } else {
+        ASSERT_EQ(saida.size(), 1) << saida.join("|").toStdString();
+        EXPECT_TRUE(saida[0].startsWith(recusa)) << saida[0].toStdString();
+        EXPECT_EQ(c.campo->text(), x.digitado);
+        EXPECT_EQ(QApplication::focusWidget(), c.campo);
+      }
+      // Used.
+      const int antes = c.usados();
+      if (!x.valor) roteiro_->respostas = {kOk};
+      else if (c.confirma) roteiro_->respostas = {kSim};  // "CONFIRMA PRODUTO", "Confirma fatura? "
+      QTest::mouseClick(c.usar, Qt::LeftButton);
+      QCoreApplication::processEvents();
+      const QStringList uso = Mensagens();
+      roteiro_->respostas.clear();
+      if (x.valor) {
+        EXPECT_EQ(c.usados(), antes + 1);
+        EXPECT_EQ(c.lido(), *x.valor);
+        EXPECT_EQ(uso.size(), c.confirma ? 1 : 0) << uso.join('|').toStdString();
+      } else {
+        EXPECT_EQ(c.usados(), antes);
+        ASSERT_EQ(uso.size(), 1) << uso.join('|').toStdString();
+        EXPECT_TRUE(uso[0].startsWith(recusa)) << uso[0].toStdString();
+        EXPECT_EQ(c.campo->text(), x.digitado);
+      }
+      c.campo->clear();
+    }
+  }
 }
 
 TEST_F(VendaProdutoTela, HoraDeSaidaConferidaPorInteiro) {
