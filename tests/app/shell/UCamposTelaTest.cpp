@@ -42,6 +42,19 @@ TEST(CamposTela, NumeroComoSeEscreveNoBrasil) {
   } catch (const std::invalid_argument& e) {
     EXPECT_STREQ(e.what(), "Campo \"R$ Valor\": '1.50' não é um número (escreva como 1.500,00 ou 1,5)");
   }
+  // An amount typed in a money or quantity field is never negative.
+  EXPECT_DOUBLE_EQ(LerValorTela("1.500,25"), 1500.25);
+  EXPECT_DOUBLE_EQ(LerValorTela("0"), 0);
+  for (const char* negativo : {"-1", " -0", "-1.500,00"}) {
+    try {
+      LerValorTela(negativo, "(R$) Frete");
+      ADD_FAILURE() << negativo << " was read";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(QString::fromUtf8(e.what()),
+                QString::fromUtf8("Campo \"(R$) Frete\": '%1' não é um valor aceito (não pode ser negativo)")
+                    .arg(negativo));
+    }
+  }
 }
 
 // A limit binds what a person types: the program's value stays whole, the
