@@ -11,6 +11,7 @@
 class QEvent;
 class QLineEdit;
 class QPlainTextEdit;
+class QWidget;
 
 namespace vizu {
 
