@@ -90,11 +90,9 @@ using controles::Limitar;
 
 QString Hoje() { return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")); }
 
-// The duplicates' values as a person in Brazil writes them ("1.500" is one
-// thousand five hundred): a value that is no number in that form is refused
-// naming its field, and the note is not sent. Returns the field refused.
-// The field's text is a number as the screen reads it; otherwise the
-// person is told, naming the field.
+// The field's text is an amount as the screen reads it ("1.500" is one
+// thousand five hundred; "1.50" and "-1" are none); otherwise the person is
+// told, naming the field, which is shown with the focus.
 bool NumeroNoCampo(QLineEdit* campo, const QString& nome) { return ValorAceito(campo, nome, AvisoAtivo); }
 
 // The amounts read when their field is left, and the names that the
@@ -110,6 +108,8 @@ QString NomeDoValor(const TFVendaAtivo& t, const QObject* campo) {
   return {};
 }
 
+// The duplicates' values: a value that is no amount is refused naming its
+// field, and the note is not sent. Returns the field refused.
 QLineEdit* ValorDeDuplicataRecusado(const std::initializer_list<std::pair<QLineEdit*, QLineEdit*>> duplicatas) {
   int n = 0;
   for (const auto& [numero, valor] : duplicatas) {
@@ -700,7 +700,7 @@ bool TFVendaAtivo::eventFilter(QObject* objeto, QEvent* evento) {
       // item's, "Emite" for the others), the refusal is told once, by it.
       const bool item = objeto == EdtQtde || objeto == EdtValorUnit || objeto == edDesconto;
       const QWidget* destino = QApplication::focusWidget();
-      if (destino == nullptr || destino != (item ? BitBtn8 : BitBtn2)) {
+      if (NomeDoValor(*this, objeto).isEmpty() || destino == nullptr || destino != (item ? BitBtn8 : BitBtn2)) {
         AvisoAtivo(QString::fromUtf8(ex.what()));
         ficar = true;
       }
