@@ -1067,15 +1067,17 @@ TEST(PrimeiroUso, ComandoCriaConfiguracaoBancoUsuarioEEmitente) {
   o.ibge = &ibge;
   int codigo = -1;
   std::istringstream senha("segr1\n");
-  std::ostringstream saida;
-  EXPECT_FALSE(ExecutarPrimeiroUso({"--outra"}, senha, saida, codigo, o));
-  EXPECT_TRUE(ExecutarPrimeiroUso({"--criar-usuario", "caixa"}, senha, saida, codigo, o));
-  EXPECT_EQ(codigo, 0) << saida.str();
+  std::ostringstream saida, erros;
+  EXPECT_FALSE(ExecutarPrimeiroUso({"--outra"}, senha, saida, erros, codigo, o));
+  EXPECT_TRUE(ExecutarPrimeiroUso({"--criar-usuario", "caixa"}, senha, saida, erros, codigo, o));
+  EXPECT_EQ(codigo, 0) << erros.str();
   EXPECT_TRUE(ExecutarPrimeiroUso({"--criar-emitente", "11222333000181", "Loja", "CE", "--simples"}, senha, saida,
-                                  codigo, o));
-  EXPECT_EQ(codigo, 0) << saida.str();
-  EXPECT_TRUE(ExecutarPrimeiroUso({"--criar-emitente", "1", "Loja", "CE"}, senha, saida, codigo, o));
+                                  erros, codigo, o));
+  EXPECT_EQ(codigo, 0) << erros.str();
+  EXPECT_TRUE(erros.str().empty()) << erros.str();
+  EXPECT_TRUE(ExecutarPrimeiroUso({"--criar-emitente", "1", "Loja", "CE"}, senha, saida, erros, codigo, o));
   EXPECT_EQ(codigo, 1);
+  EXPECT_NE(erros.str().find("CNPJ inválido: 1"), std::string::npos) << erros.str();
   EXPECT_TRUE(fs::exists(raiz + "VIZuNFe.sqlite3"));
 
   TDados d(o);
@@ -1129,25 +1131,39 @@ TEST(Programa, PrimeiroUsoPelaLinhaDeComando) {
   std::ofstream(raiz + "senha.txt") << "abc12\n";
   const std::string ambiente = "env VIZU_ROOT_DIR='" + raiz + "' XDG_CACHE_HOME='" + raiz + "cache' HOME='" + raiz +
                                "' VIZU_SECRETS_FILE='" + raiz + "segredos' '" + VIZU_PROGRAMA + "' ";
+  // The exit code, the standard output and the error output.
   auto rodar = [&](const std::string& args) {
-    const int r = std::system((ambiente + args + " >'" + raiz + "saida.txt' 2>&1").c_str());
-    std::ifstream f(raiz + "saida.txt");
-    std::stringstream texto;
-    texto << f.rdbuf();
-    return std::make_pair(WIFEXITED(r) ? WEXITSTATUS(r) : -1, texto.str());
+    const int r =
+        std::system((ambiente + args + " >'" + raiz + "saida.txt' 2>'" + raiz + "erros.txt'").c_str());
+    auto ler = [&](const char* arquivo) {
+      std::ifstream f(raiz + arquivo);
+      std::stringstream texto;
+      texto << f.rdbuf();
+      return texto.str();
+    };
+    return std::make_tuple(WIFEXITED(r) ? WEXITSTATUS(r) : -1, ler("saida.txt"), ler("erros.txt"));
   };
 
-  auto [c1, s1] = rodar("--criar-usuario maria <'" + raiz + "senha.txt'");
-  EXPECT_EQ(c1, 0) << s1;
-  auto [c2, s2] = rodar("--criar-emitente 11222333000181 'Loja Teste' SP --municipio 3550308 --simples");
-  EXPECT_EQ(c2, 0) << s2;
+  auto [c1, s1, e1] = rodar("--criar-usuario maria <'" + raiz + "senha.txt'");
+  EXPECT_EQ(c1, 0) << e1;
+  // A municipality that is no IBGE code, or one the table lacks, is
+  // refused naming it: nothing is registered.
+  for (const char* municipio : {"35503O8", "3550308x", "abc", "9999999"}) {
+    SCOPED_TRACE(municipio);
+    auto [c, s, e] = rodar("--criar-emitente 11222333000181 'Loja Teste' SP --municipio " + std::string(municipio));
+    EXPECT_NE(c, 0);
+    EXPECT_NE(e.find(municipio), std::string::npos) << e;
+    EXPECT_EQ(s.find("criado"), std::string::npos) << s;
+  }
+  auto [c2, s2, e2] = rodar("--criar-emitente 11222333000181 'Loja Teste' SP --municipio 3550308 --simples");
+  EXPECT_EQ(c2, 0) << e2;
   EXPECT_NE(s2.find("em homologação"), std::string::npos) << s2;
-  auto [c3, s3] = rodar("--abrir-tudo");
+  auto [c3, s3, e3] = rodar("--abrir-tudo");
   EXPECT_NE(c3, 0);
-  EXPECT_NE(s3.find("argumento desconhecido: --abrir-tudo"), std::string::npos) << s3;
-  EXPECT_NE(s3.find("--criar-emitente CNPJ NOME UF"), std::string::npos) << s3;
+  EXPECT_NE(e3.find("argumento desconhecido: --abrir-tudo"), std::string::npos) << e3;
+  EXPECT_NE(e3.find("--criar-emitente CNPJ NOME UF"), std::string::npos) << e3;
   // Without arguments it opens the program (offscreen here) on that issuer.
-  auto [c4, s4] = rodar("");
+  auto [c4, s4, e4] = rodar("");
   EXPECT_EQ(c4, 0) << s4;
   EXPECT_NE(s4.find("LOJA TESTE - CNPJ 11222333000181 - Ambiente 2"), std::string::npos) << s4;
 
@@ -1171,9 +1187,11 @@ TEST(Programa, PrimeiroUsoPelaLinhaDeComando) {
     EXPECT_EQ(u.Texto("nome"), "MARIA");
     EXPECT_EQ(u.Texto("situacao"), "0");
     EXPECT_TRUE(ConferirSenha("ABC12", u.Texto("senha").toStdString()));
-    TConsulta e(d, "select CNPJ, UF, Ambiente, Campo_1 from Emitente");
+    TConsulta e(d, "select CNPJ, UF, Ambiente, Campo_1, CodMunicipio, Municipio from Emitente");
     e.Abrir();
     ASSERT_EQ(e.Quantidade(), 1);
+    EXPECT_EQ(e.Inteiro("CodMunicipio"), 3550308);
+    EXPECT_EQ(e.Texto("Municipio"), QString::fromUtf8("SÃO PAULO"));
     EXPECT_EQ(e.Texto("CNPJ"), "11222333000181");
     EXPECT_EQ(e.Texto("UF"), "SP");
     EXPECT_EQ(e.Texto("Ambiente"), "2");
