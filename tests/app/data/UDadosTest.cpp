@@ -78,6 +78,23 @@ class Banco : public ::testing::TestWithParam<TMotorBanco> {
     fs::remove_all(raiz_, ec);
   }
   std::unique_ptr<TDados> Abrir() { return std::make_unique<TDados>(parametros_, opcoes_); }
+  // The database as the project's first `versao` migrations leave it, with
+  // what `preencher` writes into it, as an older program would.
+  void PrepararVersao(int versao, const std::function<void(QSqlDatabase&)>& preencher) {
+    {
+      QSqlDatabase db = GetParam() == TMotorBanco::SQLite ? QSqlDatabase::addDatabase("QSQLITE", "vizu-anterior")
+                                                           : QSqlDatabase::addDatabase("QPSQL", "vizu-anterior");
+      db.setDatabaseName(GetParam() == TMotorBanco::SQLite ? parametros_.arquivo : parametros_.banco);
+      db.setHostName(parametros_.servidor);
+      db.setUserName(parametros_.usuario);
+      ASSERT_TRUE(db.open());
+      std::vector<TMigracao> anteriores(MigracoesPadrao().begin(), MigracoesPadrao().begin() + versao);
+      MigrarEsquema(db, GetParam(), anteriores);
+      preencher(db);
+      db.close();
+    }
+    QSqlDatabase::removeDatabase("vizu-anterior");
+  }
 
   std::string raiz_;
   TVIZuIBGE ibge_;
@@ -129,15 +146,7 @@ TEST_P(Banco, MigracaoInterrompidaDeixaAVersaoAnterior) {
 // migration keeps every row, names the repeated one, puts the key on the
 // numbers and ties the items to their note.
 TEST_P(Banco, NumerosDeNotaUnicosSemPerderLinhasAntigas) {
-  {
-    QSqlDatabase db = GetParam() == TMotorBanco::SQLite ? QSqlDatabase::addDatabase("QSQLITE", "vizu-v2")
-                                                         : QSqlDatabase::addDatabase("QPSQL", "vizu-v2");
-    db.setDatabaseName(GetParam() == TMotorBanco::SQLite ? parametros_.arquivo : parametros_.banco);
-    db.setHostName(parametros_.servidor);
-    db.setUserName(parametros_.usuario);
-    ASSERT_TRUE(db.open());
-    std::vector<TMigracao> ate2(MigracoesPadrao().begin(), MigracoesPadrao().begin() + 2);
-    MigrarEsquema(db, GetParam(), ate2);
+  PrepararVersao(2, [](QSqlDatabase& db) {
     const char* chaveA = "35240311222333000181550010000000071000000010";
     const char* chaveB = "35240311222333000181550010000000071000000029";
     const char* chaveC = "35240311222333000181550010000000081000000035";
@@ -151,9 +160,7 @@ TEST_P(Banco, NumerosDeNotaUnicosSemPerderLinhasAntigas) {
           QString("INSERT INTO ItensVendaNfe (NumeroNota, CodProduto, Qtde) VALUES (8, 1, 2)"),
           QString("INSERT INTO ItensVendaNfe (NumeroNota, CodProduto, Qtde) VALUES (7, 1, 1)")})
       ExecutarDireto(db, sql);
-    db.close();
-  }
-  QSqlDatabase::removeDatabase("vizu-v2");
+  });
 
   auto d = Abrir();
   EXPECT_EQ(VersaoDoEsquema(d->Conexao()), static_cast<int>(MigracoesPadrao().size()));
@@ -192,6 +199,47 @@ TEST_P(Banco, NumerosDeNotaUnicosSemPerderLinhasAntigas) {
   TConsulta dup(*d, "insert into VendaNfe (numNota, Status, ambiente, modelo, serie, CnpjEmitente) values "
                     "(8, 0, '2', '55', '001', '11222333000181')");
   EXPECT_THROW(dup.Executar(), EVIZuDados);
+}
+
+// A database of the version that kept a correction letter to 200
+// characters: its letters and its counter stay, and from then on a letter's
+// whole text (up to 1000 characters, as the event carries it) is kept.
+TEST_P(Banco, CartaDeCorrecaoGuardadaInteira) {
+  PrepararVersao(5, [](QSqlDatabase& db) {
+    for (const char* numero : {"7", "8"})
+      ExecutarDireto(db, QString("INSERT INTO ControleCCorrecao (NumeroNfe, Correcao) VALUES ('%1', "
+                                 "'ONDE SE LE RUA A LEIA-SE RUA B')").arg(numero));
+    ExecutarDireto(db, "DELETE FROM ControleCCorrecao WHERE NumeroNfe = '8'");
+  });
+  auto d = Abrir();
+  EXPECT_EQ(VersaoDoEsquema(d->Conexao()), static_cast<int>(MigracoesPadrao().size()));
+  QString inteira;
+  for (int i = 0; inteira.size() < 1000; ++i) inteira += QString::fromUtf8("CORREÇÃO %1 ").arg(i, 3, 10, QChar('0'));
+  inteira.truncate(1000);
+  TConsulta p(*d, "insert into ControleCCorrecao (NumeroNfe, Correcao) values (:P0, :P1)");
+  p.SetParametro(0, "9");
+  p.SetParametro(1, inteira);
+  p.Executar();
+  p.SetParametro(0, "10");
+  p.SetParametro(1, inteira + "X");  // the width still binds
+  p.Executar();
+  TConsulta q(*d, "select Codigo, NumeroNfe, Correcao from ControleCCorrecao order by Codigo");
+  q.Abrir();
+  ASSERT_EQ(q.Quantidade(), 3);
+  EXPECT_EQ(q.Texto("NumeroNfe"), "7");
+  EXPECT_EQ(q.Texto("Correcao"), "ONDE SE LE RUA A LEIA-SE RUA B");
+  q.Proximo();
+  EXPECT_EQ(q.Inteiro("Codigo"), 3);  // the code of the letter deleted is not given again
+  EXPECT_EQ(q.Texto("Correcao"), inteira);
+  q.Proximo();
+  EXPECT_EQ(q.Texto("Correcao"), inteira);
+  if (GetParam() == TMotorBanco::SQLite) {
+    // The table declares what the program keeps, as a new database does.
+    QSqlQuery c(d->Conexao());
+    ASSERT_TRUE(c.exec("SELECT type FROM pragma_table_info('ControleCCorrecao') WHERE name = 'Correcao'") &&
+                c.next());
+    EXPECT_EQ(c.value(0).toString(), "VARCHAR(1000)");
+  }
 }
 
 // Programs started at once on an empty database (each its own process): one

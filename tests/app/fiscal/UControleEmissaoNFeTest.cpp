@@ -15,6 +15,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTabWidget>
 
 #include <filesystem>
@@ -1028,6 +1029,28 @@ TEST_F(ControleEmissaoNFeTela, CartaDeCorrecaoImpressaDoRegistroGuardado) {
   for (const char* s : {"Carta de Correção Eletrônica", "EMPRESA TESTE LTDA", "12/03/2024", "ONDE SE LE RUA A LEIA-SE RUA B",
                         "135240000000077", teste::kChaveTeste, "Evento registrado e vinculado a NF-e"})
     EXPECT_NE(texto.find(s), std::string::npos) << s;
+
+  // A letter as long as the event may carry (1000 characters) is printed
+  // whole, on its page, above the authority's answer.
+  QString longa;
+  for (int i = 1; longa.size() < 1000; ++i) longa += QString("ONDE SE LE ITEM %1 LEIA PECA %1; ").arg(i);
+  longa.truncate(999);
+  longa += '.';
+  ins.SetParametro(4, longa);
+  ins.Executar();
+  anterior = InstalarVisualizadorRelatorio([&](TRelatorioParaVisualizar& r) {
+    EXPECT_EQ(r.trabalho.TotalPaginas(), 1);
+    r.trabalho.GravarPDF(banco_.raiz() + "longa.pdf");
+  });
+  EXPECT_TRUE(tela_->ImprimirCartaCorrecao(2));
+  InstalarVisualizadorRelatorio(std::move(anterior));
+  ASSERT_EQ(teste::Executar("pdftotext " + banco_.raiz() + "longa.pdf -", &texto), 0) << texto;
+  // (pdftotext breaks the lines where the letter wraps them)
+  auto semEspacos = [](QString t) { return t.remove(QRegularExpression("\\s")); };
+  const QString impresso = semEspacos(QString::fromStdString(texto));
+  const qsizetype carta = impresso.indexOf(semEspacos(longa));
+  EXPECT_GE(carta, 0) << texto;
+  EXPECT_LT(carta, impresso.indexOf("Eventoregistrado")) << texto;
 }
 
 TEST_F(ControleEmissaoNFeTela, AvisoDeErroMostraMotivoESolucaoSemEdicao) {
