@@ -42,6 +42,29 @@ const std::vector<QString>& TextosPagamento() {
   return textos;
 }
 
+QString TextoHoraSaida(const QTime& hora) { return hora.toString(QStringLiteral("HH:mm")); }
+
+QTime LerHoraSaida(const QString& texto) {
+  // The time as a whole: "12345" or "25:00" is no time.
+  QTime hora;
+  if (texto.size() == 5 && texto[2] == ':') hora = QTime::fromString(texto, QStringLiteral("HH:mm"));
+  if (!hora.isValid())
+    throw std::invalid_argument(
+        QStringLiteral("Campo \"Hora saída\": '%1' não é uma hora (escreva como hh:mm)").arg(texto).toStdString());
+  return hora;
+}
+
+TfscECFModRef ModeloCupomReferenciado(const QString& texto) {
+  bool ok = false;
+  const TfscECFModRef modelo = TextoParaECFModRef(ok, texto.trimmed().toStdString());
+  if (!ok || modelo == ECFModRefVazio)
+    throw std::invalid_argument(QStringLiteral("Campo \"Modelo\": '%1' não é modelo de cupom fiscal (informe 2B, 2C "
+                                               "ou 2D)")
+                                    .arg(texto)
+                                    .toStdString());
+  return modelo;
+}
+
 namespace {
 
 using venda::Moeda;
@@ -203,9 +226,10 @@ void TMontadorNFeVenda::MontarIdentificacao(TNFe& nfe, const TDadosVendaProduto&
   ide.nNF = LerInteiroTela(venda.numeroNota);
   const QDateTime agora = Relogio();
   ide.dEmi = ParaTDateTime(agora);
-  const TDateTime saida = venda.saidaIgualEmissao ? ide.dEmi : ParaTDateTime(venda.dataHoraSaida);
-  if (!venda.saidaIgualEmissao && !venda.dataHoraSaida.isValid())
-    throw std::invalid_argument("Data e hora de saída inválida");
+  // The exit date and time as the screen shows them, in the issuer's
+  // state's time as the emission's is.
+  const TDateTime saida =
+      venda.saidaIgualEmissao ? ide.dEmi : ParaTDateTime(QDateTime(venda.dataSaida, LerHoraSaida(venda.horaSaida)));
   ide.dSaiEnt = saida;
   ide.hSaiEnt = saida;
   ide.tpNF = venda.tipoDocumento.startsWith(QLatin1String("1")) ? tnSaida : tnEntrada;
@@ -239,7 +263,7 @@ void TMontadorNFeVenda::MontarIdentificacao(TNFe& nfe, const TDadosVendaProduto&
   if (venda.referenciarNFe) ide.NFref.Add()->refNFe = S(venda.chaveReferenciada);
   if (venda.referenciarCupom) {
     TNFrefCollectionItem* r = ide.NFref.Add();
-    r->RefECF.modelo = ECFModRef2B;
+    r->RefECF.modelo = ModeloCupomReferenciado(venda.modeloCupom);
     r->RefECF.nECF = S(venda.numeroCupom);
     r->RefECF.nCOO = S(venda.numeroCOO);
   }

@@ -47,6 +47,7 @@
 #include "invoice/UClienteDaTela.h"
 #include "invoice/UControlesTela.h"
 #include "invoice/UDialogosVenda.h"
+#include "invoice/UVendaProdutoDados.h"
 
 namespace vizu {
 
@@ -72,10 +73,6 @@ QComboBox* Lista(QWidget* pai, const QStringList& itens, int inicio) {
 using controles::Filtrar;
 using controles::Grade;
 using controles::Limitar;
-
-// The message of a text that is no number (the platform's conversion error).
-
-QString Hhmm(const QTime& t) { return t.toString("HH:mm"); }
 
 }  // namespace
 
@@ -832,6 +829,8 @@ void TFVendaProduto::MontarTela() {
            {Edit36, "Edit36"},       {edDescricao, "edDescricao"}, {Edit33, "Edit33"},
            {edNaturezaOpera, "edNaturezaOpera"}, {edtcMun, "edtcMun"}, {Edit22, "Edit22"}})
     w->setObjectName(QString::fromLatin1(nome));
+  Edit73->setObjectName(QStringLiteral("Edit73"));
+  Edit86->setObjectName(QStringLiteral("Edit86"));
   // Field exits.
   for (QWidget* w : {static_cast<QWidget*>(Edit73), static_cast<QWidget*>(edFrete), static_cast<QWidget*>(edSeguro),
                      static_cast<QWidget*>(Edit12), static_cast<QWidget*>(Edit13), static_cast<QWidget*>(Edit71),
@@ -939,7 +938,7 @@ void TFVendaProduto::FormShow() {
   SG->setItem(0, 1, new QTableWidgetItem("NÚMERO"));
   edFrete->setText("0");
   edSeguro->setText("0");
-  Edit73->setText(Hhmm(AgoraNaUF().time()));
+  Edit73->setText(TextoHoraSaida(AgoraNaUF().time()));
   edNaturezaOpera->clear();
   if (FAmbiente.dados == nullptr) return;
   try {
@@ -1153,16 +1152,16 @@ void TFVendaProduto::cbConsumidorFinalChange() {
   cbIpinaBaseIcms->setCurrentIndex(cbConsumidorFinal->currentIndex() == 1 ? 1 : 0);
 }
 
-void TFVendaProduto::DTDataSaidaChange() { Edit73->setText(AgoraNaUF().time().toString("HH:mm:ss")); }
+// The time written is one the field's check and the builder read back.
+void TFVendaProduto::DTDataSaidaChange() { Edit73->setText(TextoHoraSaida(AgoraNaUF().time())); }
 
 bool TFVendaProduto::Edit73Exit() {
   if (CheckBox1->isChecked()) return true;
-  if (Edit73->text().isEmpty()) Edit73->setText(Hhmm(AgoraNaUF().time()));
-  // The time is checked as a whole: "12345" or "25:00" is no time.
-  const QString t = Edit73->text();
+  if (Edit73->text().isEmpty()) Edit73->setText(TextoHoraSaida(AgoraNaUF().time()));
   QTime hora;
-  if (t.size() == 5 && t[2] == ':') hora = QTime::fromString(t, "HH:mm");
-  if (!hora.isValid()) {
+  try {
+    hora = LerHoraSaida(Edit73->text());
+  } catch (const std::invalid_argument&) {
     AvisoVenda("Formato de hora inválido\rCorreto: \"hh:mm\"");
     return false;
   }

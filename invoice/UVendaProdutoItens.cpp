@@ -473,6 +473,14 @@ void TFVendaProduto::SpeedButton8Click() {
     AvisoVenda("Necessário marcar opção Referenciar");
     return;
   }
+  // The note carries the model typed: one the layout allows.
+  try {
+    ModeloCupomReferenciado(Edit86->text());
+  } catch (const std::invalid_argument& e) {
+    AvisoVenda(QString::fromUtf8(e.what()));
+    Edit86->setFocus();
+    return;
+  }
   Acrescentar(Memo3, "  CUPOM REFERENCIADO :" + EdNumeroCupom->text().trimmed() + ". ");
   MostrarPagina(TabSheet4);
   InformacaoVenda("Documento referenciado com sucesso");

@@ -2234,6 +2234,81 @@ TEST_F(VendaPelaJanelaPrincipal, HorariosNoFusoDoEstadoQualquerQueSejaODoComputa
   }
 }
 
+// What "Dados da NF-e" holds reaches the note as the screen shows it. With
+// "Data Saída = Data Emissão" unchecked, the exit date is picked on its
+// calendar and the time the screen writes with it is left as written: the
+// note carries that date and time, in the issuer's state's time (the test
+// runs again under TZ=UTC), and the DANFE prints them. A coupon referenced
+// with a model the layout does not allow is refused naming the field, at
+// the reference and at "Emitir" (nothing sent); one of model "2D" is on the
+// note and the DANFE as typed.
+TEST_F(VendaPelaJanelaPrincipal, SaidaEscolhidaECupomReferenciadoVaoComoNaTela) {
+  TFVendaProduto& t = AbrirVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  QApplication::setActiveWindow(menu_.get());
+  t.PageControl2->setCurrentWidget(t.TabSheet1);
+  t.PageControl1->setCurrentWidget(t.TabSheet8);
+  t.CheckBox1->click();
+  ASSERT_FALSE(t.CheckBox1->isChecked());
+  // The next day, on the date's calendar as the keyboard moves it.
+  t.DTDataSaida->setFocus();
+  t.DTDataSaida->setCurrentSection(QDateTimeEdit::DaySection);
+  QTest::keyClick(t.DTDataSaida, Qt::Key_Up);
+  ASSERT_EQ(t.DTDataSaida->date(), QDate(2024, 3, 11));
+  const QString hora = t.Edit73->text();
+  // The time shown is the issuer's state's (12:00 there; 09:00 when the
+  // computer's 12:00 is UTC's).
+  EXPECT_EQ(hora, DataHoraQt(DataHoraAtualNaUF(menu_->VIZuNFe())).toString("HH:mm"));
+  roteiro_->pedidos.clear();
+  t.Edit73->setFocus();
+  t.edNaturezaOpera->setFocus();  // the time left as the screen wrote it
+  EXPECT_TRUE(Perguntas().isEmpty()) << Perguntas().join('|').toStdString();
+  EXPECT_EQ(t.Edit74->text(), "11/03/2024 " + hora + ":00");
+
+  t.PageControl1->setCurrentWidget(t.TabSheet11);
+  t.cbRefCupom->setChecked(true);
+  t.Edit86->setFocus();
+  QTest::keyClicks(t.Edit86, "2x");
+  QTest::keyClicks(t.EdNumeroCupom, "123");
+  QTest::keyClicks(t.EdNCOO, "654321");
+  const QString recusa =
+      QString::fromUtf8("Campo \"Modelo\": '2X' não é modelo de cupom fiscal (informe 2B, 2C ou 2D)");
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Ok)};
+  t.SpeedButton8Click();
+  EXPECT_EQ(Perguntas(), QStringList{recusa});
+  EXPECT_TRUE(t.Memo3->toPlainText().isEmpty());
+  // Emitted as it stands: refused before the question, nothing sent.
+  roteiro_->pedidos.clear();
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Ok)};
+  t.BitBtn2->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Perguntas(), QStringList{recusa});
+  EXPECT_TRUE(Status().empty());
+  EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), 0);
+  EXPECT_EQ(t.PageControl1->currentWidget(), t.TabSheet11);
+
+  t.Edit86->setFocus();
+  t.Edit86->selectAll();
+  QTest::keyClicks(t.Edit86, "2d");
+  EXPECT_EQ(t.Edit86->text(), "2D");
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Ok)};  // "Documento referenciado com sucesso"
+  t.SpeedButton8Click();
+  roteiro_->pedidos.clear();
+  Emitir(t);
+  ASSERT_EQ(Status(), std::vector<int>{100}) << avisos_.join('\n').toStdString() << Perguntas().join('|').toStdString();
+  const std::string xml =
+      teste::LerArquivo((menu_->GetEnderecoXML() + Linha("chaveNfe") + "-nfe.xml").toStdString());
+  EXPECT_NE(xml.find("<dhSaiEnt>2024-03-11T" + hora.toStdString() + ":00-03:00</dhSaiEnt>"), std::string::npos)
+      << xml.substr(0, xml.find("</ide>"));
+  EXPECT_NE(xml.find("<refECF><mod>2D</mod><nECF>123</nECF><nCOO>654321</nCOO></refECF>"), std::string::npos)
+      << xml.substr(0, xml.find("</ide>"));
+  ASSERT_EQ(impressoes_, 1);
+  std::string danfe;
+  ASSERT_EQ(teste::Executar("pdftotext '" + pasta_ + "danfe1.pdf' -", &danfe), 0) << danfe;
+  for (const std::string& impresso : {std::string("11/03/2024"), hora.toStdString(), std::string("modelo: 2D")})
+    EXPECT_NE(danfe.find(impresso), std::string::npos) << impresso << "\n" << danfe;
+}
+
 // ---- A session of the program that ended before its note's answer ----------------------
 
 // The earlier session is a process of its own: the workstation of the

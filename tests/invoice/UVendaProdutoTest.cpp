@@ -377,6 +377,7 @@ TEST_F(VendaProdutoTela, NotaPreenchidaPelaTela) {
   t().SpeedButton4Click();
   EXPECT_FALSE(t().SpeedButton4->isEnabled());
   t().cbRefCupom->setChecked(true);
+  t().Edit86->setText("2C");
   t().EdNumeroCupom->setText("123");
   roteiro_->respostas.push_back(kOk);
   t().SpeedButton8Click();
@@ -658,7 +659,7 @@ TEST_F(VendaProdutoTela, QuantidadeEPrecoLidosPorInteiro) {
 
 TEST_F(VendaProdutoTela, HoraDeSaidaConferidaPorInteiro) {
   t().CheckBox1->setChecked(false);
-  for (const char* ruim : {"123", "12345", "25:00", "12:60"}) {
+  for (const char* ruim : {"123", "12345", "25:00", "12:60", "12:30:00"}) {
     t().Edit73->setText(ruim);
     roteiro_->respostas.push_back(kOk);
     EXPECT_FALSE(t().Edit73Exit()) << ruim;
@@ -668,6 +669,10 @@ TEST_F(VendaProdutoTela, HoraDeSaidaConferidaPorInteiro) {
   t().Edit73->setText("08:15");
   EXPECT_TRUE(t().Edit73Exit());
   EXPECT_EQ(t().Edit74->text(), "04/03/2026 08:15:00");
+  // Another date picked: the time the screen writes is one its check takes.
+  t().DTDataSaida->setDate(QDate(2026, 3, 5));
+  EXPECT_TRUE(t().Edit73Exit()) << t().Edit73->text().toStdString();
+  EXPECT_EQ(t().Edit74->text(), "05/03/2026 " + t().Edit73->text() + ":00");
 }
 
 TEST_F(VendaProdutoTela, CobrancaRecusas) {
