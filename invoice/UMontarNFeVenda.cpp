@@ -19,6 +19,7 @@
 #include "foundation/fiscal/fscAuxiliar.h"
 #include "foundation/fiscal/VIZuDFeUtil.h"
 #include "foundation/tables/VIZuIBPTax.h"
+#include "invoice/UTributosAproximados.h"
 #include "foundation/base/VIZuRecursos.h"
 #include "foundation/util/VIZuUtilDateTime.h"
 #include "foundation/util/VIZuUtilMath.h"
@@ -100,6 +101,7 @@ void Acrescentar(QStringList& memo, const QString& texto) {
 }
 
 using venda::Avisar;
+using venda::BandeiraDoCartao;
 
 [[noreturn]] void Parar(const QString& texto, const QString& campo = {}) {
   Avisar(texto);
@@ -706,42 +708,15 @@ void TMontadorNFeVenda::CalcularICMSSTRetido(TDetCollectionItem& det, Currency b
   RegraFCPSTRetido(det, baseItem);
 }
 
-void TMontadorNFeVenda::TributoAproximadoCSV(TDetCollectionItem& det, const QString& ncm) {
-  const std::string arquivo = PastaIBPT + "TabelaIBPTax" + S(FDados.QEmitente.Texto("UF").trimmed()) + ".csv";
-  FIBPTax->AbrirTabela(arquivo);
-  std::string ex, descricao;
-  std::int32_t tabela = 0;
-  double fedNac = 0, fedImp = 0, estadual = 0, municipal = 0;
-  if (FIBPTax->Itens().Count() == 0) throw std::runtime_error("Tabela de itens ainda não foi aberta!");
-  if (!FIBPTax->Procurar(S(ncm), ex, descricao, tabela, fedNac, fedImp, estadual, municipal, false)) {
-    fedNac = estadual = municipal = 0;
-  }
-  // First kept with four decimals, then rounded to cents.
-  const Currency base = det.Prod.vProd - det.Prod.vDesc;
-  const Currency quatro = base * (DeReal(fedNac) + DeReal(estadual) + DeReal(municipal)) / Currency(100);
-  const Currency valor = Centavos(quatro);
-  det.Imposto.vTotTrib = valor;
-  FSomas.tributosAproximados += valor;
-}
-
 void TMontadorNFeVenda::CalcularTributoAproximado(TDetCollectionItem& det, const QString& ncm) {
-  if (FDados.QEmitente.Texto("FonteInforma") == QLatin1String("IBPT")) {
-    TributoAproximadoCSV(det, ncm);
-    return;
-  }
-  TConsulta& q = FDados.QIbpt;
-  q.SetSQL("select * from ibpt with (noLock) where ncm=:P0");
-  q.SetParametro(0, ncm);
-  q.Abrir();
-  if (q.Vazia()) {
+  const std::optional<TTaxasAproximadas> taxas = TaxasAproximadas(FDados, FDados.QEmitente, *FIBPTax, PastaIBPT, ncm);
+  if (!taxas) {
     Avisar(QStringLiteral("Atenção o NCM deste produto não foi localizado na tabela universal do IBPT\r"
                           "Necessário cadastro manualmente."));
     return;
   }
-  const Currency taxa = DeReal(q.Real("nacionalfederal")) + DeReal(q.Real("estadual")) + DeReal(q.Real("municipal"));
   // The item's value less its discount, as the item carries them.
-  const Currency base = det.Prod.vProd - det.Prod.vDesc;
-  const Currency valor = PercentualEmCentavos(base, taxa);
+  const Currency valor = TributoAproximado(det.Prod.vProd - det.Prod.vDesc, *taxas).total;
   det.Imposto.vTotTrib = valor;
   FSomas.tributosAproximados += valor;
 }
@@ -767,7 +742,7 @@ void TMontadorNFeVenda::MontarCobrancaEm(TNFe& nfe, const TDadosVendaProduto& ve
     pag.tpIntegra = static_cast<TtpIntegra>(std::clamp(venda.cartaoTpIntegra, 0, 2));
     pag.CNPJ = S(venda.cartaoCnpj);
     pag.cAut = S(venda.cartaoAutorizacao);
-    pag.tBand = static_cast<TfscBandeiraCartao>(venda.cartaoBandeira);
+    pag.tBand = BandeiraDoCartao(venda.cartaoBandeira);
   }
   if (venda.duplicatas.empty()) return;
   // The bill carries this build's totals: products, freight, insurance and

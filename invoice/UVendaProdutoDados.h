@@ -89,7 +89,7 @@ struct TDadosVendaProduto {
   QString descricaoPagamento99;
   int cartaoTpIntegra = 0;  // 0: no card data
   QString cartaoCnpj;
-  int cartaoBandeira = 0;
+  QString cartaoBandeira;  // the brand's code ("01" ... "99"), empty: none
   QString cartaoAutorizacao;
 
   // Billing

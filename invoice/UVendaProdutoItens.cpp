@@ -362,7 +362,7 @@ void TFVendaProduto::GuardarDescricaoPagamento99(const QString& texto) { Descric
 void TFVendaProduto::cbPagChange() {
   vtpIntegra = 0;
   vcnpjInstPagto.clear();
-  vtBand = 0;
+  vtBand.clear();
   vcAut.clear();
   vtroco = 0;
   DescricaoPagamento99.clear();

@@ -358,7 +358,7 @@ TEST_F(VendaProdutoTela, NotaPreenchidaPelaTela) {
   t().cbPag->setCurrentText("03-Cartão de Crédito");
   EXPECT_EQ(t().vtpIntegra, 1);
   EXPECT_EQ(t().vcnpjInstPagto, "01027058000191");
-  EXPECT_EQ(t().vtBand, 27);
+  EXPECT_EQ(t().vtBand, "99");
   EXPECT_EQ(t().vcAut, "A1");
   // Changing away from a card clears what was captured.
   modal_ = nullptr;
@@ -932,7 +932,7 @@ TEST_F(VendaProdutoTela, CartaoFechadoSemConfirmarEPagamento99) {
   EXPECT_EQ(Mensagens(), (QStringList{"CNPJ Deve conter apenas número", "Código Autorização inválido",
                                       "Operadora não localizada"}));
   EXPECT_EQ(t().vtpIntegra, 0);
-  EXPECT_EQ(t().vtBand, 0);
+  EXPECT_TRUE(t().vtBand.isEmpty());
   EXPECT_TRUE(t().vcAut.isEmpty());
 
   modal_ = [this](QDialog& dlg) {
