@@ -70,8 +70,32 @@ class IVIZuDialogos {
   virtual void PedirSaida() = 0;
 };
 
+// A question or dialog open before the person, for the scope of the object:
+// the front of the service below holds one for every request it hands on
+// (a message box runs an event loop of its own until it is answered), and
+// so does every modal window the program runs. Work started by a timer must
+// not run inside one (the person is answering about what it would change):
+// it waits while Aberta() is true.
+class TPerguntaAberta {
+ public:
+  TPerguntaAberta() { ++Contagem(); }
+  ~TPerguntaAberta() { --Contagem(); }
+  TPerguntaAberta(const TPerguntaAberta&) = delete;
+  TPerguntaAberta& operator=(const TPerguntaAberta&) = delete;
+
+  // A question held open above, or any modal window of the application.
+  static bool Aberta();
+
+ private:
+  static int& Contagem() {
+    static int contagem = 0;
+    return contagem;
+  }
+};
+
 // The service in force (the Qt dialogs until another is installed). Any
-// request first closes the wait window, as a modal window would.
+// request first closes the wait window, as a modal window would, and holds
+// a TPerguntaAberta until it is answered.
 IVIZuDialogos& Dialogos();
 // Installs a service; null restores the Qt dialogs. Returns the previous one.
 std::unique_ptr<IVIZuDialogos> InstalarDialogos(std::unique_ptr<IVIZuDialogos> servico);
