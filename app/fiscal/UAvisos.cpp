@@ -176,9 +176,6 @@ TExibicaoAviso InstalarExibicaoAvisos(TExibicaoAviso exibicao) {
   return anterior;
 }
 
-int ExibirAviso(QDialog& aviso) {
-  const TPerguntaAberta aberta;
-  return ExibicaoInstalada() ? ExibicaoInstalada()(aviso) : aviso.exec();
-}
+int ExibirAviso(QDialog& aviso) { return ExecutarModal(aviso, ExibicaoInstalada()); }
 
 }  // namespace vizu

@@ -42,11 +42,7 @@ Painel* PainelDoControle(TFControleEmissaoNFe& c, QFrame*& lugar) {
 }  // namespace
 
 void ExecutarModalPelaLigacao(const TLigacaoTelas& ligacao, QDialog& dialogo) {
-  const TPerguntaAberta aberta;
-  if (ligacao.executarModal)
-    ligacao.executarModal(dialogo);
-  else
-    dialogo.exec();
+  ExecutarModal(dialogo, ligacao.executarModal);
 }
 
 void MostrarPelaLigacao(const TLigacaoTelas& ligacao, QWidget* tela) {

@@ -560,11 +560,11 @@ struct TLinhaDoAviso {
   double valor = 0;
 };
 
-// The outcome as the person is told it: a refusal kept at 1 ("694 -
-// Rejeição: ...") is named by its code.
+// The outcome as the person is told it: an answer kept with its code in
+// the text (a refusal at 1, "694 - Rejeição: ..."; a voided number at 102,
+// "206 - Rejeição: ...") is named by that code.
 void NomearDesfecho(TNotaNomeada& nota) {
   static const QRegularExpression codigo(QStringLiteral("^(\\d+) - (.*)$"));
-  if (nota.status != 1) return;
   if (const QRegularExpressionMatch m = codigo.match(nota.descricao.trimmed()); m.hasMatch()) {
     nota.status = m.captured(1).toInt();
     nota.descricao = m.captured(2);

@@ -102,6 +102,19 @@ bool TPerguntaAberta::Aberta() {
                             QApplication::activeModalWidget() != nullptr);
 }
 
+int ExecutarModal(QDialog& janela, const std::function<int(QDialog&)>& executar) {
+  const TPerguntaAberta aberta;
+  return executar ? executar(janela) : janela.exec();
+}
+
+void ExecutarModal(QDialog& janela, const std::function<void(QDialog&)>& executar) {
+  const TPerguntaAberta aberta;
+  if (executar)
+    executar(janela);
+  else
+    janela.exec();
+}
+
 IVIZuDialogos& Dialogos() { return Frente(); }
 
 std::unique_ptr<IVIZuDialogos> InstalarDialogos(std::unique_ptr<IVIZuDialogos> servico) {

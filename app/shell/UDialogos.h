@@ -10,9 +10,11 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
+class QDialog;
 class QPrinter;
 
 namespace vizu {
@@ -92,6 +94,12 @@ class TPerguntaAberta {
     return contagem;
   }
 };
+
+// Runs a modal window holding the question open: through `executar` when
+// given (the way the window's owner runs it, or a test), else exec(). Every
+// modal window of the program runs through here.
+int ExecutarModal(QDialog& janela, const std::function<int(QDialog&)>& executar = {});
+void ExecutarModal(QDialog& janela, const std::function<void(QDialog&)>& executar);
 
 // The service in force (the Qt dialogs until another is installed). Any
 // request first closes the wait window, as a modal window would, and holds

@@ -287,8 +287,7 @@ TFMenu::TFMenu(TOpcoesMenu opcoes, QWidget* pai) : QMainWindow(pai), FOpcoes(std
   // it through Opcoes() and the control screen's links): each holds the
   // question open while it runs, whoever runs it.
   FOpcoes.executarModal = [executar = std::move(FOpcoes.executarModal)](QDialog& d) {
-    const TPerguntaAberta aberta;
-    return executar ? executar(d) : d.exec();
+    return ExecutarModal(d, executar);
   };
   FRaiz = FOpcoes.raiz.empty() ? PastaRaiz() : FOpcoes.raiz;
   if (!FRaiz.empty() && FRaiz.back() != '/') FRaiz += '/';
