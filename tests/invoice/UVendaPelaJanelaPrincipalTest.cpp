@@ -2794,7 +2794,8 @@ TEST_F(SessaoEncerrada, RecusaDaCopiaMortaTomadaPelaProximaVendaAvisadaNoLogin) 
 // modal window open over it. The second look does not run inside: nothing
 // is asked of the authority, no row changes, and the note the screen read
 // stays in the component until the answer; the note is then registered
-// from it, and the second look comes after.
+// from it, and the second look comes after. It stops when the program is
+// left.
 TEST_F(VendaPelaJanelaPrincipal, SegundaOlhadaNaoEntraNaPerguntaDaRelacaoDeXml) {
   Entrar();
   // A note whose row is gone: its file, in this month's folder, is listed
@@ -2889,6 +2890,13 @@ TEST_F(VendaPelaJanelaPrincipal, SegundaOlhadaNaoEntraNaPerguntaDaRelacaoDeXml) 
     EXPECT_EQ(pendente.Inteiro("Status"), 100) << Perguntas().join("\n--\n").toStdString();
     EXPECT_GT(sefaz_->TotalRegistros(), pedidos);
   }
+
+  // Leaving the program: the second look does not come any more.
+  timer->start(60000);
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Ok), RespostaJanela(TResultadoModal::Sim)};
+  menu_->Sair();
+  EXPECT_EQ(roteiro_->saidasPedidas, 1);
+  EXPECT_FALSE(timer->isActive());
 }
 
 }  // namespace
