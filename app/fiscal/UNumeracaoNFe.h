@@ -351,9 +351,9 @@ TNotaSaneada SanearNota(TDados& dados, TVIZuNFe& nfe, int id, const QString& cha
 // is such a row. With `estacao` (the workstation asking), the rows of
 // copies of this machine that have ended are asked about at once: the grace
 // is for sends still running, and theirs are not. `saneadas` receives each
-// row that changed, with the answer that settled it; a row of another
-// workstation keeps the mark that its outcome is still to be told there
-// (AnotarDesfechoParaQuemEnviou). The query's 217 for a note sent within
+// row that changed, with the answer that settled it (and who sent it); the
+// outcome of a row of another workstation is kept as a notice, to be told
+// at that workstation's computer (AnotarDesfechoParaQuemEnviou). The query's 217 for a note sent within
 // the grace, whose batch's receipt has not answered, is no answer yet: the
 // batch may still be in process; the row stays pending and is asked again
 // once the grace has passed.

@@ -538,7 +538,8 @@ TEST_F(ControleEmissaoNFeTela, NotaDeCopiaEncerradaPerguntadaLogoEAvisadaAquiSo)
 // workstation settled itself, not a control screen's settling of this
 // computer's own note (its person saw it), and nothing for a row without an
 // outcome. Told at another computer, a notice stays; its number freed and
-// taken by a new note since, it still names the note it is about.
+// taken by a new note since, it still names the note it is about. A voiding
+// elsewhere of a sent note's number is told too.
 TEST_F(ControleEmissaoNFeTela, DesfechoAvisadoUmaVezSoAoComputadorQueEnviou) {
   const QString maquina = MaquinaDaEstacao(EstacaoAtual());
   const QStringList instancia = InstanciaAtual().split('.');
@@ -610,6 +611,26 @@ TEST_F(ControleEmissaoNFeTela, DesfechoAvisadoUmaVezSoAoComputadorQueEnviou) {
   EXPECT_EQ(depois[0].status, 100);
   EXPECT_EQ(depois[0].chave, QString::number(1).rightJustified(44, '0'));
   EXPECT_EQ(depois[0].estacao, morta);
+
+  // A voiding by another workstation of the number of a note sent with its
+  // answer unknown: not authorised, and told so.
+  Semear({20, QDateTime(QDate::currentDate(), QTime(0, 0)), 11, "Necessário reenviar",
+          QString::number(20).rightJustified(44, '0')});
+  TConsulta enviada(banco_.dados(), "update VendaNfe set Enviada=1, serie='001', Estacao=:P0 where numNota=20");
+  enviada.SetParametro(0, morta);
+  enviada.Executar();
+  TNumerosInutilizados v;
+  v.cnpjEmitente = cnpj;
+  v.ambiente = "2";
+  v.inicial = v.final_ = 20;
+  v.motivo = "Inutilizacao de numero homologado";
+  v.estacao = "OUTRA-ESTACAO#x";
+  ASSERT_EQ(MarcarNumerosInutilizados(banco_.dados(), v), 1);
+  const auto inutilizada = DesfechosParaAvisar(banco_.dados(), cnpj, "2", EstacaoAtual());
+  ASSERT_EQ(inutilizada.size(), 2u);
+  EXPECT_EQ(inutilizada[0].numero, 20);
+  EXPECT_EQ(inutilizada[0].status, 102);
+  EXPECT_EQ(inutilizada[0].cliente, "CLIENTE 20");
 }
 
 // A row that an earlier version left authorised without its proof (status
