@@ -1204,10 +1204,7 @@ void TFVendaAtivo::cbPagChange() {
     return;
   }
   TfrmDadosCartao d(Dados(), this);
-  if (FAmbiente.executarModal)
-    FAmbiente.executarModal(d);
-  else
-    d.exec();
+  ExecutarModal(d, FAmbiente.executarModal);
   vtpIntegra = d.vDCtpIntegra;
   vcnpjInstPagto = d.vDCcnpjInstPagto;
   vtBand = d.vDCtBand;

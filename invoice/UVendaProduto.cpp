@@ -855,13 +855,7 @@ QString TFVendaProduto::PastaFixa(const char* nome) const {
   return r + QString::fromLatin1(nome) + "/";
 }
 
-void TFVendaProduto::ExecutarModal(QDialog& d) {
-  if (FAmbiente.executarModal) {
-    FAmbiente.executarModal(d);
-  } else {
-    d.exec();
-  }
-}
+void TFVendaProduto::ExecutarModal(QDialog& d) { vizu::ExecutarModal(d, FAmbiente.executarModal); }
 
 void TFVendaProduto::MostrarPagina(QWidget* pagina) { PageControl2->setCurrentWidget(pagina); }
 

@@ -92,11 +92,21 @@ std::vector<TTabela> Montar() {
         // EnviadaEm from version 4 on), so that no workstation asks again
         // within a few minutes.
         {"Recibo", T::Texto, 20, 0, 4}, {"SaneadaEm", T::DataHora, 0, 0, 4},
-        // 1 while the outcome of a note, settled by another copy or
-        // workstation or by a recovery, has not been told on the computer
-        // whose copy sent it (that copy had ended, or was not the one to
-        // learn it).
+        // Version 5 kept here the mark of an outcome still to be told;
+        // from version 7 on the notices are rows of DesfechoParaAvisar
+        // (the mark is no longer written).
         {"AvisoDesfecho", T::Inteiro, 0, 0, 5, "0"}}},
+      // The outcome of a note settled by someone other than the copy that
+      // sent it (a recovery, another copy or workstation, a control screen,
+      // a voiding), kept until a person at the computer of that copy has
+      // been told. Apart from the number's row, which another note may take
+      // meanwhile: the note's number, customer, value and key are kept as
+      // they were. One notice per sending workstation and key.
+      {"DesfechoParaAvisar",
+       {Id("id"), Txt("Estacao", 100), Txt("CnpjEmitente", 14), Txt("ambiente", 1), Int("numNota"),
+        Txt("chaveNfe", 44), Txt("Cliente", 60), Dec("Valor", 10, 2), Int("Status"), Txt("descStatus", 50),
+        Int("IdVenda"), Dh("AnotadoEm")},
+       7},
       {"ItensVendaNfe",
        {Id("id"), Int("NumeroNota"), Int("CodProduto"), Txt("Descricao", 50), Dec("Qtde", 13, 4), Dec("Preco", 10, 2),
         Dec("TotalItems", 10, 2), Txt("cfop", 5),
@@ -362,6 +372,19 @@ const std::vector<TMigracao>& MigracoesPadrao() {
       {4, [](QSqlDatabase& db, TMotorBanco motor) { CriarVersao(db, motor, 4); }},
       {5, [](QSqlDatabase& db, TMotorBanco motor) { CriarVersao(db, motor, 5); }},
       {6, [](QSqlDatabase& db, TMotorBanco motor) { AlargarColunas(db, motor, 6); }},
+      {7,
+       [](QSqlDatabase& db, TMotorBanco motor) {
+         CriarVersao(db, motor, 7);
+         // The marks of version 5 become notices: settled rows (not sent
+         // with the answer unknown, nor said not held) of a workstation.
+         Executar(db, "INSERT INTO DesfechoParaAvisar (Estacao, CnpjEmitente, ambiente, numNota, chaveNfe, Cliente, "
+                      "Valor, Status, descStatus, IdVenda) SELECT Estacao, CnpjEmitente, ambiente, numNota, chaveNfe, "
+                      "Cliente, Valor, Status, descStatus, id FROM VendaNfe WHERE AvisoDesfecho = 1 AND Status <> 0 "
+                      "AND NOT (Enviada = 1 AND Status IN (1, 11, 103, 104, 105, 217)) AND Estacao IS NOT NULL AND "
+                      "Estacao <> '' AND length(chaveNfe) = 44");
+         Executar(db, "UPDATE VendaNfe SET AvisoDesfecho = 0 WHERE AvisoDesfecho = 1");
+         Executar(db, "CREATE INDEX DesfechoParaAvisar_Nota ON DesfechoParaAvisar (Estacao, chaveNfe)");
+       }},
   };
   return migracoes;
 }

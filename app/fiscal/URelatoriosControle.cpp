@@ -429,7 +429,7 @@ void JanelaDeVisualizacao(TRelatorioParaVisualizar& r) {
   auto* layout = new QVBoxLayout(&janela);
   layout->addWidget(previa);
   layout->addLayout(botoes);
-  janela.exec();
+  ExecutarModal(janela);
 }
 
 }  // namespace
