@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     if (!argumentos.isEmpty()) {
       QCoreApplication aplicacao(argc, argv);
       int codigo = 0;
-      if (vizu::ExecutarPrimeiroUso(argumentos, std::cin, std::cout, codigo)) return codigo;
+      if (vizu::ExecutarPrimeiroUso(argumentos, std::cin, std::cout, std::cerr, codigo)) return codigo;
       std::cerr << "vizu: argumento desconhecido: " << argumentos[0].toStdString() << "\n" << kUso;
       return 2;
     }

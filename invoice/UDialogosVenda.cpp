@@ -386,7 +386,8 @@ void TfrmDadosCartao::SpeedButton1Click() {
   if (!MsgConfirma("Confirma os dados? ")) return;
   vDCtpIntegra = cbIntegracaoCartao->currentText().left(1).toInt();
   vDCcnpjInstPagto = cnpj;
-  vDCtBand = cbCodBandeira->currentIndex();
+  // The brand by its code, the two digits its item begins with.
+  vDCtBand = cbCodBandeira->currentText().left(2);
   vDCcAut = edtCodAutorizacao->text();
   vDCtroco = 0;
   accept();

@@ -84,7 +84,8 @@ class TfrmDadosCartao : public QDialog {
 
   int vDCtpIntegra = 0;
   QString vDCcnpjInstPagto;
-  int vDCtBand = 0;
+  // The brand's code ("01" for Visa ... "27", "99"); empty until confirmed.
+  QString vDCtBand;
   QString vDCcAut;
   int vDCtroco = 0;
 

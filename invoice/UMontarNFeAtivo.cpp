@@ -22,7 +22,10 @@
 #include "invoice/UICMSDoGrupo.h"
 #include "invoice/UNumeroTela.h"
 #include "invoice/UValoresItem.h"
+#include "invoice/UTributosAproximados.h"
 #include "invoice/UVendaAtivo.h"
+#include "foundation/base/VIZuRecursos.h"
+#include "foundation/tables/VIZuIBPTax.h"
 #include "webservices/component/VIZuNFe.h"
 #include "invoice/UConversoesVenda.h"
 
@@ -41,7 +44,25 @@ TDateTime Data(const QDateTime& d) {
 QString Virgula(double v) { return QLocale::c().toString(v, 'f', 2).replace('.', ','); }
 QString Curta(double v) { return QLocale::c().toString(v, 'g', QLocale::FloatingPointShortest).replace('.', ','); }
 
+// `a` and `b` with a blank between them when neither brings one; either
+// alone when the other is empty.
+QString JuntarTextos(const QString& a, const QString& b) {
+  if (a.isEmpty() || b.isEmpty()) return a + b;
+  if (a.back().isSpace() || b.front().isSpace()) return a + b;
+  return a + " " + b;
+}
+
 }  // namespace
+
+TfscFinalidadeNFe FinalidadeDaEscolha(const QString& escolha) {
+  bool ok = false;
+  const TfscFinalidadeNFe f = TextoParaFinalidadeNFe(ok, escolha.trimmed().left(1).toStdString());
+  return ok ? f : fnNormal;
+}
+
+TfscTipoEmissao FormaEmissaoDaEscolha(const QString& escolha) {
+  return escolha.trimmed() == QStringLiteral("Contigência-SVRS") ? teSVCRS : teNormal;
+}
 
 int DestinoDoCfop(const QString& cfop) {
   const QString c = cfop.trimmed();
@@ -95,16 +116,23 @@ struct TSomasAtivo {
   // The ICMS sums add the items' amounts as their groups write them.
   Currency bc, icms, bcst, st;
   Currency prod, desc, frete, seg, ipi, pis, cofins, trib;
-  // The approximate taxes per sphere, for the text only.
-  double federal = 0, estadual = 0, municipal = 0;
+  // The approximate taxes per sphere, for the text: together they are trib.
+  Currency federal, estadual, municipal;
 };
 
+// The approximate-tax rates of an NCM by the issuer's source; nullopt when
+// the source has none for it.
+using TTaxasDoNcm = std::function<std::optional<TTaxasAproximadas>(const QString& ncm)>;
+
+// A rate as the hidden fields show it: "18", "13,45".
+QString TextoTaxa(Currency taxa) { return SubstituiTexto(QString::number(taxa.ToDouble()), ".", ","); }
+
 // The items of the sale into `nfe` (its CRT and version already set), their
-// amounts added to `s`. `ibpt` null: the note's money alone is wanted, no
-// approximate taxes. False when an item's NCM has no IBPT row (the user
-// was told).
+// amounts added to `s`. `taxasDoNcm` empty: the note's money alone is
+// wanted, no approximate taxes. False when an item's NCM has no rates (the
+// user was told).
 bool MontarItens(TNFe& nfe, const TDadosVendaAtivo& venda, bool normal, const QString& ufEmitente,
-                 TConsulta& prod, TConsulta* ibpt, TTributosAtivo& tributos, TSomasAtivo& s) {
+                 TConsulta& prod, const TTaxasDoNcm& taxasDoNcm, TTributosAtivo& tributos, TSomasAtivo& s) {
   int nItem = 0;
   // Discounts, freight and insurance reach the note in both regimes: the
   // screen shows them and the payment covers them.
@@ -160,27 +188,26 @@ bool MontarItens(TNFe& nfe, const TDadosVendaAtivo& venda, bool normal, const QS
 
     // Approximate taxes of a sale
     det.Imposto.vTotTrib = Currency();
-    if (ibpt != nullptr && EhCFOPVenda(normal ? venda.cfopInicial : item.CFOP)) {
-      ibpt->SetSQL("select * from ibpt with (noLock) where ncm=:P0");
-      ibpt->SetParametro(0, ncm);
-      ibpt->Abrir();
-      if (ibpt->Vazia()) {
+    if (taxasDoNcm && EhCFOPVenda(normal ? venda.cfopInicial : item.CFOP)) {
+      const std::optional<TTaxasAproximadas> taxas = taxasDoNcm(ncm);
+      if (!taxas) {
         MensagemDialogo(QStringLiteral("Atenção o NCM deste produto não foi localizado na tabela universal do "
                                        "IBPT\rNecessário cadastro manualmente."),
                         mbOk, QStringLiteral("Atenção"), TTipoDialogo::Aviso);
         return false;
       }
-      const double fed = ibpt->Real("nacionalfederal"), est = ibpt->Real("estadual"), mun = ibpt->Real("municipal");
-      tributos.edFederal = SubstituiTexto(QString::number(fed), ".", ",");
-      tributos.edEstadual = SubstituiTexto(QString::number(est), ".", ",");
-      tributos.edMunicipal = SubstituiTexto(QString::number(mun), ".", ",");
-      tributos.edTotalImposto = SubstituiTexto(QString::number(fed + est + mun), ".", ",");
-      s.federal += vProd.ToDouble() * fed / 100;
-      s.estadual += vProd.ToDouble() * est / 100;
-      s.municipal += vProd.ToDouble() * mun / 100;
-      const Currency trib = PercentualEmCentavos(vProd, DeReal(fed) + DeReal(est) + DeReal(mun));
-      det.Imposto.vTotTrib = trib;
-      s.trib += trib;
+      tributos.edFederal = TextoTaxa(taxas->federal);
+      tributos.edEstadual = TextoTaxa(taxas->estadual);
+      tributos.edMunicipal = TextoTaxa(taxas->municipal);
+      tributos.edTotalImposto = TextoTaxa(taxas->federal + taxas->estadual + taxas->municipal);
+      // On the value the item is sold for, as in the product sale; the
+      // spheres of the text share the item's amount.
+      const TTributoAproximado trib = TributoAproximado(vProd - desconto, *taxas);
+      det.Imposto.vTotTrib = trib.total;
+      s.trib += trib.total;
+      s.federal += trib.federal;
+      s.estadual += trib.estadual;
+      s.municipal += trib.municipal;
     }
 
     // IPI (first: it may be part of the ICMS base)
@@ -369,10 +396,14 @@ TMontadorNFeAtivo::TMontadorNFeAtivo(TVIZuNFe& nfe, TDados& dados, std::function
     // The issuer's state's time, whatever zone the computer is set to.
     : Relogio([this] { return DataHoraQt(DataHoraAtualNaUF(FNFe)); }),
       Aleatorio([] { return static_cast<int>(QRandomGenerator::global()->bounded(1000)); }),
+      PastaIBPT(PastaRaiz() + "ibpt/"),
       FNFe(nfe),
       FDados(dados),
       FEmitente(std::move(emitente)),
-      FAmbiente(std::move(ambiente)) {}
+      FAmbiente(std::move(ambiente)),
+      FIBPTax(std::make_unique<TVIZuIBPTax>()) {}
+
+TMontadorNFeAtivo::~TMontadorNFeAtivo() = default;
 
 bool TMontadorNFeAtivo::MontarNFeRegimeNormal(const TDadosVendaAtivo& venda) { return Montar(venda, true); }
 bool TMontadorNFeAtivo::MontarNFeSimplesNacional(const TDadosVendaAtivo& venda) { return Montar(venda, false); }
@@ -414,16 +445,12 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
     ide.dSaiEnt = Data(venda.saidaAgora ? agora : venda.dataSaida);
     ide.hSaiEnt = TDateTime{};
     ide.tpNF = venda.tipoDocumento == 1 ? tnSaida : tnEntrada;
-    static const TfscFinalidadeNFe finalidades[] = {fnNormal, fnComplementar, fnAjuste, fnDevolucao};
-    if (venda.finalidade >= 0 && venda.finalidade <= (normal ? 3 : 2)) ide.finNFe = finalidades[venda.finalidade];
-    else ide.finNFe = fnNormal;
-    TfscTipoEmissao forma = teNormal;
-    if (venda.formaEmissao != 0) {
-      forma = normal ? teSVCRS : teDPEC;
-      if (normal) {
-        ide.dhCont = Data(QDateTime(agora.date(), QTime(0, 0)));
-        ide.xJust = "WEB SERVICE EM MANUTENÇÃO";
-      }
+    // The purpose and the form of emission the screen names, in both regimes.
+    ide.finNFe = FinalidadeDaEscolha(venda.finalidade);
+    const TfscTipoEmissao forma = FormaEmissaoDaEscolha(venda.formaEmissao);
+    if (forma != teNormal) {
+      ide.dhCont = Data(QDateTime(agora.date(), QTime(0, 0)));
+      ide.xJust = "WEB SERVICE EM MANUTENÇÃO";
     }
     ide.tpEmis = forma;
     FNFe.Configuracoes().Geral().SetFormaEmissao(forma);
@@ -488,7 +515,10 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
     }
 
     // Items and totals
-    if (!MontarItens(nfe, venda, normal, e.Texto("UF"), FDados.QProdutoAtivo, &FDados.QIbpt, FTributos, somas)) {
+    const TTaxasDoNcm taxasDoNcm = [this, &e](const QString& ncm) {
+      return TaxasAproximadas(FDados, e, *FIBPTax, PastaIBPT, ncm);
+    };
+    if (!MontarItens(nfe, venda, normal, e.Texto("UF"), FDados.QProdutoAtivo, taxasDoNcm, FTributos, somas)) {
       notas.Clear();
       return false;
     }
@@ -525,7 +555,7 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
     if (indice == 2 || indice == 3) {
       pag.tpIntegra = static_cast<TtpIntegra>(venda.cartaoTpIntegra);
       pag.CNPJ = S(venda.cartaoCnpj);
-      pag.tBand = static_cast<TfscBandeiraCartao>(venda.cartaoBandeira);
+      pag.tBand = venda::BandeiraDoCartao(venda.cartaoBandeira);
       pag.cAut = S(venda.cartaoAutorizacao);
     }
 
@@ -541,19 +571,22 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
     }
 
     // Additional information
+    // The program's texts and the person's, each kept apart from the next.
     QString infCpl = venda.memoContribuinte.trimmed();
-    if (normal) {
-      nfe.InfAdic.infAdFisco = S(venda.obsFixaCfop.trimmed() + " " + venda.memoFisco);
-    } else {
-      nfe.InfAdic.infAdFisco = S(QStringLiteral("EMPRESA OPTANTE DO SIMPLES NACIONAL - NÃO GERA CRÉDITO DE ICMS. ") +
-                                 venda.obsFixaCfop.trimmed() + venda.memoFisco);
-    }
+    const QString fisco = JuntarTextos(
+        normal ? QString() : QStringLiteral("EMPRESA OPTANTE DO SIMPLES NACIONAL - NÃO GERA CRÉDITO DE ICMS. "),
+        venda.obsFixaCfop.trimmed());
+    nfe.InfAdic.infAdFisco = S(JuntarTextos(fisco, venda.memoFisco));
     const QString cfopFinal = normal ? (venda.itens.empty() ? QString() : venda.itens.back().CFOP) : venda.cfopInicial;
     if (EhCFOPVenda(cfopFinal) && vNF > Currency()) {
-      auto pct = [total = vNF.ToDouble()](double v) { return Curta(ArredondarABNT(v * 100 / total, 2)); };
-      infCpl += "Val Aprox dos Trib. Fed. R$ " + Virgula(somas.federal) + "(" + pct(somas.federal) + "%), " + "Trib. Est. R$ " +
-                Virgula(somas.estadual) + "(" + pct(somas.estadual) + "%), " + "Trib. Mun. R$ " + Virgula(somas.municipal) + "(" +
-                pct(somas.municipal) + "%)" + "Fonte: " + e.Texto("FonteInforma");
+      auto valor = [](Currency v) { return Virgula(v.ToDouble()); };
+      auto pct = [total = vNF.ToDouble()](Currency v) {
+        return Curta(ArredondarABNT(v.ToDouble() * 100 / total, 2));
+      };
+      infCpl = JuntarTextos(infCpl, "Val Aprox dos Trib. Fed. R$ " + valor(somas.federal) + "(" + pct(somas.federal) +
+                                        "%), " + "Trib. Est. R$ " + valor(somas.estadual) + "(" +
+                                        pct(somas.estadual) + "%), " + "Trib. Mun. R$ " + valor(somas.municipal) +
+                                        "(" + pct(somas.municipal) + "%)" + "Fonte: " + e.Texto("FonteInforma"));
     }
     nfe.InfAdic.infCpl = S(infCpl);
   } catch (...) {
@@ -579,7 +612,7 @@ Currency TMontadorNFeAtivo::TotalDaNota(const TDadosVendaAtivo& venda) {
   TConsulta prod(FDados);
   TTributosAtivo semTributos;
   TSomasAtivo somas;
-  MontarItens(nfe, venda, normal, e.Texto("UF"), prod, nullptr, semTributos, somas);
+  MontarItens(nfe, venda, normal, e.Texto("UF"), prod, {}, semTributos, somas);
   return MontarTotais(nfe, somas);
 }
 

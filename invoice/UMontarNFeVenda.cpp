@@ -19,6 +19,7 @@
 #include "foundation/fiscal/fscAuxiliar.h"
 #include "foundation/fiscal/VIZuDFeUtil.h"
 #include "foundation/tables/VIZuIBPTax.h"
+#include "invoice/UTributosAproximados.h"
 #include "foundation/base/VIZuRecursos.h"
 #include "foundation/util/VIZuUtilDateTime.h"
 #include "foundation/util/VIZuUtilMath.h"
@@ -40,6 +41,29 @@ const std::vector<QString>& TextosPagamento() {
       "18-Transferência Bancária,Carteira Digital", "19-Programa de Fidelidade,Cashback, Crédito Virtual",
       "90-Sem pagamento", "98-Regime especial NFF", "99-Outros"};
   return textos;
+}
+
+QString TextoHoraSaida(const QTime& hora) { return hora.toString(QStringLiteral("HH:mm")); }
+
+QTime LerHoraSaida(const QString& texto) {
+  // The time as a whole: "12345" or "25:00" is no time.
+  QTime hora;
+  if (texto.size() == 5 && texto[2] == ':') hora = QTime::fromString(texto, QStringLiteral("HH:mm"));
+  if (!hora.isValid())
+    throw std::invalid_argument(
+        QStringLiteral("Campo \"Hora saída\": '%1' não é uma hora (escreva como hh:mm)").arg(texto).toStdString());
+  return hora;
+}
+
+TfscECFModRef ModeloCupomReferenciado(const QString& texto) {
+  bool ok = false;
+  const TfscECFModRef modelo = TextoParaECFModRef(ok, texto.trimmed().toStdString());
+  if (!ok || modelo == ECFModRefVazio)
+    throw std::invalid_argument(QStringLiteral("Campo \"Modelo\": '%1' não é modelo de cupom fiscal (informe 2B, 2C "
+                                               "ou 2D)")
+                                    .arg(texto)
+                                    .toStdString());
+  return modelo;
 }
 
 namespace {
@@ -77,6 +101,7 @@ void Acrescentar(QStringList& memo, const QString& texto) {
 }
 
 using venda::Avisar;
+using venda::BandeiraDoCartao;
 
 [[noreturn]] void Parar(const QString& texto, const QString& campo = {}) {
   Avisar(texto);
@@ -225,9 +250,10 @@ void TMontadorNFeVenda::MontarIdentificacao(TNFe& nfe, const TDadosVendaProduto&
   ide.nNF = LerInteiroTela(venda.numeroNota);
   const QDateTime agora = Relogio();
   ide.dEmi = ParaTDateTime(agora);
-  const TDateTime saida = venda.saidaIgualEmissao ? ide.dEmi : ParaTDateTime(venda.dataHoraSaida);
-  if (!venda.saidaIgualEmissao && !venda.dataHoraSaida.isValid())
-    throw std::invalid_argument("Data e hora de saída inválida");
+  // The exit date and time as the screen shows them, in the issuer's
+  // state's time as the emission's is.
+  const TDateTime saida =
+      venda.saidaIgualEmissao ? ide.dEmi : ParaTDateTime(QDateTime(venda.dataSaida, LerHoraSaida(venda.horaSaida)));
   ide.dSaiEnt = saida;
   ide.hSaiEnt = saida;
   ide.tpNF = venda.tipoDocumento.startsWith(QLatin1String("1")) ? tnSaida : tnEntrada;
@@ -261,7 +287,7 @@ void TMontadorNFeVenda::MontarIdentificacao(TNFe& nfe, const TDadosVendaProduto&
   if (venda.referenciarNFe) ide.NFref.Add()->refNFe = S(venda.chaveReferenciada);
   if (venda.referenciarCupom) {
     TNFrefCollectionItem* r = ide.NFref.Add();
-    r->RefECF.modelo = ECFModRef2B;
+    r->RefECF.modelo = ModeloCupomReferenciado(venda.modeloCupom);
     r->RefECF.nECF = S(venda.numeroCupom);
     r->RefECF.nCOO = S(venda.numeroCOO);
   }
@@ -702,42 +728,15 @@ void TMontadorNFeVenda::CalcularICMSSTRetido(TDetCollectionItem& det, Currency b
   RegraFCPSTRetido(det, baseItem);
 }
 
-void TMontadorNFeVenda::TributoAproximadoCSV(TDetCollectionItem& det, const QString& ncm) {
-  const std::string arquivo = PastaIBPT + "TabelaIBPTax" + S(FDados.QEmitente.Texto("UF").trimmed()) + ".csv";
-  FIBPTax->AbrirTabela(arquivo);
-  std::string ex, descricao;
-  std::int32_t tabela = 0;
-  double fedNac = 0, fedImp = 0, estadual = 0, municipal = 0;
-  if (FIBPTax->Itens().Count() == 0) throw std::runtime_error("Tabela de itens ainda não foi aberta!");
-  if (!FIBPTax->Procurar(S(ncm), ex, descricao, tabela, fedNac, fedImp, estadual, municipal, false)) {
-    fedNac = estadual = municipal = 0;
-  }
-  // First kept with four decimals, then rounded to cents.
-  const Currency base = det.Prod.vProd - det.Prod.vDesc;
-  const Currency quatro = base * (DeReal(fedNac) + DeReal(estadual) + DeReal(municipal)) / Currency(100);
-  const Currency valor = Centavos(quatro);
-  det.Imposto.vTotTrib = valor;
-  FSomas.tributosAproximados += valor;
-}
-
 void TMontadorNFeVenda::CalcularTributoAproximado(TDetCollectionItem& det, const QString& ncm) {
-  if (FDados.QEmitente.Texto("FonteInforma") == QLatin1String("IBPT")) {
-    TributoAproximadoCSV(det, ncm);
-    return;
-  }
-  TConsulta& q = FDados.QIbpt;
-  q.SetSQL("select * from ibpt with (noLock) where ncm=:P0");
-  q.SetParametro(0, ncm);
-  q.Abrir();
-  if (q.Vazia()) {
+  const std::optional<TTaxasAproximadas> taxas = TaxasAproximadas(FDados, FDados.QEmitente, *FIBPTax, PastaIBPT, ncm);
+  if (!taxas) {
     Avisar(QStringLiteral("Atenção o NCM deste produto não foi localizado na tabela universal do IBPT\r"
                           "Necessário cadastro manualmente."));
     return;
   }
-  const Currency taxa = DeReal(q.Real("nacionalfederal")) + DeReal(q.Real("estadual")) + DeReal(q.Real("municipal"));
   // The item's value less its discount, as the item carries them.
-  const Currency base = det.Prod.vProd - det.Prod.vDesc;
-  const Currency valor = PercentualEmCentavos(base, taxa);
+  const Currency valor = TributoAproximado(det.Prod.vProd - det.Prod.vDesc, *taxas).total;
   det.Imposto.vTotTrib = valor;
   FSomas.tributosAproximados += valor;
 }
@@ -763,7 +762,7 @@ void TMontadorNFeVenda::MontarCobrancaEm(TNFe& nfe, const TDadosVendaProduto& ve
     pag.tpIntegra = static_cast<TtpIntegra>(std::clamp(venda.cartaoTpIntegra, 0, 2));
     pag.CNPJ = S(venda.cartaoCnpj);
     pag.cAut = S(venda.cartaoAutorizacao);
-    pag.tBand = static_cast<TfscBandeiraCartao>(venda.cartaoBandeira);
+    pag.tBand = BandeiraDoCartao(venda.cartaoBandeira);
   }
   if (venda.duplicatas.empty()) return;
   // The bill carries this build's totals: products, freight, insurance and

@@ -121,7 +121,6 @@ class TMontadorNFeVenda {
   void CalcularICMSSTRetido(TDetCollectionItem& det, Currency baseItem);
   void RegraFCPSTRetido(TDetCollectionItem& det, Currency baseItem);
   void CalcularTributoAproximado(TDetCollectionItem& det, const QString& ncm);
-  void TributoAproximadoCSV(TDetCollectionItem& det, const QString& ncm);
 
   TNFe& Documento();
 

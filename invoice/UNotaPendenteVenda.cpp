@@ -101,11 +101,7 @@ TNotaPendenteResolvida ResolverNotaPendente(TDados& dados, TVIZuNFe& nfe, const 
   }
   // The screen that sent the note tells its outcome now: the next login
   // does not tell it again.
-  if (r.desfecho != TDesfechoPendente::Pendente) {
-    TNotaNomeada dita;
-    dita.id = pendente.reserva.id;
-    MarcarDesfechosAvisados(dados, {dita});
-  }
+  if (r.desfecho != TDesfechoPendente::Pendente) MarcarDesfechoAvisadoNaTela(dados, pendente.chave);
   return r;
 }
 

@@ -3,6 +3,8 @@
 
 #include <QLocale>
 
+#include <stdexcept>
+
 #include "app/data/UDados.h"
 #include "app/shell/UFuncoes.h"
 #include "app/fiscal/UFuncoesNFe.h"
@@ -21,6 +23,17 @@ namespace {
 [[noreturn]] void FalharAtencao(const QString& texto) {
   MsgAtencao(texto);
   throw EAbortSilencioso();
+}
+
+// A field of "Dados da NF-e" as the builder reads it: what its reader
+// refuses (naming the field) stops here, before the question to send.
+template <typename Leitura>
+void ConferirLeitura(Leitura ler, const QString& campo) {
+  try {
+    ler();
+  } catch (const std::invalid_argument& e) {
+    Falhar(QString::fromUtf8(e.what()), campo, QStringLiteral("Dados da NF-e"));
+  }
 }
 
 }  // namespace
@@ -94,6 +107,8 @@ void ValidarDigitacao(TDadosVendaProduto& v, TDados& dados) {
     Falhar(QStringLiteral("Selecionar apenas se endereço de Entrega ou Retirada"));
   if ((v.localEntrega || v.localRetirada) && v.localCodMunicipio.isEmpty())
     Falhar(QStringLiteral("Código do município para local de entrega inválido"));
+  if (!v.saidaIgualEmissao) ConferirLeitura([&] { LerHoraSaida(v.horaSaida); }, QStringLiteral("Edit73"));
+  if (v.referenciarCupom) ConferirLeitura([&] { ModeloCupomReferenciado(v.modeloCupom); }, QStringLiteral("Edit86"));
 }
 
 }  // namespace vizu

@@ -27,14 +27,18 @@
 
 #include "app/data/UDados.h"
 #include "app/fiscal/UOperacaoNFe.h"
+#include "app/fiscal/UTelasFiscais.h"
 #include "app/shell/UFiltroTeclado.h"
 #include "app/shell/UFuncoes.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
+#include "foundation/util/VIZuUtilDateTime.h"
 #include "invoice/UClienteDaTela.h"
 #include "invoice/UControlesTela.h"
 #include "invoice/UDialogosVenda.h"
 #include "invoice/UNumeroTela.h"
 #include "invoice/UValoresItem.h"
 #include "invoice/UVendaAtivoTela.h"
+#include "webservices/component/VIZuNFe.h"
 
 namespace vizu {
 
@@ -576,10 +580,13 @@ void TFVendaAtivo::FormCreate() {
   Col = 1;
 }
 
+QDateTime TFVendaAtivo::AgoraNaUF() const {
+  return DataHoraQt(FAmbiente.nfe != nullptr ? DataHoraAtualNaUF(*FAmbiente.nfe) : Now());
+}
+
 void TFVendaAtivo::FormShow() {
   edFrete->setText(QStringLiteral("0"));
   edSeguro->setText(QStringLiteral("0"));
-  DateTimePicker1->setDateTime(QDateTime::currentDateTime());
   DateTimePicker2->setDate(QDate::currentDate());
   PageControl1->setCurrentWidget(TabSheet1);
 }
@@ -602,6 +609,11 @@ void TFVendaAtivo::FormActivate() {
   if (!FAtivada) {
     Memo3->clear();
     Memo4->clear();
+    // The dates and times offered are the issuer's state's, as the note's
+    // emission time is: read once the component knows the issuer's state.
+    const QDateTime agora = AgoraNaUF();
+    DateTimePicker1->setDateTime(agora);
+    DTDataSaida->setDateTime(agora);
     FAtivada = true;
   }
   // The issuer's regime may have changed meanwhile.
@@ -982,48 +994,55 @@ void TFVendaAtivo::DBLookupComboBox1Exit() {
 // ---- Nature of operation and CFOP ------------------------------------------------------------
 
 namespace {
-void EncherCfop(TConsulta& q, QComboBox* lista, const char* campo) {
+// The CFOP rows in the order of `sql`, read through the data module's CFOP
+// query, into the list (showing `campo`) and into `linhas`, which keeps
+// them for the pick.
+void EncherCfop(TConsulta& q, const QString& sql, QComboBox* lista, bool descricao,
+                std::vector<TFVendaAtivo::TLinhaCfop>& linhas) {
+  q.SetSQL(sql);
+  q.Abrir();
   const QSignalBlocker b(lista);
   const QString atual = lista->currentText();
   lista->clear();
+  linhas.clear();
   for (int i = 0; i < q.Quantidade(); ++i) {
     q.IrPara(i);
-    lista->addItem(q.Texto(campo));
+    linhas.push_back({q.Texto("CFOP"), q.Texto("Descricao"), q.Texto("OBS_FIXA")});
+    lista->addItem(descricao ? linhas.back().descricao : linhas.back().cfop);
   }
   lista->setCurrentIndex(lista->findText(atual));
+}
+
+const TFVendaAtivo::TLinhaCfop* Escolhida(const std::vector<TFVendaAtivo::TLinhaCfop>& linhas, int indice) {
+  return indice >= 0 && indice < static_cast<int>(linhas.size()) ? &linhas[static_cast<std::size_t>(indice)]
+                                                                 : nullptr;
 }
 }  // namespace
 
 void TFVendaAtivo::Dbl1Enter() {
-  TConsulta& q = Dados().QCFOP;
-  q.SetSQL(QStringLiteral("Select * from cadcfop with (noLock) Order by descricao"));
-  q.Abrir();
-  EncherCfop(q, Dbl1, "Descricao");
+  EncherCfop(Dados().QCFOP, QStringLiteral("Select * from cadcfop with (noLock) Order by descricao"), Dbl1, true,
+             LinhasNatureza);
 }
 
 void TFVendaAtivo::Dbl1Click(int indice) {
-  TConsulta& q = Dados().QCFOP;
-  if (indice < 0 || indice >= q.Quantidade()) return;
-  q.IrPara(indice);
-  Edit8->setText(q.Texto("Descricao"));
-  EdtCfopInicial->setText(q.Texto("CFOP"));
-  edtCfopItem->setText(q.Texto("CFOP"));
-  ObsFixa = q.Texto("OBS_FIXA");
+  const TLinhaCfop* l = Escolhida(LinhasNatureza, indice);
+  if (l == nullptr) return;
+  Edit8->setText(l->descricao);
+  EdtCfopInicial->setText(l->cfop);
+  edtCfopItem->setText(l->cfop);
+  ObsFixa = l->obsFixa;
 }
 
 void TFVendaAtivo::DBLookupComboBox2Enter() {
-  TConsulta& q = Dados().QCFOP;
-  q.SetSQL(QStringLiteral("Select * from cadcfop with (noLock) Order by CFOP"));
-  q.Abrir();
-  EncherCfop(q, DBLookupComboBox2, "CFOP");
+  EncherCfop(Dados().QCFOP, QStringLiteral("Select * from cadcfop with (noLock) Order by CFOP"), DBLookupComboBox2,
+             false, LinhasCfopItem);
 }
 
 void TFVendaAtivo::DBLookupComboBox2Click(int indice) {
-  TConsulta& q = Dados().QCFOP;
-  if (indice < 0 || indice >= q.Quantidade()) return;
-  q.IrPara(indice);
-  edtCfopItem->setText(q.Texto("CFOP"));
-  ObsFixa = q.Texto("OBS_FIXA");
+  const TLinhaCfop* l = Escolhida(LinhasCfopItem, indice);
+  if (l == nullptr) return;
+  edtCfopItem->setText(l->cfop);
+  ObsFixa = l->obsFixa;
 }
 
 // ---- Items -----------------------------------------------------------------------------------
@@ -1195,16 +1214,13 @@ void TFVendaAtivo::cbPagChange() {
   if (codigo != QLatin1String("03") && codigo != QLatin1String("04")) {
     vtpIntegra = 0;
     vcnpjInstPagto.clear();
-    vtBand = 0;
+    vtBand.clear();
     vcAut.clear();
     vtroco = 0;
     return;
   }
   TfrmDadosCartao d(Dados(), this);
-  if (FAmbiente.executarModal)
-    FAmbiente.executarModal(d);
-  else
-    d.exec();
+  ExecutarModal(d, FAmbiente.executarModal);
   vtpIntegra = d.vDCtpIntegra;
   vcnpjInstPagto = d.vDCcnpjInstPagto;
   vtBand = d.vDCtBand;
@@ -1215,7 +1231,7 @@ void TFVendaAtivo::cbPagChange() {
 void TFVendaAtivo::cbPagExit() {
   const QString codigo = cbPag->currentText().left(2);
   if (codigo != QLatin1String("03") && codigo != QLatin1String("04")) return;
-  if (vtpIntegra == 0 || vtBand == 0 || vcnpjInstPagto.isEmpty() || vcAut.isEmpty()) {
+  if (vtpIntegra == 0 || vtBand.isEmpty() || vcnpjInstPagto.isEmpty() || vcAut.isEmpty()) {
     AvisoAtivo(QStringLiteral("Selecionado Cartão, no entanto, não foi definido os dados\r\nOperação não permitida"));
     cbPag->setCurrentIndex(0);
   }
@@ -1259,8 +1275,8 @@ TDadosVendaAtivo TFVendaAtivo::DadosDaTela() const {
   v.destino = ComboBox8->currentIndex();
   v.saidaAgora = CheckBox1->isChecked();
   v.dataSaida = DTDataSaida->dateTime();
-  v.finalidade = ComboBox4->currentIndex();
-  v.formaEmissao = ComboBox3->currentIndex();
+  v.finalidade = ComboBox4->currentText();
+  v.formaEmissao = ComboBox3->currentText();
   v.referenciar = cb1->isChecked();
   v.chaveReferenciada = edChaveAcesso->text();
   v.ufEmitente = Edit9->text();

@@ -12,18 +12,23 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "app/fiscal/UNumeracaoNFe.h"
 #include "app/fiscal/URespostasGuardadas.h"
 #include "invoice/UNotaPendenteVenda.h"
 #include "foundation/base/Currency.h"
+#include "foundation/fiscal/fscConversao.h"
+#include "foundation/fiscal/fscConversaoNFe.h"
 
 namespace vizu {
 
 class TDados;
 class TVIZuNFe;
 class TVIZuNFeDANFEClass;
+class TVIZuIBPTax;
 class TNFe;
 
 // One row of the item table (MtbItensAtivo). Money is exact: TotalItem
@@ -56,8 +61,8 @@ struct TDadosVendaAtivo {
   int destino = 0;               // ComboBox8: 0 internal, 1 interstate, 2 abroad
   bool saidaAgora = true;        // CheckBox1 "Data e hora de saída"
   QDateTime dataSaida;           // DTDataSaida
-  int finalidade = 0;            // ComboBox4
-  int formaEmissao = 0;          // ComboBox3: 0 normal, 1 contingency
+  QString finalidade = "1 - NF-e Normal";  // ComboBox4's choice ("4 - Devolução/Retorno" ...)
+  QString formaEmissao = "Normal";         // ComboBox3's choice: "Normal" or "Contigência-SVRS"
   bool referenciar = false;      // cb1
   QString chaveReferenciada;     // edChaveAcesso
   QString ufEmitente, municipioEmitente;  // Edit9, Edit10
@@ -90,7 +95,7 @@ struct TDadosVendaAtivo {
   int pagamento = 0;  // cbPag (0 "01-Dinheiro" .. 16 "99-Outros")
   int cartaoTpIntegra = 0;
   QString cartaoCnpj;
-  int cartaoBandeira = 0;
+  QString cartaoBandeira;  // the brand's code ("01" ... "99"), empty: none
   QString cartaoAutorizacao;
 
   std::vector<TDuplicataAtivo> duplicatas;  // at most three
@@ -101,6 +106,13 @@ struct TDadosVendaAtivo {
 struct TTributosAtivo {
   QString edFederal, edEstadual, edMunicipal, edTotalImposto;
 };
+
+// The purpose a choice of "Finalidade de emissão" names by its code ("1 -
+// NF-e Normal" ... "4 - Devolução/Retorno"); normal for any other text.
+TfscFinalidadeNFe FinalidadeDaEscolha(const QString& escolha);
+// The form of emission a choice of "Forma de emissão" names: "Contigência-
+// SVRS" the contingency of SVC-RS, anything else normal.
+TfscTipoEmissao FormaEmissaoDaEscolha(const QString& escolha);
 
 // The destination a CFOP names by its first digit: 0 internal (1, 5),
 // 1 interstate (2, 6), 2 abroad (3, 7); -1 for a code of no destination.
@@ -116,11 +128,16 @@ class TMontadorNFeAtivo {
   // environment code ("1" production).
   TMontadorNFeAtivo(TVIZuNFe& nfe, TDados& dados, std::function<int()> emitente,
                     std::function<QString()> ambiente);
+  ~TMontadorNFeAtivo();
+  TMontadorNFeAtivo(const TMontadorNFeAtivo&) = delete;
+  TMontadorNFeAtivo& operator=(const TMontadorNFeAtivo&) = delete;
 
   // Each appends one document to the note collection and fills it. False
-  // when an item's NCM has no IBPT row: the user was told, and the
+  // when the issuer's source of approximate taxes (the database's ibpt
+  // table) has no row for an item's NCM: the user was told, and the
   // collection is emptied (a note without its taxes is never signed). A
-  // text that does not convert raises std::invalid_argument.
+  // text that does not convert raises std::invalid_argument; a missing IBPT
+  // file, std::runtime_error.
   bool MontarNFeRegimeNormal(const TDadosVendaAtivo& venda);
   bool MontarNFeSimplesNacional(const TDadosVendaAtivo& venda);
 
@@ -134,6 +151,9 @@ class TMontadorNFeAtivo {
 
   std::function<QDateTime()> Relogio;  // the real time by default
   std::function<int()> Aleatorio;      // 0 to 999
+  // The folder of the IBPT files ("TabelaIBPTax" + UF + ".csv"), read when
+  // the issuer's source of approximate taxes is "IBPT".
+  std::string PastaIBPT;
 
  private:
   bool Montar(const TDadosVendaAtivo& venda, bool normal);
@@ -143,6 +163,7 @@ class TMontadorNFeAtivo {
   std::function<int()> FEmitente;
   std::function<QString()> FAmbiente;
   TTributosAtivo FTributos;
+  std::unique_ptr<TVIZuIBPTax> FIBPTax;
 };
 
 // What the screen does around the road; every member may be left empty.

@@ -4,6 +4,7 @@
 // the item list until "Emite" hands a copy of them to the emission road.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QWidget>
 
@@ -124,7 +125,7 @@ class TFVendaAtivo : public QWidget {
   // Card data of the payment.
   int vtpIntegra = 0;
   QString vcnpjInstPagto;
-  int vtBand = 0;
+  QString vtBand;  // the brand's code ("01" ... "99"), empty: none
   QString vcAut;
   double vtroco = 0;
   // The customer the last search left current (its Codigo; 0 none) and
@@ -163,6 +164,13 @@ class TFVendaAtivo : public QWidget {
   bool ColocarClientePorDocumento(const QString& documento);
   // The fixed observation of the CFOP last chosen in either list.
   QString ObsFixa;
+  // The CFOP rows each list shows, as read when it was entered: a pick is
+  // the row shown, whatever another window does to the data module's CFOP
+  // query meanwhile.
+  struct TLinhaCfop {
+    QString cfop, descricao, obsFixa;
+  };
+  std::vector<TLinhaCfop> LinhasNatureza, LinhasCfopItem;
 
   // ---- Handlers ----
   void FormActivate();
@@ -228,6 +236,8 @@ class TFVendaAtivo : public QWidget {
   void RecolocarClienteSalvo();
   void AtualizarGradeItens();
   void ReabrirEmitente(const QString& sql);
+  // The issuer's state's date and time, whatever zone the computer is set to.
+  QDateTime AgoraNaUF() const;
 };
 
 // Creates the screen into FVendaAtivo (or returns the one alive).

@@ -47,6 +47,7 @@
 #include "invoice/UClienteDaTela.h"
 #include "invoice/UControlesTela.h"
 #include "invoice/UDialogosVenda.h"
+#include "invoice/UVendaProdutoDados.h"
 
 namespace vizu {
 
@@ -72,10 +73,6 @@ QComboBox* Lista(QWidget* pai, const QStringList& itens, int inicio) {
 using controles::Filtrar;
 using controles::Grade;
 using controles::Limitar;
-
-// The message of a text that is no number (the platform's conversion error).
-
-QString Hhmm(const QTime& t) { return t.toString("HH:mm"); }
 
 }  // namespace
 
@@ -833,6 +830,8 @@ void TFVendaProduto::MontarTela() {
            {Edit36, "Edit36"},       {edDescricao, "edDescricao"}, {Edit33, "Edit33"},
            {edNaturezaOpera, "edNaturezaOpera"}, {edtcMun, "edtcMun"}, {Edit22, "Edit22"}})
     w->setObjectName(QString::fromLatin1(nome));
+  Edit73->setObjectName(QStringLiteral("Edit73"));
+  Edit86->setObjectName(QStringLiteral("Edit86"));
   // Field exits and entries reach eventFilter through the application's
   // filter (installed by the constructor); a filter on the field as well
   // would run each exit twice, and tell a refusal twice.
@@ -854,13 +853,7 @@ QString TFVendaProduto::PastaFixa(const char* nome) const {
   return r + QString::fromLatin1(nome) + "/";
 }
 
-void TFVendaProduto::ExecutarModal(QDialog& d) {
-  if (FAmbiente.executarModal) {
-    FAmbiente.executarModal(d);
-  } else {
-    d.exec();
-  }
-}
+void TFVendaProduto::ExecutarModal(QDialog& d) { vizu::ExecutarModal(d, FAmbiente.executarModal); }
 
 void TFVendaProduto::MostrarPagina(QWidget* pagina) { PageControl2->setCurrentWidget(pagina); }
 
@@ -937,7 +930,7 @@ void TFVendaProduto::FormShow() {
   SG->setItem(0, 1, new QTableWidgetItem("NÚMERO"));
   edFrete->setText("0");
   edSeguro->setText("0");
-  Edit73->setText(Hhmm(AgoraNaUF().time()));
+  Edit73->setText(TextoHoraSaida(AgoraNaUF().time()));
   edNaturezaOpera->clear();
   if (FAmbiente.dados == nullptr) return;
   try {
@@ -1162,16 +1155,16 @@ void TFVendaProduto::cbConsumidorFinalChange() {
   cbIpinaBaseIcms->setCurrentIndex(cbConsumidorFinal->currentIndex() == 1 ? 1 : 0);
 }
 
-void TFVendaProduto::DTDataSaidaChange() { Edit73->setText(AgoraNaUF().time().toString("HH:mm:ss")); }
+// The time written is one the field's check and the builder read back.
+void TFVendaProduto::DTDataSaidaChange() { Edit73->setText(TextoHoraSaida(AgoraNaUF().time())); }
 
 bool TFVendaProduto::Edit73Exit() {
   if (CheckBox1->isChecked()) return true;
-  if (Edit73->text().isEmpty()) Edit73->setText(Hhmm(AgoraNaUF().time()));
-  // The time is checked as a whole: "12345" or "25:00" is no time.
-  const QString t = Edit73->text();
+  if (Edit73->text().isEmpty()) Edit73->setText(TextoHoraSaida(AgoraNaUF().time()));
   QTime hora;
-  if (t.size() == 5 && t[2] == ':') hora = QTime::fromString(t, "HH:mm");
-  if (!hora.isValid()) {
+  try {
+    hora = LerHoraSaida(Edit73->text());
+  } catch (const std::invalid_argument&) {
     AvisoVenda("Formato de hora inválido\rCorreto: \"hh:mm\"");
     return false;
   }

@@ -206,7 +206,7 @@ class TFVendaProduto : public QWidget {
   // ---- State ----
   int vtpIntegra = 0;
   QString vcnpjInstPagto;
-  int vtBand = 0;
+  QString vtBand;  // the card brand's code, empty: none
   QString vcAut;
   double vtroco = 0;
   double ValorTribAprox = 0;

@@ -8,10 +8,12 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QTime>
 
 #include <vector>
 
 #include "foundation/base/Currency.h"
+#include "foundation/fiscal/fscConversao.h"
 
 // The silent abort the checks and the build steps raise.
 #include "app/fiscal/UTelasFiscais.h"
@@ -56,7 +58,10 @@ struct TDadosVendaProduto {
   int consumidorFinal = 0;                       // 0 "0 - Não", 1 "1 - Sim"
   int indicadorPresenca = 1;                     // 0 "0 - Não se aplica", 1 presential ...
   bool saidaIgualEmissao = true;                 // "Data Saída = Data Emissão"
-  QDateTime dataHoraSaida;                       // when not equal to the emission
+  // When not equal to the emission: the date picked and the time as the
+  // screen shows it ("hh:mm", the issuer's state's time; LerHoraSaida).
+  QDate dataSaida;
+  QString horaSaida;
   QString ufEmitente;                            // header's issuer state and municipality
   QString municipioEmitente;
 
@@ -64,6 +69,7 @@ struct TDadosVendaProduto {
   bool referenciarNFe = false;
   QString chaveReferenciada;  // 44 digits
   bool referenciarCupom = false;
+  QString modeloCupom;  // as typed; ModeloCupomReferenciado reads it
   QString numeroCupom, numeroCOO;
   bool referenciarNota1A = false;
   QString ref1AcUF, ref1AAMM, ref1ACNPJ, ref1AModelo, ref1ASerie, ref1ANumero;
@@ -83,7 +89,7 @@ struct TDadosVendaProduto {
   QString descricaoPagamento99;
   int cartaoTpIntegra = 0;  // 0: no card data
   QString cartaoCnpj;
-  int cartaoBandeira = 0;
+  QString cartaoBandeira;  // the brand's code ("01" ... "99"), empty: none
   QString cartaoAutorizacao;
 
   // Billing
@@ -112,5 +118,16 @@ struct TDadosVendaProduto {
 
 // The texts of the payment list, by index.
 const std::vector<QString>& TextosPagamento();
+
+// The exit time as the screen writes it and shows it: "hh:mm".
+QString TextoHoraSaida(const QTime& hora);
+// The one reader of that text, for the screen's check and for the builder:
+// "hh:mm" of a valid time, and nothing else ("12345", "25:00", "12:30:00"
+// are refused); throws std::invalid_argument naming the field "Hora saída".
+QTime LerHoraSaida(const QString& texto);
+// The model of a referenced fiscal coupon as typed: one of the models the
+// layout allows ("2B", "2C", "2D"); another throws std::invalid_argument
+// naming the field "Modelo".
+TfscECFModRef ModeloCupomReferenciado(const QString& texto);
 
 }  // namespace vizu

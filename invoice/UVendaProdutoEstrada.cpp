@@ -10,7 +10,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTime>
 
 #include "invoice/UEmissaoVendaProduto.h"
 #include "invoice/UMontarNFeVenda.h"
@@ -33,15 +32,15 @@ TDadosVendaProduto DadosDaTela(const TFVendaProduto& t) {
   v.consumidorFinal = t.cbConsumidorFinal->currentIndex();
   v.indicadorPresenca = t.cbIndPres->currentIndex();
   v.saidaIgualEmissao = t.CheckBox1->isChecked();
-  const QTime hora = QTime::fromString(t.Edit73->text(), "HH:mm");
-  v.dataHoraSaida = QDateTime(t.DTDataSaida->date(), hora.isValid() ? hora : QTime());
-  if (!hora.isValid()) v.dataHoraSaida = QDateTime();
+  v.dataSaida = t.DTDataSaida->date();
+  v.horaSaida = t.Edit73->text();
   v.ufEmitente = t.Edit9->text();
   v.municipioEmitente = t.Edit10->text();
 
   v.referenciarNFe = t.cb1->isChecked();
   v.chaveReferenciada = t.Edit48->text();
   v.referenciarCupom = t.cbRefCupom->isChecked();
+  v.modeloCupom = t.Edit86->text();
   v.numeroCupom = t.EdNumeroCupom->text();
   v.numeroCOO = t.EdNCOO->text();
   v.referenciarNota1A = t.cbRefNota1A->isChecked();
@@ -132,7 +131,15 @@ void MostrarParada(TFVendaProduto& t, const EAbortSilencioso& e) {
       if (t.PageControl2->tabText(i) == e.pagina) t.PageControl2->setCurrentIndex(i);
   }
   if (!e.campo.isEmpty()) {
-    if (QWidget* w = t.Controle(e.campo)) w->setFocus();
+    if (QWidget* w = t.Controle(e.campo)) {
+      // Also the inner page that holds it (the references lie on pages of
+      // "Dados da NF-e").
+      for (QTabWidget* abas : t.findChildren<QTabWidget*>()) {
+        for (int i = 0; i < abas->count(); ++i)
+          if (abas->widget(i)->isAncestorOf(w)) abas->setCurrentIndex(i);
+      }
+      w->setFocus();
+    }
   }
 }
 

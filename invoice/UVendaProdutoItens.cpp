@@ -363,7 +363,7 @@ void TFVendaProduto::GuardarDescricaoPagamento99(const QString& texto) { Descric
 void TFVendaProduto::cbPagChange() {
   vtpIntegra = 0;
   vcnpjInstPagto.clear();
-  vtBand = 0;
+  vtBand.clear();
   vcAut.clear();
   vtroco = 0;
   DescricaoPagamento99.clear();
@@ -472,6 +472,14 @@ void TFVendaProduto::SpeedButton4Click() {
 void TFVendaProduto::SpeedButton8Click() {
   if (!cbRefCupom->isChecked()) {
     AvisoVenda("Necessário marcar opção Referenciar");
+    return;
+  }
+  // The note carries the model typed: one the layout allows.
+  try {
+    ModeloCupomReferenciado(Edit86->text());
+  } catch (const std::invalid_argument& e) {
+    AvisoVenda(QString::fromUtf8(e.what()));
+    Edit86->setFocus();
     return;
   }
   Acrescentar(Memo3, "  CUPOM REFERENCIADO :" + EdNumeroCupom->text().trimmed() + ". ");

@@ -1,10 +1,13 @@
 // The first-run command of the program: the first user and issuer.
 #include "app/data/UPrimeiroUso.h"
 
+#include <QRegularExpression>
+
 #include <filesystem>
 #include <fstream>
 #include <istream>
 #include <ostream>
+#include <string>
 
 #include "app/data/UDemonstracao.h"
 #include "app/data/VIZuSenhas.h"
@@ -19,6 +22,16 @@ bool UFValida(const QString& uf) {
                                          "SP TO")
                                      .split(' ');
   return ufs.contains(uf);
+}
+
+// The IBGE code as typed: digits only, read whole ("35503O8", "3550308x"
+// and "abc" are no code, never a part of one or 0).
+int CodigoMunicipioDigitado(const QString& texto) {
+  static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,9}$"));
+  if (!digitos.match(texto).hasMatch())
+    throw EVIZuDados("Município inválido em --municipio: '" + texto.toStdString() +
+                     "' não é um código do IBGE (7 dígitos).");
+  return texto.toInt();
 }
 
 }  // namespace
@@ -49,11 +62,15 @@ int CriarEmitente(TDados& dados, const TNovoEmitente& e) {
   if (!UFValida(uf)) throw EVIZuDados("UF inválida: " + uf.toStdString());
   if (e.nome.trimmed().isEmpty()) throw EVIZuDados("Informe o nome do emitente.");
   QString municipio = e.municipio;
-  if (municipio.isEmpty() && e.codMunicipio != 0) {
+  if (e.codMunicipio) {
+    // A code the table lacks gives notes the authority refuses.
     TConsulta m(dados, "select NOME from CodMunicipio with (noLock) where Codigo=:P0");
-    m.SetParametro(0, static_cast<double>(e.codMunicipio));
+    m.SetParametro(0, static_cast<double>(*e.codMunicipio));
     m.Abrir();
-    if (!m.Vazia()) municipio = m.Texto("NOME");
+    if (m.Vazia())
+      throw EVIZuDados("Município " + std::to_string(*e.codMunicipio) +
+                       " não consta da tabela de municípios do IBGE.");
+    if (municipio.isEmpty()) municipio = m.Texto("NOME");
   }
   TConsulta q(dados,
               "insert into Emitente (Nome, Cnpj, IE, Fantasia, Municipio, CodMunicipio, UF, CPais, Pais, UF_WEB, "
@@ -61,7 +78,7 @@ int CriarEmitente(TDados& dados, const TNovoEmitente& e) {
               "FonteInforma, tipoCertificado) values (:P0, :P1, :P2, :P3, :P4, :P5, :P6, 1058, 'BRASIL', :P7, "
               "'2', :P8, 'V', 1, 1, 1, :P9, 'IBPT', 'A1')");
   const QVariant valores[] = {e.nome.trimmed().toUpper(), cnpj, e.ie.trimmed().toUpper(),
-                              e.fantasia.trimmed().toUpper(), municipio.toUpper(), e.codMunicipio, uf, uf,
+                              e.fantasia.trimmed().toUpper(), municipio.toUpper(), e.codMunicipio.value_or(0), uf, uf,
                               e.serieCertificado.trimmed().toUpper(), e.regime};
   for (int i = 0; i < 10; ++i) q.SetParametro(i, valores[i]);
   q.Executar();
@@ -89,8 +106,8 @@ void CriarConfiguracaoPadrao(const std::string& raiz) {
   if (ec) throw EVIZuDados("Não foi possível gravar " + arquivo + ": " + ec.message());
 }
 
-bool ExecutarPrimeiroUso(const QStringList& args, std::istream& entrada, std::ostream& saida, int& codigo,
-                         const TOpcoesDados& opcoes) {
+bool ExecutarPrimeiroUso(const QStringList& args, std::istream& entrada, std::ostream& saida, std::ostream& erros,
+                         int& codigo, const TOpcoesDados& opcoes) {
   const bool usuario = !args.isEmpty() && args[0] == "--criar-usuario";
   const bool emitente = !args.isEmpty() && args[0] == "--criar-emitente";
   const bool demonstracao = !args.isEmpty() && args[0] == "--criar-demonstracao";
@@ -127,7 +144,7 @@ bool ExecutarPrimeiroUso(const QStringList& args, std::istream& entrada, std::os
         } else if (o == "--fantasia") {
           novo.fantasia = valor();
         } else if (o == "--municipio") {
-          novo.codMunicipio = valor().toInt();
+          novo.codMunicipio = CodigoMunicipioDigitado(valor());
         } else if (o == "--certificado") {
           novo.serieCertificado = valor();
         } else if (o == "--simples") {
@@ -151,7 +168,7 @@ bool ExecutarPrimeiroUso(const QStringList& args, std::istream& entrada, std::os
     }
     codigo = 0;
   } catch (const std::exception& e) {
-    saida << e.what() << "\n";
+    erros << e.what() << "\n";
     codigo = 1;
   }
   return true;

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "app/data/UDados.h"
@@ -16,7 +17,9 @@ namespace vizu {
 
 struct TNovoEmitente {
   QString cnpj, nome, uf, ie, fantasia, municipio, serieCertificado;
-  int codMunicipio = 0;
+  // The IBGE code, which must be in the municipality table; none: 0 is
+  // stored (for the issuer's screen to complete).
+  std::optional<int> codMunicipio;
   QString regime = "0";  // Campo_1: "0" normal regime, "1" Simples Nacional
 };
 
@@ -26,7 +29,9 @@ struct TNovoEmitente {
 // does not fit. Returns the user's code.
 int CriarUsuario(TDados& dados, const QString& nome, const std::string& senha);
 // An issuer in homologation ("2") with its next numbers at 1. Throws
-// EVIZuDados for an invalid CNPJ or state. Returns the issuer's code.
+// EVIZuDados, registering nothing, for an invalid CNPJ or state or a
+// municipality code that the municipality table (the IBGE list) does not
+// hold. Returns the issuer's code.
 int CriarEmitente(TDados& dados, const TNovoEmitente& emitente);
 
 // Writes <root>/Connection.ini for the embedded database when it is missing.
@@ -38,8 +43,9 @@ void CriarConfiguracaoPadrao(const std::string& raiz);
 //   --criar-emitente CNPJ NOME UF [--ie IE] [--fantasia F] [--municipio CODIGO]
 //                                 [--certificado SERIE] [--simples]
 //   --criar-demonstracao [--certificado SERIE]   (see UDemonstracao.h)
-// Messages go to `saida`. Returns false, touching nothing, otherwise.
-bool ExecutarPrimeiroUso(const QStringList& argumentos, std::istream& entrada, std::ostream& saida, int& codigo,
-                         const TOpcoesDados& opcoes = {});
+// What was done goes to `saida`, a refusal to `erros` (with a non-zero
+// code; nothing is registered). Returns false, touching nothing, otherwise.
+bool ExecutarPrimeiroUso(const QStringList& argumentos, std::istream& entrada, std::ostream& saida,
+                         std::ostream& erros, int& codigo, const TOpcoesDados& opcoes = {});
 
 }  // namespace vizu

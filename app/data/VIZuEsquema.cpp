@@ -92,11 +92,21 @@ std::vector<TTabela> Montar() {
         // EnviadaEm from version 4 on), so that no workstation asks again
         // within a few minutes.
         {"Recibo", T::Texto, 20, 0, 4}, {"SaneadaEm", T::DataHora, 0, 0, 4},
-        // 1 while the outcome of a note, settled by another copy or
-        // workstation or by a recovery, has not been told on the computer
-        // whose copy sent it (that copy had ended, or was not the one to
-        // learn it).
+        // Version 5 kept here the mark of an outcome still to be told;
+        // from version 7 on the notices are rows of DesfechoParaAvisar
+        // (the mark is no longer written).
         {"AvisoDesfecho", T::Inteiro, 0, 0, 5, "0"}}},
+      // The outcome of a note settled by someone other than the copy that
+      // sent it (a recovery, another copy or workstation, a control screen,
+      // a voiding), kept until a person at the computer of that copy has
+      // been told. Apart from the number's row, which another note may take
+      // meanwhile: the note's number, customer, value and key are kept as
+      // they were. One notice per sending workstation and key.
+      {"DesfechoParaAvisar",
+       {Id("id"), Txt("Estacao", 100), Txt("CnpjEmitente", 14), Txt("ambiente", 1), Int("numNota"),
+        Txt("chaveNfe", 44), Txt("Cliente", 60), Dec("Valor", 10, 2), Int("Status"), Txt("descStatus", 50),
+        Int("IdVenda"), Dh("AnotadoEm")},
+       7},
       {"ItensVendaNfe",
        {Id("id"), Int("NumeroNota"), Int("CodProduto"), Txt("Descricao", 50), Dec("Qtde", 13, 4), Dec("Preco", 10, 2),
         Dec("TotalItems", 10, 2), Txt("cfop", 5),
@@ -109,7 +119,10 @@ std::vector<TTabela> Montar() {
         {"IdVenda", T::Inteiro, 0, 0, 3}}},
       {"ControleCCorrecao",
        {Id("Codigo"), Dh("Data"), Txt("Protocolo", 16), Txt("NumeroNfe", 10), Txt("chave", 44),
-        Txt("Correcao", 200), Txt("sequencia", 2), Txt("Status", 3), Txt("Motivo", 200), Txt("Usuario", 40)}},
+        // The letter's whole text, as the event carries it (kept to 200
+        // characters before version 6).
+        {.nome = "Correcao", .tipo = T::Texto, .largura = 1000, .alargadaEm = 6, .larguraAnterior = 200},
+        Txt("sequencia", 2), Txt("Status", 3), Txt("Motivo", 200), Txt("Usuario", 40)}},
       {"NFECANINUT",
        {Id("Codigo"), Dh("Data"), Txt("Ambiente", 2), Txt("MotivoSist", 1), Txt("DataHoraRet", 25),
         Txt("Protocolo", 15), Txt("NInicial", 10), Txt("NFinal", 10), Txt("CNPJ", 14)}},
@@ -165,8 +178,13 @@ const TColuna* AcharColuna(const TTabela& tabela, QStringView nome) {
   return nullptr;
 }
 
-QString DeclaracaoDaColuna(const TColuna& c, TMotorBanco motor) {
+int LarguraNaVersao(const TColuna& c, int versao) {
+  return c.alargadaEm != 0 && versao < c.alargadaEm ? c.larguraAnterior : c.largura;
+}
+
+QString DeclaracaoDaColuna(const TColuna& c, TMotorBanco motor, int versao) {
   const bool pg = motor == TMotorBanco::PostgreSQL;
+  const int largura = LarguraNaVersao(c, versao);
   QString tipo;
   switch (c.tipo) {
     case T::Identidade:
@@ -176,10 +194,10 @@ QString DeclaracaoDaColuna(const TColuna& c, TMotorBanco motor) {
       tipo = "INTEGER";
       break;
     case T::Texto:
-      tipo = pg ? QString("citext") : QString("VARCHAR(%1) COLLATE NOCASE").arg(c.largura);
+      tipo = pg ? QString("citext") : QString("VARCHAR(%1) COLLATE NOCASE").arg(largura);
       break;
     case T::TextoFixo:
-      tipo = pg ? QString("citext") : QString("CHAR(%1) COLLATE NOCASE").arg(c.largura);
+      tipo = pg ? QString("citext") : QString("CHAR(%1) COLLATE NOCASE").arg(largura);
       break;
     case T::Decimal:
       tipo = QString("NUMERIC(%1,%2)").arg(c.largura).arg(c.escala);
@@ -198,12 +216,20 @@ QString DeclaracaoDaColuna(const TColuna& c, TMotorBanco motor) {
   return declaracao;
 }
 
-QString CriacaoDaTabela(const TTabela& tabela, TMotorBanco motor, int versao) {
+namespace {
+
+QString CriacaoDaTabelaComNome(const TTabela& tabela, const QString& nome, TMotorBanco motor, int versao) {
   QStringList colunas;
   for (const TColuna& c : tabela.colunas) {
-    if (c.desde <= versao) colunas << DeclaracaoDaColuna(c, motor);
+    if (c.desde <= versao) colunas << DeclaracaoDaColuna(c, motor, versao);
   }
-  return QString("CREATE TABLE %1 (%2)").arg(QString::fromLatin1(tabela.nome), colunas.join(", "));
+  return QString("CREATE TABLE %1 (%2)").arg(nome, colunas.join(", "));
+}
+
+}  // namespace
+
+QString CriacaoDaTabela(const TTabela& tabela, TMotorBanco motor, int versao) {
+  return CriacaoDaTabelaComNome(tabela, QString::fromLatin1(tabela.nome), motor, versao);
 }
 
 namespace {
@@ -218,10 +244,43 @@ void CriarVersao(QSqlDatabase& db, TMotorBanco motor, int v) {
       for (const TColuna& c : t.colunas) {
         if (c.desde == v) {
           Executar(db, QString("ALTER TABLE %1 ADD COLUMN %2")
-                           .arg(QString::fromLatin1(t.nome), DeclaracaoDaColuna(c, motor)));
+                           .arg(QString::fromLatin1(t.nome), DeclaracaoDaColuna(c, motor, v)));
         }
       }
     }
+  }
+}
+
+// The columns that version `v` widens. The widths are the program's
+// (ValorParaGravar keeps a text to its column's): PostgreSQL's citext has
+// none of its own, so only SQLite's declarations change. SQLite cannot alter
+// a column's type, so the table is made again as of `v` with its rows, its
+// counter (codes never given twice) and its indexes.
+void AlargarColunas(QSqlDatabase& db, TMotorBanco motor, int v) {
+  if (motor != TMotorBanco::SQLite) return;
+  for (const TTabela& t : TabelasDoEsquema()) {
+    if (std::none_of(t.colunas.begin(), t.colunas.end(), [v](const TColuna& c) { return c.alargadaEm == v; }))
+      continue;
+    const QString nome = QString::fromLatin1(t.nome);
+    const QString nova = nome + "_v" + QString::number(v);
+    QStringList colunas;
+    for (const TColuna& c : t.colunas) {
+      if (c.desde < v) colunas << QString::fromLatin1(c.nome);
+    }
+    QStringList indices;
+    QSqlQuery q(db);
+    if (!q.exec(QString("SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND "
+                        "tbl_name = '%1' COLLATE NOCASE").arg(nome)))
+      throw EVIZuDados(q.lastError().text().toStdString());
+    while (q.next()) indices << q.value(0).toString();
+    q.finish();
+    Executar(db, CriacaoDaTabelaComNome(t, nova, motor, v));
+    Executar(db, QString("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(nova, colunas.join(", "), nome));
+    Executar(db, QString("DELETE FROM sqlite_sequence WHERE name = '%1' COLLATE NOCASE").arg(nova));
+    Executar(db, QString("UPDATE sqlite_sequence SET name = '%1' WHERE name = '%2' COLLATE NOCASE").arg(nova, nome));
+    Executar(db, "DROP TABLE " + nome);
+    Executar(db, QString("ALTER TABLE %1 RENAME TO %2").arg(nova, nome));
+    for (const QString& indice : indices) Executar(db, indice);
   }
 }
 
@@ -312,6 +371,20 @@ const std::vector<TMigracao>& MigracoesPadrao() {
        }},
       {4, [](QSqlDatabase& db, TMotorBanco motor) { CriarVersao(db, motor, 4); }},
       {5, [](QSqlDatabase& db, TMotorBanco motor) { CriarVersao(db, motor, 5); }},
+      {6, [](QSqlDatabase& db, TMotorBanco motor) { AlargarColunas(db, motor, 6); }},
+      {7,
+       [](QSqlDatabase& db, TMotorBanco motor) {
+         CriarVersao(db, motor, 7);
+         // The marks of version 5 become notices: settled rows (not sent
+         // with the answer unknown, nor said not held) of a workstation.
+         Executar(db, "INSERT INTO DesfechoParaAvisar (Estacao, CnpjEmitente, ambiente, numNota, chaveNfe, Cliente, "
+                      "Valor, Status, descStatus, IdVenda) SELECT Estacao, CnpjEmitente, ambiente, numNota, chaveNfe, "
+                      "Cliente, Valor, Status, descStatus, id FROM VendaNfe WHERE AvisoDesfecho = 1 AND Status <> 0 "
+                      "AND NOT (Enviada = 1 AND Status IN (1, 11, 103, 104, 105, 217)) AND Estacao IS NOT NULL AND "
+                      "Estacao <> '' AND length(chaveNfe) = 44");
+         Executar(db, "UPDATE VendaNfe SET AvisoDesfecho = 0 WHERE AvisoDesfecho = 1");
+         Executar(db, "CREATE INDEX DesfechoParaAvisar_Nota ON DesfechoParaAvisar (Estacao, chaveNfe)");
+       }},
   };
   return migracoes;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <climits>
 #include <functional>
 #include <span>
 #include <vector>
@@ -33,6 +34,10 @@ struct TColuna {
   int escala = 0;
   int desde = 1;  // schema version that added the column
   const char* padrao = nullptr;  // DEFAULT of the column (also fills the rows it is added to)
+  // A text column made wider by a later version: `largura` is its width
+  // from version `alargadaEm` on, `larguraAnterior` the one before.
+  int alargadaEm = 0;
+  int larguraAnterior = 0;
 };
 
 struct TTabela {
@@ -48,8 +53,11 @@ const std::vector<TTabela>& TabelasDoEsquema();
 const TTabela* AcharTabela(QStringView nome);
 const TColuna* AcharColuna(const TTabela& tabela, QStringView nome);
 
-// The column's declaration on the engine ("Nome citext", "Preco NUMERIC(10,2)" ...).
-QString DeclaracaoDaColuna(const TColuna& coluna, TMotorBanco motor);
+// The column's width at schema version `versao` (see TColuna::alargadaEm).
+int LarguraNaVersao(const TColuna& coluna, int versao);
+// The column's declaration on the engine ("Nome citext", "Preco NUMERIC(10,2)"
+// ...) as of schema version `versao` (the current one by default).
+QString DeclaracaoDaColuna(const TColuna& coluna, TMotorBanco motor, int versao = INT_MAX);
 // CREATE TABLE of the table's columns added up to `versao`.
 QString CriacaoDaTabela(const TTabela& tabela, TMotorBanco motor, int versao);
 

@@ -15,6 +15,7 @@
 
 #include "app/fiscal/UControleEmissaoNFe.h"
 #include "app/data/UDados.h"
+#include "app/shell/UDialogos.h"
 
 namespace vizu {
 
@@ -175,6 +176,6 @@ TExibicaoAviso InstalarExibicaoAvisos(TExibicaoAviso exibicao) {
   return anterior;
 }
 
-int ExibirAviso(QDialog& aviso) { return ExibicaoInstalada() ? ExibicaoInstalada()(aviso) : aviso.exec(); }
+int ExibirAviso(QDialog& aviso) { return ExecutarModal(aviso, ExibicaoInstalada()); }
 
 }  // namespace vizu

@@ -753,6 +753,7 @@ void TFControleEmissaoNFe::SpeedButton4Click() {
         // (656, 999 ...) would take a pending row out of the recovery.
         if (RespostaFinal(cStat)) {
           AtualizaStatusNota(Dados(), cStat, motivo, protocolo, usuario, chave, UltimoDigestValue());
+          AnotarDesfechoParaQuemEnviou(Dados(), id, EstacaoAtual(), true);
         } else {
           Aviso(QString("%1 - %2\rA situação da nota continua pendente; tente novamente em alguns minutos.")
                     .arg(cStat)
@@ -786,7 +787,8 @@ bool TFControleEmissaoNFe::PerguntarReciboAntes(int id, const QString& chave, co
     // The number is voided at the authority: nothing of this note is held,
     // and nothing is sent again.
     const QString texto = QString::number(nota.cStat) + " - " + nota.motivo;
-    MarcarNumeroInutilizado(Dados(), id, texto, chave);
+    if (MarcarNumeroInutilizado(Dados(), id, texto, chave))
+      AnotarDesfechoParaQuemEnviou(Dados(), id, EstacaoAtual(), true);
     Aviso(texto + QStringLiteral("\rO número da nota está inutilizado na SEFAZ: a nota não foi autorizada e não "
                                  "será reenviada."));
     return false;
@@ -796,7 +798,8 @@ bool TFControleEmissaoNFe::PerguntarReciboAntes(int id, const QString& chave, co
   // The row is a refused note, mended by its sale screen, or its number
   // released ("Excluir Registro") or voided.
   const QString texto = QString::number(nota.cStat) + " - " + nota.motivo;
-  MarcarRecusada(Dados(), id, chave, nota.cStat, nota.motivo, recibo);
+  if (MarcarRecusada(Dados(), id, chave, nota.cStat, nota.motivo, recibo))
+    AnotarDesfechoParaQuemEnviou(Dados(), id, EstacaoAtual(), true);
   Aviso(texto + QStringLiteral("\rA nota foi rejeitada pela SEFAZ e não foi autorizada. ") + OpcoesNotaRejeitada());
   return false;
 }
@@ -887,6 +890,9 @@ void TFControleEmissaoNFe::ReenviarNaoRecebida(int id, const QString& chave, con
       Aviso(texto);
       break;
   }
+  // Told here; a note another computer sent is told there too, at its next
+  // login (nothing is kept while it stays pending).
+  AnotarDesfechoParaQuemEnviou(d, id, EstacaoAtual(), true);
 }
 
 void TFControleEmissaoNFe::SpeedButton5Click() {
@@ -974,6 +980,7 @@ void TFControleEmissaoNFe::SpeedButton13Click() {
       p.SetParametro(2, QString::fromStdString(prot.nProt));
       p.SetParametro(3, chave);
       p.Executar();
+      AnotarDesfechoParaQuemEnviou(Dados(), q.Inteiro("id"), EstacaoAtual(), true);
       MensagemDialogo(QStringLiteral("Processo finalizado com sucesso"), mbOk, QStringLiteral("Parabéns"),
                       TTipoDialogo::Informacao);
       sbPesquisaClick();

@@ -361,7 +361,7 @@ bool TPainelCartaCorrecao::Enviar() {
                                 QString::fromStdString(r->nProt).left(16),
                                 QString::number(FNota.numNota).left(10),
                                 FNota.chaveNfe.left(44),
-                                texto.left(200),
+                                texto,  // whole, as the event carried it
                                 ComboBox1->currentText().left(2),
                                 QString::number(codigo).left(3),
                                 QString::fromStdString(r->xMotivo).left(200),

@@ -24,6 +24,7 @@
 #include "app/shell/UCamposTela.h"
 #include "app/shell/UFiltroTeclado.h"
 #include "app/shell/UFuncoes.h"
+#include "app/shell/UMenu.h"
 #include "webservices/component/VIZuNFe.h"
 #include "webservices/services/VIZuNFeAutorizacao.h"
 #include "webservices/services/VIZuNFeWebServices.h"
@@ -274,6 +275,7 @@ void TFInutiliza::Inutilizar() {
                             : QString::fromStdString(r.xMotivo());
   n.usuario = dados.QUsuarios.Vazia() || dados.QUsuarios.Eof() ? QString() : dados.QUsuarios.Texto("nome");
   n.recebimento = r.dhRecbto() > 0 ? DataHoraQt(r.dhRecbto()) : QDateTime::currentDateTime();
+  n.estacao = EstacaoAtual();
   dados.IniciarTransacao();
   try {
     MarcarNumerosInutilizados(dados, n);

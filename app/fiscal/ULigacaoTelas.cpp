@@ -7,6 +7,7 @@
 
 #include "app/fiscal/UControleEmissaoNFe.h"
 #include "app/data/UDados.h"
+#include "app/shell/UDialogos.h"
 #include "app/fiscal/UEventosNFe.h"
 #include "app/fiscal/UInutiliza.h"
 #include "app/fiscal/URelacaoArqXml.h"
@@ -41,10 +42,7 @@ Painel* PainelDoControle(TFControleEmissaoNFe& c, QFrame*& lugar) {
 }  // namespace
 
 void ExecutarModalPelaLigacao(const TLigacaoTelas& ligacao, QDialog& dialogo) {
-  if (ligacao.executarModal)
-    ligacao.executarModal(dialogo);
-  else
-    dialogo.exec();
+  ExecutarModal(dialogo, ligacao.executarModal);
 }
 
 void MostrarPelaLigacao(const TLigacaoTelas& ligacao, QWidget* tela) {

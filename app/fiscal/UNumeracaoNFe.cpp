@@ -110,37 +110,69 @@ QString InicioDoProcesso(qint64 pid) {
 
 }  // namespace
 
-// Which computer this is, beside its host name: two computers may share a
-// host name (or its first characters, all a workstation keeps of it), and a
-// computer cloned from another may share its machine-id too. The
-// system's machine-id, the whole host name and the permanent addresses of
-// the physical network cards, digested; VIZU_ID_MAQUINA replaces it (a test
-// plays another computer with it).
-const QString& IdDaMaquina() {
-  static const QString id = [] {
-    const QString dado = qEnvironmentVariable("VIZU_ID_MAQUINA");
-    if (!dado.isEmpty()) return dado.left(16);
-    QByteArray fonte;
-    for (const char* arquivo : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
-      QFile f(QString::fromLatin1(arquivo));
-      if (f.open(QIODevice::ReadOnly)) {
-        fonte = f.readAll().trimmed();
-        if (!fonte.isEmpty()) break;
-      }
+namespace {
+
+QByteArray IdDoSistema() {
+  for (const char* arquivo : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+    QFile f(QString::fromLatin1(arquivo));
+    if (f.open(QIODevice::ReadOnly)) {
+      const QByteArray id = f.readAll().trimmed();
+      if (!id.isEmpty()) return id;
     }
+  }
+  return {};
+}
+
+QString Resumo(const QByteArray& fonte) {
+  return QString::fromLatin1(QCryptographicHash::hash(fonte, QCryptographicHash::Sha256).toHex().left(8));
+}
+
+// The identity the previous version wrote: the host name as written and
+// the permanent addresses of the network cards with a device, beside the
+// machine-id. Names it wrote are still this computer's while that digest
+// has not changed.
+const QString& IdDaMaquinaAnterior() {
+  static const QString id = [] {
+    QByteArray fonte = IdDoSistema();
     fonte += '\n' + QSysInfo::machineHostName().toUtf8();
-    // Only cards of a device, with the address it was made with: the virtual
-    // interfaces that come and go (containers, bridges, VPNs) draw theirs
-    // at random.
     QDir rede(QStringLiteral("/sys/class/net"));
-    QStringList placas = rede.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& placa : placas) {
+    for (const QString& placa : rede.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
       if (!QFileInfo::exists(rede.filePath(placa + "/device"))) continue;
       QFile tipo(rede.filePath(placa + "/addr_assign_type")), endereco(rede.filePath(placa + "/address"));
       if (!tipo.open(QIODevice::ReadOnly) || tipo.readAll().trimmed() != "0") continue;
       if (endereco.open(QIODevice::ReadOnly)) fonte += '\n' + endereco.readAll().trimmed();
     }
-    return QString::fromLatin1(QCryptographicHash::hash(fonte, QCryptographicHash::Sha256).toHex().left(8));
+    return Resumo(fonte);
+  }();
+  return id;
+}
+
+// An identity this computer wrote: this version's, or the previous one's
+// (VIZU_ID_MAQUINA, playing another computer, has no previous one).
+bool IdDesteComputador(const QString& id) {
+  if (id == IdDaMaquina()) return true;
+  return qEnvironmentVariableIsEmpty("VIZU_ID_MAQUINA") && id == IdDaMaquinaAnterior();
+}
+
+}  // namespace
+
+QString IdentidadeDoComputador(const QByteArray& idDoSistema, const QString& nomeDoComputador) {
+  return Resumo(idDoSistema + '\n' + nomeDoComputador.toCaseFolded().toUtf8());
+}
+
+// Which computer this is, beside its host name: two computers may share a
+// host name (or its first characters, all a workstation keeps of it), and a
+// computer cloned from another may share its machine-id too. The
+// system's machine-id and the whole host name, in any letter case (the
+// workstation name upper-cases it), digested: neither changes while the
+// computer runs, whatever happens to its network cards (plugged in or out,
+// renamed, their addresses set by the network manager);
+// VIZU_ID_MAQUINA replaces it (a test plays another computer with it).
+const QString& IdDaMaquina() {
+  static const QString id = [] {
+    const QString dado = qEnvironmentVariable("VIZU_ID_MAQUINA");
+    if (!dado.isEmpty()) return dado.left(16);
+    return IdentidadeDoComputador(IdDoSistema(), QSysInfo::machineHostName());
   }();
   return id;
 }
@@ -166,7 +198,7 @@ bool CopiaEmExecucao(const QString& estacao) {
   if (partes.size() == 4) {
     // Another computer's copy is never judged from here: its process table
     // and boot are not this computer's to read.
-    if (partes[0] != IdDaMaquina()) return true;
+    if (!IdDesteComputador(partes[0])) return true;
     partes.removeFirst();
   }
   bool ok = false;
@@ -268,7 +300,7 @@ TNotaReservada ReservarNumeroNota(TDados& dados, const TNumeracaoNota& n) {
   dados.IniciarTransacao();
   try {
     TConsulta tomar(dados,
-                    "update VendaNfe set Reserva=:P0, Estacao=:P1, dtEmissao=:P2, AvisoDesfecho=0 where id=:P3 and "
+                    "update VendaNfe set Reserva=:P0, Estacao=:P1, dtEmissao=:P2 where id=:P3 and "
                     "Status=0 and "
                     "Enviada=0 and coalesce(Reserva,'')=:P4 and coalesce(Estacao,'')=:P5");
     for (livres.Primeiro(); !livres.Eof(); livres.Proximo()) {
@@ -518,12 +550,64 @@ bool MarcarNumeroInutilizado(TDados& dados, int id, const QString& motivo, const
   return q.Executar() == 1;
 }
 
+namespace {
+
+// The note of a row as its notice keeps it.
+struct TLinhaDoAviso {
+  int id = 0;
+  QString estacao, cnpjEmitente, ambiente, chave, cliente;
+  int numero = 0;
+  double valor = 0;
+};
+
+// The outcome as the person is told it: an answer kept with its code in
+// the text (a refusal at 1, "694 - Rejeição: ..."; a voided number at 102,
+// "206 - Rejeição: ...") is named by that code.
+void NomearDesfecho(TNotaNomeada& nota) {
+  static const QRegularExpression codigo(QStringLiteral("^(\\d+) - (.*)$"));
+  if (const QRegularExpressionMatch m = codigo.match(nota.descricao.trimmed()); m.hasMatch()) {
+    nota.status = m.captured(1).toInt();
+    nota.descricao = m.captured(2);
+  }
+}
+
+// Kept for the computer of the copy that sent it, unless `quem` is that
+// copy or (`soOutroComputador`) a workstation of that computer. A later
+// outcome of the same note replaces the earlier one.
+void GravarAviso(TDados& dados, const TLinhaDoAviso& l, int status, const QString& descricao, const QString& quem,
+                 bool soOutroComputador) {
+  if (l.estacao.isEmpty() || l.estacao == quem || l.chave.size() != 44) return;
+  if (soOutroComputador && MesmoComputador(l.estacao, quem)) return;
+  TConsulta antes(dados, "delete from DesfechoParaAvisar where Estacao=:P0 and chaveNfe=:P1");
+  antes.SetParametro(0, l.estacao);
+  antes.SetParametro(1, l.chave);
+  antes.Executar();
+  TConsulta q(dados,
+              "insert into DesfechoParaAvisar (Estacao, CnpjEmitente, ambiente, numNota, chaveNfe, Cliente, Valor, "
+              "Status, descStatus, IdVenda, AnotadoEm) values (:P0, :P1, :P2, :P3, :P4, :P5, :P6, :P7, :P8, :P9, :P10)");
+  const QVariant v[] = {l.estacao, l.cnpjEmitente, l.ambiente,        l.numero, l.chave,
+                        l.cliente, l.valor,        status,            descricao.left(50), l.id,
+                        QDateTime::currentDateTime()};
+  for (int i = 0; i < 11; ++i) q.SetParametro(i, v[i]);
+  q.Executar();
+}
+
+TLinhaDoAviso LinhaDoAviso(const TConsulta& q) {
+  return {q.Inteiro("id"),           q.Texto("Estacao").trimmed(), q.Texto("CnpjEmitente").trimmed(),
+          q.Texto("ambiente").trimmed(), q.Texto("chaveNfe").trimmed(), q.Texto("Cliente").trimmed(),
+          q.Inteiro("numNota"),      q.Real("Valor")};
+}
+
+const char* const kColunasDoAviso = "id, Estacao, CnpjEmitente, ambiente, chaveNfe, Cliente, numNota, Valor";
+
+}  // namespace
+
 int MarcarNumerosInutilizados(TDados& dados, const TNumerosInutilizados& n) {
   const QString serie = SerieDaNota(n.serie);
   int marcados = 0;
-  TConsulta linha(dados,
-                  "select id, Status, Enviada from VendaNfe where CnpjEmitente=:P0 and ambiente=:P1 and modelo=:P2 "
-                  "and serie=:P3 and numNota=:P4 and Duplicata=0");
+  TConsulta linha(dados, QString("select %1, Status, Enviada from VendaNfe where CnpjEmitente=:P0 and ambiente=:P1 "
+                                 "and modelo=:P2 and serie=:P3 and numNota=:P4 and Duplicata=0")
+                             .arg(kColunasDoAviso));
   TConsulta marcar(dados, QString("update VendaNfe set Status=102, descStatus=:P0, Protocolo=:P1, Cliente=:P2, "
                                    "Usuario=:P3, Reserva=null, Enviada=0, Recibo=null where id=:P4 and ") +
                                kNaoResolvida);
@@ -544,7 +628,12 @@ int MarcarNumerosInutilizados(TDados& dados, const TNumerosInutilizados& n) {
       const QVariant m[] = {n.motivo.left(50), n.protocolo.left(40), QStringLiteral("INUTILIZAÇÃO DE NÚMERO"),
                             n.usuario.left(40), linha.Inteiro("id")};
       for (int i = 0; i < 5; ++i) marcar.SetParametro(i, m[i]);
-      marcados += marcar.Executar();
+      const int marcado = marcar.Executar();
+      marcados += marcado;
+      // A note sent with its answer unknown was not authorised: the
+      // computer that sent it is told.
+      if (marcado == 1 && linha.Inteiro("Enviada") != 0)
+        GravarAviso(dados, LinhaDoAviso(linha), 102, n.motivo, n.estacao, true);
       continue;
     }
     const QVariant v[] = {numero,
@@ -626,8 +715,8 @@ QString NomeDaNota(const TNotaNomeada& nota) {
 
 std::vector<TNotaNomeada> NotasSemDesfechoDaEstacao(TDados& dados, const QString& cnpjEmitente,
                                                     const QString& ambiente, const QString& estacao) {
-  TConsulta q(dados, QString("select id, numNota, Cliente, Valor, Status, descStatus, Estacao from VendaNfe where "
-                             "CnpjEmitente=:P0 and ambiente=:P1 and Enviada=1 and (Status=1 or Status=11 or "
+  TConsulta q(dados, QString("select id, numNota, Cliente, Valor, Status, descStatus, chaveNfe, Estacao from VendaNfe "
+                             "where CnpjEmitente=:P0 and ambiente=:P1 and Enviada=1 and (Status=1 or Status=11 or "
                              "Status=103 or Status=104 or Status=105 or Status=217) and ") +
                          kDaMaquina + " order by numNota desc");
   AbrirDaMaquina(q, cnpjEmitente, ambiente, estacao);
@@ -636,7 +725,7 @@ std::vector<TNotaNomeada> NotasSemDesfechoDaEstacao(TDados& dados, const QString
     const QString dela = q.Texto("Estacao");
     if (dela != estacao && !CopiaEncerrada(dela, estacao)) continue;
     notas.push_back({q.Inteiro("id"), q.Inteiro("numNota"), q.Texto("Cliente"), q.Real("Valor"), q.Inteiro("Status"),
-                     q.Texto("descStatus")});
+                     q.Texto("descStatus"), q.Texto("chaveNfe").trimmed(), dela.trimmed()});
   }
   return notas;
 }
@@ -652,45 +741,61 @@ bool EnvioEmProcesso(TDados& dados, int id) {
 bool MesmoComputador(const QString& estacao, const QString& outra) {
   if (MaquinaDaEstacao(estacao).compare(MaquinaDaEstacao(outra), Qt::CaseInsensitive) != 0) return false;
   const QStringList a = estacao.section('#', 1).split('.'), b = outra.section('#', 1).split('.');
-  return a.size() != 4 || b.size() != 4 || a[0] == b[0];
+  return a.size() != 4 || b.size() != 4 || a[0] == b[0] || (IdDesteComputador(a[0]) && IdDesteComputador(b[0]));
 }
 
+
 void AnotarDesfechoParaQuemEnviou(TDados& dados, int id, const QString& estacao, bool soOutroComputador) {
-  TConsulta linha(dados, "select Estacao from VendaNfe where id=:P0");
+  TConsulta linha(dados, QString("select %1, Status, descStatus, Enviada, Recibo from VendaNfe where id=:P0")
+                             .arg(kColunasDoAviso));
   linha.SetParametro(0, id);
   linha.Abrir();
   if (linha.Vazia()) return;
-  const QString dela = linha.Texto("Estacao").trimmed();
-  if (dela.isEmpty() || dela == estacao) return;
-  if (soOutroComputador && MesmoComputador(dela, estacao)) return;
-  TConsulta q(dados, "update VendaNfe set AvisoDesfecho=1 where id=:P0");
-  q.SetParametro(0, id);
-  q.Executar();
+  // Only an outcome: not a row still sent with its answer unknown, nor one
+  // said not held (217, which the resend settles), nor a free number.
+  const int status = linha.Inteiro("Status");
+  const bool enviada = linha.Inteiro("Enviada") != 0;
+  const QString descricao = linha.Texto("descStatus").trimmed();
+  if (status == 0 || (enviada && (status == 1 || status == 11 || status == 103 || status == 104 || status == 105 ||
+                                  status == 217)))
+    return;
+  if (status == 1 && RecusaDaLinha(status, enviada, linha.Texto("Recibo"), descricao).isEmpty()) return;
+  GravarAviso(dados, LinhaDoAviso(linha), status, descricao, estacao, soOutroComputador);
 }
 
 std::vector<TNotaNomeada> DesfechosParaAvisar(TDados& dados, const QString& cnpjEmitente, const QString& ambiente,
                                               const QString& estacao) {
-  // Settled: no longer sent with its answer unknown, nor said not held.
-  TConsulta q(dados, QString("select id, numNota, Cliente, Valor, Status, descStatus, Estacao from VendaNfe where "
-                             "CnpjEmitente=:P0 and ambiente=:P1 and AvisoDesfecho=1 and Status<>0 and not (") +
-                         kPendente + ") and not (Enviada=1 and Status=217) and " + kDaMaquina +
-                         " order by numNota desc");
+  TConsulta q(dados, QString("select IdVenda, numNota, Cliente, Valor, Status, descStatus, chaveNfe, Estacao from "
+                             "DesfechoParaAvisar where CnpjEmitente=:P0 and ambiente=:P1 and ") +
+                         kDaMaquina + " order by numNota desc, id desc");
   AbrirDaMaquina(q, cnpjEmitente, ambiente, estacao);
   std::vector<TNotaNomeada> notas;
   for (q.Primeiro(); !q.Eof(); q.Proximo()) {
     if (!CopiaEncerrada(q.Texto("Estacao"), estacao)) continue;
-    notas.push_back({q.Inteiro("id"), q.Inteiro("numNota"), q.Texto("Cliente"), q.Real("Valor"), q.Inteiro("Status"),
-                     q.Texto("descStatus")});
+    TNotaNomeada n{q.Inteiro("IdVenda"), q.Inteiro("numNota"),       q.Texto("Cliente"),         q.Real("Valor"),
+                   q.Inteiro("Status"),  q.Texto("descStatus"),      q.Texto("chaveNfe").trimmed(),
+                   q.Texto("Estacao").trimmed()};
+    NomearDesfecho(n);
+    notas.push_back(n);
   }
   return notas;
 }
 
-void MarcarDesfechosAvisados(TDados& dados, const std::vector<TNotaNomeada>& notas) {
-  TConsulta q(dados, "update VendaNfe set AvisoDesfecho=0 where id=:P0");
+void MarcarDesfechosAvisados(TDados& dados, const std::vector<TNotaNomeada>& notas, const QString& estacao) {
+  TConsulta q(dados, "delete from DesfechoParaAvisar where Estacao=:P0 and chaveNfe=:P1");
   for (const TNotaNomeada& n : notas) {
-    q.SetParametro(0, n.id);
+    if (n.estacao.isEmpty() || n.chave.isEmpty() || !MesmoComputador(n.estacao, estacao)) continue;
+    q.SetParametro(0, n.estacao);
+    q.SetParametro(1, n.chave);
     q.Executar();
   }
+}
+
+void MarcarDesfechoAvisadoNaTela(TDados& dados, const QString& chave) {
+  if (chave.trimmed().isEmpty()) return;
+  TConsulta q(dados, "delete from DesfechoParaAvisar where chaveNfe=:P0");
+  q.SetParametro(0, chave.trimmed());
+  q.Executar();
 }
 
 const TNFeConsulta& ConsultarNotaGuardada(TDados& dados, TVIZuNFe& nfe, const QString& chave, const QString& ambiente,
@@ -864,7 +969,7 @@ int SanearNotasPendentes(TDados& dados, TVIZuNFe& nfe, const QString& cnpjEmiten
       ++mudadas;
       if (saneadas)
         saneadas->push_back({id, pendentes.Inteiro("numNota"), pendentes.Texto("Cliente"), pendentes.Real("Valor"),
-                             r.cStat, r.motivo});
+                             r.cStat, r.motivo, chave, pendentes.Texto("Estacao").trimmed()});
     } catch (const std::exception& e) {
       if (falhas) *falhas << chave + ": " + QString::fromUtf8(e.what());
     }

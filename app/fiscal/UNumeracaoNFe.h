@@ -62,8 +62,12 @@ class TNFeConsulta;
 const QString& SessaoAtual();
 
 // Which computer this is: an identity two computers do not share, even
-// with one host name or cloned from one image (VIZU_ID_MAQUINA replaces it).
+// with one host name or cloned from one image (VIZU_ID_MAQUINA replaces it),
+// and one computer keeps at every start.
 const QString& IdDaMaquina();
+// The identity of the computer with that machine-id and host name (the host
+// name in any letter case).
+QString IdentidadeDoComputador(const QByteArray& idDoSistema, const QString& nomeDoComputador);
 // This copy of the program among those running on the machine (a terminal
 // server, two windows on one PC): the computer's identity, its boot, the
 // process id and its start, so that another copy of this computer can tell
@@ -232,6 +236,9 @@ struct TNumerosInutilizados {
   QString motivo;
   QString usuario;
   QDateTime recebimento;
+  // The workstation that voids them: a note another computer sent, with its
+  // answer unknown, is voided with them, and that computer is told.
+  QString estacao;
 };
 int MarcarNumerosInutilizados(TDados& dados, const TNumerosInutilizados& numeros);
 
@@ -277,6 +284,8 @@ struct TNotaNomeada {
   double valor = 0;
   int status = 0;
   QString descricao;
+  QString chave;
+  QString estacao;  // the workstation that sent it
 };
 // "NF-e nº 000000005 - MARIA - R$ 3,00".
 QString NomeDaNota(const TNotaNomeada& nota);
@@ -299,21 +308,29 @@ bool EnvioEmProcesso(TDados& dados, int id);
 bool MesmoComputador(const QString& estacao, const QString& outra);
 
 // A row settled by `estacao` (a recovery, another copy's sale, another
-// workstation's control screen) while the copy that sent it was not the
-// one to learn the outcome: the row keeps the mark until the computer of
-// that copy has told it (see DesfechosParaAvisar). `soOutroComputador`:
-// only when the row is of another computer (a person of this computer saw
-// the outcome on its screen).
+// workstation's control screen, a voiding) while the copy that sent it was
+// not the one to learn the outcome: a notice of the note (number, customer,
+// value, key) and its outcome is kept apart from the row, for the computer
+// of that copy, until a person there has been told (see
+// DesfechosParaAvisar); the number's row may be taken by another note
+// meanwhile. `soOutroComputador`: only when the row is of another computer
+// (a person of this computer saw the outcome on its screen). Nothing is
+// kept while the row has no outcome yet.
 void AnotarDesfechoParaQuemEnviou(TDados& dados, int id, const QString& estacao, bool soOutroComputador = false);
 
-// Notes of the issuer and environment sent by copies of this computer that
-// have ended, settled since by someone else and not yet told here: each with
-// its outcome (status and text). Newest first.
+// The notices of the issuer and environment for copies of this computer
+// that have ended: each note with its outcome (a refusal by its code).
+// Newest first.
 std::vector<TNotaNomeada> DesfechosParaAvisar(TDados& dados, const QString& cnpjEmitente, const QString& ambiente,
                                               const QString& estacao);
 
-// The notes' outcome has been told: not told again.
-void MarcarDesfechosAvisados(TDados& dados, const std::vector<TNotaNomeada>& notas);
+// The notes' outcome has been told to a person at `estacao`: the notices of
+// those a copy of that computer sent are not told again. A note another
+// computer sent keeps its notice: only its own computer's telling counts.
+void MarcarDesfechosAvisados(TDados& dados, const std::vector<TNotaNomeada>& notas, const QString& estacao);
+
+// The sale screen that sent the note of `chave` has told its outcome.
+void MarcarDesfechoAvisadoNaTela(TDados& dados, const QString& chave);
 
 // One row settled now, as the recovery below does, without its grace
 // period: the caller's own send has ended. A row no longer pending (settled
@@ -334,9 +351,9 @@ TNotaSaneada SanearNota(TDados& dados, TVIZuNFe& nfe, int id, const QString& cha
 // is such a row. With `estacao` (the workstation asking), the rows of
 // copies of this machine that have ended are asked about at once: the grace
 // is for sends still running, and theirs are not. `saneadas` receives each
-// row that changed, with the answer that settled it; a row of another
-// workstation keeps the mark that its outcome is still to be told there
-// (AnotarDesfechoParaQuemEnviou). The query's 217 for a note sent within
+// row that changed, with the answer that settled it (and who sent it); the
+// outcome of a row of another workstation is kept as a notice, to be told
+// at that workstation's computer (AnotarDesfechoParaQuemEnviou). The query's 217 for a note sent within
 // the grace, whose batch's receipt has not answered, is no answer yet: the
 // batch may still be in process; the row stays pending and is asked again
 // once the grace has passed.

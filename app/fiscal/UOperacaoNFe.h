@@ -42,6 +42,26 @@ class TOperacaoNFe {
   bool FTomada;
 };
 
+// A screen holds notes of the shared component (a reference into its note
+// list) for the scope of the object, across a question to the person: work
+// that empties or reloads that list (the main window's second look) waits
+// until no screen holds one.
+class TNotasRetidas {
+ public:
+  TNotasRetidas() { ++Contagem(); }
+  ~TNotasRetidas() { --Contagem(); }
+  TNotasRetidas(const TNotasRetidas&) = delete;
+  TNotasRetidas& operator=(const TNotasRetidas&) = delete;
+
+  static bool Alguma() { return Contagem() > 0; }
+
+ private:
+  static int& Contagem() {
+    static int contagem = 0;
+    return contagem;
+  }
+};
+
 // A screen's actions switched off for the scope of an operation, each given
 // back the state it had.
 class TAcoesDesligadas {

@@ -22,6 +22,7 @@
 #include <stdexcept>
 
 #include "app/data/UDados.h"
+#include "app/fiscal/UOperacaoNFe.h"
 #include "app/shell/UDialogos.h"
 #include "app/shell/UFuncoes.h"
 #include "webservices/component/VIZuNFe.h"
@@ -132,6 +133,9 @@ void TFRelacaoArqXml::Registrar() {
   // A chosen name is a key and a fixed suffix; anything else is not a file
   // of this folder.
   if (!EhChave(gArquivoEscolhido.left(44))) throw std::runtime_error("Nenhum arquivo selecionado");
+  // The note read below is held until its row is written, across the
+  // question: nothing else may empty the component's list meanwhile.
+  const TNotasRetidas retidas;
   nfe.NotasFiscais().Clear();
   nfe.NotasFiscais().LoadFromFile(LocalizarSemCaixa(PastaDoMes() + gArquivoEscolhido).toStdString());
   if (nfe.NotasFiscais().Count() == 0) throw std::runtime_error("Nenhuma nota fiscal foi selecionada!");

@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -235,7 +236,15 @@ TRelatorioCartaCorrecao::TRelatorioCartaCorrecao(const TConsulta& c, const TCons
 TTrabalhoRelatorio TRelatorioCartaCorrecao::Trabalho() const {
   TDocumentoRelatorio doc;
   const TRelatorioCartaCorrecao d = *this;
-  doc.cabecalhoPagina = TBanda{560.0, [d](TPintor& p, const QRectF& r, const TContextoBanda&) {
+  // The letter's whole text (up to 1000 characters): its box, and the band,
+  // grow with it. Measured a little narrower than drawn, so that no line of
+  // it is cut.
+  const double larguraTexto =
+      relatorio::kLarguraA4 - relatorio::MmParaPx(doc.margens.Esquerda + doc.margens.Direita) - 20 - 150;
+  const double alturaCorrecao =
+      std::max(100.0, std::ceil(relatorio::AlturaTexto(FCorrecao, Fonte(10), larguraTexto - 4)));
+  doc.cabecalhoPagina = TBanda{460.0 + alturaCorrecao, [d, alturaCorrecao](TPintor& p, const QRectF& r,
+                                                                          const TContextoBanda&) {
     const TEmitenteRelatorio& e = d.FEmitente;
     const QFont f = Fonte(10), n = Fonte(10, true);
     const double x = r.left() + 10, w = r.width() - 20;
@@ -264,8 +273,8 @@ TTrabalhoRelatorio TRelatorioCartaCorrecao::Trabalho() const {
     p.Linha(QPointF(x, y), QPointF(x + w, y));
     y += 6;
     p.Texto(QRectF(x, y, 150, 20), QStringLiteral("Correção :"), f, kEsquerda, false);
-    p.Texto(QRectF(x + 150, y, w - 150, 100), d.FCorrecao, f, Qt::AlignLeft | Qt::AlignTop, true);
-    y += 104;
+    p.Texto(QRectF(x + 150, y, w - 150, alturaCorrecao), d.FCorrecao, f, Qt::AlignLeft | Qt::AlignTop, true);
+    y += alturaCorrecao + 4;
     linha(QStringLiteral("Sequência :"), d.FSequencia, f);
     y += 6;
     p.Linha(QPointF(x, y), QPointF(x + w, y));
@@ -420,7 +429,7 @@ void JanelaDeVisualizacao(TRelatorioParaVisualizar& r) {
   auto* layout = new QVBoxLayout(&janela);
   layout->addWidget(previa);
   layout->addLayout(botoes);
-  janela.exec();
+  ExecutarModal(janela);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/data/UDados.h"
+#include "app/shell/UDialogos.h"
 #include "app/shell/UFiltroTeclado.h"
 
 namespace vizu {
@@ -82,9 +83,10 @@ void TFProdutos::AbrirTributacao() {
 void TFProdutos::AbrirFiltro() {
   TFFiltroProd filtro(FDados, this);
   if (mostrarFiltro) {
+    const TPerguntaAberta aberta;
     mostrarFiltro(filtro);
   } else {
-    filtro.exec();
+    ExecutarModal(filtro);
   }
   Atualizar();
 }

@@ -197,7 +197,7 @@ bool VerificarVersaoAposLogin(const QString& arquivoConfiguracao, QWidget* pai) 
     TFAvisoVersao aviso(pai);
     aviso.Label4->setText(local);
     aviso.Label5->setText(servidor);
-    aviso.exec();
+    ExecutarModal(aviso);
   });
   if (r != TResultadoAtualizacao::Atualizar) return false;
   Dialogos().PedirSaida();

@@ -31,38 +31,38 @@ namespace vizu {
 
 namespace {
 
-// Closes the wait window before each modal request, then hands the request on.
+// Closes the wait window before each modal request, then hands the request
+// on, with the question held open until it is answered.
 class TFrenteDialogos : public IVIZuDialogos {
  public:
   std::unique_ptr<IVIZuDialogos> servico = std::make_unique<TDialogosQt>();
 
-  TResultadoModal Mensagem(const TPedidoMensagem& p) override {
+  template <typename Pedido>
+  auto Perguntar(Pedido pedido) {
     FechaAguarde();
-    return servico->Mensagem(p);
+    const TPerguntaAberta aberta;
+    return pedido(*servico);
+  }
+  TResultadoModal Mensagem(const TPedidoMensagem& p) override {
+    return Perguntar([&](IVIZuDialogos& s) { return s.Mensagem(p); });
   }
   QString EscolherArquivoAbrir(const QString& t, const QString& p, const QString& f) override {
-    FechaAguarde();
-    return servico->EscolherArquivoAbrir(t, p, f);
+    return Perguntar([&](IVIZuDialogos& s) { return s.EscolherArquivoAbrir(t, p, f); });
   }
   QString EscolherArquivoSalvar(const QString& t, const QString& p, const QString& f) override {
-    FechaAguarde();
-    return servico->EscolherArquivoSalvar(t, p, f);
+    return Perguntar([&](IVIZuDialogos& s) { return s.EscolherArquivoSalvar(t, p, f); });
   }
   QString EscolherPasta(const QString& t, const QString& p) override {
-    FechaAguarde();
-    return servico->EscolherPasta(t, p);
+    return Perguntar([&](IVIZuDialogos& s) { return s.EscolherPasta(t, p); });
   }
   bool EscolherImpressora(QPrinter& impressora) override {
-    FechaAguarde();
-    return servico->EscolherImpressora(impressora);
+    return Perguntar([&](IVIZuDialogos& s) { return s.EscolherImpressora(impressora); });
   }
   int EscolherItem(const TPedidoEscolha& p) override {
-    FechaAguarde();
-    return servico->EscolherItem(p);
+    return Perguntar([&](IVIZuDialogos& s) { return s.EscolherItem(p); });
   }
   QString PedirTexto(const QString& t, const QString& r) override {
-    FechaAguarde();
-    return servico->PedirTexto(t, r);
+    return Perguntar([&](IVIZuDialogos& s) { return s.PedirTexto(t, r); });
   }
   bool AbrirURL(const QUrl& url) override { return servico->AbrirURL(url); }
   void CopiarTexto(const QString& texto) override { servico->CopiarTexto(texto); }
@@ -96,6 +96,24 @@ QString Lembrar(const QString& escolhido, bool ehPasta) {
 }
 
 }  // namespace
+
+bool TPerguntaAberta::Aberta() {
+  return Contagem() > 0 || (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
+                            QApplication::activeModalWidget() != nullptr);
+}
+
+int ExecutarModal(QDialog& janela, const std::function<int(QDialog&)>& executar) {
+  const TPerguntaAberta aberta;
+  return executar ? executar(janela) : janela.exec();
+}
+
+void ExecutarModal(QDialog& janela, const std::function<void(QDialog&)>& executar) {
+  const TPerguntaAberta aberta;
+  if (executar)
+    executar(janela);
+  else
+    janela.exec();
+}
 
 IVIZuDialogos& Dialogos() { return Frente(); }
 

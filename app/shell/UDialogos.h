@@ -10,9 +10,11 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
+class QDialog;
 class QPrinter;
 
 namespace vizu {
@@ -70,8 +72,38 @@ class IVIZuDialogos {
   virtual void PedirSaida() = 0;
 };
 
+// A question or dialog open before the person, for the scope of the object:
+// the front of the service below holds one for every request it hands on
+// (a message box runs an event loop of its own until it is answered), and
+// so does every modal window the program runs. Work started by a timer must
+// not run inside one (the person is answering about what it would change):
+// it waits while Aberta() is true.
+class TPerguntaAberta {
+ public:
+  TPerguntaAberta() { ++Contagem(); }
+  ~TPerguntaAberta() { --Contagem(); }
+  TPerguntaAberta(const TPerguntaAberta&) = delete;
+  TPerguntaAberta& operator=(const TPerguntaAberta&) = delete;
+
+  // A question held open above, or any modal window of the application.
+  static bool Aberta();
+
+ private:
+  static int& Contagem() {
+    static int contagem = 0;
+    return contagem;
+  }
+};
+
+// Runs a modal window holding the question open: through `executar` when
+// given (the way the window's owner runs it, or a test), else exec(). Every
+// modal window of the program runs through here.
+int ExecutarModal(QDialog& janela, const std::function<int(QDialog&)>& executar = {});
+void ExecutarModal(QDialog& janela, const std::function<void(QDialog&)>& executar);
+
 // The service in force (the Qt dialogs until another is installed). Any
-// request first closes the wait window, as a modal window would.
+// request first closes the wait window, as a modal window would, and holds
+// a TPerguntaAberta until it is answered.
 IVIZuDialogos& Dialogos();
 // Installs a service; null restores the Qt dialogs. Returns the previous one.
 std::unique_ptr<IVIZuDialogos> InstalarDialogos(std::unique_ptr<IVIZuDialogos> servico);

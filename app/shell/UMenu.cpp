@@ -68,6 +68,10 @@ TFMenu* gMenu = nullptr;
 
 const QString kNaoPermitido = QStringLiteral("Operação não permitida.\nFeche o sistema e tente novamente.");
 
+// How soon the second look tries again once a question or dialog that held
+// it back may have closed.
+constexpr int kEsperaPerguntaMs = 1000;
+
 void Atencao(const QString& texto) { MensagemDialogo(texto, mbOk, QStringLiteral("Atenção"), TTipoDialogo::Aviso); }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -279,6 +283,12 @@ TFrmPeriodo* NovoPeriodoRelatorio(TFMenu& menu, QWidget* pai) {
 // ---- Main window ------------------------------------------------------------------------------
 
 TFMenu::TFMenu(TOpcoesMenu opcoes, QWidget* pai) : QMainWindow(pai), FOpcoes(std::move(opcoes)) {
+  // Every modal window of the program runs through here (the screens reach
+  // it through Opcoes() and the control screen's links): each holds the
+  // question open while it runs, whoever runs it.
+  FOpcoes.executarModal = [executar = std::move(FOpcoes.executarModal)](QDialog& d) {
+    return ExecutarModal(d, executar);
+  };
   FRaiz = FOpcoes.raiz.empty() ? PastaRaiz() : FOpcoes.raiz;
   if (!FRaiz.empty() && FRaiz.back() != '/') FRaiz += '/';
   gMenu = this;
@@ -290,11 +300,19 @@ TFMenu::TFMenu(TOpcoesMenu opcoes, QWidget* pai) : QMainWindow(pai), FOpcoes(std
   FTimerSaneamento->setObjectName(QStringLiteral("TimerSaneamento"));
   FTimerSaneamento->setSingleShot(true);
   connect(FTimerSaneamento, &QTimer::timeout, this, [this] {
-    if (!FLogado || FSaindo) return;
+    if (!FLogado || FSaindo || FEncerrar) return;
     // Never in the middle of another operation with the authority: the
     // component's note list is shared. Tried again a little later.
     if (TOperacaoNFe::EmAndamento()) {
       FTimerSaneamento->start(30 * 1000);
+      return;
+    }
+    // Nor inside a question or dialog (its event loop lets this timer
+    // fire): the person is answering about what the recovery would write,
+    // and a screen may hold a note of the component's list. Tried again
+    // soon after it closes.
+    if (TPerguntaAberta::Aberta() || TNotasRetidas::Alguma()) {
+      FTimerSaneamento->start(kEsperaPerguntaMs);
       return;
     }
     TOperacaoNFe operacao;
@@ -522,6 +540,7 @@ void TFMenu::CriarInterface() {
 
 void TFMenu::PedirEncerramento() {
   FEncerrar = true;
+  FTimerSaneamento->stop();
   Dialogos().PedirSaida();
 }
 
@@ -708,25 +727,29 @@ int TFMenu::SanearNotasDoEmitente(bool silencioso) {
           if (FPreparacao) FPreparacao->getPrepararAmbiente();
         },
         EstacaoAtual(), &saneadas);
-    // Told below: their outcome is not told again at the next login.
-    MarcarDesfechosAvisados(*FDados, saneadas);
   } catch (const std::exception& e) {
     falhas << QString::fromUtf8(e.what());
   }
-  if (n > 0)
-    Atencao(QStringLiteral("%1 nota(s) enviada(s) sem resposta foram atualizadas pela consulta à SEFAZ:\n").arg(n) +
-            LinhasDasNotas(saneadas) + QStringLiteral("\nConfira a relação de notas."));
-  if (!desfechos.empty()) {
-    Atencao(QStringLiteral("Nota(s) enviada(s) por este computador que tiveram a resposta da SEFAZ depois que o "
-                           "programa que as enviou foi fechado:\n") +
-            LinhasDasNotas(desfechos) +
-            QStringLiteral("\nConfira a relação de notas antes de digitar qualquer destas vendas novamente."));
+  // Each list is marked told once a person here has seen it; the notes
+  // another computer sent keep their notice for that computer.
+  auto contar = [&](const QString& texto, const std::vector<TNotaNomeada>& notas) {
+    Atencao(texto);
     try {
-      MarcarDesfechosAvisados(*FDados, desfechos);
+      MarcarDesfechosAvisados(*FDados, notas, EstacaoAtual());
     } catch (const std::exception& e) {
       falhas << QString::fromUtf8(e.what());
     }
-  }
+  };
+  if (n > 0)
+    contar(QStringLiteral("%1 nota(s) enviada(s) sem resposta foram atualizadas pela consulta à SEFAZ:\n").arg(n) +
+               LinhasDasNotas(saneadas) + QStringLiteral("\nConfira a relação de notas."),
+           saneadas);
+  if (!desfechos.empty())
+    contar(QStringLiteral("Nota(s) enviada(s) por este computador que tiveram a resposta da SEFAZ depois que o "
+                          "programa que as enviou foi fechado:\n") +
+               LinhasDasNotas(desfechos) +
+               QStringLiteral("\nConfira a relação de notas antes de digitar qualquer destas vendas novamente."),
+           desfechos);
   if (!falhas.isEmpty() && !silencioso)
     Atencao(QStringLiteral("Há notas enviadas sem resposta que não puderam ser consultadas agora; elas serão "
                            "consultadas de novo antes da próxima emissão:\n") +
@@ -991,6 +1014,7 @@ void TFMenu::Sair() {
     Atencao(QString::fromUtf8(e.what()));
   }
   FSaindo = true;
+  FTimerSaneamento->stop();
   close();
   Dialogos().PedirSaida();
 }
@@ -1002,6 +1026,8 @@ void TFMenu::closeEvent(QCloseEvent* evento) {
   if (TOperacaoNFe::EmAndamento()) {
     evento->ignore();
   } else if (FSaindo || FEncerrar || !evento->spontaneous()) {
+    // The program leaves: the second look does not come any more.
+    FTimerSaneamento->stop();
     evento->accept();
   } else {
     evento->ignore();

@@ -51,6 +51,7 @@ QVariant TDialogosRoteiro::Proxima(const QString& tipo) {
 
 TResultadoModal TDialogosRoteiro::Mensagem(const TPedidoMensagem& pedido) {
   pedidos.push_back({"Mensagem", pedido, {}, pedido.titulo, {}});
+  if (aoPerguntar) aoPerguntar(pedido);
   const QVariant r = Proxima("Mensagem");
   return r.isValid() ? r.value<TResultadoModal>() : TResultadoModal::Nenhum;
 }

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ class TDialogosRoteiro : public IVIZuDialogos {
  public:
   std::deque<QVariant> respostas;
   std::vector<TPedidoFeito> pedidos;
+  // Runs while a message is before the person, before its answer (what a
+  // real box lets through its own event loop meanwhile).
+  std::function<void(const TPedidoMensagem&)> aoPerguntar;
   std::vector<QUrl> urls;
   QString areaDeTransferencia;
   int saidasPedidas = 0;

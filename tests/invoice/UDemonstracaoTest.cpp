@@ -44,6 +44,7 @@
 #include "foundation/util/VIZuUtilStrings.h"
 #include "invoice/UDialogosVenda.h"
 #include "invoice/URegistroTelasVenda.h"
+#include "invoice/UVendaAtivoTela.h"
 #include "invoice/UVendaProduto.h"
 #include "tests/app/AplicacaoTeste.h"
 #include "invoice/VendaTelaTeste.h"
@@ -422,6 +423,53 @@ TEST_F(Demonstracao, CadastroRapidoPelaConsultaDeCNPJ) {
                 "Federal");
     }
   }
+}
+
+// A fixed-asset sale ("Nota Especial") on the demonstration, once the user
+// has registered the fixed-asset item and the CFOP 5.551: the note is
+// authorised, its approximate taxes taken from the shipped IBPT file the
+// demonstration issuer's setting names (the database's table is empty).
+TEST_F(Demonstracao, VendaDeAtivoComImpostosDaTabelaIBPT) {
+  TConsulta(*dados_, "insert into ProdAtivoFixo (Codigo, Descricao, Unidade, OrigemP, CST_ICMS, ModBC_ICMS, "
+                     "Aliq_ICMS, CST_PIS, CST_COFINS, Aliq_PIS, Aliq_CONFINS, CST_IPI, NCM, Preco) values (1, "
+                     "'NOTEBOOK DO ESCRITORIO', 'UN', '0', 'CST00', '3', 18, 'pis01', 'cof01', 1.65, 7.6, 'ipi99', "
+                     "'84713012', 1000)")
+      .Executar();
+  TConsulta(*dados_, "insert into CADCFOP (CFOP, Descricao, OBS_FIXA) values ('5.551', 'VENDA DE ATIVO "
+                     "IMOBILIZADO', 'VENDA DE BEM DO ATIVO')")
+      .Executar();
+  TConsulta ibpt(*dados_, "select count(*) as n from ibpt");
+  ibpt.Abrir();
+  ASSERT_EQ(ibpt.Inteiro("n"), 0);
+  Entrar();
+  QPointer<TFVendaAtivo> t = dynamic_cast<TFVendaAtivo*>(menu_->AbrirTela("TFVendaAtivo"));
+  ASSERT_TRUE(t);
+  t->Edit15->setText("11444777000161");
+  t->BitBtn1->click();
+  t->Dbl1Enter();
+  t->Dbl1Click(t->Dbl1->findText("VENDA DE ATIVO IMOBILIZADO"));
+  ASSERT_EQ(t->EdtCfopInicial->text(), "5.551");
+  t->Edit11->setText("NOTEBOOK");
+  t->BitBtn7->click();
+  t->EdtQtde->setText("1");
+  t->EdtQtdeExit();
+  ASSERT_TRUE(t->EdtValorUnitExit());
+  roteiro_->pedidos.clear();
+  roteiro_->respostas = {Resposta(TResultadoModal::Sim)};  // "CONFIRMA PRODUTO"
+  t->BitBtn8->click();
+  t->Edit33->setText("1");
+  roteiro_->respostas = {Resposta(TResultadoModal::Sim)};  // "CONFIRMA EMISSÃO"
+  t->BitBtn2->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Perguntas().join('|').toStdString(), "CONFIRMA PRODUTO|CONFIRMA EMISSÃO");
+  ASSERT_NO_FATAL_FAILURE(ConferirAutorizada("11444777000161"));
+  TConsulta v(*dados_, "select chaveNfe from VendaNfe");
+  v.Abrir();
+  const std::string xml =
+      teste::LerArquivo((menu_->GetEnderecoXML() + v.Texto("chaveNfe").trimmed() + "-nfe.xml").toStdString());
+  // 1000.00 at the shipped table's 14 % federal and 18 % state rates.
+  EXPECT_NE(xml.find("<vTotTrib>320.00</vTotTrib>"), std::string::npos) << xml;
+  delete t.data();
 }
 
 }  // namespace

@@ -98,6 +98,8 @@ TEST(EstacaoFilha, Emitir) {
     nfe.SSL().CAFile = Pki().caPem;
     nfe.Relogio = [] { return EncodeDateTime(2024, 3, 10, 12, 0, 0, 0); };
   };
+  // The waits between attempts at the authority skipped, when asked.
+  if (!Variavel("VIZU_ESTACAO_SEM_ESPERA").empty()) nfe.Dormir = [](std::chrono::milliseconds) {};
   TEmissaoVendaProduto emissao(nfe, dados, montador, preparar, ambiente);
   // An empty name: the workstation as the program names it (this machine
   // and this copy of the program).

@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
@@ -39,6 +41,11 @@
 #include "danfe/VIZuNFeDANFEFR.h"
 #include "foundation/util/VIZuUtilDateTime.h"
 #include "foundation/util/VIZuUtilStrings.h"
+#include "app/fiscal/UTelasFiscais.h"
+#include "app/registries/UCadastro.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
+#include "foundation/fiscal/fscTimeZone.h"
+#include "invoice/UDialogosVenda.h"
 #include "invoice/UVendaAtivo.h"
 #include "invoice/UVendaAtivoTela.h"
 #include "invoice/TotaisICMSTeste.h"
@@ -63,9 +70,20 @@ void ExecutarAtivo(TDados& dados, const QString& sql, const QVariantList& v = {}
   q.Executar();
 }
 
+// The IBPT file of São Paulo under the database's root (where the builders
+// of the tests look for it), with these rows.
+std::string PastaIBPT(TDados& dados) { return dados.Raiz() + "ibpt/"; }
+void GravarTabelaIBPT(TDados& dados, const std::string& linhas) {
+  fs::create_directories(PastaIBPT(dados));
+  teste::GravarArquivo(PastaIBPT(dados) + "TabelaIBPTaxSP.csv",
+                       "codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal;"
+                       "vigenciainicio;vigenciafim;chave;versao;fonte\n" + linhas);
+}
+
 // An issuer in São Paulo with the test certificate; two fixed-asset
 // products (one with rate, barcode and enquadramento code, one without),
-// their IBPT rates and the nature of operation 5.551.
+// their approximate-tax rates (the issuer's source, the IBPT file, and the
+// database's table alike) and the nature of operation 5.551.
 void SemearVendaAtivo(TDados& dados, const QString& regime) {
   ExecutarAtivo(dados,
                 "update Emitente set Endereco='RUA DAS FLORES', Numero='100', Bairro='CENTRO', "
@@ -88,6 +106,8 @@ void SemearVendaAtivo(TDados& dados, const QString& regime) {
                 {regime == "0" ? "CST41" : "CST400"});
   ExecutarAtivo(dados, "insert into ibpt (ncm, nacionalfederal, importadosfederal, estadual, municipal) "
                        "values ('84581199', 10, 12, 18, 0), ('94013000', 13.45, 15, 18, 0)");
+  GravarTabelaIBPT(dados, "84581199;;0;Tornos;10,00;12,00;18,00;0,00;01/01/2024;31/12/2024;A1;24.1.A;IBPT\n"
+                          "94013000;;0;Assentos;13,45;15,00;18,00;0,00;01/01/2024;31/12/2024;A1;24.1.A;IBPT\n");
   dados.QEmitente.Abrir();
 }
 
@@ -141,6 +161,7 @@ class VendaAtivoTeste : public ::testing::Test {
   void SetUp() override {
     montador_.Relogio = [] { return QDateTime(QDate(2024, 3, 10), QTime(12, 0)); };
     montador_.Aleatorio = [] { return 500; };
+    montador_.PastaIBPT = PastaIBPT(banco_.dados());
   }
   // The built document as XML (unsigned).
   std::string Xml() { return nfe_.NotasFiscais().Items(0)->GerarXML(); }
@@ -184,13 +205,15 @@ TEST_F(VendaAtivoTeste, ItensPorRegime) {
        {},
        {{"vFrete", "3.00"}, {"cEAN", "7891234567895"}, {"cEnq", "301"}, {"CRT", "3"}, {"vBC", "33.00"},
         {"vICMS", "5.94"}}, {}},
-      {"normal: contingency", "0", [](TDadosVendaAtivo& v) { v.formaEmissao = 1; },
+      {"normal: contingency", "0", [](TDadosVendaAtivo& v) { v.formaEmissao = "Contigência-SVRS"; },
        {{"tpEmis", "7"}},
        [](const TNFe& n) { EXPECT_EQ(n.Ide.xJust, "WEB SERVICE EM MANUTENÇÃO"); }},
       {"normal: no payment", "0", [](TDadosVendaAtivo& v) { v.pagamento = 14; }, {{"tPag", "90"}, {"vPag", "0.00"}}, {}},
       {"simples: CSOSN, the product's barcode unused, the freight share as in the normal regime", "1", {},
        {{"CSOSN", "101"}, {"CRT", "1"}, {"vFrete", "3.00"}, {"cEAN", "SEM GTIN"}}, {}},
-      {"simples: contingency", "1", [](TDadosVendaAtivo& v) { v.formaEmissao = 1; }, {{"tpEmis", "4"}}, {}},
+      {"simples: contingency", "1", [](TDadosVendaAtivo& v) { v.formaEmissao = "Contigência-SVRS"; },
+       {{"tpEmis", "7"}},
+       [](const TNFe& n) { EXPECT_EQ(n.Ide.xJust, "WEB SERVICE EM MANUTENÇÃO"); }},
       {"simples: interstate to a contributor takes the interstate 12 %", "1",
        [](TDadosVendaAtivo& v) {
          v.destUF = "BA";
@@ -335,9 +358,11 @@ TEST_F(VendaAtivoTeste, SimplesICMSDoItemNaTaxaQueEscreve) {
   }
 }
 
-// A missing IBPT row tells the user and leaves nothing to sign.
+// The issuer's source of approximate taxes the database's table: a missing
+// row tells the user and leaves nothing to sign.
 TEST_F(VendaAtivoTeste, SemLinhaIBPTNaoHaNota) {
   Semear("0");
+  TConsulta(banco_.dados(), "update Emitente set FonteInforma='EMPRESA'").Executar();
   TConsulta(banco_.dados(), "delete from ibpt where ncm='94013000'").Executar();
   teste::RoteiroInstalado roteiro;
   roteiro->respostas = {QVariant::fromValue(TResultadoModal::Ok)};
@@ -369,10 +394,12 @@ class EmissaoVendaAtivoE2E : public VendaAtivoTeste {
     pasta_ = teste::PastaTemporaria();
     sefaz_ = std::make_unique<autoridade::TAutoridadeLocal>(teste::ConfiguracaoAutoridade());
     sefaz_->Iniciar();
-    tabela_ = "[NFe_SP_H]\n"
-              "NfeAutorizacao_4.00=" + sefaz_->URL("/ws/autorizacao") + "\n" +
-              "NFeRetAutorizacao_4.00=" + sefaz_->URL("/ws/retautorizacao") + "\n" +
-              "NfeConsultaProtocolo_4.00=" + sefaz_->URL("/ws/consulta") + "\n";
+    // The state's services, and the contingency's (SVC-RS) at the same
+    // local authority.
+    for (const char* secao : {"[NFe_SP_H]\n", "[NFe_SVC-RS_H]\n"})
+      tabela_ += secao + ("NfeAutorizacao_4.00=" + sefaz_->URL("/ws/autorizacao") + "\n") +
+                 "NFeRetAutorizacao_4.00=" + sefaz_->URL("/ws/retautorizacao") + "\n" +
+                 "NfeConsultaProtocolo_4.00=" + sefaz_->URL("/ws/consulta") + "\n";
     sefaz_->CarregarTabela(tabela_);
     danfe_.pasta = pasta_;
     emissao_.Danfe = &danfe_;
@@ -810,9 +837,13 @@ class VendaAtivoTelaE2E : public EmissaoVendaAtivoE2E {
     a.mostrarControle = [this] { ++controle_; };
     a.danfe = &danfe_;
     a.definirLayout = [this](const std::string& f) { danfe_.SetFastFile(f); };
+    a.executarModal = [this](QDialog& d) {
+      if (modal_) modal_(d);
+    };
     tela_ = CriarVendaAtivo(std::move(a));
     tela_->Montador().Relogio = montador_.Relogio;
     tela_->Montador().Aleatorio = montador_.Aleatorio;
+    tela_->Montador().PastaIBPT = montador_.PastaIBPT;
     tela_->show();
   }
   void TearDown() override {
@@ -992,6 +1023,23 @@ class VendaAtivoTelaE2E : public EmissaoVendaAtivoE2E {
     a.pastaRaiz = banco_.raiz();
     return a;
   }
+  // "Emite" answered Yes: the filed XML of the note it authorised (a test
+  // failure when anything else was said or the note was not authorised).
+  std::string EmitidaPelaTela(teste::TDialogosRoteiro& roteiro) {
+    roteiro.pedidos.clear();
+    roteiro.respostas = {QVariant::fromValue(TResultadoModal::Sim)};
+    const auto linhas = Linhas().size();
+    QTest::mouseClick(tela_->BitBtn2, Qt::LeftButton);
+    for (const auto& p : roteiro.pedidos)
+      if (p.mensagem.texto != QString::fromUtf8("CONFIRMA EMISSÃO")) ADD_FAILURE() << p.mensagem.texto.toStdString();
+    roteiro.pedidos.clear();
+    if (Linhas().size() != linhas + 1 || Linhas().back().first != 100) {
+      ADD_FAILURE() << "nota não autorizada: " << emissao_.Resultado().xMotivo.toStdString()
+                    << tela_->Montador().Tributos().edTotalImposto.toStdString();
+      return {};
+    }
+    return NotaArquivada(Linhas().back().second);
+  }
   // A column of the sale's one row, as text.
   QString Coluna(const char* coluna) {
     TConsulta q(banco_.dados(), QString("select %1 from VendaNfe order by id").arg(coluna));
@@ -1008,6 +1056,8 @@ class VendaAtivoTelaE2E : public EmissaoVendaAtivoE2E {
   }
 
   QPointer<TFVendaAtivo> tela_;
+  // What a dialog the screen opens does (the card data's).
+  std::function<void(QDialog&)> modal_;
   std::string reciboPendente_;  // the receipt of the batch VendaSemResposta sent
   int controle_ = 0;
   bool emiteDuranteEnvio_ = true;
@@ -2276,6 +2326,280 @@ TEST_F(VendaAtivoTelaE2E, FretePequenoSobreItensDesiguaisAutorizado) {
   EXPECT_EQ(soma, 0.1_moeda);
   EXPECT_EQ(TagAtivo(teste::BlocosXml(xml, "ICMSTot").at(0), "vFrete"), "0.10");
   teste::ConferirTotaisEscritos(xml);
+}
+
+}  // namespace
+}  // namespace vizu
+
+namespace vizu {
+namespace {
+
+// Each card brand chosen in the card data dialog, the first and the last
+// included, reaches the authorised note as chosen, for a credit and a debit
+// card; the dialog closed without its data is no brand: leaving the payment
+// says so and puts cash back, and the note is paid in cash.
+TEST_F(VendaAtivoTelaE2E, BandeiraDoCartaoEscolhidaChegaANota) {
+  SemearClienteECfop();
+  const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
+  teste::RoteiroInstalado roteiro;
+  const struct {
+    const char* pagamento;  // in "Forma de Pagamento"
+    const char* bandeira;   // chosen in the dialog; null: closed without data
+    const char *tPag, *tBand;
+  } casos[] = {
+      {"03-Cartão de Crédito", "01-Visa", "03", "01"},  {"04-Cartão de Débito", "01-Visa", "04", "01"},
+      {"03-Cartão de Crédito", "02-Mastercard", "03", "02"}, {"04-Cartão de Débito", "27-Ticket", "04", "27"},
+      {"03-Cartão de Crédito", "99-Outros", "03", "99"},  {"03-Cartão de Crédito", nullptr, "01", "<ausente>"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.pagamento) + " / " + (c.bandeira ? c.bandeira : "sem dados"));
+    ReabrirTela();
+    DigitarVenda(*roteiro);
+    modal_ = [&](QDialog& d) {
+      auto& cartao = dynamic_cast<TfrmDadosCartao&>(d);
+      if (c.bandeira == nullptr) {
+        cartao.Image1->click();
+        return;
+      }
+      QTest::keyClicks(cartao.edtCnpjInstituicao, "01027058000191");
+      const int bandeira = cartao.cbCodBandeira->findText(QString::fromUtf8(c.bandeira) + "\t");
+      ASSERT_GE(bandeira, 0);
+      cartao.cbCodBandeira->setCurrentIndex(bandeira);
+      QTest::keyClicks(cartao.edtCodAutorizacao, "AUT123");
+      roteiro->respostas = {sim};  // "Confirma os dados? "
+      cartao.SpeedButton1->click();
+      EXPECT_EQ(cartao.result(), QDialog::Accepted);
+    };
+    tela_->cbPag->setCurrentText(QString::fromUtf8(c.pagamento));
+    tela_->cbPagChange();
+    roteiro->pedidos.clear();
+    roteiro->respostas = {ok};
+    tela_->cbPagExit();
+    if (c.bandeira != nullptr) {
+      EXPECT_TRUE(roteiro->pedidos.empty()) << roteiro->pedidos[0].mensagem.texto.toStdString();
+    } else {
+      ASSERT_EQ(roteiro->pedidos.size(), 1u);
+      EXPECT_TRUE(roteiro->pedidos[0].mensagem.texto.startsWith(
+          QString::fromUtf8("Selecionado Cartão, no entanto, não foi definido os dados")));
+      EXPECT_EQ(tela_->cbPag->currentText(), "01-Dinheiro");
+    }
+    modal_ = nullptr;
+    const std::string xml = EmitidaPelaTela(*roteiro);
+    ASSERT_FALSE(xml.empty());
+    const std::string pag = teste::BlocosXml(xml, "detPag").at(0);
+    EXPECT_EQ(TagAtivo(pag, "tPag"), c.tPag) << pag;
+    EXPECT_EQ(TagAtivo(pag, "tBand"), c.tBand) << pag;
+    EXPECT_EQ(TagAtivo(pag, "CNPJ"), c.bandeira ? "01027058000191" : "<ausente>") << pag;
+    EXPECT_EQ(TagAtivo(pag, "cAut"), c.bandeira ? "AUT123" : "<ausente>") << pag;
+  }
+}
+
+// The nature of operation (and the item's CFOP) picked after the CFOP
+// registry, in another window, searched the data module's shared CFOP query
+// for "VENDA": the note carries the row picked, its description, CFOP and
+// fixed observation.
+TEST_F(VendaAtivoTelaE2E, NaturezaEscolhidaDepoisDaPesquisaEmOutraJanela) {
+  SemearClienteECfop();
+  ExecutarAtivo(banco_.dados(), "insert into CADCFOP (CFOP, Descricao, OBS_FIXA) values ('5.552', "
+                                "'TRANSFERENCIA DE BEM DO ATIVO IMOBILIZADO', 'TRANSFERENCIA DE BEM DO ATIVO'), "
+                                "('6.551', 'VENDA DE ATIVO INTERESTADUAL', 'VENDA INTERESTADUAL DE BEM DO ATIVO')");
+  teste::RoteiroInstalado roteiro;
+  auto pesquisaNoCadastro = [this] {
+    TFCFOP cadastro(banco_.dados());
+    cadastro.EdPesquisa->setText("VENDA");
+    cadastro.BtnPesquisa->click();
+    ASSERT_EQ(banco_.dados().QCFOP.Quantidade(), 2);
+  };
+  const struct {
+    const char* nome;
+    const char* natureza;  // picked in the nature list
+    const char* cfopItem;  // then picked in the item's CFOP list ("" none)
+    const char *natOp, *cfopNota, *fisco;
+  } casos[] = {
+      {"natureza", "TRANSFERENCIA DE BEM DO ATIVO IMOBILIZADO", "", "TRANSFERENCIA DE BEM DO ATIVO IMOBILIZADO", "5552",
+       "TRANSFERENCIA DE BEM DO ATIVO"},
+      {"CFOP do item", "VENDA DE ATIVO IMOBILIZADO", "5.552", "VENDA DE ATIVO IMOBILIZADO", "5552",
+       "TRANSFERENCIA DE BEM DO ATIVO"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ReabrirTela();
+    tela_->Edit15->setText("11444777000161");
+    tela_->BitBtn1Click();
+    tela_->Dbl1Enter();
+    ASSERT_NO_FATAL_FAILURE(pesquisaNoCadastro());
+    tela_->Dbl1Click(tela_->Dbl1->findText(c.natureza));
+    EXPECT_EQ(tela_->Edit8->text(), c.natureza);
+    if (*c.cfopItem) {
+      tela_->DBLookupComboBox2Enter();
+      ASSERT_NO_FATAL_FAILURE(pesquisaNoCadastro());
+      tela_->DBLookupComboBox2Click(tela_->DBLookupComboBox2->findText(c.cfopItem));
+      EXPECT_EQ(tela_->edtCfopItem->text(), c.cfopItem);
+    }
+    roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim)};
+    Item("TORNO", "1", "20,00");
+    tela_->Edit33->setText("1");
+    const std::string xml = EmitidaPelaTela(*roteiro);
+    ASSERT_FALSE(xml.empty());
+    EXPECT_EQ(TagAtivo(xml, "natOp"), c.natOp);
+    EXPECT_EQ(TagAtivo(teste::ItensDaNota(xml).at(0), "CFOP"), c.cfopNota);
+    EXPECT_EQ(TagAtivo(xml, "infAdFisco").rfind(c.fisco, 0), 0u) << TagAtivo(xml, "infAdFisco");
+  }
+}
+
+// "4 - Devolução/Retorno" and "Contigência-SVRS" in both regimes: the note
+// carries the purpose and the form of emission the screen names, the
+// contingency with its time of entry and its justification; each is
+// authorised (the contingency by the SVC-RS).
+TEST_F(VendaAtivoTelaE2E, FinalidadeEContingenciaNosDoisRegimes) {
+  SemearClienteECfop();
+  teste::RoteiroInstalado roteiro;
+  const QString chaveReferenciada = "35240311222333000181550010000000011000005009";
+  const struct {
+    const char* nome;
+    QString regime;
+    bool devolucao;
+  } casos[] = {{"normal, devolução", "0", true},
+               {"simples, devolução", "1", true},
+               {"normal, contingência", "0", false},
+               {"simples, contingência", "1", false}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TrocarRegime(c.regime);
+    ReabrirTela();
+    DigitarVenda(*roteiro);
+    if (c.devolucao) {
+      tela_->ComboBox4->setCurrentText(QString::fromUtf8("4 - Devolução/Retorno"));
+      // A return references its note and is paid by none.
+      tela_->cb1->setChecked(true);
+      tela_->edChaveAcesso->setText(chaveReferenciada);
+      tela_->cbPag->setCurrentText("90-Sem pagamento");
+    } else {
+      tela_->ComboBox3->setCurrentText(QString::fromUtf8("Contigência-SVRS"));
+    }
+    const std::string xml = EmitidaPelaTela(*roteiro);
+    ASSERT_FALSE(xml.empty());
+    EXPECT_EQ(TagAtivo(xml, "finNFe"), c.devolucao ? "4" : "1");
+    EXPECT_EQ(TagAtivo(xml, "tpEmis"), c.devolucao ? "1" : "7");
+    EXPECT_EQ(TagAtivo(xml, "dhCont"), c.devolucao ? "<ausente>" : "2024-03-10T00:00:00-03:00");
+    EXPECT_EQ(TagAtivo(xml, "xJust"), c.devolucao ? "<ausente>" : "WEB SERVICE EM MANUTENCAO");
+    if (c.devolucao) {
+      EXPECT_EQ(TagAtivo(xml, "refNFe"), chaveReferenciada.toStdString());
+    }
+  }
+}
+
+// The computer's clock in another zone than the issuer's state (this test
+// runs with TZ=UTC as well): the screen offers the state's date and time,
+// and the note leaves at the exit time shown.
+TEST_F(VendaAtivoTelaE2E, HorariosOferecidosNoFusoDoEstado) {
+  SemearClienteECfop();
+  // 11:48 in São Paulo (before the local authority's 12:00), which the
+  // computer's clock shows in its own zone.
+  const TDateTime sp = EncodeDateTime(2024, 3, 10, 11, 48, 0, 0);
+  const TDateTime relogio = IncMinute(sp, 180 - MinutosAteUTC(FusoHorarioSistema()));
+  DefinirRelogio([relogio] { return relogio; });
+  struct TRestaurar {
+    ~TRestaurar() { DefinirRelogio({}); }
+  } restaurar;
+  teste::RoteiroInstalado roteiro;
+  AbrirTela();
+  // The program's own clock: the issuer's state's time.
+  tela_->Montador().Relogio = [this] { return DataHoraQt(DataHoraAtualNaUF(nfe_)); };
+  const QDateTime esperado(QDate(2024, 3, 10), QTime(11, 48));
+  EXPECT_EQ(tela_->DateTimePicker1->dateTime(), esperado);
+  EXPECT_EQ(tela_->DTDataSaida->dateTime(), esperado);
+  DigitarVenda(*roteiro);
+  tela_->CheckBox1->setChecked(false);
+  const std::string xml = EmitidaPelaTela(*roteiro);
+  ASSERT_FALSE(xml.empty());
+  EXPECT_EQ(TagAtivo(xml, "dhSaiEnt"), "2024-03-10T11:48:00-03:00");
+  EXPECT_EQ(TagAtivo(xml, "dhEmi"), "2024-03-10T11:48:00-03:00");
+}
+
+// The sum of the amounts of the approximate-tax sentence, in cents.
+int CentavosDaFrase(const std::string& frase) {
+  static const std::regex valor("R\\$ ([0-9]+),([0-9]{2})");
+  int soma = 0;
+  for (auto it = std::sregex_iterator(frase.begin(), frase.end(), valor); it != std::sregex_iterator(); ++it)
+    soma += std::stoi((*it)[1].str()) * 100 + std::stoi((*it)[2].str());
+  return soma;
+}
+
+// Items with discounts and the person's texts, in both regimes: each item's
+// approximate taxes are reckoned on its value less its discount, the
+// sentence's amounts add up to the note's vTotTrib to the cent, and the
+// person's texts stand apart from the program's.
+TEST_F(VendaAtivoTelaE2E, ImpostosAproximadosSobreOValorComDescontoETextosSeparados) {
+  SemearClienteECfop();
+  teste::RoteiroInstalado roteiro;
+  const QVariant sim = QVariant::fromValue(TResultadoModal::Sim);
+  for (const QString regime : {"0", "1"}) {
+    SCOPED_TRACE(regime.toStdString());
+    TrocarRegime(regime);
+    ReabrirTela();
+    ClienteECfop();
+    roteiro->respostas = {sim, sim, sim};
+    // 50.00 less 1.66 at 10 + 18 %: 13.54 (28 % of 50.00 would be 14.00).
+    tela_->edDesconto->setText("1,66");
+    Item("TORNO", "1", "50,00");
+    // 3 x 10.33 = 30.99 less 0.03 at 13.45 + 18 %: 9.74; and 7 x 1.01 =
+    // 7.07 at 31.45 %: 2.22. The spheres rounded item by item would add up
+    // to another total.
+    tela_->edDesconto->setText("0,01");
+    Item("CADEIRA", "3", "10,33");
+    Item("CADEIRA", "7", "1,01");
+    tela_->Edit33->setText("1");
+    tela_->Memo3->setPlainText("FISCO DIGITADO");
+    tela_->Memo4->setPlainText("CONTRIBUINTE DIGITADO");
+    const std::string xml = EmitidaPelaTela(*roteiro);
+    ASSERT_FALSE(xml.empty());
+    const auto itens = teste::ItensDaNota(xml);
+    ASSERT_EQ(itens.size(), 3u);
+    EXPECT_EQ(TagAtivo(itens[0], "vTotTrib"), "13.54") << itens[0];
+    EXPECT_EQ(TagAtivo(itens[1], "vTotTrib"), "9.74") << itens[1];
+    EXPECT_EQ(TagAtivo(itens[2], "vTotTrib"), "2.22") << itens[2];
+    const std::string total = TagAtivo(teste::BlocosXml(xml, "ICMSTot").at(0), "vTotTrib");
+    EXPECT_EQ(total, "25.50");
+    const std::string infCpl = TagAtivo(xml, "infCpl");
+    EXPECT_EQ(infCpl.rfind("CONTRIBUINTE DIGITADO Val Aprox dos Trib. Fed. R$ ", 0), 0u) << infCpl;
+    EXPECT_EQ(CentavosDaFrase(infCpl), 2550) << infCpl;
+    EXPECT_EQ(TagAtivo(xml, "infAdFisco"),
+              regime == "0" ? "VENDA DE BEM DO ATIVO FISCO DIGITADO"
+                            : "EMPRESA OPTANTE DO SIMPLES NACIONAL - NAO GERA CREDITO DE ICMS. VENDA DE BEM DO ATIVO "
+                              "FISCO DIGITADO");
+  }
+}
+
+// The approximate-tax rates come from the source the issuer's setting
+// names: "IBPT" the state's IBPT file (the database's table empty), any
+// other the database's table (no file); each sale is authorised with its
+// approximate taxes.
+TEST_F(VendaAtivoTelaE2E, ImpostosAproximadosDaFonteDoEmitente) {
+  SemearClienteECfop();
+  teste::RoteiroInstalado roteiro;
+  const struct {
+    const char* fonte;
+    const char* vTotTrib;  // of 20.00
+  } casos[] = {{"IBPT", "5.60"}, {"EMPRESA", "2.00"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.fonte);
+    ExecutarAtivo(banco_.dados(), "update Emitente set FonteInforma=:P0", {QString::fromLatin1(c.fonte)});
+    if (std::string(c.fonte) == "IBPT") {
+      TConsulta(banco_.dados(), "delete from ibpt").Executar();
+    } else {
+      fs::remove_all(PastaIBPT(banco_.dados()));
+      ExecutarAtivo(banco_.dados(), "insert into ibpt (ncm, nacionalfederal, importadosfederal, estadual, municipal) "
+                                    "values ('84581199', 5, 5, 5, 0)");
+    }
+    ReabrirTela();
+    DigitarVenda(*roteiro);
+    const std::string xml = EmitidaPelaTela(*roteiro);
+    ASSERT_FALSE(xml.empty());
+    EXPECT_EQ(TagAtivo(teste::ItensDaNota(xml).at(0), "vTotTrib"), c.vTotTrib) << xml;
+    EXPECT_EQ(TagAtivo(teste::BlocosXml(xml, "ICMSTot").at(0), "vTotTrib"), c.vTotTrib) << xml;
+    EXPECT_NE(TagAtivo(xml, "infCpl").find(std::string("Fonte: ") + c.fonte), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <regex>
 
@@ -50,6 +51,7 @@
 #include "app/fiscal/UEventosNFe.h"
 #include "app/fiscal/UTelasFiscais.h"
 #include "foundation/fiscal/fscTimeZone.h"
+#include "foundation/tables/VIZuIBGE.h"
 #include "app/data/UDados.h"
 #include "app/fiscal/UFuncoesNFe.h"
 #include "app/shell/UMenu.h"
@@ -98,6 +100,66 @@ std::string ValorNoTotal(const std::string& xml, const std::string& tag) {
   return std::regex_search(total, m, r) ? m[1].str() : std::string("<ausente>");
 }
 
+// The login window answered as the user of the test data (password 123);
+// any other modal window is closed at once.
+int EntrarComoUsuario(QDialog& d) {
+  if (auto* acesso = dynamic_cast<TFAcesso*>(&d)) {
+    acesso->EscolherUsuario(0);
+    acesso->Edit2->setText("123");
+    acesso->Confirmar();
+    return acesso->result();
+  }
+  return static_cast<int>(QDialog::Rejected);
+}
+
+// The main window of the office's program on the test data in `raiz`, as
+// the program sets it up at start-up: the sale screens registered, the
+// service addresses of the local authority (`tabela`), its CA, and the
+// certificate store of `raiz`.
+std::unique_ptr<TFMenu> MenuDoEscritorio(const std::string& raiz, TDados& dados, const std::string& tabela,
+                                         std::function<int(QDialog&)> modal) {
+  RegistrarTelasDeVenda();
+  TOpcoesMenu opcoes;
+  opcoes.raiz = raiz;
+  opcoes.hoje = [] { return QDate(2024, 3, 10); };
+  opcoes.executarModal = std::move(modal);
+  auto menu = std::make_unique<TFMenu>(opcoes);
+  menu->DefinirDados(dados);
+  menu->show();
+  TVIZuNFe& nfe = menu->VIZuNFe();
+  nfe.Configuracoes().WebServices().SetParams(DividirTexto(U'\n', tabela));
+  nfe.SSL().CAFile = Pki().caPem;
+  nfe.Configuracoes().Certificados().SetRepositorio({raiz + "store", raiz + "senhas"});
+  return menu;
+}
+
+// A workstation's login, as a copy of the program started apart (by the
+// tests of ended sessions below): the main window on the office's database
+// and folders, the issuer picked and the login confirmed, its recovery run
+// as the login runs it. Prints each message it showed, one line each
+// ("MENSAGEM <text>").
+TEST(EstacaoFilha, Entrar) {
+  const std::string banco = qEnvironmentVariable("VIZU_ESTACAO_BANCO").toStdString();
+  if (banco.empty()) GTEST_SKIP() << "só roda como estação de outro teste";
+  DefinirRelogio([] { return EncodeDateTime(2024, 3, 10, 12, 0, 0, 0); });
+  const std::string raiz = qEnvironmentVariable("VIZU_ESTACAO_RAIZ").toStdString();
+  TVIZuIBGE ibge;
+  TDados dados(teste::ConexaoDoTexto(banco), teste::OpcoesDeTeste(raiz, ibge));
+  teste::RoteiroInstalado roteiro;
+  roteiro->respostas.assign(20, RespostaJanela(TResultadoModal::Ok));
+  {
+    std::unique_ptr<TFMenu> menu = MenuDoEscritorio(
+        raiz, dados, teste::LerArquivo(qEnvironmentVariable("VIZU_ESTACAO_TABELA").toStdString()), EntrarComoUsuario);
+    menu->ClicarEmitente(0);
+    menu->bitbtn1->click();
+    EXPECT_TRUE(menu->Logado());
+  }
+  TelasDoControle() = {};
+  DefinirRelogio({});
+  for (const auto& p : roteiro->pedidos)
+    std::cout << "MENSAGEM " << QString(p.mensagem.texto).replace('\n', " | ").toStdString() << std::endl;
+}
+
 class VendaPelaJanelaPrincipal : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -124,37 +186,17 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
                                "RecepcaoEvento_1.00=" + sefaz_->URL("/ws/evento") + "\n";
     sefaz_->CarregarTabela(tabela);
 
-    // As the program does at start-up, before the main window exists.
-    RegistrarTelasDeVenda();
-    TOpcoesMenu opcoes;
-    opcoes.raiz = banco_.raiz();
-    opcoes.hoje = [] { return QDate(2024, 3, 10); };
-    opcoes.executarModal = [this](QDialog& d) {
-      modais_ << d.objectName();
-      if (aoModal_) aoModal_(d);
-      if (auto* acesso = dynamic_cast<TFAcesso*>(&d)) {
-        acesso->EscolherUsuario(0);
-        acesso->Edit2->setText("123");
-        acesso->Confirmar();
-        return acesso->result();
-      }
-      return static_cast<int>(QDialog::Rejected);
-    };
-    menu_ = std::make_unique<TFMenu>(opcoes);
-    menu_->DefinirDados(banco_.dados());
-    menu_->show();
-
-    // The office's installation: the service addresses of the local
-    // authority, its CA, and the certificate store holding the issuer's A1.
-    TVIZuNFe& nfe = menu_->VIZuNFe();
-    nfe.Configuracoes().WebServices().SetParams(DividirTexto(U'\n', tabela));
-    nfe.SSL().CAFile = Pki().caPem;
+    // The certificate store holding the issuer's A1.
     const std::string store = banco_.raiz() + "store";
     fs::create_directories(store + "/My");
     fs::copy_file(Pki().cnpj.pfx, store + "/My/empresa.pfx");
     teste::GravarArquivo(banco_.raiz() + "senhas", Pki().cnpj.serie + "=" + teste::PKITeste::kSenha + "\n");
     fs::permissions(banco_.raiz() + "senhas", fs::perms::owner_read | fs::perms::owner_write);
-    nfe.Configuracoes().Certificados().SetRepositorio({store, banco_.raiz() + "senhas"});
+    menu_ = MenuDoEscritorio(banco_.raiz(), banco_.dados(), tabela, [this](QDialog& d) {
+      modais_ << d.objectName();
+      if (aoModal_) aoModal_(d);
+      return EntrarComoUsuario(d);
+    });
     // The printer: every DANFE printed becomes a PDF file.
     menu_->VIZuNFeDANFEFR().Engine().Imprimir = [this](const relatorio::TTrabalhoRelatorio& r) {
       r.GravarPDF(pasta_ + "danfe" + std::to_string(++impressoes_) + ".pdf");
@@ -2312,6 +2354,81 @@ TEST_F(VendaPelaJanelaPrincipal, HorariosNoFusoDoEstadoQualquerQueSejaODoComputa
   }
 }
 
+// What "Dados da NF-e" holds reaches the note as the screen shows it. With
+// "Data Saída = Data Emissão" unchecked, the exit date is picked on its
+// calendar and the time the screen writes with it is left as written: the
+// note carries that date and time, in the issuer's state's time (the test
+// runs again under TZ=UTC), and the DANFE prints them. A coupon referenced
+// with a model the layout does not allow is refused naming the field, at
+// the reference and at "Emitir" (nothing sent); one of model "2D" is on the
+// note and the DANFE as typed.
+TEST_F(VendaPelaJanelaPrincipal, SaidaEscolhidaECupomReferenciadoVaoComoNaTela) {
+  TFVendaProduto& t = AbrirVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  QApplication::setActiveWindow(menu_.get());
+  t.PageControl2->setCurrentWidget(t.TabSheet1);
+  t.PageControl1->setCurrentWidget(t.TabSheet8);
+  t.CheckBox1->click();
+  ASSERT_FALSE(t.CheckBox1->isChecked());
+  // The next day, on the date's calendar as the keyboard moves it.
+  t.DTDataSaida->setFocus();
+  t.DTDataSaida->setCurrentSection(QDateTimeEdit::DaySection);
+  QTest::keyClick(t.DTDataSaida, Qt::Key_Up);
+  ASSERT_EQ(t.DTDataSaida->date(), QDate(2024, 3, 11));
+  const QString hora = t.Edit73->text();
+  // The time shown is the issuer's state's (12:00 there; 09:00 when the
+  // computer's 12:00 is UTC's).
+  EXPECT_EQ(hora, DataHoraQt(DataHoraAtualNaUF(menu_->VIZuNFe())).toString("HH:mm"));
+  roteiro_->pedidos.clear();
+  t.Edit73->setFocus();
+  t.edNaturezaOpera->setFocus();  // the time left as the screen wrote it
+  EXPECT_TRUE(Perguntas().isEmpty()) << Perguntas().join('|').toStdString();
+  EXPECT_EQ(t.Edit74->text(), "11/03/2024 " + hora + ":00");
+
+  t.PageControl1->setCurrentWidget(t.TabSheet11);
+  t.cbRefCupom->setChecked(true);
+  t.Edit86->setFocus();
+  QTest::keyClicks(t.Edit86, "2x");
+  QTest::keyClicks(t.EdNumeroCupom, "123");
+  QTest::keyClicks(t.EdNCOO, "654321");
+  const QString recusa =
+      QString::fromUtf8("Campo \"Modelo\": '2X' não é modelo de cupom fiscal (informe 2B, 2C ou 2D)");
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Ok)};
+  t.SpeedButton8Click();
+  EXPECT_EQ(Perguntas(), QStringList{recusa});
+  EXPECT_TRUE(t.Memo3->toPlainText().isEmpty());
+  // Emitted as it stands: refused before the question, nothing sent.
+  roteiro_->pedidos.clear();
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Ok)};
+  t.BitBtn2->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Perguntas(), QStringList{recusa});
+  EXPECT_TRUE(Status().empty());
+  EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), 0);
+  EXPECT_EQ(t.PageControl1->currentWidget(), t.TabSheet11);
+
+  t.Edit86->setFocus();
+  t.Edit86->selectAll();
+  QTest::keyClicks(t.Edit86, "2d");
+  EXPECT_EQ(t.Edit86->text(), "2D");
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Ok)};  // "Documento referenciado com sucesso"
+  t.SpeedButton8Click();
+  roteiro_->pedidos.clear();
+  Emitir(t);
+  ASSERT_EQ(Status(), std::vector<int>{100}) << avisos_.join('\n').toStdString() << Perguntas().join('|').toStdString();
+  const std::string xml =
+      teste::LerArquivo((menu_->GetEnderecoXML() + Linha("chaveNfe") + "-nfe.xml").toStdString());
+  EXPECT_NE(xml.find("<dhSaiEnt>2024-03-11T" + hora.toStdString() + ":00-03:00</dhSaiEnt>"), std::string::npos)
+      << xml.substr(0, xml.find("</ide>"));
+  EXPECT_NE(xml.find("<refECF><mod>2D</mod><nECF>123</nECF><nCOO>654321</nCOO></refECF>"), std::string::npos)
+      << xml.substr(0, xml.find("</ide>"));
+  ASSERT_EQ(impressoes_, 1);
+  std::string danfe;
+  ASSERT_EQ(teste::Executar("pdftotext '" + pasta_ + "danfe1.pdf' -", &danfe), 0) << danfe;
+  for (const std::string& impresso : {std::string("11/03/2024"), hora.toStdString(), std::string("modelo: 2D")})
+    EXPECT_NE(danfe.find(impresso), std::string::npos) << impresso << "\n" << danfe;
+}
+
 // ---- A session of the program that ended before its note's answer ----------------------
 
 // The earlier session is a process of its own: the workstation of the
@@ -2332,6 +2449,34 @@ class SessaoEncerrada : public VendaPelaJanelaPrincipal {
   // CLIENTE TESTE LTDA).
   // `extras`: more of its environment ("NOME=valor").
   QProcess& SessaoAnterior(const QStringList& extras = {}) {
+    anterior_ = std::make_unique<QProcess>();
+    anterior_->setProcessEnvironment(AmbienteDaEstacao(extras));
+    anterior_->setProcessChannelMode(QProcess::MergedChannels);
+    anterior_->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EstacaoFilha.Emitir"});
+    EXPECT_TRUE(anterior_->waitForStarted(10000));
+    return *anterior_;
+  }
+
+  // A login of a copy of the program that is a process of its own (on
+  // another computer with "VIZU_ID_MAQUINA=..."), through the main window
+  // as a person logs in: the messages it showed, one line each.
+  QStringList EntrarEmOutraCopia(const QStringList& extras = {}) {
+    QProcess copia;
+    copia.setProcessEnvironment(AmbienteDaEstacao(extras));
+    copia.setProcessChannelMode(QProcess::MergedChannels);
+    copia.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EstacaoFilha.Entrar"});
+    EXPECT_TRUE(copia.waitForFinished(120000));
+    const QString saida = QString::fromUtf8(copia.readAll());
+    EXPECT_EQ(copia.exitCode(), 0) << saida.toStdString();
+    QStringList mensagens;
+    for (const QString& linha : saida.split('\n'))
+      if (linha.startsWith("MENSAGEM ")) mensagens << linha.mid(9);
+    return mensagens;
+  }
+
+  // What a copy started apart is given: the office's database and folders,
+  // the authority's addresses; `extras` add to it ("NOME=valor").
+  QProcessEnvironment AmbienteDaEstacao(const QStringList& extras) {
     const std::string tabela = banco_.raiz() + "tabela.ini";
     teste::GravarArquivo(tabela, "[NFe_SP_H]\n"
                                  "NfeAutorizacao_4.00=" + sefaz_->URL("/ws/autorizacao") + "\n" +
@@ -2340,7 +2485,6 @@ class SessaoEncerrada : public VendaPelaJanelaPrincipal {
     TParametrosConexao banco;
     banco.tipo = TTipoConexao::Embutida;
     banco.arquivo = QString::fromStdString(banco_.raiz() + "teste.sqlite3");
-    anterior_ = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("VIZU_ESTACAO_BANCO", QString::fromStdString(teste::TextoDaConexao(banco)));
     env.insert("VIZU_ESTACAO_RAIZ", QString::fromStdString(banco_.raiz()));
@@ -2350,11 +2494,19 @@ class SessaoEncerrada : public VendaPelaJanelaPrincipal {
     env.remove("GTEST_SHARD_INDEX");
     env.remove("GTEST_TOTAL_SHARDS");
     for (const QString& e : extras) env.insert(e.section('=', 0, 0), e.section('=', 1));
-    anterior_->setProcessEnvironment(env);
-    anterior_->setProcessChannelMode(QProcess::MergedChannels);
-    anterior_->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EstacaoFilha.Emitir"});
-    EXPECT_TRUE(anterior_->waitForStarted(10000));
-    return *anterior_;
+    return env;
+  }
+
+  // The messages of `mensagens` that name note `numero`.
+  static QStringList QueNomeiam(const QStringList& mensagens, int numero) {
+    const QString nome = QString::fromUtf8("NF-e nº ") + QString::number(numero).rightJustified(9, '0');
+    return mensagens.filter(nome);
+  }
+  // The notices kept for the computer that sent a note.
+  int Avisos() {
+    TConsulta q(banco_.dados(), "select count(*) as n from DesfechoParaAvisar");
+    q.Abrir();
+    return q.Inteiro("n");
   }
 
   // The authority's `servico` fails every time from now on (`ms`: the delay).
@@ -2404,13 +2556,7 @@ class SessaoEncerrada : public VendaPelaJanelaPrincipal {
   }
 
   // The messages that name note `numero` (any customer and value).
-  QStringList QueNomeiam(int numero) {
-    QStringList r;
-    const QString nome = QString::fromUtf8("NF-e nº ") + QString::number(numero).rightJustified(9, '0');
-    for (const QString& m : Perguntas())
-      if (m.contains(nome)) r << m;
-    return r;
-  }
+  QStringList QueNomeiam(int numero) { return QueNomeiam(Perguntas(), numero); }
   QString Coluna(int numero, const char* coluna) {
     TConsulta q(banco_.dados(), QString("select %1 from VendaNfe where numNota=:P0").arg(coluna));
     q.SetParametro(0, numero);
@@ -2663,6 +2809,247 @@ TEST_F(SessaoEncerrada, DesfechoResolvidoPorOutraCopiaAvisadoUmaVezNoLogin) {
   roteiro_->respostas.assign(4, RespostaJanela(TResultadoModal::Ok));
   menu_->SanearNotasDoEmitente();
   EXPECT_TRUE(QueNomeiamANota().isEmpty()) << QueNomeiamANota().join('\n').toStdString();
+}
+
+// Another computer's copy sent a note and its answer was lost; that copy
+// ended. Past the grace, this computer logs in: its recovery settles the
+// note and says so here, which tells the person here, not the person at the
+// computer that sent it. That computer's next login names the note with
+// its outcome, once.
+TEST_F(SessaoEncerrada, DesfechoResolvidoPorOutroComputadorAvisadoNoQueEnviou) {
+  PerderConexaoDepoisDoRecebimento();
+  {
+    QProcess& outra = SessaoAnterior({"VIZU_ID_MAQUINA=outro"});
+    ASSERT_TRUE(outra.waitForFinished(120000));
+  }
+  ASSERT_EQ(Status(), std::vector<int>{11});
+  sefaz_->LimparRoteiros();
+  Exec("update VendaNfe set EnviadaEm='2000-01-01 00:00:00.000'");
+  roteiro_->respostas.assign(4, RespostaJanela(TResultadoModal::Ok));
+  Entrar();
+  ASSERT_EQ(Status(), std::vector<int>{100});
+  ASSERT_EQ(QueNomeiamANota().size(), 1) << Perguntas().join("\n--\n").toStdString();
+  EXPECT_TRUE(QueNomeiamANota()[0].startsWith(QString::fromUtf8("1 nota(s) enviada(s) sem resposta foram atualizadas")))
+      << QueNomeiamANota()[0].toStdString();
+  EXPECT_EQ(Avisos(), 1);
+
+  const QStringList primeira = EntrarEmOutraCopia({"VIZU_ID_MAQUINA=outro"});
+  ASSERT_EQ(QueNomeiam(primeira, 1).size(), 1) << primeira.join('\n').toStdString();
+  EXPECT_TRUE(QueNomeiam(primeira, 1)[0].startsWith("Nota(s) enviada(s) por este computador que tiveram a resposta"))
+      << QueNomeiam(primeira, 1)[0].toStdString();
+  EXPECT_TRUE(QueNomeiam(primeira, 1)[0].contains(": 100 - ")) << QueNomeiam(primeira, 1)[0].toStdString();
+  const QStringList segunda = EntrarEmOutraCopia({"VIZU_ID_MAQUINA=outro"});
+  EXPECT_TRUE(QueNomeiam(segunda, 1).isEmpty()) << segunda.join('\n').toStdString();
+  EXPECT_EQ(Avisos(), 0);
+}
+
+// Another computer's copy sent a note whose batch the authority refused
+// (or whose number it had voided) in the receipt, and ended before reading
+// it. "Reenvia" on this computer's control screen learns it from the
+// receipt and tells it here; the computer that sent the note names it with
+// that outcome at its next login, once.
+TEST_F(SessaoEncerrada, ReenviaDaNotaDeOutroComputadorRecusadaNoReciboAvisadaAoQueEnviou) {
+  const struct {
+    int cStat;
+    int status;  // the row's, after "Reenvia"
+  } casos[] = {{694, 1}, {206, 102}};
+  roteiro_->respostas.assign(4, RespostaJanela(TResultadoModal::Ok));
+  Entrar();
+  int numero = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.cStat);
+    ++numero;
+    Exec("delete from VendaNfe");
+    autoridade::TRoteiro envio, mudo;
+    envio.Repeticoes = mudo.Repeticoes = 0;
+    envio.Modo = autoridade::TModoAutorizacao::Assincrono;
+    envio.cStatItens = {c.cStat};
+    mudo.Falha = autoridade::TFalha::Desconectar;
+    sefaz_->Roteirizar(autoridade::TServico::RetAutorizacao, mudo);
+    sefaz_->Roteirizar(autoridade::TServico::Autorizacao, envio);
+    {
+      QProcess& outra = SessaoAnterior({"VIZU_ID_MAQUINA=outro", "VIZU_ESTACAO_SEM_ESPERA=1"});
+      ASSERT_TRUE(outra.waitForFinished(120000));
+    }
+    ASSERT_EQ(Status(), std::vector<int>{11});
+    ASSERT_FALSE(Coluna(numero, "Recibo").isEmpty());
+    sefaz_->LimparRoteiros();
+
+    controle_ = dynamic_cast<TFControleEmissaoNFe*>(menu_->AbrirTela("TFControleEmissaoNFe"));
+    ASSERT_TRUE(controle_);
+    ListarNoControle();
+    controle_->SelecionarLinha(0);
+    roteiro_->pedidos.clear();
+    roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim), RespostaJanela(TResultadoModal::Ok)};
+    controle_->SpeedButton4->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Coluna(numero, "Status"), QString::number(c.status)) << Perguntas().join("\n--\n").toStdString();
+    EXPECT_TRUE(Perguntas().last().startsWith(QString::number(c.cStat) + " - ")) << Perguntas().last().toStdString();
+
+    const QStringList primeira = EntrarEmOutraCopia({"VIZU_ID_MAQUINA=outro"});
+    ASSERT_EQ(QueNomeiam(primeira, numero).size(), 1) << primeira.join('\n').toStdString();
+    EXPECT_TRUE(QueNomeiam(primeira, numero)[0].contains(": " + QString::number(c.cStat) + " - "))
+        << QueNomeiam(primeira, numero)[0].toStdString();
+    const QStringList segunda = EntrarEmOutraCopia({"VIZU_ID_MAQUINA=outro"});
+    EXPECT_TRUE(QueNomeiam(segunda, numero).isEmpty()) << segunda.join('\n').toStdString();
+  }
+}
+
+// Two copies on this computer (a terminal server). Copy A's batch is
+// refused in its receipt, and A is killed before it reads it. Copy B (this
+// one) presses "Emitir": its recovery reads the refusal, and its note takes
+// A's number. The next login on this computer names A's sale with its
+// refusal, once: nobody else ever told it that the sale has no note.
+TEST_F(SessaoEncerrada, RecusaDaCopiaMortaTomadaPelaProximaVendaAvisadaNoLogin) {
+  Entrar();
+  TFVendaProduto& t = NovaVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  autoridade::TRoteiro envio, mudo;
+  envio.Repeticoes = mudo.Repeticoes = 0;
+  envio.Modo = autoridade::TModoAutorizacao::Assincrono;
+  envio.cStatItens = {694};
+  mudo.Falha = autoridade::TFalha::Desconectar;
+  sefaz_->Roteirizar(autoridade::TServico::RetAutorizacao, mudo);
+  sefaz_->Roteirizar(autoridade::TServico::Autorizacao, envio);
+  QProcess& a = SessaoAnterior({"VIZU_ESTACAO_SEGURAR=1", "VIZU_ESTACAO_SEM_ESPERA=1"});
+  QByteArray saida;
+  for (int i = 0; i < 600 && !saida.contains("PRONTA"); ++i)
+    if (a.waitForReadyRead(200)) saida += a.readAll();
+  ASSERT_TRUE(saida.contains("PRONTA")) << saida.toStdString();
+  ::kill(static_cast<pid_t>(a.processId()), SIGKILL);
+  ASSERT_TRUE(a.waitForFinished(10000));
+  ASSERT_EQ(Status(), std::vector<int>{11});
+  ASSERT_FALSE(Coluna(1, "Recibo").isEmpty());
+  sefaz_->LimparRoteiros();
+
+  Emitir(t);
+  // B's note under A's number; A's sale has none.
+  ASSERT_EQ(Status(), std::vector<int>{100}) << Perguntas().join("\n--\n").toStdString();
+  EXPECT_EQ(Coluna(1, "Status"), "100");
+  EXPECT_EQ(Avisos(), 1);
+
+  roteiro_->pedidos.clear();
+  roteiro_->respostas.assign(4, RespostaJanela(TResultadoModal::Ok));
+  menu_->SanearNotasDoEmitente();
+  ASSERT_EQ(QueNomeiamANota().size(), 1) << Perguntas().join("\n--\n").toStdString();
+  EXPECT_TRUE(QueNomeiamANota()[0].startsWith("Nota(s) enviada(s) por este computador que tiveram a resposta"))
+      << QueNomeiamANota()[0].toStdString();
+  EXPECT_TRUE(QueNomeiamANota()[0].contains(": 694 - ")) << QueNomeiamANota()[0].toStdString();
+  roteiro_->pedidos.clear();
+  roteiro_->respostas.assign(4, RespostaJanela(TResultadoModal::Ok));
+  menu_->SanearNotasDoEmitente();
+  EXPECT_TRUE(QueNomeiamANota().isEmpty()) << QueNomeiamANota().join('\n').toStdString();
+}
+
+// The grace of a note whose answer was lost ends while the XML file list
+// asks "Confirma" about a note it read into the shared component, with the
+// question's own event loop running (as a message box's does), or a real
+// modal window open over it. The second look does not run inside: nothing
+// is asked of the authority, no row changes, and the note the screen read
+// stays in the component until the answer; the note is then registered
+// from it, and the second look comes after. It stops when the program is
+// left.
+TEST_F(VendaPelaJanelaPrincipal, SegundaOlhadaNaoEntraNaPerguntaDaRelacaoDeXml) {
+  Entrar();
+  // A note whose row is gone: its file, in this month's folder, is listed
+  // to be registered. (The list reads the program's root folder.)
+  const QByteArray raizAntes = qgetenv("VIZU_ROOT_DIR");
+  qputenv("VIZU_ROOT_DIR", QByteArray::fromStdString(banco_.raiz()));
+  struct TRestaurarRaiz {
+    QByteArray antes;
+    ~TRestaurarRaiz() {
+      if (antes.isEmpty())
+        qunsetenv("VIZU_ROOT_DIR");
+      else
+        qputenv("VIZU_ROOT_DIR", antes);
+    }
+  } restaurar{raizAntes};
+  const QString chave = OutraVendaAutorizada();
+  Exec("delete from VendaNfe");
+  const QString mes = PastaRaizXml("2") + menu_->Label7->text().trimmed() + "/NFe/" +
+                      QDate::currentDate().toString("yyyyMM") + "/";
+  QDir().mkpath(mes);
+  ASSERT_TRUE(QFile::copy(menu_->GetEnderecoXML() + chave + "-nfe.xml", mes + chave + "-nfe.xml"));
+  PerderConexaoDepoisDoRecebimento();
+  TFVendaProduto& t = NovaVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  Emitir(t);
+  ASSERT_EQ(Status(), std::vector<int>{11});
+  sefaz_->LimparRoteiros();
+  // The control screen the sale screen closed is gone, as the program's
+  // own event loop would have made it by now.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  auto* timer = menu_->findChild<QTimer*>(QStringLiteral("TimerSaneamento"));
+  ASSERT_NE(timer, nullptr);
+  const struct {
+    const char* nome;
+    bool janelaModal;
+  } casos[] = {{"laço de eventos da pergunta", false}, {"janela modal", true}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    // The lost note sent long ago: its grace has ended.
+    Exec("delete from VendaNfe where chaveNfe=:P0", {chave});
+    Exec("update VendaNfe set Status=11, descStatus='Necessário reenviar', Protocolo=null, DigestValue=null, "
+         "EnviadaEm='2000-01-01 00:00:00.000', SaneadaEm=null");
+    controle_ = dynamic_cast<TFControleEmissaoNFe*>(menu_->AbrirTela("TFControleEmissaoNFe"));
+    ASSERT_TRUE(controle_);
+    const std::size_t pedidos = sefaz_->TotalRegistros();
+    bool perguntou = false;
+    roteiro_->aoPerguntar = [&](const TPedidoMensagem& p) {
+      if (p.texto != "Confirma") return;
+      perguntou = true;
+      timer->start(0);
+      if (c.janelaModal) {
+        QDialog janela(menu_.get());
+        QTimer::singleShot(300, &janela, &QDialog::accept);
+        janela.exec();
+      } else {
+        QEventLoop laco;
+        QTimer::singleShot(300, &laco, &QEventLoop::quit);
+        laco.exec();
+      }
+      EXPECT_EQ(sefaz_->TotalRegistros(), pedidos);
+      EXPECT_EQ(Status(), std::vector<int>{11});
+      const TNotasFiscais& notas = menu_->VIZuNFe().NotasFiscais();
+      ASSERT_EQ(notas.Count(), 1);
+      EXPECT_EQ(QString::fromStdString(notas.Items(0)->NFe().infNFe.ID).mid(3), chave);
+    };
+    aoModal_ = [&](QDialog& d) {
+      auto* relacao = dynamic_cast<TFRelacaoArqXml*>(&d);
+      if (relacao == nullptr) return;
+      for (int l = 0; l < relacao->sg->rowCount(); ++l)
+        if (relacao->sg->item(l, 0)->text() == chave) emit relacao->sg->cellClicked(l, 0);
+      relacao->SpeedButton1->click();
+    };
+    roteiro_->pedidos.clear();
+    roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim), RespostaJanela(TResultadoModal::Ok)};
+    controle_->SpeedButton10->click();
+    aoModal_ = nullptr;
+    roteiro_->aoPerguntar = nullptr;
+    ASSERT_TRUE(perguntou) << Perguntas().join("\n--\n").toStdString();
+    TConsulta registrada(banco_.dados(), "select numNota from VendaNfe where chaveNfe=:P0");
+    registrada.SetParametro(0, chave);
+    registrada.Abrir();
+    EXPECT_EQ(registrada.Quantidade(), 1);
+
+    // Then the second look.
+    TConsulta pendente(banco_.dados(), "select Status from VendaNfe where chaveNfe<>:P0");
+    pendente.SetParametro(0, chave);
+    for (int i = 0; i < 300; ++i) {
+      pendente.Abrir();
+      if (pendente.Inteiro("Status") == 100) break;
+      QTest::qWait(20);
+    }
+    EXPECT_EQ(pendente.Inteiro("Status"), 100) << Perguntas().join("\n--\n").toStdString();
+    EXPECT_GT(sefaz_->TotalRegistros(), pedidos);
+  }
+
+  // Leaving the program: the second look does not come any more.
+  timer->start(60000);
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Ok), RespostaJanela(TResultadoModal::Sim)};
+  menu_->Sair();
+  EXPECT_EQ(roteiro_->saidasPedidas, 1);
+  EXPECT_FALSE(timer->isActive());
 }
 
 }  // namespace

@@ -359,7 +359,7 @@ TEST_F(VendaProdutoTela, NotaPreenchidaPelaTela) {
   t().cbPag->setCurrentText("03-Cartão de Crédito");
   EXPECT_EQ(t().vtpIntegra, 1);
   EXPECT_EQ(t().vcnpjInstPagto, "01027058000191");
-  EXPECT_EQ(t().vtBand, 27);
+  EXPECT_EQ(t().vtBand, "99");
   EXPECT_EQ(t().vcAut, "A1");
   // Changing away from a card clears what was captured.
   modal_ = nullptr;
@@ -378,6 +378,7 @@ TEST_F(VendaProdutoTela, NotaPreenchidaPelaTela) {
   t().SpeedButton4Click();
   EXPECT_FALSE(t().SpeedButton4->isEnabled());
   t().cbRefCupom->setChecked(true);
+  t().Edit86->setText("2C");
   t().EdNumeroCupom->setText("123");
   roteiro_->respostas.push_back(kOk);
   t().SpeedButton8Click();
@@ -793,7 +794,7 @@ TEST_F(VendaProdutoTela, ValoresDigitadosLidosComoEscritos) {
 
 TEST_F(VendaProdutoTela, HoraDeSaidaConferidaPorInteiro) {
   t().CheckBox1->setChecked(false);
-  for (const char* ruim : {"123", "12345", "25:00", "12:60"}) {
+  for (const char* ruim : {"123", "12345", "25:00", "12:60", "12:30:00"}) {
     t().Edit73->setText(ruim);
     roteiro_->respostas.push_back(kOk);
     EXPECT_FALSE(t().Edit73Exit()) << ruim;
@@ -803,6 +804,10 @@ TEST_F(VendaProdutoTela, HoraDeSaidaConferidaPorInteiro) {
   t().Edit73->setText("08:15");
   EXPECT_TRUE(t().Edit73Exit());
   EXPECT_EQ(t().Edit74->text(), "04/03/2026 08:15:00");
+  // Another date picked: the time the screen writes is one its check takes.
+  t().DTDataSaida->setDate(QDate(2026, 3, 5));
+  EXPECT_TRUE(t().Edit73Exit()) << t().Edit73->text().toStdString();
+  EXPECT_EQ(t().Edit74->text(), "05/03/2026 " + t().Edit73->text() + ":00");
 }
 
 TEST_F(VendaProdutoTela, CobrancaRecusas) {
@@ -1062,7 +1067,7 @@ TEST_F(VendaProdutoTela, CartaoFechadoSemConfirmarEPagamento99) {
   EXPECT_EQ(Mensagens(), (QStringList{"CNPJ Deve conter apenas número", "Código Autorização inválido",
                                       "Operadora não localizada"}));
   EXPECT_EQ(t().vtpIntegra, 0);
-  EXPECT_EQ(t().vtBand, 0);
+  EXPECT_TRUE(t().vtBand.isEmpty());
   EXPECT_TRUE(t().vcAut.isEmpty());
 
   modal_ = [this](QDialog& dlg) {

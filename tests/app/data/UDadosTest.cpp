@@ -78,6 +78,23 @@ class Banco : public ::testing::TestWithParam<TMotorBanco> {
     fs::remove_all(raiz_, ec);
   }
   std::unique_ptr<TDados> Abrir() { return std::make_unique<TDados>(parametros_, opcoes_); }
+  // The database as the project's first `versao` migrations leave it, with
+  // what `preencher` writes into it, as an older program would.
+  void PrepararVersao(int versao, const std::function<void(QSqlDatabase&)>& preencher) {
+    {
+      QSqlDatabase db = GetParam() == TMotorBanco::SQLite ? QSqlDatabase::addDatabase("QSQLITE", "vizu-anterior")
+                                                           : QSqlDatabase::addDatabase("QPSQL", "vizu-anterior");
+      db.setDatabaseName(GetParam() == TMotorBanco::SQLite ? parametros_.arquivo : parametros_.banco);
+      db.setHostName(parametros_.servidor);
+      db.setUserName(parametros_.usuario);
+      ASSERT_TRUE(db.open());
+      std::vector<TMigracao> anteriores(MigracoesPadrao().begin(), MigracoesPadrao().begin() + versao);
+      MigrarEsquema(db, GetParam(), anteriores);
+      preencher(db);
+      db.close();
+    }
+    QSqlDatabase::removeDatabase("vizu-anterior");
+  }
 
   std::string raiz_;
   TVIZuIBGE ibge_;
@@ -129,15 +146,7 @@ TEST_P(Banco, MigracaoInterrompidaDeixaAVersaoAnterior) {
 // migration keeps every row, names the repeated one, puts the key on the
 // numbers and ties the items to their note.
 TEST_P(Banco, NumerosDeNotaUnicosSemPerderLinhasAntigas) {
-  {
-    QSqlDatabase db = GetParam() == TMotorBanco::SQLite ? QSqlDatabase::addDatabase("QSQLITE", "vizu-v2")
-                                                         : QSqlDatabase::addDatabase("QPSQL", "vizu-v2");
-    db.setDatabaseName(GetParam() == TMotorBanco::SQLite ? parametros_.arquivo : parametros_.banco);
-    db.setHostName(parametros_.servidor);
-    db.setUserName(parametros_.usuario);
-    ASSERT_TRUE(db.open());
-    std::vector<TMigracao> ate2(MigracoesPadrao().begin(), MigracoesPadrao().begin() + 2);
-    MigrarEsquema(db, GetParam(), ate2);
+  PrepararVersao(2, [](QSqlDatabase& db) {
     const char* chaveA = "35240311222333000181550010000000071000000010";
     const char* chaveB = "35240311222333000181550010000000071000000029";
     const char* chaveC = "35240311222333000181550010000000081000000035";
@@ -151,9 +160,7 @@ TEST_P(Banco, NumerosDeNotaUnicosSemPerderLinhasAntigas) {
           QString("INSERT INTO ItensVendaNfe (NumeroNota, CodProduto, Qtde) VALUES (8, 1, 2)"),
           QString("INSERT INTO ItensVendaNfe (NumeroNota, CodProduto, Qtde) VALUES (7, 1, 1)")})
       ExecutarDireto(db, sql);
-    db.close();
-  }
-  QSqlDatabase::removeDatabase("vizu-v2");
+  });
 
   auto d = Abrir();
   EXPECT_EQ(VersaoDoEsquema(d->Conexao()), static_cast<int>(MigracoesPadrao().size()));
@@ -192,6 +199,47 @@ TEST_P(Banco, NumerosDeNotaUnicosSemPerderLinhasAntigas) {
   TConsulta dup(*d, "insert into VendaNfe (numNota, Status, ambiente, modelo, serie, CnpjEmitente) values "
                     "(8, 0, '2', '55', '001', '11222333000181')");
   EXPECT_THROW(dup.Executar(), EVIZuDados);
+}
+
+// A database of the version that kept a correction letter to 200
+// characters: its letters and its counter stay, and from then on a letter's
+// whole text (up to 1000 characters, as the event carries it) is kept.
+TEST_P(Banco, CartaDeCorrecaoGuardadaInteira) {
+  PrepararVersao(5, [](QSqlDatabase& db) {
+    for (const char* numero : {"7", "8"})
+      ExecutarDireto(db, QString("INSERT INTO ControleCCorrecao (NumeroNfe, Correcao) VALUES ('%1', "
+                                 "'ONDE SE LE RUA A LEIA-SE RUA B')").arg(numero));
+    ExecutarDireto(db, "DELETE FROM ControleCCorrecao WHERE NumeroNfe = '8'");
+  });
+  auto d = Abrir();
+  EXPECT_EQ(VersaoDoEsquema(d->Conexao()), static_cast<int>(MigracoesPadrao().size()));
+  QString inteira;
+  for (int i = 0; inteira.size() < 1000; ++i) inteira += QString::fromUtf8("CORREÇÃO %1 ").arg(i, 3, 10, QChar('0'));
+  inteira.truncate(1000);
+  TConsulta p(*d, "insert into ControleCCorrecao (NumeroNfe, Correcao) values (:P0, :P1)");
+  p.SetParametro(0, "9");
+  p.SetParametro(1, inteira);
+  p.Executar();
+  p.SetParametro(0, "10");
+  p.SetParametro(1, inteira + "X");  // the width still binds
+  p.Executar();
+  TConsulta q(*d, "select Codigo, NumeroNfe, Correcao from ControleCCorrecao order by Codigo");
+  q.Abrir();
+  ASSERT_EQ(q.Quantidade(), 3);
+  EXPECT_EQ(q.Texto("NumeroNfe"), "7");
+  EXPECT_EQ(q.Texto("Correcao"), "ONDE SE LE RUA A LEIA-SE RUA B");
+  q.Proximo();
+  EXPECT_EQ(q.Inteiro("Codigo"), 3);  // the code of the letter deleted is not given again
+  EXPECT_EQ(q.Texto("Correcao"), inteira);
+  q.Proximo();
+  EXPECT_EQ(q.Texto("Correcao"), inteira);
+  if (GetParam() == TMotorBanco::SQLite) {
+    // The table declares what the program keeps, as a new database does.
+    QSqlQuery c(d->Conexao());
+    ASSERT_TRUE(c.exec("SELECT type FROM pragma_table_info('ControleCCorrecao') WHERE name = 'Correcao'") &&
+                c.next());
+    EXPECT_EQ(c.value(0).toString(), "VARCHAR(1000)");
+  }
 }
 
 // Programs started at once on an empty database (each its own process): one
@@ -1067,15 +1115,17 @@ TEST(PrimeiroUso, ComandoCriaConfiguracaoBancoUsuarioEEmitente) {
   o.ibge = &ibge;
   int codigo = -1;
   std::istringstream senha("segr1\n");
-  std::ostringstream saida;
-  EXPECT_FALSE(ExecutarPrimeiroUso({"--outra"}, senha, saida, codigo, o));
-  EXPECT_TRUE(ExecutarPrimeiroUso({"--criar-usuario", "caixa"}, senha, saida, codigo, o));
-  EXPECT_EQ(codigo, 0) << saida.str();
+  std::ostringstream saida, erros;
+  EXPECT_FALSE(ExecutarPrimeiroUso({"--outra"}, senha, saida, erros, codigo, o));
+  EXPECT_TRUE(ExecutarPrimeiroUso({"--criar-usuario", "caixa"}, senha, saida, erros, codigo, o));
+  EXPECT_EQ(codigo, 0) << erros.str();
   EXPECT_TRUE(ExecutarPrimeiroUso({"--criar-emitente", "11222333000181", "Loja", "CE", "--simples"}, senha, saida,
-                                  codigo, o));
-  EXPECT_EQ(codigo, 0) << saida.str();
-  EXPECT_TRUE(ExecutarPrimeiroUso({"--criar-emitente", "1", "Loja", "CE"}, senha, saida, codigo, o));
+                                  erros, codigo, o));
+  EXPECT_EQ(codigo, 0) << erros.str();
+  EXPECT_TRUE(erros.str().empty()) << erros.str();
+  EXPECT_TRUE(ExecutarPrimeiroUso({"--criar-emitente", "1", "Loja", "CE"}, senha, saida, erros, codigo, o));
   EXPECT_EQ(codigo, 1);
+  EXPECT_NE(erros.str().find("CNPJ inválido: 1"), std::string::npos) << erros.str();
   EXPECT_TRUE(fs::exists(raiz + "VIZuNFe.sqlite3"));
 
   TDados d(o);
@@ -1129,25 +1179,39 @@ TEST(Programa, PrimeiroUsoPelaLinhaDeComando) {
   std::ofstream(raiz + "senha.txt") << "abc12\n";
   const std::string ambiente = "env VIZU_ROOT_DIR='" + raiz + "' XDG_CACHE_HOME='" + raiz + "cache' HOME='" + raiz +
                                "' VIZU_SECRETS_FILE='" + raiz + "segredos' '" + VIZU_PROGRAMA + "' ";
+  // The exit code, the standard output and the error output.
   auto rodar = [&](const std::string& args) {
-    const int r = std::system((ambiente + args + " >'" + raiz + "saida.txt' 2>&1").c_str());
-    std::ifstream f(raiz + "saida.txt");
-    std::stringstream texto;
-    texto << f.rdbuf();
-    return std::make_pair(WIFEXITED(r) ? WEXITSTATUS(r) : -1, texto.str());
+    const int r =
+        std::system((ambiente + args + " >'" + raiz + "saida.txt' 2>'" + raiz + "erros.txt'").c_str());
+    auto ler = [&](const char* arquivo) {
+      std::ifstream f(raiz + arquivo);
+      std::stringstream texto;
+      texto << f.rdbuf();
+      return texto.str();
+    };
+    return std::make_tuple(WIFEXITED(r) ? WEXITSTATUS(r) : -1, ler("saida.txt"), ler("erros.txt"));
   };
 
-  auto [c1, s1] = rodar("--criar-usuario maria <'" + raiz + "senha.txt'");
-  EXPECT_EQ(c1, 0) << s1;
-  auto [c2, s2] = rodar("--criar-emitente 11222333000181 'Loja Teste' SP --municipio 3550308 --simples");
-  EXPECT_EQ(c2, 0) << s2;
+  auto [c1, s1, e1] = rodar("--criar-usuario maria <'" + raiz + "senha.txt'");
+  EXPECT_EQ(c1, 0) << e1;
+  // A municipality that is no IBGE code, or one the table lacks, is
+  // refused naming it: nothing is registered.
+  for (const char* municipio : {"35503O8", "3550308x", "abc", "9999999"}) {
+    SCOPED_TRACE(municipio);
+    auto [c, s, e] = rodar("--criar-emitente 11222333000181 'Loja Teste' SP --municipio " + std::string(municipio));
+    EXPECT_NE(c, 0);
+    EXPECT_NE(e.find(municipio), std::string::npos) << e;
+    EXPECT_EQ(s.find("criado"), std::string::npos) << s;
+  }
+  auto [c2, s2, e2] = rodar("--criar-emitente 11222333000181 'Loja Teste' SP --municipio 3550308 --simples");
+  EXPECT_EQ(c2, 0) << e2;
   EXPECT_NE(s2.find("em homologação"), std::string::npos) << s2;
-  auto [c3, s3] = rodar("--abrir-tudo");
+  auto [c3, s3, e3] = rodar("--abrir-tudo");
   EXPECT_NE(c3, 0);
-  EXPECT_NE(s3.find("argumento desconhecido: --abrir-tudo"), std::string::npos) << s3;
-  EXPECT_NE(s3.find("--criar-emitente CNPJ NOME UF"), std::string::npos) << s3;
+  EXPECT_NE(e3.find("argumento desconhecido: --abrir-tudo"), std::string::npos) << e3;
+  EXPECT_NE(e3.find("--criar-emitente CNPJ NOME UF"), std::string::npos) << e3;
   // Without arguments it opens the program (offscreen here) on that issuer.
-  auto [c4, s4] = rodar("");
+  auto [c4, s4, e4] = rodar("");
   EXPECT_EQ(c4, 0) << s4;
   EXPECT_NE(s4.find("LOJA TESTE - CNPJ 11222333000181 - Ambiente 2"), std::string::npos) << s4;
 
@@ -1171,9 +1235,11 @@ TEST(Programa, PrimeiroUsoPelaLinhaDeComando) {
     EXPECT_EQ(u.Texto("nome"), "MARIA");
     EXPECT_EQ(u.Texto("situacao"), "0");
     EXPECT_TRUE(ConferirSenha("ABC12", u.Texto("senha").toStdString()));
-    TConsulta e(d, "select CNPJ, UF, Ambiente, Campo_1 from Emitente");
+    TConsulta e(d, "select CNPJ, UF, Ambiente, Campo_1, CodMunicipio, Municipio from Emitente");
     e.Abrir();
     ASSERT_EQ(e.Quantidade(), 1);
+    EXPECT_EQ(e.Inteiro("CodMunicipio"), 3550308);
+    EXPECT_EQ(e.Texto("Municipio"), QString::fromUtf8("SÃO PAULO"));
     EXPECT_EQ(e.Texto("CNPJ"), "11222333000181");
     EXPECT_EQ(e.Texto("UF"), "SP");
     EXPECT_EQ(e.Texto("Ambiente"), "2");

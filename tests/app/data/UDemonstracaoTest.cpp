@@ -182,7 +182,7 @@ TEST_F(Demonstracao, PeloArgumentoDoPrograma) {
     std::istringstream entrada;
     std::ostringstream saida;
     int codigo = -1;
-    ASSERT_TRUE(ExecutarPrimeiroUso(c.argumentos, entrada, saida, codigo, opcoes_));
+    ASSERT_TRUE(ExecutarPrimeiroUso(c.argumentos, entrada, saida, saida, codigo, opcoes_));
     EXPECT_EQ(codigo, c.codigo);
     EXPECT_EQ(saida.str().rfind(c.saida, 0), 0u) << saida.str();
   }

@@ -15,6 +15,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTabWidget>
 
 #include <filesystem>
@@ -536,8 +537,10 @@ TEST_F(ControleEmissaoNFeTela, NotaDeCopiaEncerradaPerguntadaLogoEAvisadaAquiSo)
 // settled by someone else (a recovery, another copy or workstation), each
 // once; not those of a running copy or another computer, not the notes this
 // workstation settled itself, not a control screen's settling of this
-// computer's own note (its person saw it), and not a number freed and taken
-// by a new note since.
+// computer's own note (its person saw it), and nothing for a row without an
+// outcome. Told at another computer, a notice stays; its number freed and
+// taken by a new note since, it still names the note it is about. A voiding
+// elsewhere of a sent note's number is told too.
 TEST_F(ControleEmissaoNFeTela, DesfechoAvisadoUmaVezSoAoComputadorQueEnviou) {
   const QString maquina = MaquinaDaEstacao(EstacaoAtual());
   const QStringList instancia = InstanciaAtual().split('.');
@@ -580,12 +583,20 @@ TEST_F(ControleEmissaoNFeTela, DesfechoAvisadoUmaVezSoAoComputadorQueEnviou) {
   for (const auto& c : casos)
     if (++numero, c.avisada) esperadas.insert(esperadas.begin(), numero);
   EXPECT_EQ(avisadas, esperadas);
-  MarcarDesfechosAvisados(banco_.dados(), notas);
+  // Told at another computer: the notes this computer sent keep their
+  // notice; told here, they are not told again.
+  MarcarDesfechosAvisados(banco_.dados(), notas, "OUTRO-PC#" + instancia[0] + ".1.2.3");
+  EXPECT_EQ(DesfechosParaAvisar(banco_.dados(), cnpj, "2", EstacaoAtual()).size(), notas.size());
+  MarcarDesfechosAvisados(banco_.dados(), notas, EstacaoAtual());
   EXPECT_TRUE(DesfechosParaAvisar(banco_.dados(), cnpj, "2", EstacaoAtual()).empty());
 
-  // A number freed and taken again by a new note keeps nothing of the
-  // earlier note's notice.
-  TConsulta q(banco_.dados(), "update VendaNfe set AvisoDesfecho=1, Status=0, Enviada=0, serie='001', Estacao=:P0 where numNota=1");
+  // A number freed and taken again by a new note: the notice of the
+  // earlier note stays, naming that note, and the new note has none.
+  TConsulta id(banco_.dados(), "select id from VendaNfe where numNota=1");
+  id.Abrir();
+  AnotarDesfechoParaQuemEnviou(banco_.dados(), id.Inteiro("id"), "OUTRA-ESTACAO#x");
+  TConsulta q(banco_.dados(), "update VendaNfe set Status=0, Enviada=0, serie='001', chaveNfe=null, Cliente=null, "
+                              "Estacao=:P0 where numNota=1");
   q.SetParametro(0, morta);
   q.Executar();
   TNumeracaoNota n;
@@ -595,10 +606,32 @@ TEST_F(ControleEmissaoNFeTela, DesfechoAvisadoUmaVezSoAoComputadorQueEnviou) {
   n.estacao = EstacaoAtual();
   const TNotaReservada tomada = ReservarNumeroNota(banco_.dados(), n);
   ASSERT_EQ(tomada.numero, 1);
-  TConsulta aviso(banco_.dados(), "select AvisoDesfecho from VendaNfe where id=:P0");
-  aviso.SetParametro(0, tomada.id);
-  aviso.Abrir();
-  EXPECT_EQ(aviso.Inteiro("AvisoDesfecho"), 0);
+  const auto depois = DesfechosParaAvisar(banco_.dados(), cnpj, "2", EstacaoAtual());
+  ASSERT_EQ(depois.size(), 1u);
+  EXPECT_EQ(depois[0].numero, 1);
+  EXPECT_EQ(depois[0].status, 100);
+  EXPECT_EQ(depois[0].chave, QString::number(1).rightJustified(44, '0'));
+  EXPECT_EQ(depois[0].estacao, morta);
+
+  // A voiding by another workstation of the number of a note sent with its
+  // answer unknown: not authorised, and told so.
+  Semear({20, QDateTime(QDate::currentDate(), QTime(0, 0)), 11, "Necessário reenviar",
+          QString::number(20).rightJustified(44, '0')});
+  TConsulta enviada(banco_.dados(), "update VendaNfe set Enviada=1, serie='001', Estacao=:P0 where numNota=20");
+  enviada.SetParametro(0, morta);
+  enviada.Executar();
+  TNumerosInutilizados v;
+  v.cnpjEmitente = cnpj;
+  v.ambiente = "2";
+  v.inicial = v.final_ = 20;
+  v.motivo = "Inutilizacao de numero homologado";
+  v.estacao = "OUTRA-ESTACAO#x";
+  ASSERT_EQ(MarcarNumerosInutilizados(banco_.dados(), v), 1);
+  const auto inutilizada = DesfechosParaAvisar(banco_.dados(), cnpj, "2", EstacaoAtual());
+  ASSERT_EQ(inutilizada.size(), 2u);
+  EXPECT_EQ(inutilizada[0].numero, 20);
+  EXPECT_EQ(inutilizada[0].status, 102);
+  EXPECT_EQ(inutilizada[0].cliente, "CLIENTE 20");
 }
 
 // A row that an earlier version left authorised without its proof (status
@@ -1028,6 +1061,28 @@ TEST_F(ControleEmissaoNFeTela, CartaDeCorrecaoImpressaDoRegistroGuardado) {
   for (const char* s : {"Carta de Correção Eletrônica", "EMPRESA TESTE LTDA", "12/03/2024", "ONDE SE LE RUA A LEIA-SE RUA B",
                         "135240000000077", teste::kChaveTeste, "Evento registrado e vinculado a NF-e"})
     EXPECT_NE(texto.find(s), std::string::npos) << s;
+
+  // A letter as long as the event may carry (1000 characters) is printed
+  // whole, on its page, above the authority's answer.
+  QString longa;
+  for (int i = 1; longa.size() < 1000; ++i) longa += QString("ONDE SE LE ITEM %1 LEIA PECA %1; ").arg(i);
+  longa.truncate(999);
+  longa += '.';
+  ins.SetParametro(4, longa);
+  ins.Executar();
+  anterior = InstalarVisualizadorRelatorio([&](TRelatorioParaVisualizar& r) {
+    EXPECT_EQ(r.trabalho.TotalPaginas(), 1);
+    r.trabalho.GravarPDF(banco_.raiz() + "longa.pdf");
+  });
+  EXPECT_TRUE(tela_->ImprimirCartaCorrecao(2));
+  InstalarVisualizadorRelatorio(std::move(anterior));
+  ASSERT_EQ(teste::Executar("pdftotext " + banco_.raiz() + "longa.pdf -", &texto), 0) << texto;
+  // (pdftotext breaks the lines where the letter wraps them)
+  auto semEspacos = [](QString t) { return t.remove(QRegularExpression("\\s")); };
+  const QString impresso = semEspacos(QString::fromStdString(texto));
+  const qsizetype carta = impresso.indexOf(semEspacos(longa));
+  EXPECT_GE(carta, 0) << texto;
+  EXPECT_LT(carta, impresso.indexOf("Eventoregistrado")) << texto;
 }
 
 TEST_F(ControleEmissaoNFeTela, AvisoDeErroMostraMotivoESolucaoSemEdicao) {

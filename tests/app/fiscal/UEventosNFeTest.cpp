@@ -143,6 +143,33 @@ TEST_F(PainelEventosNFe, CartasDeCorrecaoSeguemASequenciaEGravamOsRegistros) {
   EXPECT_EQ(impressa, q.Inteiro("Codigo"));
 }
 
+// A letter as long as the event may carry (1000 characters, an accented
+// letter counted as one): the authority takes it and its row keeps it whole.
+TEST_F(PainelEventosNFe, CartaDeMilCaracteresGuardadaInteira) {
+  teste::RoteiroInstalado roteiro;
+  TPainelCartaCorrecao painel(Contexto(), &tela);
+  QString texto;
+  for (int i = 1; texto.size() < 1000; ++i) texto += QString::fromUtf8("ONDE SE LÊ ITEM %1 LEIA-SE PEÇA %1; ").arg(i);
+  texto.truncate(999);
+  texto += '.';
+  roteiro->respostas = {kSim};
+  ASSERT_TRUE(painel.Abrir(nota));
+  painel.edTextoCorrecao->setText(texto);
+  ASSERT_EQ(painel.edTextoCorrecao->text(), texto);
+  roteiro->respostas = {kSim, kOk};
+  ASSERT_TRUE(painel.Confirmar()) << Mensagens(*roteiro).join("|").toStdString();
+  ConferirDocumento(ArquivoDoEvento(), "procCCeNFe_v1.00.xsd");
+  // (the event's text goes without accents)
+  const QString evento = QString::fromStdString(teste::LerArquivo(ArquivoDoEvento()));
+  const qsizetype inicio = evento.indexOf("<xCorrecao>") + 11;
+  EXPECT_EQ(evento.indexOf("</xCorrecao>") - inicio, 1000) << evento.toStdString();
+  TConsulta q(banco.dados(), "select Codigo, Correcao from ControleCCorrecao");
+  q.Abrir();
+  ASSERT_EQ(q.Quantidade(), 1);
+  EXPECT_EQ(q.Texto("Correcao"), texto);
+  EXPECT_EQ(TPainelCartaCorrecao::UltimaCarta(), q.Inteiro("Codigo"));
+}
+
 TEST_F(PainelEventosNFe, CartaSemRegistroNaoMarcaANota) {
   teste::RoteiroInstalado roteiro;
   TPainelCartaCorrecao painel(Contexto(), &tela);

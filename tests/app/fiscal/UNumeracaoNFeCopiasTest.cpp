@@ -7,6 +7,9 @@
 #include <signal.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSysInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -333,6 +336,75 @@ TEST(IdentidadeDaCopia, NomeEVidaDaCopia) {
   EXPECT_FALSE(MesmoComputador(estacao, "PC-01#" + outra + ".1.2.3"));
   EXPECT_TRUE(MesmoComputador(estacao, "PC-01#1.2.3"));
   EXPECT_FALSE(MesmoComputador(estacao, "PC-02#" + id + ".1.2.3"));
+}
+
+// This computer's identity, printed by a copy started elsewhere ("ID <id>").
+TEST(IdentidadeFilha, Imprimir) {
+  if (Variavel("VIZU_IDENTIDADE_FILHA").empty()) GTEST_SKIP() << "só roda como cópia de outro teste";
+  std::cout << "ID " << IdDaMaquina().toStdString() << std::endl;
+}
+
+// One computer keeps one identity while nothing but its network cards or
+// its host name's letter case changes: a copy started with no network card
+// at all (a network namespace of its own, its /sys showing only loopback)
+// computes this one, and so does the host name written in the other case.
+// Another machine-id or another whole host name is another computer.
+TEST(IdentidadeDaCopia, UmComputadorUmaIdentidade) {
+  QByteArray idDoSistema;
+  for (const char* nome : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+    QFile arquivo(QString::fromLatin1(nome));
+    if (arquivo.open(QIODevice::ReadOnly)) idDoSistema = arquivo.readAll().trimmed();
+    if (!idDoSistema.isEmpty()) break;
+  }
+  const QString nome = QSysInfo::machineHostName();
+  if (qEnvironmentVariableIsEmpty("VIZU_ID_MAQUINA")) {
+    EXPECT_EQ(IdDaMaquina(), IdentidadeDoComputador(idDoSistema, nome));
+    QString outraCaixa = nome;
+    for (QChar& c : outraCaixa) c = c.isUpper() ? c.toLower() : c.toUpper();
+    EXPECT_EQ(IdDaMaquina(), IdentidadeDoComputador(idDoSistema, outraCaixa)) << outraCaixa.toStdString();
+  }
+  const QByteArray mid = "0123456789abcdef0123456789abcdef";
+  const struct {
+    QByteArray id;
+    QString nome;
+    bool mesma;
+  } casos[] = {
+      {mid, "vm", true}, {mid, "VM", true}, {mid, "Vm", true},
+      {mid, "vm2", false}, {mid, "v", false}, {"fedcba9876543210fedcba9876543210", "vm", false},
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(IdentidadeDoComputador(c.id, c.nome) == IdentidadeDoComputador(mid, "vm"), c.mesma)
+        << c.id.toStdString() << " " << c.nome.toStdString();
+
+  // The same computer without any network card.
+  QProcess copia;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("VIZU_IDENTIDADE_FILHA", "1");
+  env.remove("VIZU_ID_MAQUINA");
+  env.remove("GTEST_SHARD_INDEX");
+  env.remove("GTEST_TOTAL_SHARDS");
+  copia.setProcessEnvironment(env);
+  copia.setProcessChannelMode(QProcess::MergedChannels);
+  copia.start("unshare", {"--net", "--mount", "sh", "-c",
+                          "mount -t sysfs sysfs /sys && ls /sys/class/net && exec \"$0\" \"$@\"",
+                          QCoreApplication::applicationFilePath(), "--gtest_filter=IdentidadeFilha.Imprimir"});
+  if (!copia.waitForStarted(10000)) GTEST_SKIP() << "unshare não disponível: " << copia.errorString().toStdString();
+  ASSERT_TRUE(copia.waitForFinished(60000));
+  const QString saida = QString::fromLocal8Bit(copia.readAll());
+  if (copia.exitCode() != 0 && !saida.contains("ID "))
+    GTEST_SKIP() << "sem permissão para uma rede própria (unshare --net): " << saida.toStdString();
+  // Only the loopback is left.
+  EXPECT_EQ(saida.section('\n', 0, 0), "lo") << saida.toStdString();
+  static const QRegularExpression id(QStringLiteral("^ID (\\S+)$"), QRegularExpression::MultilineOption);
+  const QRegularExpressionMatch m = id.match(saida);
+  ASSERT_TRUE(m.hasMatch()) << saida.toStdString();
+  QProcess aqui;
+  aqui.setProcessEnvironment(env);
+  aqui.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=IdentidadeFilha.Imprimir"});
+  ASSERT_TRUE(aqui.waitForFinished(60000));
+  const QRegularExpressionMatch daqui = id.match(QString::fromLocal8Bit(aqui.readAll()));
+  ASSERT_TRUE(daqui.hasMatch());
+  EXPECT_EQ(m.captured(1), daqui.captured(1));
 }
 
 }  // namespace
