@@ -1101,6 +1101,14 @@ void TFVendaAtivo::BitBtn8Click() {
     AvisoAtivo(QStringLiteral("Ops :) Favor definir CFOP"));
     return;
   }
+  // A discount at or above the unit value would leave the item nothing (or
+  // less) to be sold for, which the authority refuses: the same rule as the
+  // product sale's.
+  if (!edDesconto->text().trimmed().isEmpty() && LerValorTela(edDesconto->text()) >= LerValorTela(vu)) {
+    AvisoAtivo(QStringLiteral("Valor desconto não pode ser maior e/ou igual ao valor do produto"));
+    edDesconto->setFocus();
+    return;
+  }
   TConsulta& p = Dados().QProdutoAtivo;
   if (p.Vazia() || p.Eof()) return;
   if (!PerguntaAtivo(QStringLiteral("CONFIRMA PRODUTO"))) return;

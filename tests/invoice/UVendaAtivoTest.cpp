@@ -2328,6 +2328,32 @@ TEST_F(VendaAtivoTelaE2E, FretePequenoSobreItensDesiguaisAutorizado) {
   teste::ConferirTotaisEscritos(xml);
 }
 
+// A discount at or above the unit value leaves the item nothing to be sold
+// for: "Adiciona" refuses it, as the product sale does, and adds nothing.
+TEST_F(VendaAtivoTelaE2E, DescontoDoValorDoItemRecusado) {
+  SemearClienteECfop();
+  const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
+  teste::RoteiroInstalado roteiro;
+  AbrirTela();
+  ClienteECfop();
+  for (const char* desconto : {"20,00", "25,00"}) {
+    SCOPED_TRACE(desconto);
+    roteiro->pedidos.clear();
+    roteiro->respostas = {ok};
+    tela_->edDesconto->setText(desconto);
+    Item("TORNO", "1", "20,00");
+    ASSERT_EQ(roteiro->pedidos.size(), 1u);
+    EXPECT_EQ(roteiro->pedidos[0].mensagem.texto,
+              QString::fromUtf8("Valor desconto não pode ser maior e/ou igual ao valor do produto"));
+    EXPECT_TRUE(tela_->MtbItensAtivo.empty());
+  }
+  roteiro->respostas = {sim};
+  tela_->edDesconto->setText("19,99");
+  Item("TORNO", "1", "20,00");
+  ASSERT_EQ(tela_->MtbItensAtivo.size(), 1u);
+  EXPECT_EQ(tela_->MtbItensAtivo[0].Desconto, 19.99_moeda);
+}
+
 }  // namespace
 }  // namespace vizu
 
@@ -2604,3 +2630,4 @@ TEST_F(VendaAtivoTelaE2E, ImpostosAproximadosDaFonteDoEmitente) {
 
 }  // namespace
 }  // namespace vizu
+
