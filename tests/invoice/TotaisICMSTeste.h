@@ -113,6 +113,18 @@ inline std::vector<std::string> ItensDaNota(const std::string& xml) {
   return itens;
 }
 
+// The items' shares of an amount split over them (`tag` in <prod>: vFrete,
+// vSeg): none below zero, adding up to `total`.
+inline void ConferirPartesDosItens(const std::string& xml, const std::string& tag, Currency total) {
+  Currency soma;
+  for (const std::string& det : ItensDaNota(xml)) {
+    const Currency parte = SomaNoItem(det, "prod", tag);
+    EXPECT_GE(parte, Currency()) << det;
+    soma += parte;
+  }
+  EXPECT_EQ(soma, total) << tag;
+}
+
 // Every money total of the note, as written, is the sum of what its items
 // write; the note's value is the sum of its parts; the payment is the note's
 // value.

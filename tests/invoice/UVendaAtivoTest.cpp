@@ -2317,13 +2317,7 @@ TEST_F(VendaAtivoTelaE2E, FretePequenoSobreItensDesiguaisAutorizado) {
   ASSERT_EQ(Linhas().size(), 1u);
   ASSERT_EQ(Linhas()[0].first, 100);
   const std::string xml = NotaArquivada(Linhas()[0].second);
-  Currency soma;
-  for (const std::string& det : teste::ItensDaNota(xml)) {
-    const Currency parte = teste::SomaNoItem(det, "prod", "vFrete");
-    EXPECT_GE(parte, Currency()) << det;
-    soma += parte;
-  }
-  EXPECT_EQ(soma, 0.1_moeda);
+  teste::ConferirPartesDosItens(xml, "vFrete", 0.1_moeda);
   EXPECT_EQ(TagAtivo(teste::BlocosXml(xml, "ICMSTot").at(0), "vFrete"), "0.10");
   teste::ConferirTotaisEscritos(xml);
 }

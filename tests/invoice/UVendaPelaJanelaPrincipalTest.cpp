@@ -344,6 +344,22 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
     QCoreApplication::processEvents();
   }
 
+  // Presses "Emitir" on a sale that must come out as the one note, with no
+  // warning, authorised: its stored XML (empty, with the failure told,
+  // otherwise).
+  std::string EmitirAutorizada(TFVendaProduto& t) {
+    roteiro_->pedidos.clear();
+    Emitir(t);
+    EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
+    TConsulta v(banco_.dados(), "select Status, chaveNfe from VendaNfe");
+    v.Abrir();
+    if (v.Quantidade() != 1 || v.Inteiro("Status") != 100) {
+      ADD_FAILURE() << v.Quantidade() << " linha(s): " << Perguntas().join('|').toStdString();
+      return {};
+    }
+    return teste::LerArquivo((menu_->GetEnderecoXML() + v.Texto("chaveNfe").trimmed() + "-nfe.xml").toStdString());
+  }
+
   // Runs `acao` once, when the NF-e component first enters `status`: the
   // moment the status window lets the user's clicks and keys through while
   // an operation waits on the authority.
@@ -731,15 +747,8 @@ TEST_F(VendaPelaJanelaPrincipal, CepDuplicataEReferenciaVaoInteirosParaANota) {
   QTest::keyClicks(t.Memo3, "X");
   EXPECT_EQ(t.Memo3->toPlainText(), comReferencia);
 
-  roteiro_->pedidos.clear();
-  Emitir(t);
-  EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
-  TConsulta v(banco_.dados(), "select Status, chaveNfe from VendaNfe");
-  v.Abrir();
-  ASSERT_EQ(v.Quantidade(), 1);
-  ASSERT_EQ(v.Inteiro("Status"), 100) << Perguntas().join('|').toStdString();
-  const std::string xml =
-      teste::LerArquivo((menu_->GetEnderecoXML() + v.Texto("chaveNfe").trimmed() + "-nfe.xml").toStdString());
+  const std::string xml = EmitirAutorizada(t);
+  ASSERT_FALSE(xml.empty());
   const std::string dest = xml.substr(xml.find("<dest>"));
   EXPECT_EQ(dest.substr(dest.find("<CEP>"), 19), "<CEP>60000100</CEP>");
   EXPECT_NE(xml.find("<vDup>1500.00</vDup>"), std::string::npos);
@@ -767,22 +776,9 @@ TEST_F(VendaPelaJanelaPrincipal, FretePequenoSobreItensDesiguaisAutorizado) {
   t.edFrete->setFocus();
   t.edFrete->selectAll();
   QTest::keyClicks(t.edFrete, "0,10");
-  roteiro_->pedidos.clear();
-  Emitir(t);
-  EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
-  TConsulta v(banco_.dados(), "select Status, chaveNfe from VendaNfe");
-  v.Abrir();
-  ASSERT_EQ(v.Quantidade(), 1);
-  ASSERT_EQ(v.Inteiro("Status"), 100) << Perguntas().join('|').toStdString();
-  const std::string xml =
-      teste::LerArquivo((menu_->GetEnderecoXML() + v.Texto("chaveNfe").trimmed() + "-nfe.xml").toStdString());
-  Currency soma;
-  for (const std::string& det : teste::ItensDaNota(xml)) {
-    const Currency parte = teste::SomaNoItem(det, "prod", "vFrete");
-    EXPECT_GE(parte, Currency()) << det;
-    soma += parte;
-  }
-  EXPECT_EQ(soma, 0.1_moeda);
+  const std::string xml = EmitirAutorizada(t);
+  ASSERT_FALSE(xml.empty());
+  teste::ConferirPartesDosItens(xml, "vFrete", 0.1_moeda);
   EXPECT_EQ(ValorNoTotal(xml, "vFrete"), "0.10");
   teste::ConferirTotaisEscritos(xml);
 }
@@ -809,15 +805,8 @@ TEST_F(VendaPelaJanelaPrincipal, ParcelaComoACobrancaMostraComIPIAutorizada) {
   roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim)};  // "Confirma fatura? "
   t.SpeedButton11->click();
   ASSERT_EQ(t.cdsDuplicata.size(), 1u);
-  roteiro_->pedidos.clear();
-  Emitir(t);
-  EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
-  TConsulta v(banco_.dados(), "select Status, chaveNfe from VendaNfe");
-  v.Abrir();
-  ASSERT_EQ(v.Quantidade(), 1);
-  ASSERT_EQ(v.Inteiro("Status"), 100) << Perguntas().join('|').toStdString();
-  const std::string xml =
-      teste::LerArquivo((menu_->GetEnderecoXML() + v.Texto("chaveNfe").trimmed() + "-nfe.xml").toStdString());
+  const std::string xml = EmitirAutorizada(t);
+  ASSERT_FALSE(xml.empty());
   EXPECT_EQ(ValorNoTotal(xml, "vIPI"), "4.00");
   EXPECT_EQ(ValorNoTotal(xml, "vNF"), "44.00");
   const std::vector<std::string> fatura = teste::BlocosXml(xml, "fat");
@@ -2557,6 +2546,38 @@ class SessaoEncerrada : public VendaPelaJanelaPrincipal {
 
   // The messages that name note `numero` (any customer and value).
   QStringList QueNomeiam(int numero) { return QueNomeiam(Perguntas(), numero); }
+
+  // The earlier session's note named by this computer's next recovery as
+  // sent from here with the outcome `desfecho` ("100", "694"), and not
+  // again by the one after it.
+  void NomeadaAquiUmaVez(const QString& desfecho) {
+    for (int vez = 0; vez < 2; ++vez) {
+      roteiro_->pedidos.clear();
+      roteiro_->respostas.assign(4, RespostaJanela(TResultadoModal::Ok));
+      menu_->SanearNotasDoEmitente();
+      if (vez == 1) {
+        EXPECT_TRUE(QueNomeiamANota().isEmpty()) << QueNomeiamANota().join('\n').toStdString();
+        return;
+      }
+      ASSERT_EQ(QueNomeiamANota().size(), 1) << Perguntas().join("\n--\n").toStdString();
+      EXPECT_TRUE(QueNomeiamANota()[0].startsWith("Nota(s) enviada(s) por este computador que tiveram a resposta"))
+          << QueNomeiamANota()[0].toStdString();
+      EXPECT_TRUE(QueNomeiamANota()[0].contains(": " + desfecho + " - ")) << QueNomeiamANota()[0].toStdString();
+    }
+  }
+
+  // Note `numero` named with the outcome `desfecho` at the next login of the
+  // other computer that sent it, and not at the login after it.
+  void NomeadaNoOutroComputadorUmaVez(int numero, const QString& desfecho) {
+    const QStringList primeira = EntrarEmOutraCopia({"VIZU_ID_MAQUINA=outro"});
+    ASSERT_EQ(QueNomeiam(primeira, numero).size(), 1) << primeira.join('\n').toStdString();
+    EXPECT_TRUE(QueNomeiam(primeira, numero)[0].startsWith("Nota(s) enviada(s) por este computador que tiveram a resposta"))
+        << QueNomeiam(primeira, numero)[0].toStdString();
+    EXPECT_TRUE(QueNomeiam(primeira, numero)[0].contains(": " + desfecho + " - "))
+        << QueNomeiam(primeira, numero)[0].toStdString();
+    const QStringList segunda = EntrarEmOutraCopia({"VIZU_ID_MAQUINA=outro"});
+    EXPECT_TRUE(QueNomeiam(segunda, numero).isEmpty()) << segunda.join('\n').toStdString();
+  }
   QString Coluna(int numero, const char* coluna) {
     TConsulta q(banco_.dados(), QString("select %1 from VendaNfe where numNota=:P0").arg(coluna));
     q.SetParametro(0, numero);
@@ -2833,13 +2854,7 @@ TEST_F(SessaoEncerrada, DesfechoResolvidoPorOutroComputadorAvisadoNoQueEnviou) {
       << QueNomeiamANota()[0].toStdString();
   EXPECT_EQ(Avisos(), 1);
 
-  const QStringList primeira = EntrarEmOutraCopia({"VIZU_ID_MAQUINA=outro"});
-  ASSERT_EQ(QueNomeiam(primeira, 1).size(), 1) << primeira.join('\n').toStdString();
-  EXPECT_TRUE(QueNomeiam(primeira, 1)[0].startsWith("Nota(s) enviada(s) por este computador que tiveram a resposta"))
-      << QueNomeiam(primeira, 1)[0].toStdString();
-  EXPECT_TRUE(QueNomeiam(primeira, 1)[0].contains(": 100 - ")) << QueNomeiam(primeira, 1)[0].toStdString();
-  const QStringList segunda = EntrarEmOutraCopia({"VIZU_ID_MAQUINA=outro"});
-  EXPECT_TRUE(QueNomeiam(segunda, 1).isEmpty()) << segunda.join('\n').toStdString();
+  NomeadaNoOutroComputadorUmaVez(1, "100");
   EXPECT_EQ(Avisos(), 0);
 }
 
@@ -2886,12 +2901,7 @@ TEST_F(SessaoEncerrada, ReenviaDaNotaDeOutroComputadorRecusadaNoReciboAvisadaAoQ
     ASSERT_EQ(Coluna(numero, "Status"), QString::number(c.status)) << Perguntas().join("\n--\n").toStdString();
     EXPECT_TRUE(Perguntas().last().startsWith(QString::number(c.cStat) + " - ")) << Perguntas().last().toStdString();
 
-    const QStringList primeira = EntrarEmOutraCopia({"VIZU_ID_MAQUINA=outro"});
-    ASSERT_EQ(QueNomeiam(primeira, numero).size(), 1) << primeira.join('\n').toStdString();
-    EXPECT_TRUE(QueNomeiam(primeira, numero)[0].contains(": " + QString::number(c.cStat) + " - "))
-        << QueNomeiam(primeira, numero)[0].toStdString();
-    const QStringList segunda = EntrarEmOutraCopia({"VIZU_ID_MAQUINA=outro"});
-    EXPECT_TRUE(QueNomeiam(segunda, numero).isEmpty()) << segunda.join('\n').toStdString();
+    NomeadaNoOutroComputadorUmaVez(numero, QString::number(c.cStat));
   }
 }
 
@@ -2928,17 +2938,7 @@ TEST_F(SessaoEncerrada, RecusaDaCopiaMortaTomadaPelaProximaVendaAvisadaNoLogin) 
   EXPECT_EQ(Coluna(1, "Status"), "100");
   EXPECT_EQ(Avisos(), 1);
 
-  roteiro_->pedidos.clear();
-  roteiro_->respostas.assign(4, RespostaJanela(TResultadoModal::Ok));
-  menu_->SanearNotasDoEmitente();
-  ASSERT_EQ(QueNomeiamANota().size(), 1) << Perguntas().join("\n--\n").toStdString();
-  EXPECT_TRUE(QueNomeiamANota()[0].startsWith("Nota(s) enviada(s) por este computador que tiveram a resposta"))
-      << QueNomeiamANota()[0].toStdString();
-  EXPECT_TRUE(QueNomeiamANota()[0].contains(": 694 - ")) << QueNomeiamANota()[0].toStdString();
-  roteiro_->pedidos.clear();
-  roteiro_->respostas.assign(4, RespostaJanela(TResultadoModal::Ok));
-  menu_->SanearNotasDoEmitente();
-  EXPECT_TRUE(QueNomeiamANota().isEmpty()) << QueNomeiamANota().join('\n').toStdString();
+  NomeadaAquiUmaVez("694");
 }
 
 // The grace of a note whose answer was lost ends while the XML file list
