@@ -537,7 +537,7 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
     tr.veicTransp.UF = S(venda.placaUF);
     tr.veicTransp.RNTC.clear();
     TVolCollectionItem& vol = *tr.Vol.Add();
-    vol.qVol = venda.volumes.trimmed().isEmpty() ? 0 : LerInteiroTela(venda.volumes);
+    vol.qVol = venda.volumes.trimmed().isEmpty() ? 0 : LerQuantidadeInteiraTela(venda.volumes, "QUANTIDADE ");
     vol.esp = S(venda.especie);
     vol.marca = S(venda.marca);
     vol.pesoL = Moeda(venda.pesoLiquido.trimmed().isEmpty() ? 0 : LerValorTela(venda.pesoLiquido, "PESO LÍQUIDO "));

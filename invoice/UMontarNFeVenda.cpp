@@ -834,7 +834,7 @@ void TMontadorNFeVenda::MontarTransporte(TNFe& nfe, const TDadosVendaProduto& ve
   }
   t.Vol.Clear();
   TVolCollectionItem& v = *t.Vol.Add();
-  v.qVol = venda.volumes.trimmed().isEmpty() ? 0 : LerInteiroTela(venda.volumes, "QUANTIDADE ");
+  v.qVol = venda.volumes.trimmed().isEmpty() ? 0 : LerQuantidadeInteiraTela(venda.volumes, "QUANTIDADE ");
   v.esp = S(venda.especie);
   v.marca = S(venda.marca);
   v.nVol = S(venda.numeracao);

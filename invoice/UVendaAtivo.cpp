@@ -97,7 +97,9 @@ QString Hoje() { return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy
 // The field's text is an amount as the screen reads it ("1.500" is one
 // thousand five hundred; "1.50" and "-1" are none); otherwise the person is
 // told, naming the field, which is shown with the focus.
-bool NumeroNoCampo(QLineEdit* campo, const QString& nome) { return ValorAceito(campo, nome, AvisoAtivo); }
+bool NumeroNoCampo(QLineEdit* campo, const QString& nome, const LeitorTela& ler = LerValorTela) {
+  return ValorAceito(campo, nome, AvisoAtivo, ler);
+}
 
 // The amounts read when their field is left, and the names that the
 // refusals give them.
@@ -106,10 +108,16 @@ QString NomeDoValor(const TFVendaAtivo& t, const QObject* campo) {
       {t.EdtQtde, "QUANTIDADE "}, {t.EdtValorUnit, "VALOR "},   {t.edDesconto, "DESCONTO"},
       {t.edFrete, "(R$) Frete"},  {t.edSeguro, "(R$) Seguro"},  {t.Edit37, "PESO LÍQUIDO "},
       {t.Edit38, "PESO BRUTO "},  {t.Edit42, "Valor : da 1ª duplicata"}, {t.Edit44, "Valor : da 2ª duplicata"},
-      {t.Edit46, "Valor : da 3ª duplicata"}};
+      {t.Edit46, "Valor : da 3ª duplicata"}, {t.Edit33, "QUANTIDADE "}};
   for (const auto& [c, nome] : nomes)
     if (c == campo) return QString::fromUtf8(nome);
   return {};
+}
+
+// How such a field is read: the volumes are a count ("1.500" is fifteen
+// hundred, "2,5" none), the others amounts.
+LeitorTela LeitorDoValor(const TFVendaAtivo& t, const QObject* campo) {
+  return campo == t.Edit33 ? LeitorTela(LerQuantidadeInteiraTela) : LeitorTela(LerValorTela);
 }
 
 // The duplicates' values: a value that is no amount is refused naming its
@@ -436,7 +444,6 @@ void TFVendaAtivo::MontarTela() {
     Edit35 = Campo(p, "Edit35");
     Edit37 = Campo(p, "Edit37");
     Edit38 = Campo(p, "Edit38");
-    Filtrar(Edit33, "[0-9,]*");
     edFrete = Campo(p, "edFrete");
     edSeguro = Campo(p, "edSeguro");
     BitBtn4 = new QPushButton(QStringLiteral("Pesquisa"), p);
@@ -704,7 +711,7 @@ bool TFVendaAtivo::eventFilter(QObject* objeto, QEvent* evento) {
         if (objeto == edDesconto) edDescontoExit();
         const QString nome = NomeDoValor(*this, objeto);
         auto* campo = static_cast<QLineEdit*>(objeto);
-        if (!nome.isEmpty() && !campo->text().trimmed().isEmpty()) LerValorTela(campo->text(), nome);
+        if (!nome.isEmpty() && !campo->text().trimmed().isEmpty()) LeitorDoValor(*this, objeto)(campo->text(), nome);
       }
       if (objeto == cbPag) cbPagExit();
     } catch (const std::exception& ex) {
@@ -1355,10 +1362,12 @@ void TFVendaAtivo::BitBtn2Click() {
     recusado->setFocus();
     return;
   }
-  // Freight, insurance and weights as written ("1.50" is no amount, not
-  // 150; "-1" is none either).
-  for (QLineEdit* campo : {edFrete, edSeguro, Edit37, Edit38})
-    if (!campo->text().trimmed().isEmpty() && !NumeroNoCampo(campo, NomeDoValor(*this, campo))) return;
+  // Freight, insurance, weights and volumes as written ("1.50" is no
+  // amount, not 150; "-1" is none either).
+  for (QLineEdit* campo : {edFrete, edSeguro, Edit37, Edit38, Edit33})
+    if (!campo->text().trimmed().isEmpty() &&
+        !NumeroNoCampo(campo, NomeDoValor(*this, campo), LeitorDoValor(*this, campo)))
+      return;
   AtualizarTotal();
   const TDadosVendaAtivo venda = DadosDaTela();
   FEmissao->BitBtn2Click(venda);

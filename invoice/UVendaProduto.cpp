@@ -454,8 +454,8 @@ void TFVendaProduto::MontarTela() {
     Edit76 = Texto(p, 7);
     Edit77 = Texto(p, 2);
     Edit78 = Texto(p, 20);
+    // The volumes keep what is typed, read as a count like the amounts.
     Edit33 = Texto(p);
-    Filtrar(Edit33, "[0-9]*");
     SpeedButton1 = new QPushButton("...", p);
     Edit34 = Texto(p);
     Edit35 = Texto(p);
@@ -1104,6 +1104,8 @@ bool TFVendaProduto::eventFilter(QObject* objeto, QEvent* evento) {
         for (const auto& [campo, nome] : {std::pair{edvalor, "R$ Valor"}, std::pair{Edit37, "PESO LÍQUIDO "},
                                           std::pair{Edit38, "PESO BRUTO "}})
           if (objeto == campo && !campo->text().trimmed().isEmpty()) LerValorTela(campo->text(), QString::fromUtf8(nome));
+        if (objeto == Edit33 && !Edit33->text().trimmed().isEmpty())
+          LerQuantidadeInteiraTela(Edit33->text(), QStringLiteral("QUANTIDADE "));
       }
       if (objeto == cbRefCupom) QTimer::singleShot(0, Edit86, [this] { Edit86->setFocus(); });
     } catch (const std::exception& ex) {
@@ -1486,15 +1488,17 @@ bool TFVendaProduto::ValoresDaNotaAceitos() {
                                     std::pair{Edit37, "PESO LÍQUIDO "}, std::pair{Edit38, "PESO BRUTO "}}) {
     if (!campo->text().trimmed().isEmpty() && !ValorAceito(campo, QString::fromUtf8(nome), AvisoVenda)) return false;
   }
-  return true;
+  // The volumes are a count: "1.500" is fifteen hundred, "2,5" none.
+  return Edit33->text().trimmed().isEmpty() ||
+         ValorAceito(Edit33, QStringLiteral("QUANTIDADE "), AvisoVenda, LerQuantidadeInteiraTela);
 }
 
 bool TFVendaProduto::LidoDeNovoPor(const QObject* campo, const QWidget* botao) const {
   if (botao == nullptr) return false;
   if (campo == Edit12 || campo == Edit13 || campo == Edit71) return botao == BitBtn8;
   if (campo == edvalor) return botao == SpeedButton11;
-  if (campo == edFrete || campo == edSeguro || campo == Edit37 || campo == Edit38)
-    return botao == BitBtn2 || botao == SpeedButton10;
+  if (campo == edFrete || campo == edSeguro || campo == Edit37 || campo == Edit38 || campo == Edit33)
+    return botao == BitBtn2 || botao == SpeedButton10 || (campo == Edit33 && botao == SpeedButton1);
   return false;
 }
 

@@ -303,11 +303,12 @@ class TFVendaProduto : public QWidget {
   // The control of that object name (for the checks that point at one).
   QWidget* Controle(const QString& nome) const;
 
-  // Freight, insurance and weights as the note takes them: a text the
+  // Freight, insurance, weights and volumes as the note takes them: a text the
   // reader refuses is told naming its field, which gets the focus.
   bool ValoresDaNotaAceitos();
   // Whether the button the focus goes to reads the field again (the
-  // item's "Adiciona", the installment's "+", "Emitir" and "Visualizar").
+  // item's "Adiciona", the installment's "+", "Emitir" and "Visualizar"),
+  // or writes it anew (the volumes' "...").
   bool LidoDeNovoPor(const QObject* campo, const QWidget* botao) const;
 
   // The payment-99 dialog's close callback.

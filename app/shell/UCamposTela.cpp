@@ -94,9 +94,19 @@ int LerInteiroTela(const QString& texto, const QString& campo) {
   return v;
 }
 
-bool ValorAceito(QLineEdit* campo, const QString& nome, const std::function<void(const QString&)>& avisar) {
+int LerQuantidadeInteiraTela(const QString& texto, const QString& campo) {
+  static const QRegularExpression forma(QStringLiteral("^(?:[0-9]+|[0-9]{1,3}(?:\\.[0-9]{3})+)$"));
+  QString t = texto.trimmed();
+  bool ok = forma.match(t).hasMatch();
+  const int v = ok ? t.remove('.').toInt(&ok) : 0;
+  if (!ok) Recusar(texto, campo, "um número inteiro (escreva como 3 ou 1.500)");
+  return v;
+}
+
+bool ValorAceito(QLineEdit* campo, const QString& nome, const std::function<void(const QString&)>& avisar,
+                 const LeitorTela& ler) {
   try {
-    LerValorTela(campo->text(), nome);
+    ler(campo->text(), nome);
     return true;
   } catch (const std::invalid_argument& e) {
     avisar(QString::fromUtf8(e.what()));

@@ -26,11 +26,21 @@ double LerNumeroTela(const QString& texto, const QString& campo = {});
 double LerValorTela(const QString& texto, const QString& campo = {});
 // A whole number; throws std::invalid_argument (naming `campo`) otherwise.
 int LerInteiroTela(const QString& texto, const QString& campo = {});
+// A count typed in a quantity field (the volumes of a note): digits, a "."
+// grouping thousands as in LerNumeroTela ("1.500" is one thousand five
+// hundred, "3" three). A fraction ("2,5"), a negative count, a "." that
+// groups no thousands ("1.50", "2.5") or any other text throws
+// std::invalid_argument naming `campo`.
+int LerQuantidadeInteiraTela(const QString& texto, const QString& campo = {});
 
-// The amount typed in a money or quantity field, read by LerValorTela
-// (naming the field `nome`). A text refused is told through `avisar`; the
-// field keeps it and gets the focus, its page shown. False when refused.
-bool ValorAceito(QLineEdit* campo, const QString& nome, const std::function<void(const QString&)>& avisar);
+// How a field's text is read: LerValorTela, LerQuantidadeInteiraTela...
+using LeitorTela = std::function<void(const QString& texto, const QString& campo)>;
+
+// The amount typed in a money or quantity field, read by `ler` (naming the
+// field `nome`). A text refused is told through `avisar`; the field keeps
+// it and gets the focus, its page shown. False when refused.
+bool ValorAceito(QLineEdit* campo, const QString& nome, const std::function<void(const QString&)>& avisar,
+                 const LeitorTela& ler = LerValorTela);
 // Shows the field: the page holding it, in every tab widget around it.
 void MostrarCampo(QWidget* campo);
 

@@ -2178,8 +2178,9 @@ TEST_F(VendaAtivoTelaE2E, DescontoFreteSeguroETipoDeFreteNaNota) {
 }
 
 // Every money and quantity field typed key by key keeps what is typed. Its
-// text is read as written ("1.500" fifteen hundred, "1,5" one and a half)
-// when the field is left and again when it is used ("Adiciona", "Emite");
+// text is read as written ("1.500" fifteen hundred, "1,5" one and a half;
+// the volumes, a count, take only whole numbers) when the field is left and
+// again when it is used ("Adiciona", "Emite");
 // a text that is no amount ("1.50", "2.5", "-1") is refused once, naming
 // the field, which keeps showing it, and nothing is added or sent from it.
 TEST_F(VendaAtivoTelaE2E, ValoresDigitadosLidosComoEscritos) {
@@ -2222,6 +2223,7 @@ TEST_F(VendaAtivoTelaE2E, ValoresDigitadosLidosComoEscritos) {
     QWidget* sair;      // where the person goes from the field
     QPushButton* usar;  // what reads the field again
     std::function<Currency()> lido;  // empty: not shown by the screen
+    bool inteiro = false;            // a count: only the whole amounts are read
   } campos[] = {
       {tela_->EdtQtde, "QUANTIDADE", [&] { item("1", "20,00", "0,00"); }, tela_->Edit11, tela_->BitBtn8,
        [&] { return ultimo(&TItemVendaAtivo::Qtde); }},
@@ -2234,6 +2236,7 @@ TEST_F(VendaAtivoTelaE2E, ValoresDigitadosLidosComoEscritos) {
       {tela_->Edit42, "Valor : da 1ª duplicata", duplicata, tela_->Edit43, tela_->BitBtn2, {}},
       {tela_->Edit37, "PESO LÍQUIDO", nota, tela_->Edit34, tela_->BitBtn2, {}},
       {tela_->Edit38, "PESO BRUTO", nota, tela_->Edit34, tela_->BitBtn2, {}},
+      {tela_->Edit33, "QUANTIDADE", nota, tela_->Edit34, tela_->BitBtn2, {}, true},
   };
   const struct {
     const char* digitado;
@@ -2244,6 +2247,8 @@ TEST_F(VendaAtivoTelaE2E, ValoresDigitadosLidosComoEscritos) {
     const bool doItem = c.usar == tela_->BitBtn8;
     for (const auto& x : textos) {
       SCOPED_TRACE(std::string(c.nome) + " <- " + x.digitado);
+      const std::optional<Currency> valor =
+          c.inteiro && x.valor && x.valor->Bruto() % Currency::kEscala != 0 ? std::nullopt : x.valor;
       // (a text refused before leaves no message behind when the focus moves)
       c.campo->clear();
       c.preparar();
@@ -2252,12 +2257,12 @@ TEST_F(VendaAtivoTelaE2E, ValoresDigitadosLidosComoEscritos) {
       const QString recusa = "Campo \"" + QString::fromUtf8(c.nome) + "\": '" + x.digitado + "'";
       roteiro->pedidos.clear();
       roteiro->respostas.clear();
-      if (!x.valor) roteiro->respostas = {ok};
+      if (!valor) roteiro->respostas = {ok};
       c.sair->setFocus();
       QCoreApplication::processEvents();
       QStringList saida;
       for (const auto& p : roteiro->pedidos) saida << p.mensagem.texto;
-      if (x.valor) {
+      if (valor) {
         EXPECT_TRUE(saida.isEmpty()) << saida.join('|').toStdString();
       } else {
         ASSERT_EQ(saida.size(), 1);
@@ -2268,18 +2273,18 @@ TEST_F(VendaAtivoTelaE2E, ValoresDigitadosLidosComoEscritos) {
       // Used: the item confirmed, the note not ("CONFIRMA EMISSÃO": No).
       const std::size_t antes = tela_->MtbItensAtivo.size();
       roteiro->pedidos.clear();
-      roteiro->respostas = {x.valor ? (doItem ? sim : nao) : ok};
+      roteiro->respostas = {valor ? (doItem ? sim : nao) : ok};
       QTest::mouseClick(c.usar, Qt::LeftButton);
       QCoreApplication::processEvents();
       QStringList uso;
       for (const auto& p : roteiro->pedidos) uso << p.mensagem.texto;
       roteiro->respostas.clear();
       ASSERT_EQ(uso.size(), 1) << uso.join('|').toStdString();
-      if (x.valor) {
+      if (valor) {
         EXPECT_EQ(uso[0], doItem ? QStringLiteral("CONFIRMA PRODUTO") : QString::fromUtf8("CONFIRMA EMISSÃO"));
         EXPECT_EQ(tela_->MtbItensAtivo.size(), antes + (doItem ? 1 : 0));
         if (c.lido) {
-          EXPECT_EQ(c.lido(), *x.valor);
+          EXPECT_EQ(c.lido(), *valor);
         }
       } else {
         EXPECT_TRUE(uso[0].startsWith(recusa)) << uso[0].toStdString();

@@ -660,10 +660,11 @@ TEST_F(VendaProdutoTela, QuantidadeEPrecoLidosPorInteiro) {
 }
 
 // Every money and quantity field typed key by key keeps what is typed. Its
-// text is read as written ("1.500" fifteen hundred, "1,5" one and a half)
-// when the field is left and again when it is used; a text that is no
-// amount ("1.50", "2.5", "-1") is refused once, naming the field, which
-// keeps showing it, and nothing is added or sent from it.
+// text is read as written ("1.500" fifteen hundred, "1,5" one and a half;
+// the volumes, a count, take only whole numbers) when the field is left and
+// again when it is used; a text that is no amount ("1.50", "2.5", "-1") is
+// refused once, naming the field, which keeps showing it, and nothing is
+// added or sent from it.
 TEST_F(VendaProdutoTela, ValoresDigitadosLidosComoEscritos) {
   EscolherCfop("5.102");
   t().Edit15->setText("11444777000161");
@@ -675,7 +676,7 @@ TEST_F(VendaProdutoTela, ValoresDigitadosLidosComoEscritos) {
   // "Emitir" reached: the freight and insurance as the builder shares them
   // over the items, the weights as it writes them.
   int enviados = 0;
-  Currency frete, seguro, pesoL, pesoB;
+  Currency frete, seguro, pesoL, pesoB, volumes;
   t().Ambiente().emitir = [&](TFVendaProduto& tela) {
     ++enviados;
     const TDadosVendaProduto v = DadosDaTela(tela);
@@ -684,6 +685,7 @@ TEST_F(VendaProdutoTela, ValoresDigitadosLidosComoEscritos) {
     for (Currency c : TMontadorNFeVenda::RatearValor(v.seguro, v.itens)) seguro += c;
     pesoL = v.pesoLiquido.isEmpty() ? Currency() : DeReal(LerValorTela(v.pesoLiquido));
     pesoB = v.pesoBruto.isEmpty() ? Currency() : DeReal(LerValorTela(v.pesoBruto));
+    volumes = v.volumes.isEmpty() ? Currency() : Currency(LerQuantidadeInteiraTela(v.volumes));
   };
   auto item = [this](const QString& qtde, const QString& preco, const QString& desconto) {
     t().PageControl2->setCurrentWidget(t().TabSheet2);
@@ -721,6 +723,7 @@ TEST_F(VendaProdutoTela, ValoresDigitadosLidosComoEscritos) {
     bool confirma;         // "usar" asks for a confirmation first
     std::function<int()> usados;
     std::function<Currency()> lido;
+    bool inteiro = false;  // a count: only the whole amounts are read
   } campos[] = {
       {t().Edit12, "QUANTIDADE", [&] { item("1", "10,00", "0,00"); }, t().edPedCompra, t().BitBtn8, true,
        [this] { return static_cast<int>(t().Itens.size()); }, [&] { return ultimo(&TItemVendaTela::Qtde); }},
@@ -739,6 +742,8 @@ TEST_F(VendaProdutoTela, ValoresDigitadosLidosComoEscritos) {
        [&] { return pesoL; }},
       {t().Edit38, "PESO BRUTO", nota, t().Edit34, t().BitBtn2, false, [&] { return enviados; },
        [&] { return pesoB; }},
+      {t().Edit33, "QUANTIDADE", nota, t().Edit34, t().BitBtn2, false, [&] { return enviados; },
+       [&] { return volumes; }, true},
   };
   const struct {
     const char* digitado;
@@ -748,6 +753,8 @@ TEST_F(VendaProdutoTela, ValoresDigitadosLidosComoEscritos) {
   for (const Campo& c : campos) {
     for (const auto& x : textos) {
       SCOPED_TRACE(std::string(c.nome) + " <- " + x.digitado);
+      const std::optional<Currency> valor =
+          c.inteiro && x.valor && x.valor->Bruto() % Currency::kEscala != 0 ? std::nullopt : x.valor;
       // (a text refused before leaves no message behind when the focus moves)
       c.campo->clear();
       c.preparar();
@@ -757,11 +764,11 @@ TEST_F(VendaProdutoTela, ValoresDigitadosLidosComoEscritos) {
       EXPECT_EQ(c.campo->text(), x.digitado);
       const QString recusa = "Campo \"" + QString::fromUtf8(c.nome) + "\": '" + x.digitado + "'";
       // Left for another field.
-      if (!x.valor) roteiro_->respostas = {kOk};
+      if (!valor) roteiro_->respostas = {kOk};
       c.sair->setFocus();
       QCoreApplication::processEvents();
       const QStringList saida = Mensagens();
-      if (x.valor) {
+      if (valor) {
         EXPECT_TRUE(saida.isEmpty()) << saida.join('|').toStdString();
       } else {
         ASSERT_EQ(saida.size(), 1) << saida.join("|").toStdString();
@@ -771,15 +778,15 @@ TEST_F(VendaProdutoTela, ValoresDigitadosLidosComoEscritos) {
       }
       // Used.
       const int antes = c.usados();
-      if (!x.valor) roteiro_->respostas = {kOk};
+      if (!valor) roteiro_->respostas = {kOk};
       else if (c.confirma) roteiro_->respostas = {kSim};  // "CONFIRMA PRODUTO", "Confirma fatura? "
       QTest::mouseClick(c.usar, Qt::LeftButton);
       QCoreApplication::processEvents();
       const QStringList uso = Mensagens();
       roteiro_->respostas.clear();
-      if (x.valor) {
+      if (valor) {
         EXPECT_EQ(c.usados(), antes + 1);
-        EXPECT_EQ(c.lido(), *x.valor);
+        EXPECT_EQ(c.lido(), *valor);
         EXPECT_EQ(uso.size(), c.confirma ? 1 : 0) << uso.join('|').toStdString();
       } else {
         EXPECT_EQ(c.usados(), antes);
@@ -790,6 +797,24 @@ TEST_F(VendaProdutoTela, ValoresDigitadosLidosComoEscritos) {
       c.campo->clear();
     }
   }
+  // A count refused in the volumes is no obstacle to "...", which writes
+  // the items' whole quantity there; "Emitir" sends that.
+  t().PageControl2->setCurrentWidget(t().TabSheet3);
+  t().Edit33->setFocus();
+  QTest::keyClicks(t().Edit33, "2,5");
+  Currency quantidade;
+  for (const TItemVendaTela& i : t().Itens) quantidade += i.Qtde;
+  const std::int64_t inteiros = quantidade.Bruto() / Currency::kEscala;
+  QTest::mouseClick(t().SpeedButton1, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Mensagens(), QStringList{});
+  EXPECT_EQ(t().Edit33->text(), QString::number(inteiros));
+  const int antes = enviados;
+  QTest::mouseClick(t().BitBtn2, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Mensagens(), QStringList{});
+  EXPECT_EQ(enviados, antes + 1);
+  EXPECT_EQ(volumes, Currency(inteiros));
 }
 
 TEST_F(VendaProdutoTela, HoraDeSaidaConferidaPorInteiro) {

@@ -55,6 +55,28 @@ TEST(CamposTela, NumeroComoSeEscreveNoBrasil) {
                     .arg(negativo));
     }
   }
+  // A count (the volumes) is a whole number written the same way.
+  const struct {
+    const char* texto;
+    std::optional<int> valor;  // none: refused
+  } contagens[] = {{"3", 3},      {"1.500", 1500}, {" 12 ", 12},      {"2,5", {}},  {"3,0", {}},
+                   {"1.50", {}},  {"2.5", {}},     {"-1", {}},        {"abc", {}},  {"", {}},
+                   {"99999999999", {}}};
+  for (const auto& c : contagens) {
+    SCOPED_TRACE(c.texto);
+    if (c.valor) {
+      EXPECT_EQ(LerQuantidadeInteiraTela(c.texto, "QUANTIDADE "), *c.valor);
+    } else {
+      try {
+        LerQuantidadeInteiraTela(c.texto, "QUANTIDADE ");
+        ADD_FAILURE() << "read";
+      } catch (const std::invalid_argument& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  QString::fromUtf8("Campo \"QUANTIDADE\": '%1' não é um número inteiro (escreva como 3 ou 1.500)")
+                      .arg(c.texto));
+      }
+    }
+  }
 }
 
 // A limit binds what a person types: the program's value stays whole, the
