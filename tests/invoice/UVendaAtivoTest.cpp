@@ -2238,17 +2238,11 @@ TEST_F(VendaAtivoTelaE2E, ValoresDigitadosLidosComoEscritos) {
       {tela_->Edit38, "PESO BRUTO", nota, tela_->Edit34, tela_->BitBtn2, {}},
       {tela_->Edit33, "QUANTIDADE", nota, tela_->Edit34, tela_->BitBtn2, {}, true},
   };
-  const struct {
-    const char* digitado;
-    std::optional<Currency> valor;  // none: refused
-  } textos[] = {{"1.500", 1500}, {"1.500,25", 1500.25_moeda}, {"1,5", 1.5_moeda},
-                {"1.50", {}},    {"2.5", {}},                 {"-1", {}}};
   for (const Campo& c : campos) {
     const bool doItem = c.usar == tela_->BitBtn8;
-    for (const auto& x : textos) {
+    for (const teste::TValorDigitado& x : teste::ValoresDigitados()) {
       SCOPED_TRACE(std::string(c.nome) + " <- " + x.digitado);
-      const std::optional<Currency> valor =
-          c.inteiro && x.valor && x.valor->Bruto() % Currency::kEscala != 0 ? std::nullopt : x.valor;
+      const std::optional<Currency> valor = x.LidoComo(c.inteiro);
       // (a text refused before leaves no message behind when the focus moves)
       c.campo->clear();
       c.preparar();

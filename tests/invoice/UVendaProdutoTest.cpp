@@ -35,6 +35,7 @@
 #include "invoice/UValoresItem.h"
 #include "invoice/UVendaProdutoEstrada.h"
 #include "tests/app/AplicacaoTeste.h"
+#include "invoice/VendaTeste.h"
 #include "webservices/component/VIZuNFe.h"
 #include "webservices/component/VIZuNFeNotasFiscais.h"
 
@@ -745,16 +746,10 @@ TEST_F(VendaProdutoTela, ValoresDigitadosLidosComoEscritos) {
       {t().Edit33, "QUANTIDADE", nota, t().Edit34, t().BitBtn2, false, [&] { return enviados; },
        [&] { return volumes; }, true},
   };
-  const struct {
-    const char* digitado;
-    std::optional<Currency> valor;  // none: refused
-  } textos[] = {{"1.500", 1500}, {"1.500,25", 1500.25_moeda}, {"1,5", 1.5_moeda},
-                {"1.50", {}},    {"2.5", {}},                 {"-1", {}}};
   for (const Campo& c : campos) {
-    for (const auto& x : textos) {
+    for (const teste::TValorDigitado& x : teste::ValoresDigitados()) {
       SCOPED_TRACE(std::string(c.nome) + " <- " + x.digitado);
-      const std::optional<Currency> valor =
-          c.inteiro && x.valor && x.valor->Bruto() % Currency::kEscala != 0 ? std::nullopt : x.valor;
+      const std::optional<Currency> valor = x.LidoComo(c.inteiro);
       // (a text refused before leaves no message behind when the focus moves)
       c.campo->clear();
       c.preparar();
