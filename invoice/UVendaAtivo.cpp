@@ -101,23 +101,23 @@ bool NumeroNoCampo(QLineEdit* campo, const QString& nome, const LeitorTela& ler 
   return ValorAceito(campo, nome, AvisoAtivo, ler);
 }
 
-// The amounts read when their field is left, and the names that the
-// refusals give them.
-QString NomeDoValor(const TFVendaAtivo& t, const QObject* campo) {
+// The amounts read when their field is left: the names that the refusals
+// give them, and how each is read (the volumes are a count, "1.500" fifteen
+// hundred and "2,5" none; the others amounts). No name: not such a field.
+struct TValorDoCampo {
+  QString nome;
+  LeitorTela ler;
+};
+TValorDoCampo ValorDoCampo(const TFVendaAtivo& t, const QObject* campo) {
   const std::pair<const QObject*, const char*> nomes[] = {
       {t.EdtQtde, "QUANTIDADE "}, {t.EdtValorUnit, "VALOR "},   {t.edDesconto, "DESCONTO"},
       {t.edFrete, "(R$) Frete"},  {t.edSeguro, "(R$) Seguro"},  {t.Edit37, "PESO LÍQUIDO "},
       {t.Edit38, "PESO BRUTO "},  {t.Edit42, "Valor : da 1ª duplicata"}, {t.Edit44, "Valor : da 2ª duplicata"},
       {t.Edit46, "Valor : da 3ª duplicata"}, {t.Edit33, "QUANTIDADE "}};
   for (const auto& [c, nome] : nomes)
-    if (c == campo) return QString::fromUtf8(nome);
+    if (c == campo)
+      return {QString::fromUtf8(nome), campo == t.Edit33 ? LeitorTela(LerQuantidadeInteiraTela) : LerValorTela};
   return {};
-}
-
-// How such a field is read: the volumes are a count ("1.500" is fifteen
-// hundred, "2,5" none), the others amounts.
-LeitorTela LeitorDoValor(const TFVendaAtivo& t, const QObject* campo) {
-  return campo == t.Edit33 ? LeitorTela(LerQuantidadeInteiraTela) : LeitorTela(LerValorTela);
 }
 
 // The duplicates' values: a value that is no amount is refused naming its
@@ -709,9 +709,9 @@ bool TFVendaAtivo::eventFilter(QObject* objeto, QEvent* evento) {
         if (objeto == EdtQtde) EdtQtdeExit();
         if (objeto == EdtValorUnit) ficar = !EdtValorUnitExit();
         if (objeto == edDesconto) edDescontoExit();
-        const QString nome = NomeDoValor(*this, objeto);
+        const TValorDoCampo valor = ValorDoCampo(*this, objeto);
         auto* campo = static_cast<QLineEdit*>(objeto);
-        if (!nome.isEmpty() && !campo->text().trimmed().isEmpty()) LeitorDoValor(*this, objeto)(campo->text(), nome);
+        if (!valor.nome.isEmpty() && !campo->text().trimmed().isEmpty()) valor.ler(campo->text(), valor.nome);
       }
       if (objeto == cbPag) cbPagExit();
     } catch (const std::exception& ex) {
@@ -719,7 +719,7 @@ bool TFVendaAtivo::eventFilter(QObject* objeto, QEvent* evento) {
       // item's, "Emite" for the others), the refusal is told once, by it.
       const bool item = objeto == EdtQtde || objeto == EdtValorUnit || objeto == edDesconto;
       const QWidget* destino = QApplication::focusWidget();
-      if (NomeDoValor(*this, objeto).isEmpty() || destino == nullptr || destino != (item ? BitBtn8 : BitBtn2)) {
+      if (ValorDoCampo(*this, objeto).nome.isEmpty() || destino == nullptr || destino != (item ? BitBtn8 : BitBtn2)) {
         AvisoAtivo(QString::fromUtf8(ex.what()));
         ficar = true;
       }
@@ -1093,7 +1093,7 @@ void TFVendaAtivo::BitBtn8Click() {
   // Nothing is added from a text the reader refuses: the refusal names the
   // field, which keeps the text and gets the focus.
   for (QLineEdit* campo : {EdtQtde, EdtValorUnit, edDesconto})
-    if (!campo->text().trimmed().isEmpty() && !NumeroNoCampo(campo, NomeDoValor(*this, campo))) return;
+    if (!campo->text().trimmed().isEmpty() && !NumeroNoCampo(campo, ValorDoCampo(*this, campo).nome)) return;
   const QString qt = EdtQtde->text().trimmed();
   if (qt.isEmpty() || !(LerValorTela(qt) > 0)) {
     AvisoAtivo(QStringLiteral("Quantidade Inválida"));
@@ -1364,10 +1364,10 @@ void TFVendaAtivo::BitBtn2Click() {
   }
   // Freight, insurance, weights and volumes as written ("1.50" is no
   // amount, not 150; "-1" is none either).
-  for (QLineEdit* campo : {edFrete, edSeguro, Edit37, Edit38, Edit33})
-    if (!campo->text().trimmed().isEmpty() &&
-        !NumeroNoCampo(campo, NomeDoValor(*this, campo), LeitorDoValor(*this, campo)))
-      return;
+  for (QLineEdit* campo : {edFrete, edSeguro, Edit37, Edit38, Edit33}) {
+    const TValorDoCampo valor = ValorDoCampo(*this, campo);
+    if (!campo->text().trimmed().isEmpty() && !NumeroNoCampo(campo, valor.nome, valor.ler)) return;
+  }
   AtualizarTotal();
   const TDadosVendaAtivo venda = DadosDaTela();
   FEmissao->BitBtn2Click(venda);

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/shell/UContagemNoEscopo.h"
+
 namespace vizu {
 
 class TOperacaoNFe {
@@ -46,21 +48,7 @@ class TOperacaoNFe {
 // list) for the scope of the object, across a question to the person: work
 // that empties or reloads that list (the main window's second look) waits
 // until no screen holds one.
-class TNotasRetidas {
- public:
-  TNotasRetidas() { ++Contagem(); }
-  ~TNotasRetidas() { --Contagem(); }
-  TNotasRetidas(const TNotasRetidas&) = delete;
-  TNotasRetidas& operator=(const TNotasRetidas&) = delete;
-
-  static bool Alguma() { return Contagem() > 0; }
-
- private:
-  static int& Contagem() {
-    static int contagem = 0;
-    return contagem;
-  }
-};
+class TNotasRetidas : public TContagemNoEscopo<TNotasRetidas> {};
 
 // A screen's actions switched off for the scope of an operation, each given
 // back the state it had.

@@ -98,8 +98,8 @@ QString Lembrar(const QString& escolhido, bool ehPasta) {
 }  // namespace
 
 bool TPerguntaAberta::Aberta() {
-  return Contagem() > 0 || (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
-                            QApplication::activeModalWidget() != nullptr);
+  return Alguma() || (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
+                      QApplication::activeModalWidget() != nullptr);
 }
 
 int ExecutarModal(QDialog& janela, const std::function<int(QDialog&)>& executar) {

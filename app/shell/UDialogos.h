@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/shell/UContagemNoEscopo.h"
+
 class QDialog;
 class QPrinter;
 
@@ -78,21 +80,10 @@ class IVIZuDialogos {
 // so does every modal window the program runs. Work started by a timer must
 // not run inside one (the person is answering about what it would change):
 // it waits while Aberta() is true.
-class TPerguntaAberta {
+class TPerguntaAberta : public TContagemNoEscopo<TPerguntaAberta> {
  public:
-  TPerguntaAberta() { ++Contagem(); }
-  ~TPerguntaAberta() { --Contagem(); }
-  TPerguntaAberta(const TPerguntaAberta&) = delete;
-  TPerguntaAberta& operator=(const TPerguntaAberta&) = delete;
-
   // A question held open above, or any modal window of the application.
   static bool Aberta();
-
- private:
-  static int& Contagem() {
-    static int contagem = 0;
-    return contagem;
-  }
 };
 
 // Runs a modal window holding the question open: through `executar` when
