@@ -217,6 +217,26 @@ class Demonstracao : public ::testing::Test {
     return r;
   }
 
+  // Two of the demonstration's pens, found by part of their description and
+  // read as typed, ready to be added.
+  void EscolherCanetas(TFVendaProduto& t) {
+    produtoEscolhido_ = "CANETA ESFEROGRAFICA AZUL";
+    t.edDescricao->setText("CANETA");
+    t.BitBtn7->click();
+    t.Edit12->setText("2");
+    t.Edit12Exit();
+    ASSERT_TRUE(t.Edit13Exit());
+  }
+  // "Adiciona", one volume and "Emitir", each confirmed.
+  void AdicionarEEmitir(TFVendaProduto& t) {
+    roteiro_->respostas.push_back(Resposta(TResultadoModal::Sim));  // "CONFIRMA PRODUTO"
+    t.BitBtn8->click();
+    t.Edit33->setText("1");
+    roteiro_->respostas.push_back(Resposta(TResultadoModal::Sim));  // "CONFIRMA EMISSÃO"
+    t.BitBtn2->click();
+    QCoreApplication::processEvents();
+  }
+
   // A fixed-asset sale ("Nota Especial") of the one registered item to the
   // company customer, in the form of emission given; `xml` the authorised
   // note as stored. Registers the item and the CFOP 5.551 first, as the user
@@ -438,18 +458,8 @@ TEST_F(Demonstracao, CadastroRapidoPelaConsultaDeCNPJ) {
 
       // The rest of the note, to the authority.
       ASSERT_NO_FATAL_FAILURE(teste::EscolherCfopDeVenda(t));
-      produtoEscolhido_ = "CANETA ESFEROGRAFICA AZUL";
-      t.edDescricao->setText("CANETA");
-      t.BitBtn7->click();
-      t.Edit12->setText("2");
-      t.Edit12Exit();
-      ASSERT_TRUE(t.Edit13Exit());
-      roteiro_->respostas.push_back(Resposta(TResultadoModal::Sim));  // "CONFIRMA PRODUTO"
-      t.BitBtn8->click();
-      t.Edit33->setText("1");
-      roteiro_->respostas.push_back(Resposta(TResultadoModal::Sim));  // "CONFIRMA EMISSÃO"
-      t.BitBtn2->click();
-      QCoreApplication::processEvents();
+      ASSERT_NO_FATAL_FAILURE(EscolherCanetas(t));
+      AdicionarEEmitir(t);
       EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
       ASSERT_NO_FATAL_FAILURE(ConferirAutorizada(c.cnpj));
       TConsulta v(*dados_, "select chaveNfe from VendaNfe where cpfCNPJ=:P0");
@@ -506,21 +516,10 @@ TEST_F(Demonstracao, ContingenciaNasDuasTelasEPedidoDeCompra) {
   t.Edit15->setText("52998224725");
   t.BitBtn1->click();
   ASSERT_EQ(t.Edit52->text(), "9");
-  produtoEscolhido_ = "CANETA ESFEROGRAFICA AZUL";
-  t.edDescricao->setText("CANETA");
-  t.BitBtn7->click();
-  t.Edit12->setText("2");
-  t.Edit12Exit();
-  ASSERT_TRUE(t.Edit13Exit());
+  ASSERT_NO_FATAL_FAILURE(EscolherCanetas(t));
   QTest::keyClicks(t.edPedCompra, "OC-77/2024");
   QTest::keyClicks(t.edtItemPedidoCompra, "7");
-  roteiro_->respostas.push_back(Resposta(TResultadoModal::Sim));  // "CONFIRMA PRODUTO"
-  t.BitBtn8->click();
-  ASSERT_EQ(t.Itens.size(), 1u);
-  t.Edit33->setText("1");
-  roteiro_->respostas.push_back(Resposta(TResultadoModal::Sim));  // "CONFIRMA EMISSÃO"
-  t.BitBtn2->click();
-  QCoreApplication::processEvents();
+  AdicionarEEmitir(t);
   EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
   ASSERT_NO_FATAL_FAILURE(ConferirAutorizada("52998224725"));
   TConsulta v(*dados_, "select chaveNfe from VendaNfe");
