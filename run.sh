@@ -106,17 +106,9 @@ if [ -z "$porta" ] || [ -z "$portacnpj" ]; then
   exit 1
 fi
 url=https://127.0.0.1:$porta
-cat > "$tabela" <<TABELA
-[NFe_SP_H]
-NfeStatusServico_4.00=$url/ws/status
-NfeAutorizacao_4.00=$url/ws/autorizacao
-NFeRetAutorizacao_4.00=$url/ws/retautorizacao
-NfeConsultaProtocolo_4.00=$url/ws/consulta
-NfeInutilizacao_4.00=$url/ws/inutilizacao
-RecepcaoEvento_1.00=$url/ws/evento
-[NFe_AN_H]
-RecepcaoEvento_1.00=$url/ws/eventoAN
-TABELA
+# The demonstration's service table (the state's, its contingencies' and the
+# national services) with the authority's address.
+sed "s|@URL@|$url|g" "$projeto/resources/demonstracao/VIZuNFeServicos.ini" > "$tabela"
 # Connection.ini, any other key kept: the program trusts the demonstration's
 # CA for HTTPS to the tax authority ([SEFAZ] CAFILE) and asks the local
 # authority's CNPJ registry ([CONSULTAS] URL_CNPJ and CAFILE).

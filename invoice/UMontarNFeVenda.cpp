@@ -264,7 +264,7 @@ void TMontadorNFeVenda::MontarIdentificacao(TNFe& nfe, const TDadosVendaProduto&
   else if (venda.cfop.startsWith('7')) ide.idDest = doExterior;
   ide.tpImp = FNFe.DANFE() ? FNFe.DANFE()->TipoDANFE() : tiRetrato;
   ide.indIntermed = iiSemOperacao;
-  if (venda.formaEmissao == QLatin1String("Contigência")) {
+  if (venda.formaEmissao == QStringLiteral("Contigência")) {
     const TfscTipoEmissao forma =
         UsaSVCAN(FNFe.Configuracoes().WebServices().UFCodigo()) ? teSVCAN : teSVCRS;
     ide.tpEmis = forma;
@@ -498,13 +498,8 @@ void TMontadorNFeVenda::MontarItens(TNFe& nfe, const TDadosVendaProduto& venda) 
     p.vFrete = frete;
 
     if (!item.Pedido.isEmpty()) {
-      const int barra = item.Pedido.indexOf('/');
-      if (barra < 0) {
-        p.xPed = S(item.Pedido);
-      } else {
-        p.xPed = S(item.Pedido.left(barra));
-        p.nItemPed = S(item.Pedido.mid(barra + 1, 10));
-      }
+      p.xPed = S(item.Pedido);
+      p.nItemPed = S(item.ItemPedido);
     }
 
     FSomas.produtos += total;
@@ -643,7 +638,7 @@ void TMontadorNFeVenda::MontarItens(TNFe& nfe, const TDadosVendaProduto& venda) 
   if (FDados.QEmitente.Texto("Campo_1") == QLatin1String("1") && !FAvisoSimples)
     Acrescentar(FMemoInfo, QStringLiteral(" * EMPRESA OPTANTE DO SIMPLES NACIONAL - NÃO GERA CRÉDITO DE ICMS. "));
   if (!venda.itens.empty() && !venda.itens.back().Pedido.isEmpty() && !FTextosInformacao)
-    Acrescentar(FMemoCont, " Pedido " + venda.itens.back().Pedido);
+    Acrescentar(FMemoCont, " Pedido " + PedidoComItem(venda.itens.back().Pedido, venda.itens.back().ItemPedido));
   if (FSomas.tributosAproximados > Currency() && !FTextosInformacao) {
     Acrescentar(FMemoInfo, "  ** Valor Trib. Aprox. " + Formatar(FSomas.tributosAproximados) +
                                " Fonte Informação : " + FDados.QEmitente.Texto("FonteInforma") + ". ");

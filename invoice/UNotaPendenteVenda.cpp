@@ -78,7 +78,7 @@ TNotaPendenteResolvida ResolverNotaPendente(TDados& dados, TVIZuNFe& nfe, const 
         // authority refused it, and the same number serves the mended note.
         // The row says why when the recovery found the refusal.
         r.desfecho = TDesfechoPendente::Devolvida;
-        if (r.recusa.isEmpty() && r.motivo != QLatin1String("Em digitação")) r.recusa = r.motivo;
+        if (r.recusa.isEmpty() && r.motivo != QStringLiteral("Em digitação")) r.recusa = r.motivo;
       } else if (r.cStat == 217 && !enviada) {
         // Refused with a definite answer, as older versions left it: sending
         // it unchanged would be refused again. The row becomes a refused

@@ -86,7 +86,8 @@ struct TItemVendaTela {
   Currency Preco;
   Currency Total;     // in cents, as the note carries it
   Currency Desconto;  // in cents
-  QString Pedido;
+  QString Pedido;      // purchase order, as typed
+  QString ItemPedido;  // the item's number in that order, as typed
   QString CodBarras;
   QString CFOP;
 };

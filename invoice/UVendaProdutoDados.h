@@ -29,9 +29,16 @@ struct TItemVendaProduto {
   Currency Preco;
   Currency Total;     // Qtde x Preco, in cents
   Currency Desconto;  // Qtde x the unit discount, in cents
-  QString Pedido;  // purchase order, optionally "/" and the order's item number
-  QString CFOP;    // "5.102"
+  QString Pedido;      // purchase order, as typed
+  QString ItemPedido;  // the item's number in that order, as typed
+  QString CFOP;        // "5.102"
 };
+
+// The order as the grid and the taxpayer's information show it: the order,
+// then "/" and its item when one was typed.
+inline QString PedidoComItem(const QString& pedido, const QString& item) {
+  return item.isEmpty() ? pedido : pedido + "/" + item;
+}
 
 // One installment of the billing page.
 struct TDuplicataVenda {

@@ -118,7 +118,7 @@ TDadosVendaProduto DadosDaTela(const TFVendaProduto& t) {
   v.infoContribuinte = t.Memo4->toPlainText();
 
   for (const TItemVendaTela& i : t.Itens)
-    v.itens.push_back({i.Codigo, i.Descricao, i.Qtde, i.Preco, i.Total, i.Desconto, i.Pedido, i.CFOP});
+    v.itens.push_back({i.Codigo, i.Descricao, i.Qtde, i.Preco, i.Total, i.Desconto, i.Pedido, i.ItemPedido, i.CFOP});
   return v;
 }
 

@@ -177,9 +177,10 @@ void TFVendaProduto::BitBtn8Click() {
   // The row's value and discount in cents, as the note will carry them.
   item.Total = ProdutoEmCentavos(qtde, preco);
   item.Desconto = ProdutoEmCentavos(descontoUnitario, qtde);
+  // The order and its item stay apart: an order may itself hold "/".
   if (!edPedCompra->text().isEmpty()) {
     item.Pedido = edPedCompra->text();
-    if (!edtItemPedidoCompra->text().isEmpty()) item.Pedido += "/" + edtItemPedidoCompra->text();
+    item.ItemPedido = edtItemPedidoCompra->text();
   }
   item.CFOP = cfop;
   Itens.push_back(item);
@@ -218,7 +219,7 @@ void TFVendaProduto::AtualizarGradeItens() {
                         FormatarNumeroTela(it.Desconto, 2),
                         it.CFOP,
                         it.CodBarras,
-                        it.Pedido};
+                        PedidoComItem(it.Pedido, it.ItemPedido)};
     for (int j = 0; j < c.size(); ++j) DBGrid4->setItem(i, j, Celula(c[j]));
   }
   if (ItensAtual >= 0) DBGrid4->setCurrentCell(ItensAtual, 0);
@@ -227,7 +228,7 @@ void TFVendaProduto::AtualizarGradeItens() {
 void TFVendaProduto::totalizarPedido() {
   std::vector<TItemVendaProduto> itens;
   for (const TItemVendaTela& i : Itens)
-    itens.push_back({i.Codigo, i.Descricao, i.Qtde, i.Preco, i.Total, i.Desconto, i.Pedido, i.CFOP});
+    itens.push_back({i.Codigo, i.Descricao, i.Qtde, i.Preco, i.Total, i.Desconto, i.Pedido, i.ItemPedido, i.CFOP});
   const TTotaisGrade t = TMontadorNFeVenda::totalizarPedido(itens);
   MTotItens = t.itens;
   QuantidadeTotal = t.quantidade;

@@ -59,6 +59,12 @@ ini() {  # section, key: the value in Connection.ini
 [[ "$(ini CONSULTAS URL_CNPJ)" =~ ^https://127\.0\.0\.1:[0-9]+$ ]] || falha "[CONSULTAS] URL_CNPJ: $(ini CONSULTAS URL_CNPJ)"
 cmp -s "$raiz/ibpt/TabelaIBPTaxSP.csv" "$projeto/resources/demonstracao/TabelaIBPTaxSP.csv" ||
   falha "tabela IBPT ausente ou diferente"
+# The service table sends the state's services and both contingencies' to
+# the local authority.
+for secao in NFe_SP_H NFe_SVC-AN_H NFe_SVC-RS_H; do
+  awk -v s="[$secao]" '$0 == s { achou = 1; next } /^\[/ { achou = 0 } achou && /^NfeAutorizacao_4.00=https:\/\/127\.0\.0\.1:[0-9]+\/ws\/autorizacao$/ { ok = 1 } END { exit !ok }' \
+    "$raiz/VIZuNFeServicos.ini" || falha "tabela de serviços sem [$secao] na autoridade local"
+done
 for layout in "$projeto"/resources/layouts/*.fr3; do
   [ -s "$raiz/Report/$(basename "$layout")" ] || falha "layout ausente: Report/$(basename "$layout")"
 done

@@ -22,7 +22,7 @@ cat > "$bin/vizu" <<'PROG'
 if [ "${1:-}" = --criar-demonstracao ]; then
   mkdir -p "$VIZU_ROOT_DIR"; touch "$VIZU_ROOT_DIR/Connection.ini"; exit 0
 fi
-grep '^NfeAutorizacao_4.00=' "$VIZU_ROOT_DIR/VIZuNFeServicos.ini" > "$VIZU_ROOT_DIR/../aberto"
+grep -m1 '^NfeAutorizacao_4.00=' "$VIZU_ROOT_DIR/VIZuNFeServicos.ini" > "$VIZU_ROOT_DIR/../aberto"
 PROG
 cat > "$bin/vizu-autoridade-local" <<'PROG'
 #!/usr/bin/env bash

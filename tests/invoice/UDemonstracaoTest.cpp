@@ -42,6 +42,7 @@
 #include "foundation/tables/VIZuIBGE.h"
 #include "foundation/util/VIZuUtilDateTime.h"
 #include "foundation/util/VIZuUtilStrings.h"
+#include "foundation/util/VIZuUtilXMLHTML.h"
 #include "invoice/UDialogosVenda.h"
 #include "invoice/URegistroTelasVenda.h"
 #include "invoice/UVendaAtivoTela.h"
@@ -111,11 +112,12 @@ class Demonstracao : public ::testing::Test {
     c.PortaConsultaCNPJ = 0;
     sefaz_ = std::make_unique<autoridade::TAutoridadeLocal>(c);
     sefaz_->Iniciar();
-    tabela_ = "[NFe_SP_H]\n"
-              "NfeStatusServico_4.00=" + sefaz_->URL("/ws/status") + "\n" +
-              "NfeAutorizacao_4.00=" + sefaz_->URL("/ws/autorizacao") + "\n" +
-              "NFeRetAutorizacao_4.00=" + sefaz_->URL("/ws/retautorizacao") + "\n" +
-              "NfeConsultaProtocolo_4.00=" + sefaz_->URL("/ws/consulta") + "\n";
+    // The demonstration's service table as run.sh writes it: the state's
+    // services and both contingencies' at the local authority.
+    tabela_ = SubstituirTodas(
+        teste::LerArquivo(VIZU_TEST_SOURCE_DIR "/resources/demonstracao/VIZuNFeServicos.ini"), "@URL@",
+        sefaz_->URL(""));
+    teste::GravarArquivo(raiz_ + "VIZuNFeServicos.ini", tabela_);
     sefaz_->CarregarTabela(tabela_);
     const std::string conexao = raiz_ + "Connection.ini";
     GravaIniConexao("SEFAZ", "CAFILE", QString::fromStdString(Pki().caPem), conexao);
@@ -213,6 +215,68 @@ class Demonstracao : public ::testing::Test {
     QStringList r;
     for (const auto& p : roteiro_->pedidos) r << p.mensagem.texto;
     return r;
+  }
+
+  // Two of the demonstration's pens, found by part of their description and
+  // read as typed, ready to be added.
+  void EscolherCanetas(TFVendaProduto& t) {
+    produtoEscolhido_ = "CANETA ESFEROGRAFICA AZUL";
+    t.edDescricao->setText("CANETA");
+    t.BitBtn7->click();
+    t.Edit12->setText("2");
+    t.Edit12Exit();
+    ASSERT_TRUE(t.Edit13Exit());
+  }
+  // "Adiciona", one volume and "Emitir", each confirmed.
+  void AdicionarEEmitir(TFVendaProduto& t) {
+    roteiro_->respostas.push_back(Resposta(TResultadoModal::Sim));  // "CONFIRMA PRODUTO"
+    t.BitBtn8->click();
+    t.Edit33->setText("1");
+    roteiro_->respostas.push_back(Resposta(TResultadoModal::Sim));  // "CONFIRMA EMISSÃO"
+    t.BitBtn2->click();
+    QCoreApplication::processEvents();
+  }
+
+  // A fixed-asset sale ("Nota Especial") of the one registered item to the
+  // company customer, in the form of emission given; `xml` the authorised
+  // note as stored. Registers the item and the CFOP 5.551 first, as the user
+  // does before the first such sale.
+  void VenderAtivo(const QString& forma, std::string& xml) {
+    TConsulta(*dados_, "insert into ProdAtivoFixo (Codigo, Descricao, Unidade, OrigemP, CST_ICMS, ModBC_ICMS, "
+                       "Aliq_ICMS, CST_PIS, CST_COFINS, Aliq_PIS, Aliq_CONFINS, CST_IPI, NCM, Preco) values (1, "
+                       "'NOTEBOOK DO ESCRITORIO', 'UN', '0', 'CST00', '3', 18, 'pis01', 'cof01', 1.65, 7.6, 'ipi99', "
+                       "'84713012', 1000)")
+        .Executar();
+    TConsulta(*dados_, "insert into CADCFOP (CFOP, Descricao, OBS_FIXA) values ('5.551', 'VENDA DE ATIVO "
+                       "IMOBILIZADO', 'VENDA DE BEM DO ATIVO')")
+        .Executar();
+    QPointer<TFVendaAtivo> t = dynamic_cast<TFVendaAtivo*>(menu_->AbrirTela("TFVendaAtivo"));
+    ASSERT_TRUE(t);
+    t->ComboBox3->setCurrentIndex(t->ComboBox3->findText(forma));
+    ASSERT_EQ(t->ComboBox3->currentText(), forma);
+    t->Edit15->setText("11444777000161");
+    t->BitBtn1->click();
+    t->Dbl1Enter();
+    t->Dbl1Click(t->Dbl1->findText("VENDA DE ATIVO IMOBILIZADO"));
+    ASSERT_EQ(t->EdtCfopInicial->text(), "5.551");
+    t->Edit11->setText("NOTEBOOK");
+    t->BitBtn7->click();
+    t->EdtQtde->setText("1");
+    t->EdtQtdeExit();
+    ASSERT_TRUE(t->EdtValorUnitExit());
+    roteiro_->pedidos.clear();
+    roteiro_->respostas = {Resposta(TResultadoModal::Sim)};  // "CONFIRMA PRODUTO"
+    t->BitBtn8->click();
+    t->Edit33->setText("1");
+    roteiro_->respostas = {Resposta(TResultadoModal::Sim)};  // "CONFIRMA EMISSÃO"
+    t->BitBtn2->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Perguntas().join('|').toStdString(), "CONFIRMA PRODUTO|CONFIRMA EMISSÃO");
+    ASSERT_NO_FATAL_FAILURE(ConferirAutorizada("11444777000161"));
+    TConsulta v(*dados_, "select chaveNfe from VendaNfe where cpfCNPJ='11444777000161'");
+    v.Abrir();
+    xml = teste::LerArquivo((menu_->GetEnderecoXML() + v.Texto("chaveNfe").trimmed() + "-nfe.xml").toStdString());
+    delete t.data();
   }
 
   teste::RoteiroInstalado roteiro_;
@@ -394,18 +458,8 @@ TEST_F(Demonstracao, CadastroRapidoPelaConsultaDeCNPJ) {
 
       // The rest of the note, to the authority.
       ASSERT_NO_FATAL_FAILURE(teste::EscolherCfopDeVenda(t));
-      produtoEscolhido_ = "CANETA ESFEROGRAFICA AZUL";
-      t.edDescricao->setText("CANETA");
-      t.BitBtn7->click();
-      t.Edit12->setText("2");
-      t.Edit12Exit();
-      ASSERT_TRUE(t.Edit13Exit());
-      roteiro_->respostas.push_back(Resposta(TResultadoModal::Sim));  // "CONFIRMA PRODUTO"
-      t.BitBtn8->click();
-      t.Edit33->setText("1");
-      roteiro_->respostas.push_back(Resposta(TResultadoModal::Sim));  // "CONFIRMA EMISSÃO"
-      t.BitBtn2->click();
-      QCoreApplication::processEvents();
+      ASSERT_NO_FATAL_FAILURE(EscolherCanetas(t));
+      AdicionarEEmitir(t);
       EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
       ASSERT_NO_FATAL_FAILURE(ConferirAutorizada(c.cnpj));
       TConsulta v(*dados_, "select chaveNfe from VendaNfe where cpfCNPJ=:P0");
@@ -430,46 +484,59 @@ TEST_F(Demonstracao, CadastroRapidoPelaConsultaDeCNPJ) {
 // authorised, its approximate taxes taken from the shipped IBPT file the
 // demonstration issuer's setting names (the database's table is empty).
 TEST_F(Demonstracao, VendaDeAtivoComImpostosDaTabelaIBPT) {
-  TConsulta(*dados_, "insert into ProdAtivoFixo (Codigo, Descricao, Unidade, OrigemP, CST_ICMS, ModBC_ICMS, "
-                     "Aliq_ICMS, CST_PIS, CST_COFINS, Aliq_PIS, Aliq_CONFINS, CST_IPI, NCM, Preco) values (1, "
-                     "'NOTEBOOK DO ESCRITORIO', 'UN', '0', 'CST00', '3', 18, 'pis01', 'cof01', 1.65, 7.6, 'ipi99', "
-                     "'84713012', 1000)")
-      .Executar();
-  TConsulta(*dados_, "insert into CADCFOP (CFOP, Descricao, OBS_FIXA) values ('5.551', 'VENDA DE ATIVO "
-                     "IMOBILIZADO', 'VENDA DE BEM DO ATIVO')")
-      .Executar();
   TConsulta ibpt(*dados_, "select count(*) as n from ibpt");
   ibpt.Abrir();
   ASSERT_EQ(ibpt.Inteiro("n"), 0);
   Entrar();
-  QPointer<TFVendaAtivo> t = dynamic_cast<TFVendaAtivo*>(menu_->AbrirTela("TFVendaAtivo"));
-  ASSERT_TRUE(t);
-  t->Edit15->setText("11444777000161");
-  t->BitBtn1->click();
-  t->Dbl1Enter();
-  t->Dbl1Click(t->Dbl1->findText("VENDA DE ATIVO IMOBILIZADO"));
-  ASSERT_EQ(t->EdtCfopInicial->text(), "5.551");
-  t->Edit11->setText("NOTEBOOK");
-  t->BitBtn7->click();
-  t->EdtQtde->setText("1");
-  t->EdtQtdeExit();
-  ASSERT_TRUE(t->EdtValorUnitExit());
-  roteiro_->pedidos.clear();
-  roteiro_->respostas = {Resposta(TResultadoModal::Sim)};  // "CONFIRMA PRODUTO"
-  t->BitBtn8->click();
-  t->Edit33->setText("1");
-  roteiro_->respostas = {Resposta(TResultadoModal::Sim)};  // "CONFIRMA EMISSÃO"
-  t->BitBtn2->click();
-  QCoreApplication::processEvents();
-  EXPECT_EQ(Perguntas().join('|').toStdString(), "CONFIRMA PRODUTO|CONFIRMA EMISSÃO");
-  ASSERT_NO_FATAL_FAILURE(ConferirAutorizada("11444777000161"));
-  TConsulta v(*dados_, "select chaveNfe from VendaNfe");
-  v.Abrir();
-  const std::string xml =
-      teste::LerArquivo((menu_->GetEnderecoXML() + v.Texto("chaveNfe").trimmed() + "-nfe.xml").toStdString());
+  std::string xml;
+  ASSERT_NO_FATAL_FAILURE(VenderAtivo(QStringLiteral("Normal"), xml));
   // 1000.00 at the shipped table's 14 % federal and 18 % state rates.
   EXPECT_NE(xml.find("<vTotTrib>320.00</vTotTrib>"), std::string::npos) << xml;
-  delete t.data();
+}
+
+// Contingency on a fresh demonstration, as a newcomer tries it: the product
+// sale's "Contigência" (São Paulo's contingency, the SVC-AN) and the
+// fixed-asset sale's "Contigência-SVRS" are each sent to their contingency
+// service, which the demonstration's table puts at the local authority, and
+// authorised, carrying the form, the time of entry and the justification.
+// The product's purchase order, typed key by key with a "/" of its own,
+// reaches the item as typed, its item number apart.
+TEST_F(Demonstracao, ContingenciaNasDuasTelasEPedidoDeCompra) {
+  auto tag = [](const std::string& xml, const std::string& nome) {
+    const auto p = xml.find("<" + nome + ">");
+    if (p == std::string::npos) return std::string("<ausente>");
+    const auto inicio = p + nome.size() + 2;
+    return xml.substr(inicio, xml.find('<', inicio) - inicio);
+  };
+  TFVendaProduto& t = AbrirVenda();
+  ASSERT_NO_FATAL_FAILURE(teste::EscolherCfopDeVenda(t));
+  t.ComboBox3->setCurrentIndex(t.ComboBox3->findText(QString::fromUtf8("Contigência")));
+  ASSERT_EQ(t.ComboBox3->currentIndex(), 1);
+  t.cbConsumidorFinal->setCurrentIndex(1);
+  t.Edit15->setText("52998224725");
+  t.BitBtn1->click();
+  ASSERT_EQ(t.Edit52->text(), "9");
+  ASSERT_NO_FATAL_FAILURE(EscolherCanetas(t));
+  QTest::keyClicks(t.edPedCompra, "OC-77/2024");
+  QTest::keyClicks(t.edtItemPedidoCompra, "7");
+  AdicionarEEmitir(t);
+  EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
+  ASSERT_NO_FATAL_FAILURE(ConferirAutorizada("52998224725"));
+  TConsulta v(*dados_, "select chaveNfe from VendaNfe");
+  v.Abrir();
+  const std::string produto =
+      teste::LerArquivo((menu_->GetEnderecoXML() + v.Texto("chaveNfe").trimmed() + "-nfe.xml").toStdString());
+  EXPECT_EQ(tag(produto, "tpEmis"), "6");
+  EXPECT_EQ(tag(produto, "dhCont"), "2024-03-10T00:00:00-03:00");
+  EXPECT_EQ(tag(produto, "xJust"), "WEB SERVICE EM MANUTENCAO");
+  EXPECT_EQ(tag(produto, "xPed"), "OC-77/2024");
+  EXPECT_EQ(tag(produto, "nItemPed"), "7");
+
+  std::string ativo;
+  ASSERT_NO_FATAL_FAILURE(VenderAtivo(QString::fromUtf8("Contigência-SVRS"), ativo));
+  EXPECT_EQ(tag(ativo, "tpEmis"), "7");
+  EXPECT_EQ(tag(ativo, "dhCont"), "2024-03-10T00:00:00-03:00");
+  EXPECT_EQ(tag(ativo, "xJust"), "WEB SERVICE EM MANUTENCAO");
 }
 
 }  // namespace

@@ -337,7 +337,7 @@ TEST_F(EmissaoVendaProdutoE2E, QuantidadeFracionariaGuardadaInteira) {
   teste::RoteiroInstalado roteiro;
   roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim)};
   TDadosVendaProduto venda = VendaDeQuatroUnidades();
-  venda.itens = {{1, "PRODUTO TESTE", 2.75_moeda, 10, 27.5_moeda, 0, {}, "5.102"}};
+  venda.itens = {{1, "PRODUTO TESTE", 2.75_moeda, 10, 27.5_moeda, 0, {}, {}, "5.102"}};
   venda.frete = "2,50";
   ASSERT_TRUE(emissao_.Emitir(venda));
   EXPECT_EQ(emissao_.Resultado().cStat, 100);
@@ -478,7 +478,7 @@ TEST_F(EmissaoVendaProdutoE2E, RejeicaoGuardaONumeroParaANotaCorrigida) {
   const QString recusada = LinhasVenda().at(0).second;
 
   venda = VendaDeQuatroUnidades();
-  venda.itens = {{1, "PRODUTO TESTE", 3, 10, 30, 0, {}, "5.102"}};
+  venda.itens = {{1, "PRODUTO TESTE", 3, 10, 30, 0, {}, {}, "5.102"}};
   Aleatorio_ = 700;
   ASSERT_TRUE(emissao_.Emitir(venda));
   ASSERT_EQ(emissao_.Resultado().cStat, 100);
@@ -550,7 +550,7 @@ namespace {
 // A row of the grid as the screen makes it: value and discount in cents.
 TItemVendaProduto ItemEmCentavos(Currency qtde, Currency preco, Currency descontoUnitario = {}) {
   return {1, "PRODUTO TESTE", qtde, preco, ProdutoEmCentavos(qtde, preco),
-          ProdutoEmCentavos(descontoUnitario, qtde), {}, "5.102"};
+          ProdutoEmCentavos(descontoUnitario, qtde), {}, {}, "5.102"};
 }
 
 // Sales whose quantities, prices and discounts are not whole cents, in

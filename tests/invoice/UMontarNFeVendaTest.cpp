@@ -58,7 +58,7 @@ const TLinhaBanco kTributacao = {{"Id_produto", 1},       {"Cfop", "5.102"},    
                                  {"pFCP", 0}};
 
 TItemVendaProduto Item(Currency qtde, Currency preco, const QString& cfop = "5.102") {
-  return {1, "PRODUTO TESTE", qtde, preco, ProdutoEmCentavos(qtde, preco), 0, {}, cfop};
+  return {1, "PRODUTO TESTE", qtde, preco, ProdutoEmCentavos(qtde, preco), 0, {}, {}, cfop};
 }
 
 TDadosVendaProduto Venda(std::vector<TItemVendaProduto> itens) {
@@ -285,7 +285,7 @@ TEST_F(MontadorNFeVenda, TotaisICMSSaoOsDosGruposDosItens) {
     q.Executar();
     banco_.dados().QEmitente.Abrir();
     teste::RoteiroInstalado roteiro;
-    montador_.MontarNFe(Venda({Item(1, 100), {2, "PRODUTO DOIS", 1, 100, 100, 0, {}, "5.102"}}));
+    montador_.MontarNFe(Venda({Item(1, 100), {2, "PRODUTO DOIS", 1, 100, 100, 0, {}, {}, "5.102"}}));
 
     const TNFe& n = Nota();
     EXPECT_EQ(n.Emit.CRT, simples ? crtSimplesNacional : crtRegimeNormal);
@@ -335,6 +335,63 @@ TEST_F(MontadorNFeVenda, CodigoNumericoQueAAutoridadeAceita) {
     montador_.MontarNFe(v);
     EXPECT_EQ(Nota().Ide.cNF, c.cNF);
     EXPECT_NE(Nota().Ide.cNF, Nota().Ide.nNF);
+  }
+}
+
+// "Contigência" on the screen: the contingency service of the state's
+// (SVC-AN or SVC-RS), entered today at midnight with its justification, on
+// the note and in the component that sends it; "Normal" carries none.
+TEST_F(MontadorNFeVenda, FormaDeEmissaoPeloEstado) {
+  Semear(kProduto, {kTributacao}, "CONTADOR");
+  const struct {
+    const char* forma;
+    const char* uf;
+    TfscTipoEmissao tpEmis;
+  } casos[] = {{"Contigência", "CE", teSVCAN},
+               {"Contigência", "SP", teSVCAN},
+               {"Contigência", "BA", teSVCRS},
+               {"Normal", "BA", teNormal}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.forma) + " " + c.uf);
+    nfe_.Configuracoes().WebServices().SetUF(c.uf);
+    TDadosVendaProduto v = Venda({Item(1, 10)});
+    v.formaEmissao = QString::fromUtf8(c.forma);
+    teste::RoteiroInstalado roteiro;
+    montador_.MontarNFe(v);
+    const TIde& ide = Nota().Ide;
+    EXPECT_EQ(ide.tpEmis, c.tpEmis);
+    EXPECT_EQ(nfe_.Configuracoes().Geral().FormaEmissao(), c.tpEmis);
+    if (c.tpEmis == teNormal) {
+      EXPECT_EQ(ide.dhCont, TDateTime{});
+      EXPECT_EQ(ide.xJust, "");
+    } else {
+      EXPECT_EQ(ide.dhCont, EncodeDateTime(2024, 3, 10, 0, 0, 0, 0));
+      EXPECT_EQ(ide.xJust, "WEB SERVICE EM MANUTENÇÃO");
+    }
+  }
+}
+
+// The purchase order and its item reach the item as typed, each in its
+// own element, whatever the order holds.
+TEST_F(MontadorNFeVenda, PedidoDeCompraComoDigitado) {
+  Semear(kProduto, {kTributacao}, "CONTADOR");
+  const struct {
+    const char* pedido;
+    const char* item;
+    const char* infCpl;
+  } casos[] = {{"OC-77/2024", "7", "Pedido OC-77/2024/7"},
+               {"OC-77/2024", "", "Pedido OC-77/2024"},
+               {"4510", "12", "Pedido 4510/12"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.pedido) + " " + c.item);
+    TItemVendaProduto item = Item(1, 10);
+    item.Pedido = c.pedido;
+    item.ItemPedido = c.item;
+    teste::RoteiroInstalado roteiro;
+    montador_.MontarNFe(Venda({item}));
+    EXPECT_EQ(Nota().Det[0]->Prod.xPed, c.pedido);
+    EXPECT_EQ(Nota().Det[0]->Prod.nItemPed, c.item);
+    EXPECT_NE(Nota().InfAdic.infCpl.find(c.infCpl), std::string::npos) << Nota().InfAdic.infCpl;
   }
 }
 

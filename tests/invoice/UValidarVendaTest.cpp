@@ -28,7 +28,7 @@ TDadosVendaProduto VendaValidaParaChecar() {
   v.destMunicipio = "SAO PAULO";
   v.destCodMunicipio = "3550308";
   v.volumes = "1";
-  v.itens = {{1, "PRODUTO", 1, 10, 10, 0, {}, "5.102"}};
+  v.itens = {{1, "PRODUTO", 1, 10, 10, 0, {}, {}, "5.102"}};
   return v;
 }
 

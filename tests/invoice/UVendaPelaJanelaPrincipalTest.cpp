@@ -438,7 +438,7 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
     emissao.DanfeEmissao = a.danfe;
     emissao.DefinirLayout = a.definirLayout;
     TDadosVendaProduto venda = teste::VendaDeQuatroUnidades();
-    venda.itens = {{1, "PRODUTO TESTE", 15, 10, 150, 0, {}, "5.102"}};
+    venda.itens = {{1, "PRODUTO TESTE", 15, 10, 150, 0, {}, {}, "5.102"}};
     roteiro_->respostas.push_back(RespostaJanela(TResultadoModal::Sim));  // "CONFIRMA EMISSÃO"
     EXPECT_TRUE(emissao.Emitir(venda));
     EXPECT_EQ(emissao.Resultado().cStat, 100);

@@ -57,7 +57,7 @@ TDadosVendaProduto VendaDeQuatroUnidades() {
   v.destMunicipio = "SAO PAULO";
   v.destCodMunicipio = "3550308";
   v.volumes = "1";
-  v.itens = {{1, "PRODUTO TESTE", 4, 10, 40, 0, {}, "5.102"}};
+  v.itens = {{1, "PRODUTO TESTE", 4, 10, 40, 0, {}, {}, "5.102"}};
   return v;
 }
 
