@@ -3019,6 +3019,7 @@ TEST_F(SessaoEncerrada, DesfechoDeOutroComputadorAvisadoPelaCopiaQueRoda) {
     if (!controle_) controle_ = dynamic_cast<TFControleEmissaoNFe*>(menu_->AbrirTela("TFControleEmissaoNFe"));
     ASSERT_TRUE(controle_);
     const int numero = ProximoNumero();
+    roteiro_->respostas.clear();
     PerderConexaoDepoisDoRecebimento();
     TFVendaProduto& t = NovaVenda();
     ASSERT_NO_FATAL_FAILURE(Digitar(t));
