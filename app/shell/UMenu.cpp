@@ -782,9 +782,10 @@ int TFMenu::SanearNotasDoEmitente(bool silencioso) {
   std::vector<TNotaNomeada> saneadas, desfechos;
   int n = 0;
   try {
-    // What became, meanwhile, of the notes an ended copy of this computer
-    // sent, settled since by another copy, another workstation or a
-    // recovery: the person who sent them never saw it. Read first: a
+    // What became, meanwhile, of the notes this copy or an ended copy of
+    // this computer sent, settled since by another copy, another
+    // workstation or a recovery: the person who sent them never saw it
+    // (a sale screen that holds one tells it itself). Read first: a
     // refused one gives its number back just below.
     desfechos = ForaDasTelas(DesfechosParaAvisar(*FDados, cnpj, ambiente, EstacaoAtual()));
     // Notes stored and never sent by copies of this machine that were killed
@@ -800,7 +801,7 @@ int TFMenu::SanearNotasDoEmitente(bool silencioso) {
     falhas << QString::fromUtf8(e.what());
   }
   // Each list is marked told once a person here has seen it; the notes
-  // another computer sent keep their notice for that computer.
+  // another running copy or another computer sent keep their notice for it.
   auto contar = [&](const QString& texto, const std::vector<TNotaNomeada>& notas) {
     Atencao(texto);
     try {
