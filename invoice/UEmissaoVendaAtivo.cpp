@@ -274,6 +274,7 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
   FArquivoAutorizado = RetornaPastaXml(FDados, ambiente, FMontador.Relogio().date()) + chave + "-nfe.xml";
   auto recibo = [this] { return Q(FNFe.WebServices().Enviar().Recibo()); };
   try {
+    const TReciboNaLinha reciboNaLinha(FDados, FNFe, idNota);
     FNFe.Enviar(lote, false, false, false);
   } catch (const EVIZuNFeSituacaoIndeterminada& ex) {
     // The authority may hold the note: its row stays for the receipt and

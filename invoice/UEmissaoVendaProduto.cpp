@@ -221,6 +221,7 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
     FArquivoAutorizado = RetornaPastaXml(FDados, ambiente, FMontador.Relogio().date()) + chave + "-nfe.xml";
     auto recibo = [this] { return Q(FNFe.WebServices().Enviar().Recibo()); };
     try {
+      const TReciboNaLinha reciboNaLinha(FDados, FNFe, idNota);
       FNFe.Enviar(lote.toStdString(), false, false, false);
     } catch (const EVIZuNFeSituacaoIndeterminada& e) {
       // The authority may hold the note: the row stays for the receipt and

@@ -140,6 +140,11 @@ class TEmissaoVendaProduto {
   // The note of this sale the authority refused, held for mending: FReserva
   // is its row until the mended note is stored on it.
   TNotaPendente FRecusada;
+  // While the screen is open, the outcome of those two notes is its to tell.
+  TNotasDaTela FNotasDaTela{[this] {
+    return QStringList{FPendente.Valida() ? FPendente.chave : QString(),
+                       FRecusada.Valida() ? FRecusada.chave : QString()};
+  }};
   QString FArquivoAutorizado;
   QString FAmbienteNota;  // the environment of the note being sent ("1", "2")
 };

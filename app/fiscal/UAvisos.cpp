@@ -1,5 +1,6 @@
-// The notices: fixed texts, a small drawn picture of the command to use,
-// and for the pending-note notice the tab chosen by the control screen.
+// The notices: fixed texts, a small drawn picture of where the command to
+// use is, and for the pending-note notice the tab chosen by the control
+// screen.
 #include "app/fiscal/UAvisos.h"
 
 #include <QFormLayout>
@@ -13,6 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/fiscal/UControleEmissaoNFe.h"
 #include "app/data/UDados.h"
 #include "app/shell/UDialogos.h"
@@ -21,20 +24,55 @@ namespace vizu {
 
 namespace {
 
-// A button-like drawing of the command the user should use.
-QLabel* Ilustracao(QWidget* dono, const QString& comando) {
-  QPixmap p(220, 70);
+// Where the command the user should use is: the screen's name over a strip
+// of its commands, flat, with that one circled. A picture, not a button:
+// nothing here can be clicked or pressed, and it says on which screen to
+// look.
+QLabel* Ilustracao(QWidget* dono, const QString& tela, const QStringList& comandos, const QString& comando) {
+  QPixmap p(320, 84);
   p.fill(QColor(0xE9, 0xE9, 0xE9));
   QPainter pt(&p);
   pt.setRenderHint(QPainter::Antialiasing);
-  pt.setPen(QPen(QColor(0x40, 0x40, 0x40), 2));
-  pt.setBrush(Qt::white);
-  pt.drawRoundedRect(QRectF(40, 12, 140, 46), 8, 8);
-  pt.drawText(QRectF(40, 12, 140, 46), Qt::AlignCenter, comando);
+  QFont fonte = pt.font();
+  fonte.setBold(true);
+  pt.setFont(fonte);
+  pt.setPen(QColor(0x50, 0x50, 0x50));
+  pt.drawText(QRectF(8, 4, 304, 20), Qt::AlignLeft | Qt::AlignVCenter, tela);
+  const QRectF faixa(8, 30, 304, 40);
+  pt.setPen(Qt::NoPen);
+  pt.setBrush(QColor(0xD4, 0xD4, 0xD4));
+  pt.drawRect(faixa);
+  const qreal largura = faixa.width() / std::max<qsizetype>(comandos.size(), 1);
+  for (qsizetype i = 0; i < comandos.size(); ++i) {
+    const QRectF celula(faixa.left() + i * largura, faixa.top(), largura, faixa.height());
+    const bool este = comandos[i] == comando;
+    fonte.setBold(este);
+    pt.setFont(fonte);
+    pt.setPen(este ? QColor(0x20, 0x20, 0x20) : QColor(0x90, 0x90, 0x90));
+    pt.drawText(celula, Qt::AlignCenter | Qt::TextWordWrap, comandos[i]);
+    if (este) {
+      pt.setPen(QPen(QColor(0xC0, 0x20, 0x20), 2.5));
+      pt.setBrush(Qt::NoBrush);
+      pt.drawEllipse(celula.adjusted(-4, -6, 4, 6));
+    }
+  }
   pt.end();
   auto* l = new QLabel(dono);
+  l->setObjectName(QStringLiteral("Ilustracao"));
   l->setPixmap(p);
+  l->setFocusPolicy(Qt::NoFocus);
+  const QString texto = QStringLiteral("Ilustração: %1, na tela %2").arg(comando, tela);
+  l->setToolTip(texto);
+  l->setAccessibleName(texto);
   return l;
+}
+
+// The control screen's bar, where "Reenvia" is.
+QLabel* IlustracaoReenvia(QWidget* dono) {
+  return Ilustracao(dono, QStringLiteral("Controle de Emissão"),
+                    {QStringLiteral("Emissão"), QStringLiteral("Reenvia"), QStringLiteral("Cancelar"),
+                     QStringLiteral("Reimpressão")},
+                    QStringLiteral("Reenvia"));
 }
 
 QToolButton* Fechar(QWidget* dono, const char* nome) {
@@ -45,7 +83,7 @@ QToolButton* Fechar(QWidget* dono, const char* nome) {
   return b;
 }
 
-QWidget* Aba(QTabWidget* dono, const char* nome, const QString& linha, const QString& comando) {
+QWidget* Aba(QTabWidget* dono, const char* nome, const QString& linha, QLabel* (*ilustracao)(QWidget*)) {
   auto* w = new QWidget(dono);
   w->setObjectName(QString::fromLatin1(nome));
   w->setAutoFillBackground(true);
@@ -54,8 +92,16 @@ QWidget* Aba(QTabWidget* dono, const char* nome, const QString& linha, const QSt
   w->setPalette(pal);
   auto* l = new QVBoxLayout(w);
   l->addWidget(new QLabel(linha, w));
-  l->addWidget(Ilustracao(w, comando));
+  l->addWidget(ilustracao(w));
   return w;
+}
+
+// The main window's side bar, where the next number is changed.
+QLabel* IlustracaoNumero(QWidget* dono) {
+  return Ilustracao(dono, QStringLiteral("Menu lateral"),
+                    {QStringLiteral("Produtos"), QStringLiteral("Transportador"), QStringLiteral("Número da NF-e"),
+                     QStringLiteral("CFOP")},
+                    QStringLiteral("Número da NF-e"));
 }
 
 }  // namespace
@@ -94,10 +140,9 @@ TfrmAvisoNotaPendente::TfrmAvisoNotaPendente(TDados& dados, QWidget* dono)
   g->addRow(QStringLiteral("Valor : R$"), lbValor);
   l->addWidget(grupo);
   PageControl1 = new QTabWidget(this);
-  abaAprovada = Aba(PageControl1, "abaAprovada", QStringLiteral("Altere o número da Nota"),
-                    QStringLiteral("Número da Nota"));
+  abaAprovada = Aba(PageControl1, "abaAprovada", QStringLiteral("Altere o número da Nota"), IlustracaoNumero);
   abaReenvia = Aba(PageControl1, "abaReenvia", QStringLiteral("Selecione a Nota e Opção Reenvia."),
-                   QStringLiteral("Reenvia"));
+                   IlustracaoReenvia);
   PageControl1->addTab(abaAprovada, QStringLiteral("Atenção"));
   PageControl1->addTab(abaReenvia, QStringLiteral("Atenção"));
   PageControl1->setTabVisible(0, false);
@@ -132,7 +177,7 @@ TfrmAviso::TfrmAviso(QWidget* dono)
   l->addLayout(cab);
   l->addWidget(new QLabel(QStringLiteral("Esta opção atualiza apenas o Status da relação de Notas."), this));
   l->addWidget(new QLabel(QStringLiteral("Para atualizar o arquivo XML,  use o ícone  reenvia."), this));
-  l->addWidget(Ilustracao(this, QStringLiteral("Reenvia")));
+  l->addWidget(IlustracaoReenvia(this));
 }
 
 TfrmAvisoErro::TfrmAvisoErro(QWidget* dono)

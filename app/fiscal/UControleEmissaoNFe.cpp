@@ -730,17 +730,22 @@ void TFControleEmissaoNFe::SpeedButton4Click() {
     const QString motivo = QString::fromStdString(c.XMotivo());
     const QString protocolo = QString::fromStdString(c.Protocolo());
     UltimoDigestValue() = QString::fromStdString(c.protNFe().digVal);
+    // An outcome the row already held (an authorisation whose proof is
+    // completed here) was told when it came: no notice of it.
+    auto anotar = [&] {
+      if (!DesfechoJaDado(situacao)) AnotarDesfechoParaQuemEnviou(Dados(), id, EstacaoAtual(), true);
+    };
     switch (cStat) {
       case 100: case 103: case 104: case 105: case 150:
         AtualizaStatusNota(Dados(), cStat, motivo, protocolo, usuario, chave, UltimoDigestValue());
-        AnotarDesfechoParaQuemEnviou(Dados(), id, EstacaoAtual(), true);
+        anotar();
         ImprimirDanfe(chave, usuario);
         AtualizarNumeroNota();
         sbPesquisaClick();
         break;
       case 110: case 205: case 301: case 303:
         AtualizaStatusNota(Dados(), cStat, motivo, protocolo, usuario, chave, UltimoDigestValue());
-        AnotarDesfechoParaQuemEnviou(Dados(), id, EstacaoAtual(), true);
+        anotar();
         AtualizarNumeroNota();
         sbPesquisaClick();
         break;
@@ -753,7 +758,7 @@ void TFControleEmissaoNFe::SpeedButton4Click() {
         // (656, 999 ...) would take a pending row out of the recovery.
         if (RespostaFinal(cStat)) {
           AtualizaStatusNota(Dados(), cStat, motivo, protocolo, usuario, chave, UltimoDigestValue());
-          AnotarDesfechoParaQuemEnviou(Dados(), id, EstacaoAtual(), true);
+          anotar();
         } else {
           Aviso(QString("%1 - %2\rA situação da nota continua pendente; tente novamente em alguns minutos.")
                     .arg(cStat)
@@ -842,6 +847,7 @@ void TFControleEmissaoNFe::ReenviarNaoRecebida(int id, const QString& chave, con
   const std::string lote = std::to_string(notas.Items(0)->NFe().Ide.nNF);
   auto recibo = [this] { return QString::fromStdString(FAmbiente.nfe->WebServices().Enviar().Recibo()); };
   try {
+    const TReciboNaLinha reciboNaLinha(d, *FAmbiente.nfe, id);
     FAmbiente.nfe->Enviar(lote, false, false, false);
   } catch (const EVIZuNFeSituacaoIndeterminada& e) {
     MarcarSemResposta(d, id, e.Recibo().empty() ? recibo() : QString::fromStdString(e.Recibo()));
@@ -872,13 +878,16 @@ void TFControleEmissaoNFe::ReenviarNaoRecebida(int id, const QString& chave, con
     case TDestinoNota::Denegada: {
       const QString ambienteNota =
           notas.Items(0)->NFe().Ide.tpAmb == taHomologacao ? QStringLiteral("2") : QStringLiteral("1");
+      // Written with the notice for the copy that sent it, now or, when the
+      // database is away, once it is back.
       const bool registrada =
           RegistrarResposta(d, {chave, cStat, QString::fromStdString(proc.xMotivo), QString::fromStdString(proc.nProt),
-                                usuario, UltimoDigestValue(), ambienteNota});
+                                usuario, UltimoDigestValue(), ambienteNota},
+                            {}, {EstacaoAtual(), true});
       if (registrada) AtualizarNumeroNota();
       if (cStat == 100 || cStat == 150) ImprimirDanfe(chave, usuario);
       if (!registrada) Aviso(QStringLiteral("NF-e %1 autorizada; registro pendente.").arg(chave));
-      break;
+      return;
     }
     case TDestinoNota::Recusada:
       // Refused: the note is not held; the row is a refused note (written
@@ -890,8 +899,9 @@ void TFControleEmissaoNFe::ReenviarNaoRecebida(int id, const QString& chave, con
       Aviso(texto);
       break;
   }
-  // Told here; a note another computer sent is told there too, at its next
-  // login (nothing is kept while it stays pending).
+  // Told here; a note another copy or computer sent is told there too (by
+  // that copy while it runs, else at its computer's next login; nothing is
+  // kept while it stays pending).
   AnotarDesfechoParaQuemEnviou(d, id, EstacaoAtual(), true);
 }
 
@@ -1039,6 +1049,7 @@ void TFControleEmissaoNFe::SpeedButton11Click() {
                 .arg(QString::fromStdString(c.XMotivo())));
       return;
     }
+    const bool jaDado = DesfechoJaDado(q.Inteiro("Status"));
     // The fields change together or not at all.
     TDados& d = Dados();
     d.IniciarTransacao();
@@ -1060,9 +1071,10 @@ void TFControleEmissaoNFe::SpeedButton11Click() {
         p.SetParametro(2, q.Campo("id"));
       }
       if (p.Executar() != 1) throw EVIZuDados("A nota selecionada não está mais na relação.");
-      // Settled here for a note another computer sent: that computer tells
-      // its person at the next login.
-      AnotarDesfechoParaQuemEnviou(d, q.Inteiro("id"), EstacaoAtual(), true);
+      // Settled here for a note another copy or computer sent: that copy
+      // is told. A row the authority had settled already (a cancelled note
+      // read again) was told when that came.
+      if (!jaDado) AnotarDesfechoParaQuemEnviou(d, q.Inteiro("id"), EstacaoAtual(), true);
       d.Confirmar();
     } catch (...) {
       d.Desfazer();

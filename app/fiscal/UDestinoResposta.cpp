@@ -58,9 +58,12 @@ TDestinoNota AplicarRespostaNaLinha(TDados& dados, int id, int cStat, const QStr
     case TDestinoNota::Denegada:
       break;
     case TDestinoNota::Recusada:
-      // The answer to this very send: the row holds no receipt of another
-      // batch.
-      MarcarRecusada(dados, id, {}, cStat, motivo);
+      // The answer to this very send: the row holds this batch's receipt
+      // (written when the authority gave it), or none when that write did
+      // not reach the database or there was no receipt; never another
+      // batch's.
+      if (!MarcarRecusada(dados, id, {}, cStat, motivo, recibo) && !recibo.trimmed().isEmpty())
+        MarcarRecusada(dados, id, {}, cStat, motivo);
       break;
     case TDestinoNota::NumeroInutilizado:
       MarcarNumeroInutilizado(dados, id, QString::number(cStat) + " - " + motivo);

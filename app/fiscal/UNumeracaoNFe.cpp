@@ -476,6 +476,26 @@ bool MarcarSemResposta(TDados& dados, int id, const QString& recibo) {
   return q.Executar() == 1;
 }
 
+TReciboNaLinha::TReciboNaLinha(TDados& dados, TVIZuNFe& nfe, int id)
+    : FNFe(nfe), FAnterior(nfe.WebServices().AoReceberLote) {
+  nfe.WebServices().AoReceberLote = [&dados, id, anterior = FAnterior](const std::string& recibo) {
+    if (anterior) anterior(recibo);
+    if (recibo.empty()) return;
+    // One try at a database that does not answer: the receipt query is not
+    // held up, and the outcome (or MarcarSemResposta) writes it again.
+    TDados::TReaberturaBreve breve(dados);
+    try {
+      TConsulta q(dados, QString("update VendaNfe set Recibo=:P0 where id=:P1 and ") + kPendente);
+      q.SetParametro(0, QString::fromStdString(recibo).trimmed());
+      q.SetParametro(1, id);
+      q.Executar();
+    } catch (const std::exception&) {
+    }
+  };
+}
+
+TReciboNaLinha::~TReciboNaLinha() { FNFe.WebServices().AoReceberLote = std::move(FAnterior); }
+
 TRespostaDoRecibo RespostaDaNotaNoRecibo(const TRetConsReciDFe& retorno, const QString& chave) {
   TRespostaDoRecibo r;
   for (int k = 0; k < retorno.ProtDFe.Count(); ++k) {
@@ -571,13 +591,13 @@ void NomearDesfecho(TNotaNomeada& nota) {
   }
 }
 
-// Kept for the computer of the copy that sent it, unless `quem` is that
-// copy or (`soOutroComputador`) a workstation of that computer. A later
-// outcome of the same note replaces the earlier one.
+// Kept for the copy that sent it, unless `quem` is that copy or
+// (`contadoAqui`) told it to a person of that copy's computer after that
+// copy ended. A later outcome of the same note replaces the earlier one.
 void GravarAviso(TDados& dados, const TLinhaDoAviso& l, int status, const QString& descricao, const QString& quem,
-                 bool soOutroComputador) {
+                 bool contadoAqui) {
   if (l.estacao.isEmpty() || l.estacao == quem || l.chave.size() != 44) return;
-  if (soOutroComputador && MesmoComputador(l.estacao, quem)) return;
+  if (contadoAqui && CopiaEncerrada(l.estacao, quem)) return;
   TConsulta antes(dados, "delete from DesfechoParaAvisar where Estacao=:P0 and chaveNfe=:P1");
   antes.SetParametro(0, l.estacao);
   antes.SetParametro(1, l.chave);
@@ -745,7 +765,7 @@ bool MesmoComputador(const QString& estacao, const QString& outra) {
 }
 
 
-void AnotarDesfechoParaQuemEnviou(TDados& dados, int id, const QString& estacao, bool soOutroComputador) {
+void AnotarDesfechoParaQuemEnviou(TDados& dados, int id, const QString& estacao, bool contadoAqui) {
   TConsulta linha(dados, QString("select %1, Status, descStatus, Enviada, Recibo from VendaNfe where id=:P0")
                              .arg(kColunasDoAviso));
   linha.SetParametro(0, id);
@@ -760,8 +780,10 @@ void AnotarDesfechoParaQuemEnviou(TDados& dados, int id, const QString& estacao,
                                   status == 217)))
     return;
   if (status == 1 && RecusaDaLinha(status, enviada, linha.Texto("Recibo"), descricao).isEmpty()) return;
-  GravarAviso(dados, LinhaDoAviso(linha), status, descricao, estacao, soOutroComputador);
+  GravarAviso(dados, LinhaDoAviso(linha), status, descricao, estacao, contadoAqui);
 }
+
+bool DesfechoJaDado(int status) { return status == 102 || RespostaFinal(status); }
 
 std::vector<TNotaNomeada> DesfechosParaAvisar(TDados& dados, const QString& cnpjEmitente, const QString& ambiente,
                                               const QString& estacao) {
@@ -771,7 +793,8 @@ std::vector<TNotaNomeada> DesfechosParaAvisar(TDados& dados, const QString& cnpj
   AbrirDaMaquina(q, cnpjEmitente, ambiente, estacao);
   std::vector<TNotaNomeada> notas;
   for (q.Primeiro(); !q.Eof(); q.Proximo()) {
-    if (!CopiaEncerrada(q.Texto("Estacao"), estacao)) continue;
+    const QString dela = q.Texto("Estacao").trimmed();
+    if (dela != estacao && !CopiaEncerrada(dela, estacao)) continue;
     TNotaNomeada n{q.Inteiro("IdVenda"), q.Inteiro("numNota"),       q.Texto("Cliente"),         q.Real("Valor"),
                    q.Inteiro("Status"),  q.Texto("descStatus"),      q.Texto("chaveNfe").trimmed(),
                    q.Texto("Estacao").trimmed()};
@@ -784,11 +807,34 @@ std::vector<TNotaNomeada> DesfechosParaAvisar(TDados& dados, const QString& cnpj
 void MarcarDesfechosAvisados(TDados& dados, const std::vector<TNotaNomeada>& notas, const QString& estacao) {
   TConsulta q(dados, "delete from DesfechoParaAvisar where Estacao=:P0 and chaveNfe=:P1");
   for (const TNotaNomeada& n : notas) {
-    if (n.estacao.isEmpty() || n.chave.isEmpty() || !MesmoComputador(n.estacao, estacao)) continue;
+    if (n.estacao.isEmpty() || n.chave.isEmpty()) continue;
+    if (n.estacao != estacao && !CopiaEncerrada(n.estacao, estacao)) continue;
     q.SetParametro(0, n.estacao);
     q.SetParametro(1, n.chave);
     q.Executar();
   }
+}
+
+namespace {
+std::vector<const TNotasDaTela*>& TelasComNotas() {
+  static std::vector<const TNotasDaTela*> telas;
+  return telas;
+}
+}  // namespace
+
+TNotasDaTela::TNotasDaTela(std::function<QStringList()> chaves) : FChaves(std::move(chaves)) {
+  TelasComNotas().push_back(this);
+}
+
+TNotasDaTela::~TNotasDaTela() { std::erase(TelasComNotas(), this); }
+
+QStringList TNotasDaTela::Retidas() {
+  QStringList r;
+  for (const TNotasDaTela* t : TelasComNotas())
+    if (t->FChaves)
+      for (const QString& c : t->FChaves())
+        if (!c.trimmed().isEmpty()) r << c.trimmed();
+  return r;
 }
 
 void MarcarDesfechoAvisadoNaTela(TDados& dados, const QString& chave) {

@@ -45,6 +45,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace vizu {
@@ -196,6 +197,25 @@ QString RecusaDaLinha(int status, bool enviada, const QString& recibo, const QSt
 // one. False when the row was no longer pending.
 bool MarcarSemResposta(TDados& dados, int id, const QString& recibo);
 
+// For the scope of one send of the note of row `id` (an emission, the
+// control screen's resend): the batch's receipt is written on the row as
+// soon as the authority gives it (103), before its answer is asked. A copy
+// killed while it waits, or whose answer never comes, leaves the receipt
+// for the recovery and "Reenvia", which read a refusal in it; without it
+// the protocol query only answers 217. A database that does not answer
+// then holds nothing up: the receipt is written again with the outcome.
+class TReciboNaLinha {
+ public:
+  TReciboNaLinha(TDados& dados, TVIZuNFe& nfe, int id);
+  ~TReciboNaLinha();
+  TReciboNaLinha(const TReciboNaLinha&) = delete;
+  TReciboNaLinha& operator=(const TReciboNaLinha&) = delete;
+
+ private:
+  TVIZuNFe& FNFe;
+  std::function<void(const std::string&)> FAnterior;
+};
+
 // What a processed batch's receipt says of one note: its code (0 when the
 // batch does not name the key) and its reason.
 struct TRespostaDoRecibo {
@@ -307,27 +327,56 @@ bool EnvioEmProcesso(TDados& dados, int id);
 // both names carry it, the same computer identity.
 bool MesmoComputador(const QString& estacao, const QString& outra);
 
-// A row settled by `estacao` (a recovery, another copy's sale, another
-// workstation's control screen, a voiding) while the copy that sent it was
-// not the one to learn the outcome: a notice of the note (number, customer,
-// value, key) and its outcome is kept apart from the row, for the computer
-// of that copy, until a person there has been told (see
-// DesfechosParaAvisar); the number's row may be taken by another note
-// meanwhile. `soOutroComputador`: only when the row is of another computer
-// (a person of this computer saw the outcome on its screen). Nothing is
-// kept while the row has no outcome yet.
-void AnotarDesfechoParaQuemEnviou(TDados& dados, int id, const QString& estacao, bool soOutroComputador = false);
+// A row settled by `estacao` (a recovery, another copy's sale, a control
+// screen, a voiding) while the copy that sent it was not the one to learn
+// the outcome: a notice of the note (number, customer, value, key) and its
+// outcome is kept apart from the row for that copy, until a person has been
+// told there (see DesfechosParaAvisar): by that copy's main window while it
+// runs, or at its computer's next login once it has ended. The number's row
+// may be taken by another note meanwhile. `contadoAqui`: the person at
+// `estacao` saw the outcome on the screen (the control screen, the voiding):
+// nothing is kept for a copy of this computer that has ended, whose notices
+// that person would be told again; a copy still running, or of another
+// computer, is told all the same. Nothing is kept while the row has no
+// outcome yet.
+void AnotarDesfechoParaQuemEnviou(TDados& dados, int id, const QString& estacao, bool contadoAqui = false);
 
-// The notices of the issuer and environment for copies of this computer
-// that have ended: each note with its outcome (a refusal by its code).
-// Newest first.
+// The row's status is an outcome the authority already gave (authorised,
+// denied, an event on its key such as a cancellation, a voided number):
+// what a later reading finds of it was told when it came, and leaves no
+// notice.
+bool DesfechoJaDado(int status);
+
+// The notices of the issuer and environment for this copy (`estacao`) and
+// for copies of this computer that have ended: each note with its outcome
+// (a refusal by its code). Newest first.
 std::vector<TNotaNomeada> DesfechosParaAvisar(TDados& dados, const QString& cnpjEmitente, const QString& ambiente,
                                               const QString& estacao);
 
 // The notes' outcome has been told to a person at `estacao`: the notices of
-// those a copy of that computer sent are not told again. A note another
-// computer sent keeps its notice: only its own computer's telling counts.
+// those that copy sent, or a copy of its computer that has ended, are not
+// told again. A note another copy still running or another computer sent
+// keeps its notice: only its own telling counts.
 void MarcarDesfechosAvisados(TDados& dados, const std::vector<TNotaNomeada>& notas, const QString& estacao);
+
+// The notes whose outcome a sale screen of this program tells itself (the
+// note it sent without an answer, which its next "Emitir" settles first,
+// and the refused one it mends): while the screen is open, the main window
+// leaves their notices to it. A screen holds one for its life, reading its
+// keys through `chaves`.
+class TNotasDaTela {
+ public:
+  explicit TNotasDaTela(std::function<QStringList()> chaves);
+  ~TNotasDaTela();
+  TNotasDaTela(const TNotasDaTela&) = delete;
+  TNotasDaTela& operator=(const TNotasDaTela&) = delete;
+
+  // The keys every open screen holds now.
+  static QStringList Retidas();
+
+ private:
+  std::function<QStringList()> FChaves;
+};
 
 // The sale screen that sent the note of `chave` has told its outcome.
 void MarcarDesfechoAvisadoNaTela(TDados& dados, const QString& chave);

@@ -23,6 +23,14 @@ struct TRespostaGuardada {
   QString ambiente;  // the note's environment ("1", "2"), as its row holds it
 };
 
+// Who learned the answer, when not the copy that sent the note (the control
+// screen's resend): once the row is written, now or from the file, that
+// copy gets its notice (AnotarDesfechoParaQuemEnviou, with `contadoAqui`).
+struct TQuemSoube {
+  QString estacao;
+  bool contadoAqui = false;
+};
+
 // How hard the road tries before it keeps the answer for later.
 struct TTentativasRegistro {
   int tentativas = 6;
@@ -34,10 +42,12 @@ struct TTentativasRegistro {
 // waits for it), trying again while the database does not take it; when every attempt failed, the answer is kept
 // in the file and false is returned (the caller tells the user the note's
 // real state).
-bool RegistrarResposta(TDados& dados, const TRespostaGuardada& resposta, const TTentativasRegistro& tentativas = {});
+bool RegistrarResposta(TDados& dados, const TRespostaGuardada& resposta, const TTentativasRegistro& tentativas = {},
+                       const TQuemSoube& quem = {});
 
 // Writes the answers kept earlier, each only on the row of its key and
-// environment still waiting for it; one whose row moved on meanwhile
+// environment still waiting for it (with the notice of who learned it);
+// one whose row moved on meanwhile
 // (cancelled, voided, settled otherwise) is dropped unwritten, those the
 // database still refuses stay. Returns how many were written.
 int GravarRespostasGuardadas(TDados& dados);

@@ -318,6 +318,24 @@ TFMenu::TFMenu(TOpcoesMenu opcoes, QWidget* pai) : QMainWindow(pai), FOpcoes(std
     TOperacaoNFe operacao;
     SanearNotasDoEmitente(true);
   });
+  // While the program runs, the outcome of its notes that another copy or
+  // computer learned (and of those of copies of this computer that ended)
+  // is told here, each once, as soon as it is known.
+  FTimerAvisos = new QTimer(this);
+  FTimerAvisos->setObjectName(QStringLiteral("TimerAvisos"));
+  FTimerAvisos->setSingleShot(true);
+  connect(FTimerAvisos, &QTimer::timeout, this, [this] {
+    if (!FLogado || FSaindo || FEncerrar) return;
+    // Never inside a question, a dialog or an operation with the authority,
+    // nor while a screen holds notes of the shared component: tried again
+    // soon after.
+    if (TOperacaoNFe::EmAndamento() || TPerguntaAberta::Aberta() || TNotasRetidas::Alguma()) {
+      FTimerAvisos->start(kEsperaPerguntaMs);
+      return;
+    }
+    OlharDesfechos();
+    if (FLogado && !FSaindo && !FEncerrar) FTimerAvisos->start(std::max(IntervaloAvisos, 1) * 1000);
+  });
   // The control screen's buttons open their screens in this window's area.
   TLigacaoTelas ligacao;
   ligacao.mostrar = [this](QWidget* tela) {
@@ -541,6 +559,7 @@ void TFMenu::CriarInterface() {
 void TFMenu::PedirEncerramento() {
   FEncerrar = true;
   FTimerSaneamento->stop();
+  FTimerAvisos->stop();
   Dialogos().PedirSaida();
 }
 
@@ -681,6 +700,7 @@ void TFMenu::Login() {
   FLogado = true;
   sv->show();
   SanearNotasDoEmitente();
+  FTimerAvisos->start(std::max(IntervaloAvisos, 1) * 1000);
 }
 
 namespace {
@@ -700,7 +720,56 @@ QString TextoNotasSemDesfecho(const std::vector<TNotaNomeada>& notas) {
          LinhasDasNotas(notas);
 }
 
+// The sale of a note told settled here may have been authorised: typed
+// again, it would be a second note.
+const QString kNaoDigitarDeNovo =
+    QStringLiteral("\nConfira a relação de notas antes de digitar qualquer destas vendas novamente.");
+
+// Less the notes a sale screen of this program holds: it tells them itself.
+std::vector<TNotaNomeada> ForaDasTelas(std::vector<TNotaNomeada> notas) {
+  const QStringList retidas = TNotasDaTela::Retidas();
+  std::erase_if(notas, [&](const TNotaNomeada& n) { return retidas.contains(n.chave); });
+  return notas;
+}
+
 }  // namespace
+
+void TFMenu::ContarDesfechos(const std::vector<TNotaNomeada>& desfechos, QStringList& falhas) {
+  // This program's own notes, and those of copies of this computer that
+  // have ended: each under what happened.
+  std::vector<TNotaNomeada> proprias, deEncerradas;
+  for (const TNotaNomeada& n : desfechos) (n.estacao == EstacaoAtual() ? proprias : deEncerradas).push_back(n);
+  auto contar = [&](const QString& texto, const std::vector<TNotaNomeada>& notas) {
+    if (notas.empty()) return;
+    Atencao(texto + LinhasDasNotas(notas) + kNaoDigitarDeNovo);
+    try {
+      MarcarDesfechosAvisados(*FDados, notas, EstacaoAtual());
+    } catch (const std::exception& e) {
+      falhas << QString::fromUtf8(e.what());
+    }
+  };
+  contar(QStringLiteral("Nota(s) enviada(s) por este programa cuja resposta da SEFAZ foi obtida em outro programa "
+                        "ou computador:\n"),
+         proprias);
+  contar(QStringLiteral("Nota(s) enviada(s) por este computador que tiveram a resposta da SEFAZ depois que o "
+                        "programa que as enviou foi fechado:\n"),
+         deEncerradas);
+}
+
+void TFMenu::OlharDesfechos() {
+  if (FDados == nullptr || !EmitenteSelecionado() || Label7->text().trimmed().isEmpty()) return;
+  const QString cnpj = Label7->text().trimmed(), ambiente = Label9->text().trimmed();
+  QStringList falhas;
+  try {
+    ContarDesfechos(ForaDasTelas(DesfechosParaAvisar(*FDados, cnpj, ambiente, EstacaoAtual())), falhas);
+    // A note this program sent whose answer never came, and that no screen
+    // holds, is asked about by the second look once the grace has passed.
+    if (!FTimerSaneamento->isActive() && !ForaDasTelas(NotasSemDesfecho()).empty())
+      FTimerSaneamento->start((std::max(CarenciaPendentes, 0) + 5) * 1000);
+  } catch (const std::exception&) {
+    // The database away: looked at again at the next turn.
+  }
+}
 
 int TFMenu::SanearNotasDoEmitente(bool silencioso) {
   if (FDados == nullptr || !EmitenteSelecionado() || Label7->text().trimmed().isEmpty()) return 0;
@@ -713,11 +782,12 @@ int TFMenu::SanearNotasDoEmitente(bool silencioso) {
   std::vector<TNotaNomeada> saneadas, desfechos;
   int n = 0;
   try {
-    // What became, meanwhile, of the notes an ended copy of this computer
-    // sent, settled since by another copy, another workstation or a
-    // recovery: the person who sent them never saw it. Read first: a
+    // What became, meanwhile, of the notes this copy or an ended copy of
+    // this computer sent, settled since by another copy, another
+    // workstation or a recovery: the person who sent them never saw it
+    // (a sale screen that holds one tells it itself). Read first: a
     // refused one gives its number back just below.
-    desfechos = DesfechosParaAvisar(*FDados, cnpj, ambiente, EstacaoAtual());
+    desfechos = ForaDasTelas(DesfechosParaAvisar(*FDados, cnpj, ambiente, EstacaoAtual()));
     // Notes stored and never sent by copies of this machine that were killed
     // (or the machine turned off) give their numbers back.
     LiberarNotasDeCopiasEncerradas(*FDados, cnpj, EstacaoAtual());
@@ -731,7 +801,7 @@ int TFMenu::SanearNotasDoEmitente(bool silencioso) {
     falhas << QString::fromUtf8(e.what());
   }
   // Each list is marked told once a person here has seen it; the notes
-  // another computer sent keep their notice for that computer.
+  // another running copy or another computer sent keep their notice for it.
   auto contar = [&](const QString& texto, const std::vector<TNotaNomeada>& notas) {
     Atencao(texto);
     try {
@@ -740,16 +810,17 @@ int TFMenu::SanearNotasDoEmitente(bool silencioso) {
       falhas << QString::fromUtf8(e.what());
     }
   };
+  // A sale of this computer among them may have been authorised: the person
+  // here is warned, as the notice warns, not to type it again.
+  const bool desteComputador = std::any_of(saneadas.begin(), saneadas.end(), [](const TNotaNomeada& s) {
+    return !s.estacao.isEmpty() && MesmoComputador(s.estacao, EstacaoAtual());
+  });
   if (n > 0)
     contar(QStringLiteral("%1 nota(s) enviada(s) sem resposta foram atualizadas pela consulta à SEFAZ:\n").arg(n) +
-               LinhasDasNotas(saneadas) + QStringLiteral("\nConfira a relação de notas."),
+               LinhasDasNotas(saneadas) +
+               (desteComputador ? kNaoDigitarDeNovo : QStringLiteral("\nConfira a relação de notas.")),
            saneadas);
-  if (!desfechos.empty())
-    contar(QStringLiteral("Nota(s) enviada(s) por este computador que tiveram a resposta da SEFAZ depois que o "
-                          "programa que as enviou foi fechado:\n") +
-               LinhasDasNotas(desfechos) +
-               QStringLiteral("\nConfira a relação de notas antes de digitar qualquer destas vendas novamente."),
-           desfechos);
+  ContarDesfechos(desfechos, falhas);
   if (!falhas.isEmpty() && !silencioso)
     Atencao(QStringLiteral("Há notas enviadas sem resposta que não puderam ser consultadas agora; elas serão "
                            "consultadas de novo antes da próxima emissão:\n") +
@@ -1015,6 +1086,7 @@ void TFMenu::Sair() {
   }
   FSaindo = true;
   FTimerSaneamento->stop();
+  FTimerAvisos->stop();
   close();
   Dialogos().PedirSaida();
 }
@@ -1028,6 +1100,7 @@ void TFMenu::closeEvent(QCloseEvent* evento) {
   } else if (FSaindo || FEncerrar || !evento->spontaneous()) {
     // The program leaves: the second look does not come any more.
     FTimerSaneamento->stop();
+    FTimerAvisos->stop();
     evento->accept();
   } else {
     evento->ignore();

@@ -178,6 +178,12 @@ class TFMenu : public QMainWindow {
   // Names them in a message, when there are any (after the login's
   // recovery, and before a new fixed-asset sale): true when told.
   bool AvisarNotasSemDesfecho();
+  // How often the running program looks for the outcome of its notes that
+  // another copy or computer learned (TimerAvisos): each is told once, and
+  // a note of its own still without an answer has the second look asked.
+  int IntervaloAvisos = 60;
+  // That look, now.
+  void OlharDesfechos();
 
   void StatusForm(const QString& texto);
   void AtualizarStatus(TStatusVIZuNFe status);
@@ -201,6 +207,9 @@ class TFMenu : public QMainWindow {
   void PedirEncerramento();
   QWidget* BotaoLateral(const QString& nome, const QString& texto, std::function<void()> acao);
   void Gated(const QString& tela, bool gateN, bool gateS, bool nAntes = true);
+  // Tells the outcome of notes of this copy and of ended copies of this
+  // computer (DesfechosParaAvisar) and marks them told.
+  void ContarDesfechos(const std::vector<TNotaNomeada>& desfechos, QStringList& falhas);
 
   TOpcoesMenu FOpcoes;
   std::string FRaiz;
@@ -215,6 +224,7 @@ class TFMenu : public QMainWindow {
   bool FLogado = false;
   bool FSaindo = false;
   QTimer* FTimerSaneamento = nullptr;
+  QTimer* FTimerAvisos = nullptr;
 };
 
 // The program's one main window (null when there is none).

@@ -2941,6 +2941,132 @@ TEST_F(SessaoEncerrada, RecusaDaCopiaMortaTomadaPelaProximaVendaAvisadaNoLogin) 
   NomeadaAquiUmaVez("694");
 }
 
+// A copy is killed after the authority took its batch (103) and while it
+// waits for the answer, which refuses the note (694). The receipt is on
+// the row from the moment the authority gave it: the recovery at this
+// computer reads the refusal in it and names it, warning not to type the
+// sale again, and "Reenvia" (before any recovery, or after it) names the
+// refusal too and sends nothing. Told once: no notice is left.
+TEST_F(SessaoEncerrada, RecusaNoReciboDaCopiaMortaAntesDaRespostaNomeadaSemReenvio) {
+  roteiro_->respostas.assign(4, RespostaJanela(TResultadoModal::Ok));
+  Entrar();
+  for (const bool pelaRecuperacao : {true, false}) {
+    SCOPED_TRACE(pelaRecuperacao ? "recuperação" : "Reenvia");
+    Exec("delete from VendaNfe");
+    const int numero = ProximoNumero();
+    autoridade::TRoteiro envio;
+    envio.Modo = autoridade::TModoAutorizacao::Assincrono;
+    envio.cStatItens = {694};
+    sefaz_->Roteirizar(autoridade::TServico::Autorizacao, envio);
+    Falhar(autoridade::TServico::RetAutorizacao, autoridade::TFalha::Atraso, 30000);
+    QProcess& a = SessaoAnterior({"VIZU_ESTACAO_SEM_ESPERA=1"});
+    // Killed once the batch was taken, while its answer is still to come.
+    for (int i = 0; i < 1500 && (Pedidos(autoridade::TServico::RetAutorizacao) == 0 ||
+                                 Coluna(numero, "Recibo").isEmpty() || Coluna(numero, "Recibo") == "<sem linha>");
+         ++i)
+      QThread::msleep(20);
+    ::kill(static_cast<pid_t>(a.processId()), SIGKILL);
+    ASSERT_TRUE(a.waitForFinished(10000));
+    ASSERT_EQ(Coluna(numero, "Status"), "1");
+    ASSERT_EQ(Coluna(numero, "Enviada"), "1");
+    ASSERT_FALSE(Coluna(numero, "Recibo").isEmpty());
+    sefaz_->LimparRoteiros();
+    const int enviadas = Pedidos(autoridade::TServico::Autorizacao);
+
+    if (pelaRecuperacao) {
+      roteiro_->pedidos.clear();
+      roteiro_->respostas.assign(4, RespostaJanela(TResultadoModal::Ok));
+      menu_->SanearNotasDoEmitente();
+      ASSERT_EQ(QueNomeiam(numero).size(), 1) << Perguntas().join("\n--\n").toStdString();
+      EXPECT_TRUE(QueNomeiam(numero)[0].contains(": 694 - ")) << QueNomeiam(numero)[0].toStdString();
+      EXPECT_TRUE(QueNomeiam(numero)[0].contains("antes de digitar qualquer destas vendas novamente"))
+          << QueNomeiam(numero)[0].toStdString();
+      EXPECT_TRUE(Coluna(numero, "descStatus").startsWith("694 - ")) << Coluna(numero, "descStatus").toStdString();
+    }
+    const QStringList reenvia = Reenvia();
+    ASSERT_FALSE(reenvia.isEmpty());
+    EXPECT_TRUE(reenvia.last().contains("694 - ") && reenvia.last().contains("rejeitada"))
+        << reenvia.join("\n--\n").toStdString();
+    EXPECT_EQ(reenvia.filter(QString::fromUtf8("Deseja reenviá-la")).size(), 0) << reenvia.join("\n--\n").toStdString();
+    EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), enviadas);
+    EXPECT_EQ(Coluna(numero, "Status"), "1");
+    EXPECT_EQ(Coluna(numero, "Enviada"), "0");
+    EXPECT_EQ(Avisos(), 0);
+  }
+}
+
+// This copy's sale is sent and its answer lost; another computer's login,
+// once the grace has passed, settles the note and keeps its notice for this
+// copy, which still runs. Its main window tells it, once, with the warning
+// not to type the sale again, and never inside an open question. While the
+// sale screen that sent it is open, that screen tells it at its next
+// "Emitir" and the main window does not.
+TEST_F(SessaoEncerrada, DesfechoDeOutroComputadorAvisadoPelaCopiaQueRoda) {
+  Entrar();
+  auto* timer = menu_->findChild<QTimer*>(QStringLiteral("TimerAvisos"));
+  ASSERT_NE(timer, nullptr);
+  ASSERT_TRUE(timer->isActive());
+  // The main window's look, now: what it said.
+  auto olhar = [&] {
+    roteiro_->pedidos.clear();
+    roteiro_->respostas.assign(4, RespostaJanela(TResultadoModal::Ok));
+    timer->start(0);
+    QTest::qWait(50);
+    return Perguntas();
+  };
+  for (const bool telaAberta : {false, true}) {
+    SCOPED_TRACE(telaAberta ? "tela de venda aberta" : "tela de venda fechada");
+    if (!controle_) controle_ = dynamic_cast<TFControleEmissaoNFe*>(menu_->AbrirTela("TFControleEmissaoNFe"));
+    ASSERT_TRUE(controle_);
+    const int numero = ProximoNumero();
+    roteiro_->respostas.clear();
+    PerderConexaoDepoisDoRecebimento();
+    TFVendaProduto& t = NovaVenda();
+    ASSERT_NO_FATAL_FAILURE(Digitar(t));
+    Emitir(t);
+    ASSERT_EQ(Coluna(numero, "Status"), "11");
+    sefaz_->LimparRoteiros();
+    if (!telaAberta) {
+      roteiro_->respostas.push_back(RespostaJanela(TResultadoModal::Sim));  // "Fecha esta página"
+      t.close();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    Exec("update VendaNfe set EnviadaEm='2000-01-01 00:00:00.000'");
+    const QStringList outro = EntrarEmOutraCopia({"VIZU_ID_MAQUINA=outro"});
+    ASSERT_EQ(Coluna(numero, "Status"), "100") << outro.join('\n').toStdString();
+    ASSERT_EQ(Avisos(), 1);
+
+    if (telaAberta) {
+      EXPECT_TRUE(QueNomeiam(olhar(), numero).isEmpty()) << Perguntas().join("\n--\n").toStdString();
+      EXPECT_EQ(Avisos(), 1);
+      ASSERT_TRUE(venda_);
+      roteiro_->pedidos.clear();
+      roteiro_->respostas = {RespostaJanela(TResultadoModal::Ok)};
+      venda_->BitBtn2->click();
+      QCoreApplication::processEvents();
+      ASSERT_EQ(Perguntas().size(), 1) << Perguntas().join("\n--\n").toStdString();
+      EXPECT_TRUE(Perguntas()[0].contains(QString::fromUtf8("desta venda, enviada antes, foi autorizada")))
+          << Perguntas()[0].toStdString();
+    } else {
+      // Not inside an open question: told once it is answered.
+      {
+        const TPerguntaAberta aberta;
+        EXPECT_TRUE(olhar().isEmpty()) << Perguntas().join("\n--\n").toStdString();
+      }
+      QTest::qWait(1500);
+      const QStringList ditas = QueNomeiam(Perguntas(), numero);
+      ASSERT_EQ(ditas.size(), 1) << Perguntas().join("\n--\n").toStdString();
+      EXPECT_TRUE(ditas[0].startsWith("Nota(s) enviada(s) por este programa")) << ditas[0].toStdString();
+      EXPECT_TRUE(ditas[0].contains(": 100 - ")) << ditas[0].toStdString();
+      EXPECT_TRUE(ditas[0].contains("antes de digitar qualquer destas vendas novamente")) << ditas[0].toStdString();
+    }
+    // Told once.
+    EXPECT_EQ(Avisos(), 0);
+    EXPECT_TRUE(QueNomeiam(olhar(), numero).isEmpty()) << Perguntas().join("\n--\n").toStdString();
+    EXPECT_TRUE(timer->isActive());
+  }
+}
+
 // The grace of a note whose answer was lost ends while the XML file list
 // asks "Confirma" about a note it read into the shared component, with the
 // question's own event loop running (as a message box's does), or a real

@@ -396,6 +396,7 @@ bool TWebServices::Envia(const std::string& ALote, bool ASincrono, bool AZipado)
   FRetorno->SetRecibo(FEnviar->Recibo());
   FRetorno->SetTMed(FEnviar->TMed());
   const std::string recibo = FRetorno->Recibo();
+  if (AoReceberLote) AoReceberLote(recibo);
   const std::string recebido = ": o lote foi recebido pela autoridade. ";
   auto semRetorno = [&](const std::string& motivo) {
     const std::string texto = (FRetorno->RespostaIlegivel() ? "Resposta ilegível na consulta do recibo "

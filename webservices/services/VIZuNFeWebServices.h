@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -278,6 +279,11 @@ class TWebServices {
   // protocol whose digest is not the note's.
   bool Envia(std::int64_t ALote, bool ASincrono = false, bool AZipado = false);
   bool Envia(const std::string& ALote, bool ASincrono = false, bool AZipado = false);
+  // Called with the receipt number as soon as the authority has taken a
+  // batch (103), before its answer is asked: the caller records it where a
+  // later run can ask the receipt again, should this one never learn the
+  // answer (the program killed while it waits). It must not raise.
+  std::function<void(const std::string& recibo)> AoReceberLote;
 
   // ---- Events, protocol query and number voiding ----
   TNFeInutilizacao& Inutilizacao() const { return *FInutilizacao; }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDateEdit>
 #include <QDir>
@@ -71,6 +72,14 @@ class ControleEmissaoNFeTela : public ::testing::Test {
         for (int i = 0; i < p->PageControl1->count(); ++i)
           if (p->PageControl1->isTabVisible(i)) abaVisivel_ << p->PageControl1->widget(i)->objectName();
         abaAtual_ = p->PageControl1->currentWidget()->objectName();
+        // What the tab shows of the command: a picture saying where it is,
+        // nothing that looks pressable.
+        comandoNaAba_.clear();
+        for (QWidget* w : p->PageControl1->currentWidget()->findChildren<QWidget*>())
+          if (qobject_cast<QAbstractButton*>(w) != nullptr || w->focusPolicy() != Qt::NoFocus)
+            comandoNaAba_ << "clicável: " + w->objectName();
+        if (auto* figura = p->PageControl1->currentWidget()->findChild<QLabel*>(QStringLiteral("Ilustracao")))
+          comandoNaAba_ << figura->toolTip();
         numeroAviso_ = p->lbNumeroNota->text();
         nomeAviso_ = p->lbNome->text();
       }
@@ -166,6 +175,17 @@ class ControleEmissaoNFeTela : public ::testing::Test {
     for (const auto& p : roteiro_->pedidos) r << p.mensagem.texto;
     return r;
   }
+  // A copy of this machine that runs: the process that started this test.
+  static QString CopiaQueRoda() {
+    const QStringList instancia = InstanciaAtual().split('.');
+    const qint64 pai = ::getppid();
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pai));
+    if (!stat.open(QIODevice::ReadOnly)) return {};
+    const QByteArray campos = stat.readAll();
+    const QString inicio = QString::fromLatin1(campos.mid(campos.lastIndexOf(')') + 2).split(' ').value(19));
+    return MaquinaDaEstacao(EstacaoAtual()) + '#' + instancia[0] + '.' + instancia[1] + '.' + QString::number(pai) +
+           '.' + inicio;
+  }
   int Status(int numero) {
     TConsulta q(banco_.dados(), "select Status from VendaNfe where numNota=:P0");
     q.SetParametro(0, numero);
@@ -182,6 +202,7 @@ class ControleEmissaoNFeTela : public ::testing::Test {
   int danfes_ = 0;
   QStringList abaVisivel_;
   QString abaAtual_, numeroAviso_, nomeAviso_;
+  QStringList comandoNaAba_;
 };
 
 QDateTime Em(int a, int m, int d, int h = 0, int min = 0) { return QDateTime(QDate(a, m, d), QTime(h, min)); }
@@ -258,7 +279,10 @@ TEST_F(ControleEmissaoNFeTela, NovaNotaComNumeroUsadoAbreAAbaDoStatus) {
   const struct {
     int status;
     const char* aba;
-  } casos[] = {{204, "abaAprovada"}, {1, "abaReenvia"}, {11, "abaReenvia"}};
+    const char* onde;  // the picture of where the command is
+  } casos[] = {{204, "abaAprovada", "Ilustração: Número da NF-e, na tela Menu lateral"},
+               {1, "abaReenvia", "Ilustração: Reenvia, na tela Controle de Emissão"},
+               {11, "abaReenvia", "Ilustração: Reenvia, na tela Controle de Emissão"}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.status);
     TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
@@ -267,6 +291,7 @@ TEST_F(ControleEmissaoNFeTela, NovaNotaComNumeroUsadoAbreAAbaDoStatus) {
     EXPECT_EQ(tela_->vSt, c.aba);
     EXPECT_EQ(abaVisivel_, QStringList{c.aba});
     EXPECT_EQ(abaAtual_, c.aba);
+    EXPECT_EQ(comandoNaAba_, QStringList{QString::fromUtf8(c.onde)});
     EXPECT_EQ(numeroAviso_, "1");
     EXPECT_EQ(nomeAviso_, "MARIA");
     delete tela_.data();
@@ -481,21 +506,16 @@ TEST_F(ControleEmissaoNFeTela, NotaDeCopiaEncerradaPerguntadaLogoEAvisadaAquiSo)
   ComponenteNaAutoridade(sefaz);
   const QString maquina = MaquinaDaEstacao(EstacaoAtual());
   const QStringList instancia = InstanciaAtual().split('.');
-  // A copy of this machine that runs: the process that started this test.
-  const qint64 pai = ::getppid();
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pai));
-  ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
-  const QByteArray campos = stat.readAll();
-  const QString inicioDoPai = QString::fromLatin1(campos.mid(campos.lastIndexOf(')') + 2).split(' ').value(19));
+  const QString viva = CopiaQueRoda();
+  ASSERT_FALSE(viva.isEmpty());
   // The computer's identity, then its boot.
   const QString morta = instancia[0] + '.' + instancia[1] + ".999999999.1";
   const struct {
     QString estacao;
     bool perguntada, avisada;
   } casos[] = {
-      {EstacaoAtual(), false, true},                                                             // this copy
-      {maquina + '#' + instancia[0] + '.' + instancia[1] + '.' + QString::number(pai) + '.' + inicioDoPai, false,
-       false},                                                     // running
+      {EstacaoAtual(), false, true},                               // this copy
+      {viva, false, false},                                        // running
       {maquina + '#' + morta, true, true},                         // ended
       {maquina + '#' + instancia[1] + ".999999999.1", true, true},  // ended, named by an earlier version
       {maquina, true, true},                                       // a program of before
@@ -533,19 +553,23 @@ TEST_F(ControleEmissaoNFeTela, NotaDeCopiaEncerradaPerguntadaLogoEAvisadaAquiSo)
   EXPECT_EQ(avisadas, esperadas);
 }
 
-// Whose outcome is told at this computer's login: notes of its ended copies
-// settled by someone else (a recovery, another copy or workstation), each
-// once; not those of a running copy or another computer, not the notes this
-// workstation settled itself, not a control screen's settling of this
-// computer's own note (its person saw it), and nothing for a row without an
-// outcome. Told at another computer, a notice stays; its number freed and
-// taken by a new note since, it still names the note it is about. A voiding
+// Whose outcome is told by this copy (its main window while it runs, or
+// this computer's login for its ended copies): notes of this copy and of
+// its ended copies settled by someone else (a recovery, another copy or
+// workstation), each once; not those of another running copy or another
+// computer, which keep theirs, not the notes this workstation settled
+// itself, not a control screen's settling here of an ended copy's note
+// (its person saw it), and nothing for a row without an outcome. Told at
+// another computer or copy, a notice stays; its number freed and taken by
+// a new note since, it still names the note it is about. A voiding
 // elsewhere of a sent note's number is told too.
 TEST_F(ControleEmissaoNFeTela, DesfechoAvisadoUmaVezSoAoComputadorQueEnviou) {
   const QString maquina = MaquinaDaEstacao(EstacaoAtual());
   const QStringList instancia = InstanciaAtual().split('.');
   const QString morta = maquina + '#' + instancia[0] + '.' + instancia[1] + ".999999999.1";
   const QString outroComputador = maquina + "#outro" + instancia[0].left(3) + '.' + instancia[1] + ".999999999.1";
+  const QString viva = CopiaQueRoda();
+  ASSERT_FALSE(viva.isEmpty());
   const struct {
     QString estacao;     // who sent it
     QString quem;        // who settled it
@@ -558,7 +582,9 @@ TEST_F(ControleEmissaoNFeTela, DesfechoAvisadoUmaVezSoAoComputadorQueEnviou) {
       {morta, morta, false, 100, false},                     // the copy that sent it
       {morta, EstacaoAtual(), true, 100, false},             // this computer's control screen
       {morta, "OUTRA-ESTACAO#x", true, 100, true},           // another computer's control screen
-      {EstacaoAtual(), "OUTRA-ESTACAO#x", false, 100, false},  // this copy runs: it tells it itself
+      {EstacaoAtual(), "OUTRA-ESTACAO#x", false, 100, true},  // this copy runs: its main window tells it
+      {EstacaoAtual(), viva, true, 100, true},               // another running copy's control screen
+      {viva, EstacaoAtual(), true, 100, false},              // kept for that copy, which runs
       {outroComputador, EstacaoAtual(), false, 100, false},  // another computer's note
       {morta, "OUTRA-ESTACAO#x", false, 0, false},           // freed since
   };
@@ -583,12 +609,21 @@ TEST_F(ControleEmissaoNFeTela, DesfechoAvisadoUmaVezSoAoComputadorQueEnviou) {
   for (const auto& c : casos)
     if (++numero, c.avisada) esperadas.insert(esperadas.begin(), numero);
   EXPECT_EQ(avisadas, esperadas);
-  // Told at another computer: the notes this computer sent keep their
-  // notice; told here, they are not told again.
+  // The running copy's own notice waits for it.
+  auto daViva = [&] {
+    std::vector<int> r;
+    for (const TNotaNomeada& n : DesfechosParaAvisar(banco_.dados(), cnpj, "2", viva))
+      if (n.estacao == viva) r.push_back(n.numero);
+    return r;
+  };
+  EXPECT_EQ(daViva(), std::vector<int>{8});
+  // Told at another computer: the notes keep their notice; told here, they
+  // are not told again, while another running copy's stays.
   MarcarDesfechosAvisados(banco_.dados(), notas, "OUTRO-PC#" + instancia[0] + ".1.2.3");
   EXPECT_EQ(DesfechosParaAvisar(banco_.dados(), cnpj, "2", EstacaoAtual()).size(), notas.size());
   MarcarDesfechosAvisados(banco_.dados(), notas, EstacaoAtual());
   EXPECT_TRUE(DesfechosParaAvisar(banco_.dados(), cnpj, "2", EstacaoAtual()).empty());
+  EXPECT_EQ(daViva(), std::vector<int>{8});
 
   // A number freed and taken again by a new note: the notice of the
   // earlier note stays, naming that note, and the new note has none.
@@ -996,6 +1031,67 @@ TEST_F(ControleEmissaoNFeTela, ConsultaDeStatusGravaStatusETextoOuDesfaz) {
   // Never the status alone: the authorisation's proof goes with it.
   EXPECT_EQ(q.Texto("Protocolo").size(), 15);
   EXPECT_FALSE(q.Texto("DigestValue").isEmpty());
+}
+
+// "Atualiza Status" on a note another copy or computer sent: the outcome
+// settled now leaves a notice for that copy when it still runs or is of
+// another computer; none for a copy of this computer that ended (the
+// person here saw it), and none for a note the authority had settled
+// already (cancelled, read again): that was told when it came.
+TEST_F(ControleEmissaoNFeTela, AtualizaStatusAvisaSoODesfechoNovoAQuemEnviou) {
+  autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
+  sefaz.Iniciar();
+  ComponenteNaAutoridade(sefaz);
+  const QString chave = QString::fromLatin1(teste::kChaveTeste);
+  ASSERT_TRUE(nfe_.NotasFiscais().LoadFromString(teste::NFeDeTeste(1)));
+  nfe_.NotasFiscais().Assinar();
+  ASSERT_TRUE(nfe_.Enviar("1", false, true, false));
+  nfe_.NotasFiscais().Clear();
+  const QStringList instancia = InstanciaAtual().split('.');
+  const QString viva = CopiaQueRoda();
+  ASSERT_FALSE(viva.isEmpty());
+  const struct {
+    const char* nome;
+    QString estacao;  // who sent it
+    int status, enviada;
+    int consulta;     // the authority's answer (0: what it holds, 100)
+    int depois;
+    int avisos;
+  } casos[] = {
+      {"pendente de outro computador", "OUTRO-PC#outro.1.2.3", 11, 1, 0, 100, 1},
+      {"pendente de outra cópia que roda", viva, 11, 1, 0, 100, 1},
+      {"pendente de cópia encerrada", MaquinaDaEstacao(EstacaoAtual()) + '#' + instancia[0] + '.' + instancia[1] +
+                                          ".999999999.1",
+       11, 1, 0, 100, 0},
+      {"cancelada lida de novo", "OUTRO-PC#outro.1.2.3", 135, 0, 101, 101, 0},
+  };
+  Abrir();
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
+    TConsulta(banco_.dados(), "delete from DesfechoParaAvisar").Executar();
+    Semear({1, QDateTime(QDate::currentDate(), QTime(0, 0)), c.status, "X", chave});
+    TConsulta q(banco_.dados(), "update VendaNfe set Enviada=:P0, Estacao=:P1");
+    q.SetParametro(0, c.enviada);
+    q.SetParametro(1, c.estacao);
+    q.Executar();
+    sefaz.LimparRoteiros();
+    if (c.consulta != 0) {
+      autoridade::TRoteiro r;
+      r.cStat = c.consulta;
+      r.Repeticoes = 0;
+      sefaz.Roteirizar(autoridade::TServico::ConsultaProtocolo, r);
+    }
+    Periodo(QDate::currentDate(), QDate::currentDate());
+    tela_->SelecionarLinha(0);
+    Responder();
+    tela_->SpeedButton11Click();
+    EXPECT_EQ(Status(1), c.depois) << Mensagens().join('|').toStdString();
+    TConsulta a(banco_.dados(), "select count(*) as n from DesfechoParaAvisar where Estacao=:P0");
+    a.SetParametro(0, c.estacao);
+    a.Abrir();
+    EXPECT_EQ(a.Inteiro("n"), c.avisos);
+  }
 }
 
 TEST_F(ControleEmissaoNFeTela, RelatorioDaRelacaoAgrupaPorStatusComTotais) {

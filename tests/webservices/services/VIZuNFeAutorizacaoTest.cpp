@@ -663,13 +663,17 @@ TEST_F(Autorizacao, ConexaoPerdidaDepoisDoEnvio) {
 }
 
 // Every receipt query loses its connection: each is asked again within the
-// attempts, and then the batch, received, has a fate unknown.
+// attempts, and then the batch, received, has a fate unknown. The receipt
+// was handed to the caller as soon as the batch was taken, before any
+// query of it.
 TEST_F(Autorizacao, ConexaoPerdidaNaConsultaDoRecibo) {
   nfe->Configuracoes().WebServices().SetTentativas(2);
   TRoteiro descartar;
   descartar.Falha = TFalha::Descartar;
   descartar.Repeticoes = 0;
   sefaz->Roteirizar(TServico::RetAutorizacao, descartar);
+  std::vector<std::pair<std::string, std::size_t>> entregues;  // the receipt, and the requests made by then
+  nfe->WebServices().AoReceberLote = [&](const std::string& r) { entregues.emplace_back(r, Servicos().size()); };
   NotaFiscal& nota = NovaNota();
   const std::string erro = MensagemDe([&] {
     try {
@@ -682,6 +686,7 @@ TEST_F(Autorizacao, ConexaoPerdidaNaConsultaDoRecibo) {
   });
   const std::string recibo = nfe->WebServices().Retorno().Recibo();
   ASSERT_EQ(recibo.size(), 15u);
+  EXPECT_EQ(entregues, (std::vector<std::pair<std::string, std::size_t>>{{recibo, 1u}}));
   EXPECT_TRUE(ComecaCom(erro, "Falha de comunicação na consulta do recibo " + recibo +
                                   ": o lote foi recebido pela autoridade.")) << erro;
   EXPECT_FALSE(nota.Confirmada());
