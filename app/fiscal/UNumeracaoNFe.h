@@ -82,8 +82,8 @@ QString EstacaoDaCopia(const QString& maquina);
 QString MaquinaDaEstacao(const QString& estacao);
 // The copy named by a workstation of this machine still runs: false for a
 // copy of this computer that ended or died, a killed one not yet reaped by
-// its parent included (its numbers not yet stored are taken again) and for a name without a copy (a program of before, one per
-// machine). A copy of another computer that shares the host name is
+// its parent included (its numbers not yet stored are taken again), and
+// for a name without a copy (a program of before, one per machine). A copy of another computer that shares the host name is
 // always taken as running: only that computer can tell, and until then
 // what it holds is left to it, to the grace and to the control screen.
 // Names without the computer's identity (written by earlier versions) are
