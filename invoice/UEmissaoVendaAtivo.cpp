@@ -217,12 +217,16 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
   numeracao.estacao = Estacao;
   GravarRespostasGuardadas(FDados);
   // Those an ended copy of this computer sent are asked about at once.
+  std::vector<TNotaNomeada> saneadas;
   SanearNotasPendentes(FDados, FNFe, cnpjEmitente, ambiente, CarenciaPendentes, &FResultado.falhasSaneamento, {},
-                       Estacao);
+                       Estacao, &saneadas);
   if (!FResultado.falhasSaneamento.isEmpty()) {
     Aviso(QStringLiteral("Notas pendentes não resolvidas nesta consulta à SEFAZ:\r") +
           FResultado.falhasSaneamento.join("\r"));
   }
+  // What it settled of other copies' or computers' sales is told before
+  // this one goes: it may be one of them, typed again.
+  if (!ConfirmarEnvioAposSaneamento(FDados, saneadas, Estacao)) return false;
   if (!ReservaValida(FDados, FReserva)) FReserva = ReservarNumeroNota(FDados, numeracao);
   const QString numeroTomado = QString::number(FReserva.numero).rightJustified(9, '0');
   if (numeroTomado != venda.numero) {
@@ -484,12 +488,11 @@ int TEmissaoVendaAtivo::ResolverPendente() {
       Aviso(MensagemNotaPendente(r, QStringLiteral("Emite")));
       return -1;
     case TDesfechoPendente::Perdida:
-      // Nothing of the row is this sale's: the sale goes on as a new note.
+    case TDesfechoPendente::Liberada:
+      // Nothing of the row is this sale's (its number lost, or the note
+      // cancelled): told, and the sale goes on as a new note.
       FPendente = {};
       Informacao(MensagemNotaPendente(r, QStringLiteral("Emite")));
-      return 0;
-    case TDesfechoPendente::Liberada:
-      FPendente = {};
       return 0;
     case TDesfechoPendente::Pendente:
       break;

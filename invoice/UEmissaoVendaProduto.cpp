@@ -166,11 +166,19 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
     // numbers are never taken again. What could not be settled is told.
     GravarRespostasGuardadas(FDados);
     // Those an ended copy of this computer sent are asked about at once.
+    std::vector<TNotaNomeada> saneadas;
     SanearNotasPendentes(FDados, FNFe, FDados.QEmitente.Texto("Cnpj"), ambiente, CarenciaPendentes,
-                         &FResultado.falhasSaneamento, {}, Estacao);
+                         &FResultado.falhasSaneamento, {}, Estacao, &saneadas);
     if (!FResultado.falhasSaneamento.isEmpty()) {
       Aviso(QStringLiteral("Notas pendentes não resolvidas nesta consulta à SEFAZ:"), FResultado.falhasSaneamento);
     }
+    // What it settled of other copies' or computers' sales is told before
+    // this one goes: it may be one of them, typed again.
+    if (!ConfirmarEnvioAposSaneamento(FDados, saneadas, Estacao)) {
+      FechaAguarde();
+      return false;
+    }
+    MostraAguarde(QStringLiteral("Gerando e Enviando a NF-e"));
 
     // The number is taken now, in one transaction with the counter; the
     // screen keeps it across attempts until a note of it may have reached
@@ -426,13 +434,12 @@ int TEmissaoVendaProduto::ResolverPendente() {
             {QStringLiteral("Verifique em cada aba para localizar o erro.")});
       return -1;
     case TDesfechoPendente::Perdida:
-      // Nothing of the row is this sale's: the sale goes on as a new note.
+    case TDesfechoPendente::Liberada:
+      // Nothing of the row is this sale's (its number lost, or the note
+      // cancelled): told, and the sale goes on as a new note.
       FPendente = {};
       MensagemDialogo(MensagemNotaPendente(r, QStringLiteral("Emitir")), mbOk, QStringLiteral("Informação"),
                       TTipoDialogo::Informacao);
-      return 0;
-    case TDesfechoPendente::Liberada:
-      FPendente = {};
       return 0;
     case TDesfechoPendente::Pendente:
       break;

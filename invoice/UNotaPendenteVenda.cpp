@@ -6,6 +6,7 @@
 
 #include "app/data/UDados.h"
 #include "app/fiscal/UDestinoResposta.h"
+#include "app/shell/UDialogos.h"
 #include "webservices/component/VIZuNFe.h"
 
 namespace vizu {
@@ -33,9 +34,13 @@ TNotaPendenteResolvida ResolverNotaPendente(TDados& dados, TVIZuNFe& nfe, const 
   TConsulta q(dados,
               "select numNota, Status, descStatus, Protocolo, DigestValue, chaveNfe, dtEmissao, Enviada, Recibo, "
               "Reserva from VendaNfe where id=:P0");
+  // The screen tells a lost number too ("liberado", "inutilizado"): the
+  // notice a voiding elsewhere left for this note is told there, not again
+  // at the next login.
   auto perdida = [&] {
     r.desfecho = TDesfechoPendente::Perdida;
     r.inutilizada = !q.Vazia() && q.Inteiro("Status") == 102;
+    MarcarDesfechoAvisadoNaTela(dados, pendente.chave);
     return r;
   };
   // Before anything is asked: a row another sale now holds is never queried.
@@ -147,6 +152,10 @@ QString MensagemNotaPendente(const TNotaPendenteResolvida& r, const QString& emi
       return QStringLiteral("A NF-e nº %1 enviada antes para esta venda não foi autorizada pela SEFAZ e o número "
                             "foi %2.\rA venda continua aberta e será emitida como uma nova nota.")
           .arg(r.numero, r.inutilizada ? QStringLiteral("inutilizado") : QStringLiteral("liberado"));
+    case TDesfechoPendente::Liberada:
+      return QStringLiteral("A NF-e nº %1 enviada antes para esta venda foi cancelada (%2).\rEla não é mais a "
+                            "nota desta venda: a venda continua aberta e será emitida como uma nova nota.")
+          .arg(r.numero, situacao);
     default:
       break;
   }
@@ -160,6 +169,36 @@ QString MensagemNotaPendente(const TNotaPendenteResolvida& r, const QString& emi
                         "conhecida (%3%4).\rNada foi enviado agora, para que a venda não tenha duas notas. Clique em "
                         "%5 novamente em alguns minutos, ou localize a Nota na relação e clique no ícone Reenvia.")
       .arg(r.numero, r.chave, situacao, r.falha.isEmpty() ? QString() : "; " + r.falha, emitir);
+}
+
+bool ConfirmarEnvioAposSaneamento(TDados& dados, const std::vector<TNotaNomeada>& saneadas,
+                                  const QString& estacao) {
+  // This screen's own notes are its own to tell; those of other copies and
+  // computers nobody here has seen.
+  std::vector<TNotaNomeada> deOutros;
+  for (const TNotaNomeada& n : saneadas)
+    if (n.estacao != estacao) deOutros.push_back(n);
+  if (deOutros.empty()) return true;
+  QStringList linhas;
+  for (const TNotaNomeada& n : deOutros) linhas << NomeEDesfechoDaNota(n);
+  TPedidoMensagem pedido;
+  pedido.titulo = QStringLiteral("CONFIRMAÇÃO");
+  pedido.tipo = TTipoDialogo::Confirmacao;
+  pedido.botoes = mbSim | mbNao;
+  // Enter sends nothing: the sale may be one of those.
+  pedido.padrao = mbNao;
+  pedido.texto = QStringLiteral("Antes do envio desta nota, a consulta à SEFAZ atualizou nota(s) enviada(s) por "
+                                "outro programa ou computador:\n") +
+                 linhas.join('\n') +
+                 QStringLiteral("\nConfira a relação de notas antes de digitar qualquer destas vendas novamente."
+                                "\nEmitir a nova nota?");
+  const bool sim = Dialogos().Mensagem(pedido) == TResultadoModal::Sim;
+  try {
+    MarcarDesfechosAvisados(dados, deOutros, estacao);
+  } catch (const std::exception&) {
+    // Not marked: the next login tells them again, which is harmless.
+  }
+  return sim;
 }
 
 }  // namespace vizu

@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QString>
 
+#include <vector>
+
 #include "app/fiscal/UNumeracaoNFe.h"
 
 namespace vizu {
@@ -80,5 +82,15 @@ void ResultadoDaNotaPendente(TResultado& resultado, const TNotaPendenteResolvida
 // What the screen tells about the settled note; `emitir` names the screen's
 // send button ("Emitir", "Emite").
 QString MensagemNotaPendente(const TNotaPendenteResolvida& r, const QString& emitir);
+
+// The notes of other copies of the program, or of other computers, that the
+// check before a send (SanearNotasPendentes, `saneadas`) has just settled:
+// the person about to send may be typing one of those sales again. Each is
+// told with its outcome, with the warning not to type them again, before
+// anything is sent; the new note goes only if the person says yes. Told
+// here is told on this computer (`estacao`'s): their notices are not told
+// again at the next login. True when there is nothing to tell, or on yes.
+bool ConfirmarEnvioAposSaneamento(TDados& dados, const std::vector<TNotaNomeada>& saneadas,
+                                  const QString& estacao);
 
 }  // namespace vizu

@@ -96,17 +96,23 @@ const QString& IdDoBoot() {
   return id;
 }
 
-// When the process started (clock ticks since boot), which tells it from a
-// later process given the same id; "" when the system does not show it.
-QString InicioDoProcesso(qint64 pid) {
+// The fields of the process's line in /proc after its program's name
+// (which may hold spaces): the first is the state (the line's third field);
+// empty when the system does not show it.
+QList<QByteArray> CamposDoProcesso(qint64 pid) {
   QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
   if (!f.open(QIODevice::ReadOnly)) return {};
   const QByteArray linha = f.readAll();
-  // The fields after the program's name (which may hold spaces) start with
-  // the third; the start time is the 22nd.
-  const QList<QByteArray> campos = linha.mid(linha.lastIndexOf(')') + 2).split(' ');
+  return linha.mid(linha.lastIndexOf(')') + 2).split(' ');
+}
+
+// When the process started (clock ticks since boot, the line's 22nd
+// field), which tells it from a later process given the same id; "" when
+// the system does not show it.
+QString InicioDoProcesso(const QList<QByteArray>& campos) {
   return campos.size() > 19 ? QString::fromLatin1(campos[19]) : QString();
 }
+QString InicioDoProcesso(qint64 pid) { return InicioDoProcesso(CamposDoProcesso(pid)); }
 
 }  // namespace
 
@@ -207,7 +213,11 @@ bool CopiaEmExecucao(const QString& estacao) {
   if (partes[0] != IdDoBoot()) return false;  // the machine started again since
   // Another user's process answers EPERM: it runs.
   if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
-  const QString inicio = InicioDoProcesso(pid);
+  const QList<QByteArray> campos = CamposDoProcesso(pid);
+  // A process killed or ended stays in the table, answering as above, until
+  // its parent reaps it (a zombie, or dead): nothing of it runs any more.
+  if (!campos.isEmpty() && (campos[0] == "Z" || campos[0] == "X" || campos[0] == "x")) return false;
+  const QString inicio = InicioDoProcesso(campos);
   // A process table hidden from other users cannot tell: it runs.
   return inicio.isEmpty() || inicio == partes[2];
 }
@@ -731,6 +741,11 @@ QString NomeDaNota(const TNotaNomeada& nota) {
   QString nome = QString::fromUtf8("NF-e nº ") + QString::number(nota.numero).rightJustified(9, '0');
   if (!nota.cliente.trimmed().isEmpty()) nome += " - " + nota.cliente.trimmed();
   return nome + " - R$ " + br.toString(nota.valor, 'f', 2);
+}
+
+QString NomeEDesfechoDaNota(const TNotaNomeada& nota) {
+  const QString descricao = nota.descricao.trimmed();
+  return NomeDaNota(nota) + ": " + QString::number(nota.status) + (descricao.isEmpty() ? "" : " - " + descricao);
 }
 
 std::vector<TNotaNomeada> NotasSemDesfechoDaEstacao(TDados& dados, const QString& cnpjEmitente,

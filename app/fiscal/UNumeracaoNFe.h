@@ -82,9 +82,9 @@ QString EstacaoDaCopia(const QString& maquina);
 // The machine's part of a workstation (all of a name without a copy).
 QString MaquinaDaEstacao(const QString& estacao);
 // The copy named by a workstation of this machine still runs: false for a
-// copy of this computer that ended or died (its numbers not yet stored are
-// taken again) and for a name without a copy (a program of before, one per
-// machine). A copy of another computer that shares the host name is
+// copy of this computer that ended or died, a killed one not yet reaped by
+// its parent included (its numbers not yet stored are taken again), and
+// for a name without a copy (a program of before, one per machine). A copy of another computer that shares the host name is
 // always taken as running: only that computer can tell, and until then
 // what it holds is left to it, to the grace and to the control screen.
 // Names without the computer's identity (written by earlier versions) are
@@ -309,6 +309,9 @@ struct TNotaNomeada {
 };
 // "NF-e nº 000000005 - MARIA - R$ 3,00".
 QString NomeDaNota(const TNotaNomeada& nota);
+// The note's name and its outcome or state:
+// "NF-e nº 000000005 - MARIA - R$ 3,00: 100 - Autorizado o uso da NF-e".
+QString NomeEDesfechoDaNota(const TNotaNomeada& nota);
 
 // Notes of the issuer and environment sent by this workstation (`estacao`)
 // or by a copy of this machine that has ended, whose fate is unknown: sent

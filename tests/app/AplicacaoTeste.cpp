@@ -6,12 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QThread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "PostgresTeste.h"
 #include "app/data/UPrimeiroUso.h"
+#include "app/fiscal/UNumeracaoNFe.h"
 
 namespace vizu::teste {
 
@@ -126,6 +133,56 @@ BancoDeTeste::~BancoDeTeste() {
   FDados.reset();
   std::error_code ec;
   std::filesystem::remove_all(FRaiz, ec);
+}
+
+namespace {
+
+// The fields of the process's line in /proc after its program's name.
+QList<QByteArray> CamposDoProcessoTeste(int pid) {
+  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray linha = f.readAll();
+  return linha.mid(linha.lastIndexOf(')') + 2).split(' ');
+}
+
+}  // namespace
+
+CopiaMorta::CopiaMorta(const QString& maquina) {
+  pid = ::fork();
+  if (pid == 0) {
+    for (;;) ::pause();
+  }
+  // This copy's name with the child's process and start: id.boot.pid.start.
+  QStringList partes = InstanciaAtual().split('.');
+  const QList<QByteArray> campos = CamposDoProcessoTeste(pid);
+  if (partes.size() == 4 && campos.size() > 19) {
+    partes[2] = QString::number(pid);
+    partes[3] = QString::fromLatin1(campos[19]);
+  }
+  estacao = maquina.toUpper() + '#' + partes.join('.');
+}
+
+CopiaMorta::~CopiaMorta() {
+  if (pid <= 0) return;
+  ::kill(pid, SIGKILL);
+  Recolher();
+}
+
+void CopiaMorta::Matar() {
+  ::kill(pid, SIGKILL);
+  for (int i = 0; i < 500 && Estado() != 'Z'; ++i) QThread::msleep(10);
+}
+
+void CopiaMorta::Recolher() {
+  if (pid <= 0) return;
+  int estado = 0;
+  ::waitpid(pid, &estado, 0);
+  pid = -pid;
+}
+
+char CopiaMorta::Estado() const {
+  const QList<QByteArray> campos = CamposDoProcessoTeste(pid);
+  return pid > 0 && !campos.isEmpty() && !campos[0].isEmpty() ? campos[0][0] : 0;
 }
 
 }  // namespace vizu::teste

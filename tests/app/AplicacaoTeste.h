@@ -87,4 +87,21 @@ class BancoDeTeste {
   std::unique_ptr<TDados> FDados;
 };
 
+// A copy of the program on this computer killed a moment ago and not yet
+// reaped by its parent: a child process of the test (it only waits), named
+// as the program names its copies (`estacao`, on the machine `maquina`).
+// Matar() kills it and waits until the system shows it a zombie; it is
+// reaped by Recolher() or at the end.
+class CopiaMorta {
+ public:
+  explicit CopiaMorta(const QString& maquina);
+  ~CopiaMorta();
+  void Matar();
+  void Recolher();
+  // The process's state as /proc shows it ('S', 'Z' ...); 0 once reaped.
+  char Estado() const;
+  QString estacao;
+  int pid = 0;
+};
+
 }  // namespace vizu::teste

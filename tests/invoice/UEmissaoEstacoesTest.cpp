@@ -72,7 +72,8 @@ struct TBancoDaEstacao {
 };
 
 // One workstation: emits VIZU_ESTACAO_NOTAS notes as the sale screen does,
-// printing one line per note ("NOTA <cStat> <key>").
+// printing one line per note ("NOTA <cStat> <key>"); every question is
+// answered Yes.
 TEST(EstacaoFilha, Emitir) {
   if (Variavel("VIZU_ESTACAO_BANCO").empty()) GTEST_SKIP() << "só roda como estação de outro teste";
   TBancoDaEstacao banco;
@@ -152,6 +153,11 @@ TEST(EstacaoFilha, Emitir) {
       std::cout << "ERRO " << e.what() << std::endl;
     }
   }
+  // What it told or asked besides the confirmation, one line each
+  // ("MENSAGEM <text>").
+  for (const auto& p : roteiro->pedidos)
+    if (p.mensagem.texto != QString::fromUtf8("CONFIRMA EMISSÃO"))
+      std::cout << "MENSAGEM " << QString(p.mensagem.texto).replace('\n', " | ").toStdString() << std::endl;
   // A workstation that is then killed: it holds its screen (and what the
   // screen holds) until its input closes.
   if (!Variavel("VIZU_ESTACAO_SEGURAR").empty()) {

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -25,6 +29,7 @@
 #include "foundation/util/VIZuUtilDateTime.h"
 #include "foundation/util/VIZuUtilStrings.h"
 #include "invoice/UMontarNFeVenda.h"
+#include "invoice/UNotaPendenteVenda.h"
 #include "invoice/UValoresItem.h"
 #include "invoice/VendaTeste.h"
 #include "webservices/PKITeste.h"
@@ -661,6 +666,39 @@ TEST_F(EmissaoVendaProdutoE2E, ItensComFracaoDeCentavoSaoRecusadosAntesDoEnvioEP
   const autoridade::TRegraQuebrada r = autoridade::PrimeiraRegraQuebrada(xml, agora);
   EXPECT_EQ(r.cStat, 531);
   EXPECT_EQ(r.xMotivo, "Rejeição: Total da BC ICMS difere do somatório dos itens");
+}
+
+// The question after the check before a send, in the real message box:
+// Enter answers No (the sale being sent may be one of those told), and the
+// notices of the notes it told are cleared all the same. A note of the
+// screen's own workstation is not told there: nothing is asked.
+TEST(PerguntaAntesDoEnvio, EnterNaCaixaNaoEnviaENotaDaPropriaEstacaoNaoEhPerguntada) {
+  teste::BancoDeTeste banco;
+  const QString chave(44, '7'), estacao = QStringLiteral("PC-01#a.b.1.2"), outra = QStringLiteral("PC-01#a.b.3.4");
+  TConsulta aviso(banco.dados(), "insert into DesfechoParaAvisar (Estacao, CnpjEmitente, ambiente, numNota, chaveNfe, "
+                                 "Cliente, Valor, Status, descStatus, IdVenda) values (:P0, :P1, '2', 7, :P2, "
+                                 "'MARIA', 3, 100, 'Autorizado o uso da NF-e', 1)");
+  aviso.SetParametro(0, outra);
+  aviso.SetParametro(1, QString::fromLatin1(teste::BancoDeTeste::kCnpj));
+  aviso.SetParametro(2, chave);
+  aviso.Executar();
+  TNotaNomeada nota{1, 7, "MARIA", 3, 100, QString::fromUtf8("Autorizado o uso da NF-e"), chave, outra};
+  QString texto;
+  QTimer::singleShot(0, [&] {
+    auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(caixa, nullptr);
+    texto = caixa->text();
+    QTest::keyClick(caixa, Qt::Key_Return);
+  });
+  EXPECT_FALSE(ConfirmarEnvioAposSaneamento(banco.dados(), {nota}, estacao));
+  EXPECT_TRUE(texto.contains(QString::fromUtf8("NF-e nº 000000007 - MARIA - R$ 3,00: 100 - Autorizado o uso da NF-e")))
+      << texto.toStdString();
+  TConsulta avisos(banco.dados(), "select count(*) as n from DesfechoParaAvisar");
+  avisos.Abrir();
+  EXPECT_EQ(avisos.Inteiro("n"), 0);
+
+  nota.estacao = estacao;
+  EXPECT_TRUE(ConfirmarEnvioAposSaneamento(banco.dados(), {nota}, estacao));
 }
 
 }  // namespace

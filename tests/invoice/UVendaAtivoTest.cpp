@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -43,6 +44,7 @@
 #include "foundation/util/VIZuUtilStrings.h"
 #include "app/fiscal/UTelasFiscais.h"
 #include "app/registries/UCadastro.h"
+#include "app/shell/UMenu.h"
 #include "foundation/fiscal/VIZuDFeUtil.h"
 #include "foundation/fiscal/fscTimeZone.h"
 #include "invoice/UDialogosVenda.h"
@@ -1055,6 +1057,13 @@ class VendaAtivoTelaE2E : public EmissaoVendaAtivoE2E {
     return r;
   }
 
+  // The notices kept for the computer that sent a note.
+  int AvisosGuardados() {
+    TConsulta q(banco_.dados(), "select count(*) as n from DesfechoParaAvisar");
+    q.Abrir();
+    return q.Inteiro("n");
+  }
+
   QPointer<TFVendaAtivo> tela_;
   // What a dialog the screen opens does (the card data's).
   std::function<void(QDialog&)> modal_;
@@ -1432,12 +1441,77 @@ TEST_F(VendaAtivoTelaE2E, NotaRecusadaEmCorrecaoResolvidaEmOutroLugar) {
 
 // The sale's number voided at another workstation while its note waited:
 // the voiding granted settles the row, and the sale goes as a new note.
+// Voided elsewhere while its answer was unknown: a notice was kept for this
+// computer; "Emite" tells it, and told there it is not told again.
 TEST_F(VendaAtivoTelaE2E, NumeroInutilizadoNaoEhANotaDaVenda) {
   SemearClienteECfop();
   teste::RoteiroInstalado roteiro;
   VendaSemResposta(*roteiro);
   ASSERT_EQ(teste::InutilizacaoConcedida(banco_.dados(), 1), 1);
+  EXPECT_EQ(AvisosGuardados(), 1);
   ConferirEmiteComoNotaPropria(*roteiro, "inutilizado");
+  EXPECT_EQ(AvisosGuardados(), 0);
+}
+
+// Copy X of this computer sends a fixed-asset sale; the authority
+// authorises it but the answer is lost, and X is killed, not yet reaped by
+// its parent. The sale typed on this copy's screen: "Emite" settles X's
+// note at once (X has ended) and tells it before anything is sent (number,
+// customer, value, outcome, the warning not to type it again), asking
+// whether the new note goes: No sends nothing, Yes one new note. Told
+// here, no notice is left for the next login.
+TEST_F(VendaAtivoTelaE2E, NotaDeCopiaMortaResolvidaNoEmiteAvisadaAntesDoEnvio) {
+  SemearClienteECfop();
+  teste::RoteiroInstalado roteiro;
+  AbrirTela();
+  DigitarVenda(*roteiro);
+  const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
+  int numero = 0;  // X's note
+  for (const TResultadoModal resposta : {TResultadoModal::Nao, TResultadoModal::Sim}) {
+    SCOPED_TRACE(resposta == TResultadoModal::Sim ? "Sim" : "Nao");
+    ++numero;
+    teste::CopiaMorta x(MaquinaDaEstacao(EstacaoAtual()));
+    TEmissaoVendaAtivo copiaX{nfe_, banco_.dados(), montador_, [this] { Preparar(); }, emitente_, ambiente_};
+    copiaX.Estacao = x.estacao;
+    autoridade::TRoteiro descartar;
+    descartar.Falha = autoridade::TFalha::Descartar;
+    sefaz_->Roteirizar(autoridade::TServico::Autorizacao, descartar);
+    roteiro->respostas = {sim, ok};
+    EXPECT_TRUE(copiaX.BitBtn2Click(VendaAtivo()));
+    sefaz_->LimparRoteiros();
+    ASSERT_EQ(Numeros().back(), std::make_pair(numero, 11));
+    x.Matar();
+    ASSERT_EQ(x.Estado(), 'Z');
+
+    const auto envios = Pedidos(autoridade::TServico::Autorizacao).size();
+    roteiro->pedidos.clear();
+    roteiro->respostas = {sim, QVariant::fromValue(resposta)};
+    tela_->BitBtn2->click();
+    EXPECT_EQ(Numeros()[numero - 1], std::make_pair(numero, 100));
+    ASSERT_EQ(roteiro->pedidos.size(), 2u);
+    EXPECT_EQ(roteiro->pedidos[0].mensagem.texto, QString::fromUtf8("CONFIRMA EMISSÃO"));
+    const TPedidoMensagem& aviso = roteiro->pedidos[1].mensagem;
+    TConsulta linha(banco_.dados(), "select Cliente, Valor from VendaNfe where numNota=:P0");
+    linha.SetParametro(0, numero);
+    linha.Abrir();
+    const QString nome = QString::fromUtf8("NF-e nº %1 - %2 - R$ %3: 100 - ")
+                             .arg(QString::number(numero).rightJustified(9, '0'), linha.Texto("Cliente").trimmed(),
+                                  QLocale(QLocale::Portuguese, QLocale::Brazil).toString(linha.Real("Valor"), 'f', 2));
+    EXPECT_TRUE(aviso.texto.contains(nome)) << nome.toStdString() << "\n" << aviso.texto.toStdString();
+    EXPECT_TRUE(aviso.texto.contains(
+        QString::fromUtf8("Confira a relação de notas antes de digitar qualquer destas vendas novamente.")))
+        << aviso.texto.toStdString();
+    EXPECT_EQ(aviso.botoes, mbSim | mbNao);
+    EXPECT_EQ(AvisosGuardados(), 0);
+    if (resposta == TResultadoModal::Nao) {
+      EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao).size(), envios);
+      EXPECT_EQ(Numeros().size(), 1u);
+      EXPECT_TRUE(tela_->BitBtn2->isEnabled());
+    } else {
+      EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao).size(), envios + 1);
+      EXPECT_EQ(Numeros(), (std::vector<std::pair<int, int>>{{1, 100}, {2, 100}, {3, 100}}));
+    }
+  }
 }
 
 TEST_F(VendaAtivoTelaE2E, DocumentoDigitadoSobreClienteTrocaODestinatarioInteiro) {

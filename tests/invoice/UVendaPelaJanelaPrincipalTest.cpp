@@ -2457,6 +2457,10 @@ class SessaoEncerrada : public VendaPelaJanelaPrincipal {
     EXPECT_TRUE(copia.waitForFinished(120000));
     const QString saida = QString::fromUtf8(copia.readAll());
     EXPECT_EQ(copia.exitCode(), 0) << saida.toStdString();
+    return Mensagens(saida);
+  }
+  // The messages a copy started apart printed ("MENSAGEM <text>").
+  static QStringList Mensagens(const QString& saida) {
     QStringList mensagens;
     for (const QString& linha : saida.split('\n'))
       if (linha.startsWith("MENSAGEM ")) mensagens << linha.mid(9);
@@ -2583,6 +2587,29 @@ class SessaoEncerrada : public VendaPelaJanelaPrincipal {
     q.SetParametro(0, numero);
     q.Abrir();
     return q.Vazia() ? QStringLiteral("<sem linha>") : q.Texto(coluna).trimmed();
+  }
+
+  // Copy X of this computer sends its sale (4 x 10,00) and, once it has its
+  // outcome as the authority left it, is killed.
+  void CopiaMortaComRespostaPerdida(const QStringList& extras = {}) {
+    QProcess& x = SessaoAnterior(QStringList{"VIZU_ESTACAO_SEGURAR=1"} + extras);
+    QByteArray saida;
+    for (int i = 0; i < 600 && !saida.contains("PRONTA"); ++i)
+      if (x.waitForReadyRead(200)) saida += x.readAll();
+    ASSERT_TRUE(saida.contains("PRONTA")) << saida.toStdString();
+    ::kill(static_cast<pid_t>(x.processId()), SIGKILL);
+    ASSERT_TRUE(x.waitForFinished(10000));
+  }
+  // What the check before a send told of note `numero` of another copy
+  // (4 x 10,00 to CLIENTE TESTE LTDA) settled with `desfecho`: its name, its
+  // outcome and the warning not to type the sale again.
+  static void ConferirAvisoAntesDoEnvio(const QString& aviso, int numero, const QString& desfecho) {
+    EXPECT_TRUE(aviso.contains(QString::fromUtf8("NF-e nº %1 - CLIENTE TESTE LTDA - R$ 40,00: %2 - ")
+                                   .arg(QString::number(numero).rightJustified(9, '0'), desfecho)))
+        << aviso.toStdString();
+    EXPECT_TRUE(aviso.contains(
+        QString::fromUtf8("Confira a relação de notas antes de digitar qualquer destas vendas novamente.")))
+        << aviso.toStdString();
   }
 
   std::unique_ptr<QProcess> anterior_;
@@ -2798,10 +2825,11 @@ TEST_F(SessaoEncerrada, NaoConstaDuranteOProcessamentoPerguntadoDeNovoAposACaren
 }
 
 // Two copies on this computer (a terminal server): the first one's answer
-// was lost and it ended; the second then sold, and its recovery before the
-// send settled the first one's note. At the next login here the note is
-// named with its outcome, once; the second copy's own note is not.
-TEST_F(SessaoEncerrada, DesfechoResolvidoPorOutraCopiaAvisadoUmaVezNoLogin) {
+// was lost and it ended; the second then sold, and its check before the
+// send settled the first one's note. The second told it before its own
+// note went (asked, and answered Yes), which tells it on this computer: the
+// next login here names it no more, nor the second copy's own note.
+TEST_F(SessaoEncerrada, DesfechoResolvidoPorOutraCopiaAvisadoNelaAntesDoEnvio) {
   PerderConexaoDepoisDoRecebimento();
   {
     QProcess& a = SessaoAnterior();
@@ -2809,27 +2837,120 @@ TEST_F(SessaoEncerrada, DesfechoResolvidoPorOutraCopiaAvisadoUmaVezNoLogin) {
   }
   ASSERT_EQ(Status(), std::vector<int>{11});
   sefaz_->LimparRoteiros();
+  QStringList mensagens;
   {
     QProcess& b = SessaoAnterior();
     ASSERT_TRUE(b.waitForFinished(120000));
-    const std::string saida = b.readAll().toStdString();
-    ASSERT_EQ(Status(), (std::vector<int>{100, 100})) << saida;
+    const QString saida = QString::fromUtf8(b.readAll());
+    ASSERT_EQ(Status(), (std::vector<int>{100, 100})) << saida.toStdString();
+    mensagens = Mensagens(saida);
   }
   EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), 2);
+  ASSERT_EQ(QueNomeiam(mensagens, 1).size(), 1) << mensagens.join('\n').toStdString();
+  ConferirAvisoAntesDoEnvio(QueNomeiam(mensagens, 1)[0], 1, "100");
+  EXPECT_EQ(Avisos(), 0);
 
   roteiro_->respostas.assign(4, RespostaJanela(TResultadoModal::Ok));
   Entrar();
-  ASSERT_EQ(QueNomeiamANota().size(), 1) << Perguntas().join("\n--\n").toStdString();
-  EXPECT_TRUE(QueNomeiamANota()[0].startsWith("Nota(s) enviada(s) por este computador que tiveram a resposta"))
-      << QueNomeiamANota()[0].toStdString();
-  EXPECT_TRUE(QueNomeiamANota()[0].contains(": 100 - ")) << QueNomeiamANota()[0].toStdString();
+  EXPECT_TRUE(QueNomeiamANota().isEmpty()) << QueNomeiamANota().join('\n').toStdString();
   EXPECT_TRUE(QueNomeiam(2).isEmpty()) << QueNomeiam(2).join('\n').toStdString();
+}
 
-  // Told once: the next login says nothing of it.
+// Two copies on this computer. The person's sale is typed on this copy's
+// sale screen; copy X sends a sale, the authority authorises it but its
+// answer is lost, and X is killed. "Emitir" here: the check before the send
+// settles X's note and tells it before anything is sent (number, customer,
+// value, outcome, and the warning not to type it again), asking whether
+// the new note goes. No: nothing is sent, the sale stays on the screen. Yes:
+// one new note. Told here, neither is told again at the next login.
+TEST_F(SessaoEncerrada, NotaDeCopiaMortaResolvidaNaVendaAvisadaAntesDoEnvio) {
+  Entrar();
+  TFVendaProduto& t = NovaVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  int numero = 0;  // X's note
+  for (const TResultadoModal resposta : {TResultadoModal::Nao, TResultadoModal::Sim}) {
+    SCOPED_TRACE(resposta == TResultadoModal::Sim ? "Sim" : "Nao");
+    ++numero;
+    PerderConexaoDepoisDoRecebimento();
+    ASSERT_NO_FATAL_FAILURE(CopiaMortaComRespostaPerdida());
+    ASSERT_EQ(Coluna(numero, "Status"), "11");
+    sefaz_->LimparRoteiros();
+    const int envios = Pedidos(autoridade::TServico::Autorizacao);
+    roteiro_->pedidos.clear();
+    roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim), RespostaJanela(resposta)};
+    t.BitBtn2->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Coluna(numero, "Status"), "100");
+    ASSERT_EQ(Perguntas().size(), 2) << Perguntas().join("\n--\n").toStdString();
+    EXPECT_EQ(Perguntas()[0], QString::fromUtf8("CONFIRMA EMISSÃO"));
+    ConferirAvisoAntesDoEnvio(Perguntas()[1], numero, "100");
+    EXPECT_EQ(roteiro_->pedidos[1].mensagem.botoes, mbSim | mbNao);
+    EXPECT_EQ(roteiro_->pedidos[1].mensagem.padrao, mbNao);
+    EXPECT_EQ(Avisos(), 0);
+    if (resposta == TResultadoModal::Nao) {
+      EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), envios);
+      EXPECT_EQ(Notas().size(), 1u);
+      ASSERT_TRUE(venda_);
+      EXPECT_TRUE(t.BitBtn2->isEnabled());
+      EXPECT_EQ(t.Itens.size(), 1u);
+    } else {
+      EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), envios + 1);
+      ASSERT_EQ(Notas().size(), 3u);
+      EXPECT_EQ(Coluna(3, "Status"), "100");
+    }
+  }
   roteiro_->pedidos.clear();
   roteiro_->respostas.assign(4, RespostaJanela(TResultadoModal::Ok));
   menu_->SanearNotasDoEmitente();
-  EXPECT_TRUE(QueNomeiamANota().isEmpty()) << QueNomeiamANota().join('\n').toStdString();
+  for (int n : {1, 2, 3}) EXPECT_TRUE(QueNomeiam(n).isEmpty()) << QueNomeiam(n).join('\n').toStdString();
+}
+
+// The sale's note sent without an answer; meanwhile its number was voided
+// elsewhere, or the note was cancelled from another computer, and a notice
+// was kept for this one. "Emitir" tells it (the number voided, or the note
+// cancelled) before the sale goes as a new note, and that clears the
+// notice: told once, on the screen of the person who sent it.
+TEST_F(SessaoEncerrada, NumeroInutilizadoOuNotaCanceladaAvisadosUmaVezNaTela) {
+  Entrar();
+  menu_->VIZuNFe().Dormir = [](std::chrono::milliseconds) {};
+  int numero = 0;
+  for (const char* como : {"inutilizado", "cancelada"}) {
+    SCOPED_TRACE(como);
+    const QString c = QString::fromLatin1(como);
+    autoridade::TRoteiro envio;
+    envio.Repeticoes = 0;
+    envio.Falha = autoridade::TFalha::Desconectar;
+    sefaz_->Roteirizar(autoridade::TServico::Autorizacao, envio);
+    TFVendaProduto& t = NovaVenda();
+    ASSERT_NO_FATAL_FAILURE(Digitar(t));
+    Emitir(t);
+    sefaz_->LimparRoteiros();
+    numero = ProximoNumero() - 1;
+    ASSERT_EQ(Coluna(numero, "Status"), "11");
+    ASSERT_EQ(Coluna(numero, "Enviada"), "1");
+    if (c == "inutilizado") {
+      ASSERT_EQ(teste::InutilizacaoConcedida(banco_.dados(), numero), 1);
+    } else {
+      Exec("update VendaNfe set Status=101, descStatus='Cancelamento de NF-e homologado' where numNota=:P0",
+           {numero});
+      TConsulta id(banco_.dados(), "select id from VendaNfe where numNota=:P0");
+      id.SetParametro(0, numero);
+      id.Abrir();
+      AnotarDesfechoParaQuemEnviou(banco_.dados(), id.Inteiro("id"), "OUTRO#outro.1.2.3", true);
+    }
+    ASSERT_EQ(Avisos(), 1);
+    avisos_.clear();
+    roteiro_->pedidos.clear();
+    roteiro_->respostas = {RespostaJanela(TResultadoModal::Ok), RespostaJanela(TResultadoModal::Sim)};
+    t.BitBtn2->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Perguntas().size(), 2) << Perguntas().join("\n--\n").toStdString();
+    EXPECT_TRUE(Perguntas()[0].contains(QString::number(numero).rightJustified(9, '0')) && Perguntas()[0].contains(c))
+        << Perguntas()[0].toStdString();
+    EXPECT_EQ(Perguntas()[1], QString::fromUtf8("CONFIRMA EMISSÃO"));
+    EXPECT_EQ(Coluna(numero + 1, "Status"), "100");
+    EXPECT_EQ(Avisos(), 0);
+  }
 }
 
 // Another computer's copy sent a note and its answer was lost; that copy
@@ -2907,10 +3028,11 @@ TEST_F(SessaoEncerrada, ReenviaDaNotaDeOutroComputadorRecusadaNoReciboAvisadaAoQ
 
 // Two copies on this computer (a terminal server). Copy A's batch is
 // refused in its receipt, and A is killed before it reads it. Copy B (this
-// one) presses "Emitir": its recovery reads the refusal, and its note takes
-// A's number. The next login on this computer names A's sale with its
-// refusal, once: nobody else ever told it that the sale has no note.
-TEST_F(SessaoEncerrada, RecusaDaCopiaMortaTomadaPelaProximaVendaAvisadaNoLogin) {
+// one) presses "Emitir": its recovery reads the refusal, and tells it
+// before anything is sent (A's sale has no note; its number serves B's);
+// answered Yes, B's note takes A's number. Told there, the next login on
+// this computer does not tell it again.
+TEST_F(SessaoEncerrada, RecusaDaCopiaMortaTomadaPelaProximaVendaAvisadaAntesDoEnvio) {
   Entrar();
   TFVendaProduto& t = NovaVenda();
   ASSERT_NO_FATAL_FAILURE(Digitar(t));
@@ -2921,24 +3043,25 @@ TEST_F(SessaoEncerrada, RecusaDaCopiaMortaTomadaPelaProximaVendaAvisadaNoLogin) 
   mudo.Falha = autoridade::TFalha::Desconectar;
   sefaz_->Roteirizar(autoridade::TServico::RetAutorizacao, mudo);
   sefaz_->Roteirizar(autoridade::TServico::Autorizacao, envio);
-  QProcess& a = SessaoAnterior({"VIZU_ESTACAO_SEGURAR=1", "VIZU_ESTACAO_SEM_ESPERA=1"});
-  QByteArray saida;
-  for (int i = 0; i < 600 && !saida.contains("PRONTA"); ++i)
-    if (a.waitForReadyRead(200)) saida += a.readAll();
-  ASSERT_TRUE(saida.contains("PRONTA")) << saida.toStdString();
-  ::kill(static_cast<pid_t>(a.processId()), SIGKILL);
-  ASSERT_TRUE(a.waitForFinished(10000));
+  ASSERT_NO_FATAL_FAILURE(CopiaMortaComRespostaPerdida({"VIZU_ESTACAO_SEM_ESPERA=1"}));
   ASSERT_EQ(Status(), std::vector<int>{11});
   ASSERT_FALSE(Coluna(1, "Recibo").isEmpty());
   sefaz_->LimparRoteiros();
 
+  roteiro_->pedidos.clear();
+  roteiro_->respostas.push_back(RespostaJanela(TResultadoModal::Sim));  // the question after the check
   Emitir(t);
   // B's note under A's number; A's sale has none.
   ASSERT_EQ(Status(), std::vector<int>{100}) << Perguntas().join("\n--\n").toStdString();
   EXPECT_EQ(Coluna(1, "Status"), "100");
-  EXPECT_EQ(Avisos(), 1);
+  ASSERT_EQ(QueNomeiamANota().size(), 1) << Perguntas().join("\n--\n").toStdString();
+  ConferirAvisoAntesDoEnvio(QueNomeiamANota()[0], 1, "694");
+  EXPECT_EQ(Avisos(), 0);
 
-  NomeadaAquiUmaVez("694");
+  roteiro_->pedidos.clear();
+  roteiro_->respostas.assign(4, RespostaJanela(TResultadoModal::Ok));
+  menu_->SanearNotasDoEmitente();
+  EXPECT_TRUE(QueNomeiamANota().isEmpty()) << QueNomeiamANota().join('\n').toStdString();
 }
 
 // A copy is killed after the authority took its batch (103) and while it

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AplicacaoTeste.h"
 #include "app/PostgresTeste.h"
 #include "app/data/UDados.h"
 #include "app/data/UPrimeiroUso.h"
@@ -336,6 +337,25 @@ TEST(IdentidadeDaCopia, NomeEVidaDaCopia) {
   EXPECT_FALSE(MesmoComputador(estacao, "PC-01#" + outra + ".1.2.3"));
   EXPECT_TRUE(MesmoComputador(estacao, "PC-01#1.2.3"));
   EXPECT_FALSE(MesmoComputador(estacao, "PC-02#" + id + ".1.2.3"));
+}
+
+// A copy killed a moment ago stays in the process table, answering
+// kill(pid, 0) and showing its line in /proc with its start, until its
+// parent reaps it: it has ended all the same, from its death on.
+TEST(IdentidadeDaCopia, CopiaMortaAindaNaoRecolhidaEstaEncerrada) {
+  const QString estacao = EstacaoDaCopia("pc-01");
+  teste::CopiaMorta copia("pc-01");
+  ASSERT_GT(copia.pid, 0);
+  EXPECT_TRUE(CopiaEmExecucao(copia.estacao)) << copia.estacao.toStdString();
+  EXPECT_FALSE(CopiaEncerrada(copia.estacao, estacao));
+  copia.Matar();
+  ASSERT_EQ(copia.Estado(), 'Z');
+  EXPECT_EQ(::kill(copia.pid, 0), 0);
+  EXPECT_FALSE(CopiaEmExecucao(copia.estacao));
+  EXPECT_TRUE(CopiaEncerrada(copia.estacao, estacao));
+  copia.Recolher();
+  EXPECT_FALSE(CopiaEmExecucao(copia.estacao));
+  EXPECT_TRUE(CopiaEncerrada(copia.estacao, estacao));
 }
 
 // This computer's identity, printed by a copy started elsewhere ("ID <id>").
