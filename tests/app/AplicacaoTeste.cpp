@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +40,12 @@ class AmbienteQt : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const kAmbienteQt = ::testing::AddGlobalTestEnvironment(new AmbienteQt);
 
 }  // namespace
+
+void DigitarSobre(QLineEdit* campo, const QString& texto) {
+  campo->setFocus();
+  campo->selectAll();
+  QTest::keyClicks(campo, texto);
+}
 
 QVariant TDialogosRoteiro::Proxima(const QString& tipo) {
   if (respostas.empty()) {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+class QLineEdit;
+
 #include <deque>
 #include <functional>
 #include <memory>
@@ -88,6 +90,9 @@ class BancoDeTeste {
   TVIZuIBGE FIbge;
   std::unique_ptr<TDados> FDados;
 };
+
+// Types `texto` key by key over the field's whole text, the focus in it.
+void DigitarSobre(QLineEdit* campo, const QString& texto);
 
 // What a person may type into a number field of any screen (money, a
 // quantity, a rate), and what each text is read as (none: refused); a count

@@ -95,9 +95,7 @@ TEST_F(TelaAlteraNumero, NumerosDigitadosGravadosComoMostradosOuRecusadosPeloNom
     for (const teste::TValorDigitado& x : teste::ValoresDigitados()) {
       SCOPED_TRACE(c.nome.toStdString() + " <- " + x.digitado);
       const auto antes = Numeros();
-      c.campo->setFocus();
-      c.campo->selectAll();
-      QTest::keyClicks(c.campo, x.digitado);
+      teste::DigitarSobre(c.campo, x.digitado);
       EXPECT_EQ(c.campo->text(), QString::fromUtf8(x.digitado));
       roteiro->pedidos.clear();
       if (const auto valor = x.LidoComo(true)) {

@@ -101,9 +101,7 @@ TEST_F(TelaInutiliza, NumerosDigitadosLidosComoMostradosOuRecusadosPeloNome) {
       SCOPED_TRACE(nome.toStdString() + " <- " + x.digitado);
       tela->Edit4->setText(QStringLiteral("10"));
       tela->Edit5->setText(QStringLiteral("12"));
-      campo->setFocus();
-      campo->selectAll();
-      QTest::keyClicks(campo, x.digitado);
+      teste::DigitarSobre(campo, x.digitado);
       EXPECT_EQ(campo->text(), QString::fromUtf8(x.digitado));
       roteiro->pedidos.clear();
       roteiro->respostas = {x.LidoComo(true) ? QVariant::fromValue(TResultadoModal::Nao) : kOkInut};

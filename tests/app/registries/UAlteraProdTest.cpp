@@ -205,9 +205,7 @@ TEST_F(AlteraProd, NumerosDigitadosGravadosComoMostradosOuRecusadosPeloNome) {
         f->AlterarLinha();
       }
       MostrarCampo(c.campo);
-      c.campo->setFocus();
-      c.campo->selectAll();
-      QTest::keyClicks(c.campo, x.digitado);
+      teste::DigitarSobre(c.campo, x.digitado);
       EXPECT_EQ(c.campo->text(), x.digitado);
       roteiro_->respostas = valor ? std::deque<QVariant>{SimProd(), OkProd()} : std::deque<QVariant>{OkProd()};
       if (c.produto) {

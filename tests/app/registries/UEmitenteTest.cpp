@@ -334,9 +334,7 @@ TEST_F(EmitenteTela, FoneDeOnzeDigitosDaConsultaOuDigitadoGravadoInteiro) {
     SCOPED_TRACE(x.digitado);
     roteiro_->pedidos.clear();
     tela_->DataSetEdit1->trigger();
-    tela_->DBEdit10->setFocus();
-    tela_->DBEdit10->selectAll();
-    QTest::keyClicks(tela_->DBEdit10, x.digitado);
+    teste::DigitarSobre(tela_->DBEdit10, x.digitado);
     EXPECT_EQ(tela_->DBEdit10->text(), x.gravado);
     roteiro_->respostas = {QVariant::fromValue(TResultadoModal::Ok)};
     tela_->DataSetPost1->trigger();

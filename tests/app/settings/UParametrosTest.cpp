@@ -192,9 +192,7 @@ TEST(NumerosDasConfiguracoes, DigitadosGravadosComoMostradosOuRecusadosPeloNome)
     TConsulta q(banco.dados(), "select Serie from ControleSerieNfe");
     q.Abrir();
     const int antes = q.Inteiro("Serie");
-    serie.edtSerie->setFocus();
-    serie.edtSerie->selectAll();
-    QTest::keyClicks(serie.edtSerie, x.digitado);
+    teste::DigitarSobre(serie.edtSerie, x.digitado);
     EXPECT_EQ(serie.edtSerie->text(), QString::fromUtf8(x.digitado));
     roteiro->pedidos.clear();
     roteiro->respostas = {sim, ok};
