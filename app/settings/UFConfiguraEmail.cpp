@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSaveFile>
 #include <QTableWidget>
 #include <QVBoxLayout>
