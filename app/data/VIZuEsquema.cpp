@@ -32,7 +32,11 @@ std::vector<TTabela> Montar() {
       {"Emitente",
        {Id("Codigo"), Txt("Nome", 50), Txt("Cnpj", 14), Txt("IE", 30), Txt("Fantasia", 30), Txt("Endereco", 40),
         Txt("Numero", 6), Txt("Bairro", 35), Txt("Municipio", 35), Int("CodMunicipio"), Txt("UF", 2),
-        Txt("Cep", 8), Int("CPais"), Txt("Pais", 20), Txt("Fone", 10), Txt("UF_WEB", 2), Txt("Ambiente", 1),
+        Txt("Cep", 8), Int("CPais"), Txt("Pais", 20),
+        // area code and number as the note's phone takes them, 6 to 14 digits
+        // (a mobile number has 11; ten before version 8)
+        {.nome = "Fone", .tipo = T::Texto, .largura = 14, .alargadaEm = 8, .larguraAnterior = 10},
+        Txt("UF_WEB", 2), Txt("Ambiente", 1),
         Txt("SerirCert", 60), Txt("VisualizaDANFE", 1), Int("NViasDANFE"), Int("NumeroNFProd"),
         Int("NumeroNFHomolg"), Txt("Obs", 30), Txt("Campo_1", 40), Int("Campo_2"), Txt("FonteInforma", 10),
         Txt("IdCSC", 6), Txt("CSC", 36), Txt("tipoCertificado", 2)}},
@@ -385,6 +389,7 @@ const std::vector<TMigracao>& MigracoesPadrao() {
          Executar(db, "UPDATE VendaNfe SET AvisoDesfecho = 0 WHERE AvisoDesfecho = 1");
          Executar(db, "CREATE INDEX DesfechoParaAvisar_Nota ON DesfechoParaAvisar (Estacao, chaveNfe)");
        }},
+      {8, [](QSqlDatabase& db, TMotorBanco motor) { AlargarColunas(db, motor, 8); }},
   };
   return migracoes;
 }

@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -19,6 +18,7 @@
 #include <stdexcept>
 
 #include "app/data/UDados.h"
+#include "app/shell/UCamposTela.h"
 #include "app/shell/UFiltroTeclado.h"
 #include "app/shell/UFuncoes.h"
 #include "danfe/VIZuNFeDANFEFR.h"
@@ -32,13 +32,6 @@ namespace {
 
 void Informacao(const QString& texto) {
   MensagemDialogo(texto, mbOk, QStringLiteral(" INFORMAÇÃO"), TTipoDialogo::Informacao);
-}
-
-int Inteiro(const QString& texto) {
-  bool ok = false;
-  const int v = texto.trimmed().toInt(&ok);
-  if (!ok) throw std::invalid_argument("'" + texto.toStdString() + "' não é um valor inteiro válido");
-  return v;
 }
 
 }  // namespace
@@ -61,8 +54,10 @@ TFAlteraNFE::TFAlteraNFE(TContextoFiscal contexto, QWidget* pai) : QWidget(pai),
     atual = new QLabel(g);
     gl->addWidget(atual, 0, 1);
     gl->addWidget(new QLabel(QStringLiteral("Próximo"), g), 1, 0);
+    // Every character typed stays; the number is read as shown ("1.500" is
+    // fifteen hundred, "2.5" refused naming the field, never made 25).
     proximo = new QLineEdit(g);
-    proximo->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), proximo));
+    proximo->setAccessibleName(QStringLiteral("Próximo (") + titulo + ")");
     gl->addWidget(proximo, 1, 1);
     l->addWidget(g);
   };
@@ -89,7 +84,7 @@ void TFAlteraNFE::Alterar(QLineEdit* edit, const char* coluna) {
   if (edit->text().isEmpty()) return;
   TConsulta& p = FContexto.dados.QProcessa;
   p.SetSQL(QStringLiteral("Update Emitente set %1=:P0\nWhere Codigo=:P1").arg(QLatin1String(coluna)));
-  p.SetParametro(0, Inteiro(edit->text()));
+  p.SetParametro(0, LerQuantidadeInteiraTela(edit->text(), edit->accessibleName()));
   p.SetParametro(1, FContexto.codigoEmitente().trimmed().toInt());
   p.Executar();
   ReabrirEmitente();
@@ -100,6 +95,12 @@ bool TFAlteraNFE::Confirmar() {
   if (Edit1->text().isEmpty() && Edit2->text().isEmpty()) {
     Informacao(QStringLiteral("NÚMERO DE NF-E INCORRETO"));
     return false;
+  }
+  // Both numbers are read before either is stored: one refused stores none.
+  for (QLineEdit* e : {Edit1, Edit2}) {
+    if (!e->text().isEmpty() && !ValorAceito(e, e->accessibleName(), Informacao, LerQuantidadeInteiraTela)) {
+      return false;
+    }
   }
   if (!MsgConfirma(QStringLiteral("CONFIRMA ALTERAÇÃO"))) return false;
   const bool ok = ExecutarComando([this] {

@@ -38,12 +38,8 @@ void Informacao(const QString& texto) {
   MensagemDialogo(texto, mbOk, QStringLiteral(" INFORMAÇÃO"), TTipoDialogo::Informacao);
 }
 
-int Inteiro(const QString& texto) {
-  bool ok = false;
-  const int v = texto.trimmed().toInt(&ok);
-  if (!ok) throw std::invalid_argument("'" + texto.toStdString() + "' não é um valor inteiro válido");
-  return v;
-}
+// A whole number of the screen, read as shown and refused naming its field.
+int Inteiro(const QString& texto, const QString& campo) { return LerQuantidadeInteiraTela(texto, campo); }
 
 QString SoDigitos(const std::string& texto) {
   QString r;
@@ -192,6 +188,12 @@ bool TFInutiliza::Confirmar() {
     Informacao(QStringLiteral("JUSTIFICATIVA INDEVIDA"));
     return false;
   }
+  // The numbers as shown, before anything is asked or sent: "2.5" is refused
+  // naming its field, never sent as 25.
+  if (!ValorAceito(Edit4, QStringLiteral("Número Inicial"), Informacao, LerQuantidadeInteiraTela) ||
+      !ValorAceito(Edit5, QStringLiteral("Número Final"), Informacao, LerQuantidadeInteiraTela)) {
+    return false;
+  }
   if (!MsgConfirma(QStringLiteral("CONFIRMA INFORMAÇÃO"))) return false;
   // The status window lets clicks through while the authority answers.
   const TAcoesDesligadas desligadas{BitBtn1, Image1, ComboBox1, Edit4, Edit5, Edit6};
@@ -207,11 +209,11 @@ bool TFInutiliza::Confirmar() {
 void TFInutiliza::Inutilizar() {
   ReabrirEmitente("Select * from Emitente where codigo=:P0");
   PrepararComponente(FContexto);
-  const int ano = Inteiro(ComboBox1->currentText());
-  const int modelo = Inteiro(Edit2->text());
-  const int serie = Inteiro(Edit3->text());
-  const int inicial = Inteiro(Edit4->text());
-  const int final_ = Inteiro(Edit5->text());
+  const int ano = Inteiro(ComboBox1->currentText(), QStringLiteral("Ano"));
+  const int modelo = Inteiro(Edit2->text(), QStringLiteral("Modelo"));
+  const int serie = Inteiro(Edit3->text(), QStringLiteral("Série"));
+  const int inicial = Inteiro(Edit4->text(), QStringLiteral("Número Inicial"));
+  const int final_ = Inteiro(Edit5->text(), QStringLiteral("Número Final"));
   TVIZuNFe& nfe = FContexto.nfe;
   // A 563 with no proof held here: the range is voided at the authority
   // (the reply of the request it granted was lost), its protocol unknown.

@@ -141,7 +141,7 @@ const QStringList kOrigem = {
 using comum::Aviso;
 using comum::Sucesso;
 
-// A rate typed with the decimal comma; empty is 0 only where `vazioZero`.
+// A number read from the screen's own texts (the supplier note's values).
 double Numero(const QString& texto) {
   try {
     return LerNumeroTela(texto);
@@ -150,9 +150,46 @@ double Numero(const QString& texto) {
   }
 }
 
-QVariant NumeroOuNulo(const QString& texto) {
-  if (texto.trimmed().isEmpty()) return QVariant();
-  return Numero(texto);
+// A number field is told by the words of its label, kept as its accessible
+// name: every refusal names it.
+QLineEdit* Nomeado(QLineEdit* e, const QString& nome) {
+  e->setAccessibleName(nome);
+  return e;
+}
+
+// What a number field holds as shown: empty is no number (stored null, as a
+// row without one was loaded), else read by the one reader naming the field.
+QVariant ValorDe(const QLineEdit* e) {
+  if (e->text().trimmed().isEmpty()) return QVariant();
+  try {
+    return LerValorTela(e->text(), e->accessibleName());
+  } catch (const std::invalid_argument& erro) {
+    throw EVIZuDados(erro.what());
+  }
+}
+
+QVariant InteiroDe(const QLineEdit* e) {
+  if (e->text().trimmed().isEmpty()) return QVariant(QMetaType::fromType<int>());
+  try {
+    return LerQuantidadeInteiraTela(e->text(), e->accessibleName());
+  } catch (const std::invalid_argument& erro) {
+    throw EVIZuDados(erro.what());
+  }
+}
+
+// Before anything is stored: each number field with text is a number as it
+// shows (a whole one for `inteiros`), or the person is told which field, its
+// page shown and the focus in it, and false comes back.
+bool NumerosAceitos(std::initializer_list<QLineEdit*> decimais, std::initializer_list<QLineEdit*> inteiros = {}) {
+  for (QLineEdit* e : decimais) {
+    if (!e->text().trimmed().isEmpty() && !ValorAceito(e, e->accessibleName(), Aviso)) return false;
+  }
+  for (QLineEdit* e : inteiros) {
+    if (!e->text().trimmed().isEmpty() && !ValorAceito(e, e->accessibleName(), Aviso, LerQuantidadeInteiraTela)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 QString TextoNumero(const QVariant& v) {
@@ -280,13 +317,13 @@ void TFAlteraProd::Montar() {
   campo(fg, "COD. PRODUTO  ANP  ", "Cod_Anp");
   campo(fg, "UF ", "UFCombustivel");
   campo(fg, "UN Tributária", "UnTrib")->setProperty("somenteLeitura", true);
-  campo(fg, "Peso líquido", "PesoL");
+  Nomeado(campo(fg, "Peso líquido", "PesoL"), "Peso líquido");
   auto* grupo = new QGroupBox("Grupo Combustível (Exclusivo para Código ANP 210203001)   ", glp);
   auto* fc = new QFormLayout(grupo);
-  campo(fc, "% do GLP", "pGLP");
-  campo(fc, "% de Gás Nacional", "pGNn");
-  campo(fc, "% de Gas Importado", "pGNi");
-  campo(fc, "Valor de Partida  *", "vPart");
+  Nomeado(campo(fc, "% do GLP", "pGLP"), "% do GLP");
+  Nomeado(campo(fc, "% de Gás Nacional", "pGNn"), "% de Gás Nacional");
+  Nomeado(campo(fc, "% de Gas Importado", "pGNi"), "% de Gas Importado");
+  Nomeado(campo(fc, "Valor de Partida  *", "vPart"), "Valor de Partida");
   fc->addRow(new QLabel("(*) Deve ser informado neste campo o valor por quilograma sem ICMS.       "));
   fc->addRow(new QLabel("Nota técnica 2016.002(versão 1.10 abril/2017) página 13     "));
   auto* forn = new QGroupBox("Dados da NF-e do Fornecedor   ", grupo);
@@ -314,7 +351,7 @@ void TFAlteraProd::Montar() {
   AbasDados->addTab(glp, "   GLP   ");
   auto* agua = new QWidget;
   auto* fa = new QFormLayout(agua);
-  campo(fa, "Valor da Pauta fiscal", "ICMS_Pauta");
+  Nomeado(campo(fa, "Valor da Pauta fiscal", "ICMS_Pauta"), "Valor da Pauta fiscal");
   AbasDados->addTab(agua, " Água");
   AbasDados->addTab(new QWidget, "Medicamentos");
   AbasDados->addTab(new QWidget, "Rastreamento");
@@ -389,19 +426,21 @@ void TFAlteraProd::Montar() {
   MaskEdit1 = edit(icms, "MaskEdit1");
   MaskEdit1->setInputMask("0.000;_");
   Edit1 = Digitos(edit(icms, "Edit1"), "0-9");
-  Edit2 = Digitos(edit(icms, "Edit2"), "0-9,");
-  Edit3 = Digitos(edit(icms, "Edit3"), "0-9,");
+  // The number fields keep every character typed: "18.5" is refused naming
+  // the field, where a filter without "." made it 185.
+  Edit2 = Nomeado(edit(icms, "Edit2"), "Percentual de Venda No Estado");
+  Edit3 = Nomeado(edit(icms, "Edit3"), "Percentual de Venda Fora Estado");
   Edit10 = edit(icms, "Edit10");
   Edit10->setMaxLength(1);
-  Edit11 = edit(icms, "Edit11");
-  Edit12 = edit(icms, "Edit12");
+  Edit11 = Nomeado(edit(icms, "Edit11"), "% B. Cálculo");
+  Edit12 = Nomeado(edit(icms, "Edit12"), "Cod. Receita");
   Edit13 = edit(icms, "Edit13");
   Edit13->hide();
-  edpFCP = edit(icms, "pFCP");
-  edpST = edit(icms, "pST");
-  edRetido = edit(icms, "vPERCICMSRETST");
-  edDestinatario = edit(icms, "VPERCICMSDESTST");
-  edAdRem = edit(icms, "ad_rem");
+  edpFCP = Nomeado(edit(icms, "pFCP"), "% FCP");
+  edpST = Nomeado(edit(icms, "pST"), "Alíquota Total");
+  edRetido = Nomeado(edit(icms, "vPERCICMSRETST"), "% ICMS Retido");
+  edDestinatario = Nomeado(edit(icms, "VPERCICMSDESTST"), "% ICMS Destinatário");
+  edAdRem = Nomeado(edit(icms, "ad_rem"), "Alíquota Ad rem");
   cbCSTIcms = lista(icms, "cbCSTIcms", kCSTIcms, 2, Edit1);
   cbCSOSNIcms = lista(icms, "cbCSOSNIcms", kCSOSN, 3, Edit1);
   cbModBaseCalIcms = lista(icms, "cbModBaseCalIcms", kModBC, 1, Edit10);
@@ -437,7 +476,7 @@ void TFAlteraProd::Montar() {
   auto* pis = new QWidget;
   auto* fp = new QFormLayout(pis);
   Edit4 = Digitos(edit(pis, "Edit4"), "0-9");
-  Edit5 = Digitos(edit(pis, "Edit5"), "0-9,");
+  Edit5 = Nomeado(edit(pis, "Edit5"), "ALIQUOTA do PIS");
   cbCstPis = lista(pis, "cbCstPis", kCstPisCofins, 2, Edit4);
   fp->addRow("CST ", Edit4);
   fp->addRow("", cbCstPis);
@@ -446,7 +485,7 @@ void TFAlteraProd::Montar() {
   auto* cof = new QWidget;
   auto* fco = new QFormLayout(cof);
   Edit6 = Digitos(edit(cof, "Edit6"), "0-9");
-  Edit7 = Digitos(edit(cof, "Edit7"), "0-9,");
+  Edit7 = Nomeado(edit(cof, "Edit7"), "ALIQUOTA do COFINS");
   cbCstCifins = lista(cof, "cbCstCifins", kCstPisCofins, 2, Edit6);
   fco->addRow("CST ", Edit6);
   fco->addRow("", cbCstCifins);
@@ -455,12 +494,12 @@ void TFAlteraProd::Montar() {
   auto* ipi = new QWidget;
   auto* fip = new QFormLayout(ipi);
   Edit8 = Digitos(edit(ipi, "Edit8"), "0-9");
-  Edit9 = Digitos(edit(ipi, "Edit9"), "0-9,");
+  Edit9 = Nomeado(edit(ipi, "Edit9"), "ALIQUOTA do IPI");
   edCEnqIpi = Digitos(edit(ipi, "edCEnqIpi"), "0-9,");
   edCEnqIpi->setMaxLength(3);
   edSelo = edit(ipi, "CodSeloIPI");
   edSelo->setMaxLength(10);
-  edQtdeSelo = Digitos(edit(ipi, "QtdeSeloIPI"), "0-9");
+  edQtdeSelo = Nomeado(edit(ipi, "QtdeSeloIPI"), "Qtde Selo");
   cbCstIPI = lista(ipi, "cbCstIPI", kCstIPI, 2, Edit8);
   fip->addRow("CST ", Edit8);
   fip->addRow("", cbCstIPI);
@@ -523,13 +562,12 @@ void TFAlteraProd::CancelarProduto() {
 
 void TFAlteraProd::GravarProduto() {
   auto texto = [this](const char* c) { return CampoProduto(c)->text().trimmed(); };
-  double pauta = 0;
-  try {
-    pauta = texto("ICMS_Pauta").isEmpty() ? 0 : Numero(texto("ICMS_Pauta"));
-  } catch (const EVIZuDados& e) {
-    Aviso(QString::fromUtf8(e.what()));
+  const QStringList numericos = {"PesoL", "pGLP", "pGNn", "pGNi", "vPart", "ICMS_Pauta"};
+  if (!NumerosAceitos({CampoProduto("PesoL"), CampoProduto("pGLP"), CampoProduto("pGNn"), CampoProduto("pGNi"),
+                       CampoProduto("vPart"), CampoProduto("ICMS_Pauta")})) {
     return;
   }
+  const double pauta = ValorDe(CampoProduto("ICMS_Pauta")).toDouble();
   if (pauta != 0 && !(pauta > FProduto.value("Preco").toDouble())) {
     Aviso("O valor da pauta fiscal não pode ser MENOR ou IGUAL ao preço de VendaOperação CANCELADA");
     CancelarProduto();
@@ -550,13 +588,12 @@ void TFAlteraProd::GravarProduto() {
   for (const char* c : {"pGLP", "pGNi", "pGNn"}) {
     if (texto(c).isEmpty()) CampoProduto(c)->setText("0");
   }
-  const QStringList numericos = {"PesoL", "pGLP", "pGNn", "pGNi", "vPart", "ICMS_Pauta"};
   QStringList sets;
   QVariantList valores;
   try {
     for (const auto& [c, e] : FCamposProduto) {
       sets << c + "=:P" + QString::number(valores.size());
-      valores << (numericos.contains(c) ? NumeroOuNulo(e->text()) : QVariant(e->text()));
+      valores << (numericos.contains(c) ? ValorDe(e) : QVariant(e->text()));
     }
     TConsulta& q = FDados.QProcessa;
     q.SetSQL("update produtos set " + sets.join(',') + " where Codigo=:P" + QString::number(valores.size()));
@@ -733,26 +770,27 @@ QVariantMap TFAlteraProd::ValoresDoPainel(bool novaLinha) const {
   QVariantMap v;
   v.insert("Cfop", MaskEdit1->text());
   v.insert("Cst_Icms", "CST" + Edit1->text().trimmed());
-  v.insert("Aliq_Icms", Numero(Edit2->text()));
-  v.insert("Aliq_IcmsFE", Numero(Edit3->text()));
+  v.insert("Aliq_Icms", ValorDe(Edit2));
+  v.insert("Aliq_IcmsFE", ValorDe(Edit3));
   v.insert("Cst_Pis", "pis" + Edit4->text().trimmed());
-  v.insert("Aliq_Pis", Numero(Edit5->text()));
+  v.insert("Aliq_Pis", ValorDe(Edit5));
   v.insert("Cst_Cofins", "cof" + Edit6->text().trimmed());
-  v.insert("Aliq_Cofins", Numero(Edit7->text()));
+  v.insert("Aliq_Cofins", ValorDe(Edit7));
   v.insert("Cst_IPI", "ipi" + Edit8->text().trimmed());
-  v.insert("Aliq_IPI", Numero(Edit9->text()));
-  v.insert("vBCIcms", Numero(Edit11->text()));
+  v.insert("Aliq_IPI", ValorDe(Edit9));
+  v.insert("vBCIcms", ValorDe(Edit11));
   v.insert("ModBCIcms", Edit10->text().trimmed());
-  v.insert("codReceita", static_cast<int>(Numero(Edit12->text())));
+  // a row without a revenue code keeps none
+  v.insert("codReceita", InteiroDe(Edit12));
   if (novaLinha && Regime() == "1") v.insert("RegimeTributacao", "1");
   if (!edCEnqIpi->text().isEmpty()) v.insert("cEnqIPI", edCEnqIpi->text());
-  v.insert("pFCP", NumeroOuNulo(edpFCP->text()));
-  v.insert("pST", NumeroOuNulo(edpST->text()));
-  v.insert("vPERCICMSRETST", NumeroOuNulo(edRetido->text()));
-  v.insert("VPERCICMSDESTST", NumeroOuNulo(edDestinatario->text()));
-  v.insert("ad_rem", NumeroOuNulo(edAdRem->text()));
+  v.insert("pFCP", ValorDe(edpFCP));
+  v.insert("pST", ValorDe(edpST));
+  v.insert("vPERCICMSRETST", ValorDe(edRetido));
+  v.insert("VPERCICMSDESTST", ValorDe(edDestinatario));
+  v.insert("ad_rem", ValorDe(edAdRem));
   v.insert("CodSeloIPI", edSelo->text());
-  v.insert("QtdeSeloIPI", edQtdeSelo->text().isEmpty() ? QVariant() : QVariant(edQtdeSelo->text().toInt()));
+  v.insert("QtdeSeloIPI", InteiroDe(edQtdeSelo));
   return v;
 }
 
@@ -802,6 +840,10 @@ void TFAlteraProd::ConfirmaLinha() {
   const QString regime = Regime();
   if ((regime == "0" && Edit1->text().size() != 2) || (regime == "1" && Edit1->text().size() != 3)) {
     Aviso("CST do Icms diverge do tipo de enquadramento do emitente\rconfirme se \"normal\" ou \"simples Nacional\"");
+    return;
+  }
+  if (!NumerosAceitos({Edit2, Edit3, Edit11, edpFCP, edpST, edRetido, edDestinatario, edAdRem, Edit5, Edit7, Edit9},
+                      {Edit12, edQtdeSelo})) {
     return;
   }
   QVariantMap valores;

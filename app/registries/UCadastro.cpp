@@ -156,8 +156,10 @@ void TFCadastro::Montar() {
       w = m;
     } else {
       auto* e = new QLineEdit(PaginaCadastro);
-      QString aceita = c.aceita;
-      if (aceita.isEmpty() && c.tipo == TCampoCadastro::Tipo::Decimal) aceita = "0-9,";
+      // A decimal field keeps every character typed: the one reader takes
+      // "1.500,25" and "18,5" and refuses "18.5" naming the field, where a
+      // filter without "." would have stored 185.
+      const QString& aceita = c.aceita;
       LimitarDigitacao(e, maximo, aceita.isEmpty() ? QString() : "[" + aceita + "]");
       w = e;
     }
@@ -255,7 +257,7 @@ QVariant TFCadastro::Valor(const QString& coluna) const {
     if (c.tipo != TCampoCadastro::Tipo::Decimal) return t;
     if (t.trimmed().isEmpty()) return QVariant();
     try {
-      return LerNumeroTela(t, c.rotulo);
+      return LerValorTela(t, c.rotulo);
     } catch (const std::invalid_argument& e) {
       throw EVIZuDados(e.what());
     }
@@ -420,6 +422,18 @@ void TFCadastro::Gravar() {
   if (q.Executar() == 0) throw EVIZuDados("Registro não encontrado.");
 }
 
+bool TFCadastro::DecimaisAceitos(const std::function<double(const QString&, const QString&)>& ler) {
+  for (const TCampoCadastro& c : FDef.campos) {
+    auto* e = qobject_cast<QLineEdit*>(Campo(c.coluna));
+    if (c.tipo != TCampoCadastro::Tipo::Decimal || e == nullptr || e->text().trimmed().isEmpty()) continue;
+    const auto avisar = [](const QString& m) { MensagemDialogo(m, mbOk, "Atenção", TTipoDialogo::Aviso); };
+    if (!ValorAceito(e, c.rotulo.trimmed(), avisar, [&](const QString& t, const QString& n) { ler(t, n); })) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool TFCadastro::Confirmar() {
   if (!EmEdicao()) return false;
   // the leave rules of the field being edited run first
@@ -428,7 +442,12 @@ bool TFCadastro::Confirmar() {
       if (Campo(c.coluna) == f && c.aoSair) c.aoSair(*this);
     }
   }
+  // Every decimal typed is a number as shown, or the person is told which
+  // field holds what is not, and nothing is stored. A negative is refused
+  // after the registry's own checks, which may say it in their words.
+  if (!DecimaisAceitos(LerNumeroTela)) return false;
   if (FDef.validar && !FDef.validar(*this)) return false;
+  if (!DecimaisAceitos(LerValorTela)) return false;
   if (!FDef.perguntaGravar.isEmpty() && !MsgConfirma(FDef.perguntaGravar)) return false;
   try {
     Gravar();

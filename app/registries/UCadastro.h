@@ -156,6 +156,9 @@ class TFCadastro : public QWidget {
   void PreencherGrade();
   void Avisar(const TAvisoCadastro& aviso, const QString& complemento = {});
   void Gravar();  // throws on a database failure
+  // Each decimal field with text is read by `ler`; the first refused is told
+  // naming the field, which gets the focus. False when one was refused.
+  bool DecimaisAceitos(const std::function<double(const QString&, const QString&)>& ler);
 
   TDados& FDados;
   TConsulta& FConsulta;

@@ -17,7 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QUrl>
@@ -28,6 +28,7 @@
 #include <stdexcept>
 
 #include "app/data/UDados.h"
+#include "app/shell/UCamposTela.h"
 #include "app/shell/UFiltroTeclado.h"
 #include "app/shell/UFuncoes.h"
 #include "foundation/base/VIZuRecursos.h"
@@ -141,7 +142,13 @@ int ConsultarCodigoMunicipio(const TServicosConsulta& servicos, TDados& dados, c
 
 namespace {
 
-// Columns that the fields show; the width limits what can be typed.
+// The issuer's phone as the note's `fone` takes it: area code and number,
+// 6 to 14 digits (a mobile number of 11 included).
+constexpr int kDigitosFoneMin = 6;
+constexpr int kDigitosFoneMax = 14;
+
+// Columns that the fields show; the width limits what can be typed, never a
+// value the program places (the row read, the CNPJ look-up's reply).
 struct TCampoTela {
   const char* coluna;
   QLineEdit* TFEmitente::*campo;
@@ -153,7 +160,7 @@ const TCampoTela kCamposTela[] = {
     {"Fantasia", &TFEmitente::DBEdit2, 30},    {"Endereco", &TFEmitente::DBEdit3, 40},
     {"Numero", &TFEmitente::DBEdit4, 6},       {"Bairro", &TFEmitente::DBEdit5, 35},
     {"Municipio", &TFEmitente::DBEdit6, 35},   {"UF", &TFEmitente::DBEdit7, 2},
-    {"Cep", &TFEmitente::DBEdit9, 8},          {"Fone", &TFEmitente::DBEdit10, 10},
+    {"Cep", &TFEmitente::DBEdit9, 8},          {"Fone", &TFEmitente::DBEdit10, kDigitosFoneMax},
     {"CodMunicipio", &TFEmitente::DBEdit8, 7}, {"IE", &TFEmitente::DBEdit12, 30},
     {"Campo_1", &TFEmitente::DBEdit13, 40},    {"FonteInforma", &TFEmitente::DBEdit14, 10},
     {"tipoCertificado", &TFEmitente::DBEdit16, 2},
@@ -227,14 +234,16 @@ void TFEmitente::Montar() {
   cad->addLayout(grade);
   for (const TCampoTela& c : kCamposTela) {
     auto* e = new QLineEdit(TabCadastro);
-    e->setMaxLength(c.largura);
     e->setObjectName(QString::fromLatin1(c.coluna));
     this->*c.campo = e;
     FCampos.insert(QString::fromLatin1(c.coluna), e);
   }
-  const auto digitos = new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this);
-  for (QLineEdit* e : {DBEdit11, DBEdit12, DBEdit9, DBEdit10, DBEdit8}) e->setValidator(digitos);
-  DBEdit16->setValidator(new QRegularExpressionValidator(QRegularExpression("[A13]*"), this));
+  // Codes of digits only (the screen's notes say so); the limits bind typing.
+  for (const TCampoTela& c : kCamposTela) {
+    QLineEdit* e = this->*c.campo;
+    const bool digitos = e == DBEdit11 || e == DBEdit12 || e == DBEdit9 || e == DBEdit10 || e == DBEdit8;
+    LimitarDigitacao(e, c.largura, digitos ? QStringLiteral("[0-9]") : e == DBEdit16 ? QStringLiteral("[A13]") : "");
+  }
   DBEdit16->hide();
   DBEdit13->setReadOnly(true);
 
@@ -432,7 +441,9 @@ void TFEmitente::DataSetPost1Execute() {
       {!digitos.isEmpty(), digitos, DBEdit11},
       {Valor("IE").isEmpty(), "INSCRIÇÃO ESTADUAL INVÁLIDA", DBEdit12},
       {Valor("Cep").size() != 8, "CEP INVÁLIDO", DBEdit9},
-      {Valor("Fone").size() != 10, "FONE INVÁLIDO", DBEdit10},
+      {Valor("Fone").size() < kDigitosFoneMin || Valor("Fone").size() > kDigitosFoneMax ||
+           !QRegularExpression("^[0-9]*$").match(Valor("Fone")).hasMatch(),
+       "FONE INVÁLIDO", DBEdit10},
       {FEstado == TEstadoRegistro::Inserindo && (ComboBox1->currentIndex() < 0 || ComboBox1->currentText().isEmpty()),
        "REGIME DE TRIBUTÇÃO INVÁLIDO", ComboBox1},
       {cbFonteInforma->currentText().isEmpty(), "FONTE INFORMAÇÃO CÁLCULO IMPOSTO INVÁLIDO", cbFonteInforma},

@@ -77,7 +77,8 @@ TCampoCadastro CampoCodigo(const QString& rotulo, const QString& coluna, const Q
 }
 
 bool ValidarItem(TFCadastro& f) {
-  auto vazio = [&](const char* c) { return f.Valor(c).toString().trimmed().isEmpty(); };
+  // the text shown: a negative rate is refused after these checks, by name
+  auto vazio = [&](const char* c) { return f.TextoCampo(c).trimmed().isEmpty(); };
   if (vazio("CodInterno")) return Rejeita(f, "Necessário informar o código", "CodInterno"), false;
   if (vazio("NCM")) return Rejeita(f, "NCM INVÁLIDO", "NCM"), false;
   if (vazio("Descricao")) return Rejeita(f, "DESCRIÇÃO DO PRODUTO INVÁLIDA", "Descricao"), false;
@@ -127,7 +128,7 @@ TDefinicaoCadastro DefMaterialConsumo() {
   d.campos = {
       {"Código", "CodInterno"},
       {"Descrição", "Descricao", 120, T::Multilinha},
-      // digits and the decimal comma, so a price with cents can be typed
+      // kept as typed and read as shown: "1.250,90" is a price with cents
       {"R$ Unitário", "Preco", 0, T::Decimal},
       {"UN", "Unidade"},
       cstIcms,

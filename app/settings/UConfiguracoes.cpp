@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+
+#include "app/shell/UCamposTela.h"
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -83,7 +85,8 @@ TfrmNumeroSerie::TfrmNumeroSerie(TDados& dados, QWidget* dono) : QDialog(dono), 
   auto* l = new QFormLayout(this);
   edtSerie = new QLineEdit(this);
   edtSerie->setAlignment(Qt::AlignCenter);
-  edtSerie->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this));
+  // Every character typed stays: a series read as a whole number ("2.5" is
+  // refused naming the field, where a digits-only filter made it 25).
   l->addRow(QStringLiteral("Série"), edtSerie);
   btnConfirma = new QPushButton("Confirma", this);
   l->addRow(btnConfirma);
@@ -101,9 +104,7 @@ TfrmNumeroSerie::TfrmNumeroSerie(TDados& dados, QWidget* dono) : QDialog(dono), 
 void TfrmNumeroSerie::btnConfirmaClick() {
   if (!MsgConfirma(QStringLiteral("Confirma Alteração Série?"))) return;
   try {
-    bool ok = false;
-    const int serie = edtSerie->text().trimmed().toInt(&ok);
-    if (!ok) throw EVIZuDados("'" + edtSerie->text().toStdString() + "' não é um valor inteiro válido");
+    const int serie = LerQuantidadeInteiraTela(edtSerie->text(), QStringLiteral("Série"));
     FDados.IniciarTransacao();
     FDados.QProcessa.SetSQL("Update ControleSerieNfe set Serie=:p0");
     FDados.QProcessa.SetParametro(0, serie);

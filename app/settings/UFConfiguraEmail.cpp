@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSaveFile>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -21,6 +20,7 @@
 
 #include <stdexcept>
 
+#include "app/shell/UCamposTela.h"
 #include "app/shell/UFiltroTeclado.h"
 #include "app/shell/UFuncoes.h"
 #include "foundation/base/VIZuRecursos.h"
@@ -158,8 +158,10 @@ TFConfiguraEmail::TFConfiguraEmail(TOpcoesEmail opcoes, QWidget* dono)
     Edit1->setCursorPosition(pos);
   });
   Edit2->setEchoMode(QLineEdit::Password);
-  Edit3->setMaxLength(4);
-  Edit3->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this));
+  // The port keeps every character typed and is read as a whole number when
+  // confirmed ("2.5" refused naming the field, never made 25); the limit
+  // binds typing, not a port read from the settings file.
+  LimitarDigitacao(Edit3, 4);
   Edit4->setMaxLength(120);
   DBGrid1 = new QTableWidget(0, 3, this);
   DBGrid1->setHorizontalHeaderLabels({"email", "porta", "Host"});
@@ -234,8 +236,13 @@ void TFConfiguraEmail::BitBtn3Click() {
                     TTipoDialogo::Aviso);
     return;
   }
+  const auto avisar = [](const QString& m) {
+    MensagemDialogo(m, mbOk, QStringLiteral("Atenção"), TTipoDialogo::Aviso);
+  };
+  if (!ValorAceito(Edit3, QStringLiteral("Porta"), avisar, LerQuantidadeInteiraTela)) return;
   if (!MsgConfirma(QStringLiteral("Confirma inclusão"))) return;
-  const TContaEmail conta{Edit1->text().trimmed(), Edit3->text().trimmed(), Edit4->text().trimmed()};
+  const QString porta = QString::number(LerQuantidadeInteiraTela(Edit3->text(), QStringLiteral("Porta")));
+  const TContaEmail conta{Edit1->text().trimmed(), porta, Edit4->text().trimmed()};
   try {
     TCofreSegredos(FSegredos).Gravar(NomeSegredoEmail(conta.email), Edit2->text().trimmed().toStdString());
   } catch (const std::exception& e) {

@@ -12,6 +12,8 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QLineEdit>
+#include <QTest>
 
 #include <cstdlib>
 #include <filesystem>
@@ -45,6 +47,12 @@ class AmbienteQt : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const kAmbienteQt = ::testing::AddGlobalTestEnvironment(new AmbienteQt);
 
 }  // namespace
+
+void DigitarSobre(QLineEdit* campo, const QString& texto) {
+  campo->setFocus();
+  campo->selectAll();
+  QTest::keyClicks(campo, texto);
+}
 
 QVariant TDialogosRoteiro::Proxima(const QString& tipo) {
   if (respostas.empty()) {

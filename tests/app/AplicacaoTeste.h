@@ -6,13 +6,17 @@
 #include <QString>
 #include <QVariant>
 
+class QLineEdit;
+
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/data/UDados.h"
+#include "foundation/base/Currency.h"
 #include "app/shell/UDialogos.h"
 #include "foundation/tables/VIZuIBGE.h"
 
@@ -103,5 +107,28 @@ class CopiaMorta {
   QString estacao;
   int pid = 0;
 };
+
+// Types `texto` key by key over the field's whole text, the focus in it.
+void DigitarSobre(QLineEdit* campo, const QString& texto);
+
+// What a person may type into a number field of any screen (money, a
+// quantity, a rate), and what each text is read as (none: refused); a count
+// or a number of a note (`inteiro`) takes only the whole ones, and no field
+// takes a negative.
+struct TValorDigitado {
+  const char* digitado;
+  std::optional<Currency> valor;
+  std::optional<Currency> LidoComo(bool inteiro) const {
+    return inteiro && valor && valor->Bruto() % Currency::kEscala != 0 ? std::nullopt : valor;
+  }
+};
+inline const std::vector<TValorDigitado>& ValoresDigitados() {
+  using namespace literais;
+  static const std::vector<TValorDigitado> textos = {{"1.500", 1500},  {"1.500,25", 1500.25_moeda},
+                                                     {"1,5", 1.5_moeda}, {"18,5", 18.5_moeda},
+                                                     {"1.50", {}},      {"2.5", {}},
+                                                     {"18.5", {}},      {"-1", {}}};
+  return textos;
+}
 
 }  // namespace vizu::teste

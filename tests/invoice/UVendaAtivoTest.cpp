@@ -8,6 +8,7 @@
 // the recipient always one customer's row, whole).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include <QApplication>
@@ -2364,7 +2365,10 @@ TEST_F(VendaAtivoTelaE2E, ValoresDigitadosLidosComoEscritos) {
       c.campo->clear();
     }
   }
-  EXPECT_EQ(tela_->MtbItensAtivo.size(), itens + 9);
+  // each of the three item fields added one item per text read
+  const auto lidos = std::count_if(teste::ValoresDigitados().begin(), teste::ValoresDigitados().end(),
+                                   [](const teste::TValorDigitado& x) { return x.valor.has_value(); });
+  EXPECT_EQ(tela_->MtbItensAtivo.size(), itens + 3 * static_cast<std::size_t>(lidos));
 }
 
 // A small freight over items of very different values: every item's share

@@ -2,11 +2,8 @@
 // office holds it, and the sale a user types on the screen.
 #pragma once
 
-#include <optional>
-#include <vector>
-
+#include "app/AplicacaoTeste.h"
 #include "app/data/UDados.h"
-#include "foundation/base/Currency.h"
 #include "invoice/UVendaProdutoDados.h"
 
 namespace vizu::teste {
@@ -27,23 +24,5 @@ void ConferirNotaArquivadaEscrita(TDados& dados, const QString& chave);
 // another workstation and recorded as the voiding screen does; returns the
 // rows it marked.
 int InutilizacaoConcedida(TDados& dados, int numero);
-
-// What a person may type into a money or quantity field, and what each
-// text is read as (none: refused); a count (`inteiro`) takes only the whole
-// ones.
-struct TValorDigitado {
-  const char* digitado;
-  std::optional<Currency> valor;
-  std::optional<Currency> LidoComo(bool inteiro) const {
-    return inteiro && valor && valor->Bruto() % Currency::kEscala != 0 ? std::nullopt : valor;
-  }
-};
-inline const std::vector<TValorDigitado>& ValoresDigitados() {
-  using namespace literais;
-  static const std::vector<TValorDigitado> textos = {{"1.500", 1500}, {"1.500,25", 1500.25_moeda},
-                                                     {"1,5", 1.5_moeda}, {"1.50", {}},
-                                                     {"2.5", {}},        {"-1", {}}};
-  return textos;
-}
 
 }  // namespace vizu::teste

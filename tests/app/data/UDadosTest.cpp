@@ -242,6 +242,30 @@ TEST_P(Banco, CartaDeCorrecaoGuardadaInteira) {
   }
 }
 
+// A database of the version that kept the issuer's phone to ten characters:
+// its issuer stays, and from then on a mobile number (11 digits) is kept whole.
+TEST_P(Banco, FoneDoEmitenteDeOnzeDigitosGuardadoInteiro) {
+  PrepararVersao(7, [](QSqlDatabase& db) {
+    ExecutarDireto(db, "INSERT INTO Emitente (Nome, Cnpj, Fone) VALUES ('ANTIGO', '07526557000100', '8533421000')");
+  });
+  auto d = Abrir();
+  EXPECT_EQ(VersaoDoEsquema(d->Conexao()), static_cast<int>(MigracoesPadrao().size()));
+  TConsulta p(*d, "insert into Emitente (Nome, Cnpj, Fone) values ('NOVO', '11222333000181', :P0)");
+  p.SetParametro(0, "85987654321");
+  p.Executar();
+  TConsulta q(*d, "select Nome, Fone from Emitente order by Codigo");
+  q.Abrir();
+  ASSERT_EQ(q.Quantidade(), 2);
+  EXPECT_EQ(q.Texto("Fone"), "8533421000");
+  q.Proximo();
+  EXPECT_EQ(q.Texto("Fone"), "85987654321");
+  if (GetParam() == TMotorBanco::SQLite) {
+    QSqlQuery c(d->Conexao());
+    ASSERT_TRUE(c.exec("SELECT type FROM pragma_table_info('Emitente') WHERE name = 'Fone'") && c.next());
+    EXPECT_EQ(c.value(0).toString(), "VARCHAR(14)");
+  }
+}
+
 // Programs started at once on an empty database (each its own process): one
 // migrates, the others wait for it, and all of them open.
 TEST_P(Banco, PrimeirasPartidasSimultaneasTodasAbrem) {

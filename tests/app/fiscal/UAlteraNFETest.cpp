@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include <filesystem>
 
@@ -63,13 +65,55 @@ TEST_F(TelaAlteraNumero, AlteraCadaAmbienteInformado) {
   ASSERT_TRUE(tela.Confirmar());
   EXPECT_EQ(Numeros(), std::make_pair(130, 15));
 
-  // A pasted text that is no number: production is already written.
+  // A pasted text that is no number: refused naming its field before the
+  // question, and production is not written either.
   tela.Edit1->setText(QStringLiteral("140"));
   tela.Edit2->setText(QStringLiteral("1A"));
-  roteiro->respostas = {kSimAltera, kOkAltera};
+  roteiro->respostas = {kOkAltera};
   EXPECT_FALSE(tela.Confirmar());
-  EXPECT_EQ(roteiro->pedidos.back().mensagem.tipo, TTipoDialogo::Erro);
-  EXPECT_EQ(Numeros(), std::make_pair(140, 15));
+  EXPECT_TRUE(roteiro->pedidos.back().mensagem.texto.startsWith(QStringLiteral("Campo \"Próximo (Teste)\": '1A'")));
+  EXPECT_EQ(Numeros(), std::make_pair(130, 15));
+  EXPECT_TRUE(roteiro->respostas.empty());
+}
+
+// Each next number typed key by key with each text a person may write: a
+// whole number as shown is stored, anything else is refused naming its field
+// and nothing is stored.
+TEST_F(TelaAlteraNumero, NumerosDigitadosGravadosComoMostradosOuRecusadosPeloNome) {
+  Sql("update Emitente set NumeroNFProd=5, NumeroNFHomolg=8");
+  teste::RoteiroInstalado roteiro;
+  TFAlteraNFE tela(Contexto());
+  tela.show();
+  QApplication::setActiveWindow(&tela);
+  const struct {
+    QLineEdit* campo;
+    QString nome;
+    int std::pair<int, int>::*numero;
+  } campos[] = {{tela.Edit1, QStringLiteral("Próximo (Produção)"), &std::pair<int, int>::first},
+                {tela.Edit2, QStringLiteral("Próximo (Teste)"), &std::pair<int, int>::second}};
+  for (const auto& c : campos) {
+    for (const teste::TValorDigitado& x : teste::ValoresDigitados()) {
+      SCOPED_TRACE(c.nome.toStdString() + " <- " + x.digitado);
+      const auto antes = Numeros();
+      teste::DigitarSobre(c.campo, x.digitado);
+      EXPECT_EQ(c.campo->text(), QString::fromUtf8(x.digitado));
+      roteiro->pedidos.clear();
+      if (const auto valor = x.LidoComo(true)) {
+        roteiro->respostas = {kSimAltera, kOkAltera};
+        EXPECT_TRUE(tela.Confirmar());
+        EXPECT_EQ(Numeros().*c.numero, static_cast<int>(valor->ToDouble()));
+        continue;
+      }
+      roteiro->respostas = {kOkAltera};
+      EXPECT_FALSE(tela.Confirmar());
+      ASSERT_EQ(roteiro->pedidos.size(), 1u);
+      EXPECT_TRUE(roteiro->pedidos[0].mensagem.texto.startsWith("Campo \"" + c.nome + "\": '" + x.digitado + "'"))
+          << roteiro->pedidos[0].mensagem.texto.toStdString();
+      EXPECT_EQ(Numeros(), antes);
+      EXPECT_EQ(QApplication::focusWidget(), c.campo);
+      c.campo->clear();
+    }
+  }
 }
 
 TEST_F(TelaAlteraNumero, ReimpressaoGravaODanfeEmPdf) {

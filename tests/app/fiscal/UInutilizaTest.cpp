@@ -88,6 +88,37 @@ TEST_F(TelaInutiliza, AnosEVerificacoesDeEntrada) {
   EXPECT_TRUE(sefaz->Registros().empty());
 }
 
+// The range typed key by key with each text a person may write: a whole
+// number as shown reaches the question, anything else is refused naming its
+// field before anything is asked or sent.
+TEST_F(TelaInutiliza, NumerosDigitadosLidosComoMostradosOuRecusadosPeloNome) {
+  QApplication::setActiveWindow(tela);
+  teste::RoteiroInstalado roteiro;
+  const std::pair<QLineEdit*, QString> campos[] = {{tela->Edit4, QStringLiteral("Número Inicial")},
+                                                  {tela->Edit5, QStringLiteral("Número Final")}};
+  for (const auto& [campo, nome] : campos) {
+    for (const teste::TValorDigitado& x : teste::ValoresDigitados()) {
+      SCOPED_TRACE(nome.toStdString() + " <- " + x.digitado);
+      tela->Edit4->setText(QStringLiteral("10"));
+      tela->Edit5->setText(QStringLiteral("12"));
+      teste::DigitarSobre(campo, x.digitado);
+      EXPECT_EQ(campo->text(), QString::fromUtf8(x.digitado));
+      roteiro->pedidos.clear();
+      roteiro->respostas = {x.LidoComo(true) ? QVariant::fromValue(TResultadoModal::Nao) : kOkInut};
+      EXPECT_FALSE(tela->Confirmar());
+      ASSERT_EQ(roteiro->pedidos.size(), 1u);
+      const QString texto = roteiro->pedidos.back().mensagem.texto;
+      if (x.LidoComo(true)) {
+        EXPECT_EQ(texto, QStringLiteral("CONFIRMA INFORMAÇÃO"));
+      } else {
+        EXPECT_TRUE(texto.startsWith("Campo \"" + nome + "\": '" + x.digitado + "'")) << texto.toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), campo);
+      }
+    }
+  }
+  EXPECT_TRUE(sefaz->Registros().empty());
+}
+
 TEST_F(TelaInutiliza, FaixaInutilizadaGravaUmaLinhaPorNumero) {
   teste::RoteiroInstalado roteiro;
   const struct {

@@ -6,16 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include <fstream>
 
 #include "app/AplicacaoTeste.h"
 #include "app/registries/UProdutos.h"
+#include "app/shell/UCamposTela.h"
 #include "webservices/component/VIZuNFe.h"
 
 namespace vizu {
@@ -135,6 +138,129 @@ TEST_F(AlteraProd, ChecagensDaLinhaFiscal) {
       roteiro_->pedidos.clear();
     }
   }
+}
+
+// A tax row as the demonstration stores it: no revenue code, no seal, no
+// operation type.
+const char* const kLinhaDemonstracao =
+    "insert into Tb_TribProduto (Id_produto, Cfop, Cst_Icms, Aliq_Icms, Aliq_IcmsFE, vBCIcms, ModBCIcms, Cst_Pis, "
+    "Aliq_Pis, Cst_Cofins, Aliq_Cofins, Cst_IPI, Aliq_IPI, cEnqIPI, pFCP) values ((select Codigo from produtos "
+    "where Descricao='AGUA 20L'), '5.102', 'CST00', 18, 12, 100, '3', 'pis01', 1.65, 'cof01', 7.6, 'ipi53', 0, "
+    "'999', 0)";
+
+// Every number field of a tax row and of the product's own data, typed key by
+// key with each text a person may write: the field keeps what was typed, and
+// the row stores what it shows as the sale screens read it, or the person is
+// told which field refused it and nothing is stored.
+TEST_F(AlteraProd, NumerosDigitadosGravadosComoMostradosOuRecusadosPeloNome) {
+  DefinirRegime("0");
+  Executar(kLinhaDemonstracao);
+  Executar("update produtos set Preco=1 where Descricao='AGUA 20L'");
+  auto f = Abrir("AGUA 20L");
+  f->show();
+  QApplication::setActiveWindow(f.get());
+  auto lido = [this](const char* tabela, const char* coluna) {
+    TConsulta q(d(), QString("select %1 from %2").arg(coluna, tabela) +
+                         (QString(tabela) == "produtos" ? " where Descricao='AGUA 20L'" : ""));
+    q.Abrir();
+    return q.Campo(coluna);
+  };
+  struct Campo {
+    QLineEdit* campo;
+    const char* nome;
+    const char* coluna;
+    bool inteiro = false;
+    bool produto = false;
+  };
+  // ("% B. Cálculo" is set from the rate inside the state when the row is confirmed.)
+  const Campo campos[] = {
+      {f->Edit2, "Percentual de Venda No Estado", "Aliq_Icms"},
+      {f->Edit3, "Percentual de Venda Fora Estado", "Aliq_IcmsFE"},
+      {f->Edit12, "Cod. Receita", "codReceita", true},
+      {f->edpFCP, "% FCP", "pFCP"},
+      {f->edpST, "Alíquota Total", "pST"},
+      {f->edRetido, "% ICMS Retido", "vPERCICMSRETST"},
+      {f->edDestinatario, "% ICMS Destinatário", "VPERCICMSDESTST"},
+      {f->edAdRem, "Alíquota Ad rem", "ad_rem"},
+      {f->Edit5, "ALIQUOTA do PIS", "Aliq_Pis"},
+      {f->Edit7, "ALIQUOTA do COFINS", "Aliq_Cofins"},
+      {f->Edit9, "ALIQUOTA do IPI", "Aliq_IPI"},
+      {f->edQtdeSelo, "Qtde Selo", "QtdeSeloIPI", true},
+      {f->CampoProduto("PesoL"), "Peso líquido", "PesoL", false, true},
+      {f->CampoProduto("pGLP"), "% do GLP", "pGLP", false, true},
+      {f->CampoProduto("pGNn"), "% de Gás Nacional", "pGNn", false, true},
+      {f->CampoProduto("pGNi"), "% de Gas Importado", "pGNi", false, true},
+      {f->CampoProduto("vPart"), "Valor de Partida", "vPart", false, true},
+      {f->CampoProduto("ICMS_Pauta"), "Valor da Pauta fiscal", "ICMS_Pauta", false, true},
+  };
+  for (const Campo& c : campos) {
+    for (const teste::TValorDigitado& x : teste::ValoresDigitados()) {
+      SCOPED_TRACE(std::string(c.nome) + " <- " + x.digitado);
+      const std::optional<Currency> valor = x.LidoComo(c.inteiro);
+      const char* tabela = c.produto ? "produtos" : "Tb_TribProduto";
+      const QVariant antes = lido(tabela, c.coluna);
+      if (c.produto) {
+        f->AlterarProduto();
+      } else {
+        f->AlterarLinha();
+      }
+      MostrarCampo(c.campo);
+      teste::DigitarSobre(c.campo, x.digitado);
+      EXPECT_EQ(c.campo->text(), x.digitado);
+      roteiro_->respostas = valor ? std::deque<QVariant>{SimProd(), OkProd()} : std::deque<QVariant>{OkProd()};
+      if (c.produto) {
+        f->GravarProduto();
+      } else {
+        f->ConfirmaLinha();
+      }
+      const QStringList pedidos = PedidosProd(*roteiro_);
+      if (valor) {
+        EXPECT_EQ(pedidos, (QStringList{c.produto ? "Confirma os dados" : "Confirma a Alteração ",
+                                        "Processo finalizado com sucesso"}));
+        EXPECT_DOUBLE_EQ(lido(tabela, c.coluna).toDouble(), valor->ToDouble());
+        continue;
+      }
+      ASSERT_EQ(pedidos.size(), 1);
+      EXPECT_TRUE(pedidos[0].startsWith("Campo \"" + QString::fromUtf8(c.nome) + "\": '" + x.digitado + "'"))
+          << pedidos[0].toStdString();
+      EXPECT_EQ(lido(tabela, c.coluna), antes);
+      EXPECT_EQ(QApplication::focusWidget(), c.campo);
+      if (c.produto) {
+        f->CancelarProduto();
+      } else {
+        roteiro_->respostas = {SimProd()};
+        f->CancelaLinha();
+        roteiro_->pedidos.clear();
+      }
+    }
+  }
+}
+
+// The demonstration's row, changed and confirmed without touching a field:
+// stored as it was (its empty revenue code is no number refused); only the
+// operation type it lacked is written as 0.
+TEST_F(AlteraProd, LinhaConfirmadaSemMudancaFicaComoEra) {
+  DefinirRegime("0");
+  Executar(kLinhaDemonstracao);
+  auto linha = [this] {
+    TConsulta q(d(), "select * from Tb_TribProduto");
+    q.Abrir();
+    QVariantMap m;
+    for (const char* c : {"Cfop", "Cst_Icms", "Aliq_Icms", "Aliq_IcmsFE", "vBCIcms", "ModBCIcms", "codReceita",
+                          "Cst_Pis", "Aliq_Pis", "Cst_Cofins", "Aliq_Cofins", "Cst_IPI", "Aliq_IPI", "cEnqIPI",
+                          "pFCP", "pST", "vPERCICMSRETST", "VPERCICMSDESTST", "ad_rem", "QtdeSeloIPI"}) {
+      m.insert(c, q.Campo(c));
+    }
+    return m;
+  };
+  const QVariantMap antes = linha();
+  auto f = Abrir("AGUA 20L");
+  f->AlterarLinha();
+  roteiro_->respostas = {SimProd(), OkProd()};
+  f->ConfirmaLinha();
+  EXPECT_EQ(PedidosProd(*roteiro_), (QStringList{"Confirma a Alteração ", "Processo finalizado com sucesso"}));
+  EXPECT_EQ(linha(), antes);
+  EXPECT_EQ(Contar("select count(*) as n from Tb_TribProduto where idTipoOperacao=0"), 1);
 }
 
 TEST_F(AlteraProd, MesmoNCMUmaLinhaPorProdutoESemCFOPRepetido) {

@@ -25,6 +25,7 @@
 #include <cstdlib>
 
 #include "app/AplicacaoTeste.h"
+#include "app/data/VIZuEsquema.h"
 #include "app/registries/UCadOpCartao.h"
 #include "app/registries/UMaterialConsumo.h"
 
@@ -600,6 +601,142 @@ TEST(MaterialConsumo, TextoGuardadoMaiorQueOLimiteFicaInteiro) {
   TConsulta q(banco.dados(), "select infAdProd from ProdAtivoFixo");
   q.Abrir();
   EXPECT_EQ(q.Texto("infAdProd"), longo);
+}
+
+// Every number field of the registries built on the pattern (the NCM rates,
+// the fixed-asset item's price and rates), typed key by key with each text a
+// person may write: the field keeps what was typed and the row stores what it
+// shows as the sale screens read it, or the person is told which field holds
+// what is not a number and nothing is stored.
+TEST(CadastroNumeros, DigitadosGravadosComoMostradosOuRecusadosPeloNome) {
+  struct Campo {
+    const char* registro;
+    const char* coluna;
+    const char* rotulo;
+    bool zero = false;         // entering the field starts it from "0"
+    const char* negativo = nullptr;  // the registry's own words for a negative
+  };
+  const Campo campos[] = {
+      {"ibpt", "nacionalfederal", "% IMPOSTOS FEDERAIS"},
+      {"ibpt", "estadual", "% IMPOSTOS ESTADUAIS"},
+      {"ibpt", "municipal", "% IMPOSTOS MUNICIPAIS"},
+      {"ProdAtivoFixo", "Preco", "R$ Unitário", false, "REJEIÇÃO - MOTIVO:\rPREÇO UNITÁRIO INDEVIDO"},
+      {"ProdAtivoFixo", "Aliq_ICMS", "% ICMS"},
+      {"ProdAtivoFixo", "Aliq_PIS", "% PIS", true},
+      {"ProdAtivoFixo", "Aliq_CONFINS", "% COFINS", true},
+      {"ProdAtivoFixo", "Aliq_IPI", "% IPI", true},
+  };
+  BancoDeTeste banco;
+  TDados& d = banco.dados();
+  RoteiroInstalado roteiro;
+  TfrmNCM ncm(d);
+  TFMaterialConsumo item(d);
+  for (const Campo& c : campos) {
+    const bool eNCM = QString(c.registro) == "ibpt";
+    TFCadastro& f = eNCM ? static_cast<TFCadastro&>(ncm) : item;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    for (const teste::TValorDigitado& x : teste::ValoresDigitados()) {
+      SCOPED_TRACE(std::string(c.coluna) + " <- " + x.digitado);
+      if (eNCM) {
+        f.BtnNovo->click();
+        for (const char* col : {"nacionalfederal", "estadual", "municipal"}) f.SetTextoCampo(col, "0");
+        f.SetTextoCampo("ncm", "22011000");
+      } else {
+        PreencherItemValido(item);
+      }
+      auto* campo = static_cast<QLineEdit*>(f.Campo(c.coluna));
+      campo->setFocus(Qt::TabFocusReason);
+      QCoreApplication::processEvents();
+      if (!c.zero) campo->selectAll();
+      QTest::keyClicks(campo, x.digitado);
+      const QString mostrado = (c.zero ? "0" : "") + QString::fromUtf8(x.digitado);
+      EXPECT_EQ(campo->text(), mostrado);
+      if (x.valor) {
+        roteiro->respostas = {eNCM ? Sim() : Ok()};
+        f.BtnConfirma->click();
+        EXPECT_EQ(TextosPedidos(*roteiro),
+                  QStringList{eNCM ? "Confirma inclusão?" : "REGISTRO GRAVADO COM SEUCESSO"});
+        TConsulta q(d, QString("select %1 from %2").arg(c.coluna, c.registro));
+        q.Abrir();
+        ASSERT_EQ(q.Quantidade(), 1);
+        EXPECT_DOUBLE_EQ(q.Real(c.coluna), x.valor->ToDouble());
+        TConsulta(d, QString("delete from %1").arg(c.registro)).Executar();
+        continue;
+      }
+      roteiro->respostas = {Ok()};
+      f.BtnConfirma->click();
+      const QStringList pedidos = TextosPedidos(*roteiro);
+      ASSERT_EQ(pedidos.size(), 1);
+      if (c.negativo != nullptr && QString(x.digitado) == "-1") {
+        EXPECT_EQ(pedidos[0], QString::fromUtf8(c.negativo));
+      } else {
+        EXPECT_TRUE(pedidos[0].startsWith("Campo \"" + QString::fromUtf8(c.rotulo) + "\": '" + mostrado + "'"))
+            << pedidos[0].toStdString();
+      }
+      EXPECT_EQ(ContarLinhas(d, c.registro), 0);
+      EXPECT_EQ(f.Estado(), TEstadoRegistro::Inserindo);
+      EXPECT_EQ(QApplication::focusWidget(), campo);
+      f.BtnCancela->click();
+    }
+    f.hide();
+  }
+}
+
+// Each registry's row, changed and confirmed without touching a field, is
+// stored as it was: the decimals shown are read back as the same numbers.
+TEST(CadastroNumeros, LinhaConfirmadaSemMudancaFicaComoEra) {
+  BancoDeTeste banco;
+  TDados& d = banco.dados();
+  RoteiroInstalado roteiro;
+  TConsulta(d, "insert into Transp (Nome, Endereco, Cidade, UF_T, CNPJ_T, IE_T) values ('TRANSPORTES ALFA', "
+               "'RUA A, 10', 'SAO PAULO', 'SP', '11222333000181', '110042490114')").Executar();
+  TConsulta(d, "insert into CADCFOP (CFOP, Descricao, OBS_FIXA) values ('5.102', 'VENDA', 'ICMS RECOLHIDO')").Executar();
+  TConsulta(d, "insert into tbTipoOperacao (Descricao) values ('REVENDA')").Executar();
+  TConsulta(d, "insert into autorizaxml (Nome, Cnpj, Cargo) values ('JOAO', '12345678909', 'CONTADOR')").Executar();
+  TConsulta(d, "insert into ibpt (ncm, nacionalfederal, importadosfederal, estadual, municipal) values "
+               "('22011000', 1500.25, 2.5, 18.5, 0)").Executar();
+  TConsulta(d, "insert into ProdAtivoFixo (CodInterno, Descricao, Preco, Unidade, CST_ICMS, Aliq_ICMS, NCM, "
+               "ModBC_ICMS, CST_PIS, Aliq_PIS, CST_COFINS, Aliq_CONFINS, CST_IPI, Aliq_IPI, OrigemP, cEnqIPI) values "
+               "('MESA01', 'MESA', 1500.25, 'UN', 'CST00', 17.5, '94033000', '3', 'pis01', 1.65, 'cof01', 7.6, "
+               "'ipi53', 0, '0', '999')").Executar();
+  struct Caso {
+    const char* tabela;
+    std::function<std::unique_ptr<TFCadastro>(TDados&)> criar;
+    QString pesquisa;
+    QVariant resposta;  // what Confirm asks, answered
+  };
+  const Caso casos[] = {
+      {"Transp", Criar<TFTransportador>(), "ALFA", Ok()},
+      {"CADCFOP", Criar<TFCFOP>(), "VEND", Ok()},
+      {"tbTipoOperacao", Criar<TFTipoOperacao>(), "REVE", Ok()},
+      {"autorizaxml", Criar<TFAutorizado>(), "JOAO", Ok()},
+      {"ibpt", Criar<TfrmNCM>(), "22011000", Sim()},
+      {"ProdAtivoFixo", Criar<TFMaterialConsumo>(), "MESA", Ok()},
+  };
+  auto linha = [&d](const char* tabela) {
+    TConsulta q(d, QString("select * from %1").arg(tabela));
+    q.Abrir();
+    QVariantMap m;
+    for (const TColuna& c : AcharTabela(QString::fromLatin1(tabela))->colunas) {
+      m.insert(c.nome, q.Campo(c.nome).toString());
+    }
+    return m;
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.tabela);
+    const QVariantMap antes = linha(c.tabela);
+    auto f = c.criar(d);
+    f->EdPesquisa->setText(c.pesquisa);
+    f->BtnPesquisa->click();
+    roteiro->pedidos.clear();
+    f->EscolherDaGrade();
+    f->BtnAltera->click();
+    roteiro->respostas = {c.resposta};
+    EXPECT_TRUE(f->Confirmar()) << TextosPedidos(*roteiro).join('|').toStdString();
+    EXPECT_EQ(linha(c.tabela), antes);
+    EXPECT_TRUE(roteiro->respostas.empty());
+  }
 }
 
 TEST(MaterialConsumo, CodigoDoisDigitos) {

@@ -3,12 +3,14 @@
 // checks, failed look-ups that keep what was typed, edit, delete and close.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTableWidget>
+#include <QTest>
 
 #include <map>
 
@@ -219,7 +221,9 @@ TEST_F(EmitenteTela, SeteChecagensRecusamAGravacao) {
       {[](TFEmitente& t) { t.DBEdit11->setText("1234567890123"); }, "CNPJ INVÁLIDO"},
       {[](TFEmitente& t) { t.DBEdit12->clear(); }, "INSCRIÇÃO ESTADUAL INVÁLIDA"},
       {[](TFEmitente& t) { t.DBEdit9->setText("6000000"); }, "CEP INVÁLIDO"},
-      {[](TFEmitente& t) { t.DBEdit10->setText("853232100"); }, "FONE INVÁLIDO"},
+      // the note's phone takes 6 to 14 digits
+      {[](TFEmitente& t) { t.DBEdit10->setText("85323"); }, "FONE INVÁLIDO"},
+      {[](TFEmitente& t) { t.DBEdit10->setText("859876543210123"); }, "FONE INVÁLIDO"},
       {[](TFEmitente& t) { t.ComboBox1->setCurrentIndex(-1); }, "REGIME DE TRIBUTÇÃO INVÁLIDO"},
       {[](TFEmitente& t) { t.cbFonteInforma->setCurrentIndex(-1); }, "FONTE INFORMAÇÃO CÁLCULO IMPOSTO INVÁLIDO"},
   };
@@ -298,6 +302,58 @@ TEST_F(EmitenteTela, AlteracaoGuardaORegimeEAFonteEscolhida) {
   tela_->DataSetPost1->trigger();
   EXPECT_EQ(Linha(banco_.emitente)["FonteInforma"].toString(), "CONTADOR");
   EXPECT_EQ(Mensagens(), (std::vector<QString>{"REGISTRO GRAVADO COM SUCESSO", "REGISTRO GRAVADO COM SUCESSO"}));
+}
+
+// The issuer's phone takes what the note's phone takes, 6 to 14 digits: the
+// look-up's mobile number and one typed key by key are stored whole, typing
+// stops at 14 digits, and the row changed and confirmed untouched is stored
+// as it was.
+TEST_F(EmitenteTela, FoneDeOnzeDigitosDaConsultaOuDigitadoGravadoInteiro) {
+  const std::string celular = "\"telefone\":\"(85) 98765-4321\"";
+  servicos_.cnpj = std::string(kRespostaCNPJEmitente);
+  servicos_.cnpj.replace(servicos_.cnpj.find("\"telefone\""), std::string("\"telefone\":\"(85) 3342-1000\"").size(),
+                         celular);
+  tela_->DataSetInsert1->trigger();
+  tela_->DBEdit11->setText("07526557000100");
+  tela_->SpeedButton1Click();
+  EXPECT_EQ(tela_->DBEdit10->text(), "85987654321");
+  tela_->DBEdit12->setText("061234567");
+  roteiro_->respostas = {QVariant::fromValue(TResultadoModal::Ok)};
+  tela_->DataSetPost1->trigger();
+  ASSERT_EQ(Mensagens(), std::vector<QString>{"REGISTRO GRAVADO COM SUCESSO"});
+  const int codigo = tela_->CodigoAtual();
+  EXPECT_EQ(Linha(codigo)["Fone"].toString(), "85987654321");
+  EXPECT_EQ(tela_->DBEdit10->text(), "85987654321");
+
+  QApplication::setActiveWindow(tela_);
+  const struct {
+    const char* digitado;
+    const char* gravado;
+  } digitados[] = {{"(11) 91234-5678", "11912345678"}, {"123456789012345", "12345678901234"}, {"8532321000", "8532321000"}};
+  for (const auto& x : digitados) {
+    SCOPED_TRACE(x.digitado);
+    roteiro_->pedidos.clear();
+    tela_->DataSetEdit1->trigger();
+    teste::DigitarSobre(tela_->DBEdit10, x.digitado);
+    EXPECT_EQ(tela_->DBEdit10->text(), x.gravado);
+    roteiro_->respostas = {QVariant::fromValue(TResultadoModal::Ok)};
+    tela_->DataSetPost1->trigger();
+    EXPECT_EQ(Mensagens(), std::vector<QString>{"REGISTRO GRAVADO COM SUCESSO"});
+    EXPECT_EQ(Linha(codigo)["Fone"].toString(), x.gravado);
+  }
+
+  TConsulta u(banco_.dados(), "update Emitente set Fone='85987654321' where Codigo=:P0");
+  u.SetParametro(0, codigo);
+  u.Executar();
+  tela_->DataSetEdit1->trigger();
+  tela_->DataSetCancel1->trigger();
+  const auto antes = Linha(codigo);
+  roteiro_->pedidos.clear();
+  tela_->DataSetEdit1->trigger();
+  roteiro_->respostas = {QVariant::fromValue(TResultadoModal::Ok)};
+  tela_->DataSetPost1->trigger();
+  EXPECT_EQ(Mensagens(), std::vector<QString>{"REGISTRO GRAVADO COM SUCESSO"});
+  EXPECT_EQ(Linha(codigo), antes);
 }
 
 TEST_F(EmitenteTela, ExclusaoPerguntaEFechamentoEsperaOLancamento) {

@@ -4,14 +4,17 @@
 // trade-name dialog round-trip through their files.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 
 #include "app/AplicacaoTeste.h"
 #include "app/settings/UConfiguracoes.h"
 #include "app/shell/UFuncoes.h"
+#include "app/settings/UFConfiguraEmail.h"
 #include "app/settings/UParametros.h"
 #include "webservices/PKITeste.h"
 
@@ -171,6 +174,74 @@ TEST(SerieNFe, AlteraTodasAsLinhasOuNenhuma) {
   EXPECT_FALSE(banco.dados().EmTransacao());
   q.Abrir();
   EXPECT_EQ(q.Inteiro("Serie"), 7);
+}
+
+// The settings' number fields typed key by key with each text a person may
+// write: the series and the e-mail port store the whole number the field
+// shows, or the person is told which field refused it and nothing is stored.
+// (The port takes four characters typed: what is typed past them is not shown.)
+TEST(NumerosDasConfiguracoes, DigitadosGravadosComoMostradosOuRecusadosPeloNome) {
+  teste::BancoDeTeste banco;
+  teste::RoteiroInstalado roteiro;
+  const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
+  TfrmNumeroSerie serie(banco.dados());
+  serie.show();
+  QApplication::setActiveWindow(&serie);
+  for (const teste::TValorDigitado& x : teste::ValoresDigitados()) {
+    SCOPED_TRACE(std::string("Série <- ") + x.digitado);
+    TConsulta q(banco.dados(), "select Serie from ControleSerieNfe");
+    q.Abrir();
+    const int antes = q.Inteiro("Serie");
+    teste::DigitarSobre(serie.edtSerie, x.digitado);
+    EXPECT_EQ(serie.edtSerie->text(), QString::fromUtf8(x.digitado));
+    roteiro->pedidos.clear();
+    roteiro->respostas = {sim, ok};
+    serie.btnConfirmaClick();
+    ASSERT_EQ(roteiro->pedidos.size(), 2u);
+    const QString texto = roteiro->pedidos.back().mensagem.texto;
+    q.Abrir();
+    if (const auto valor = x.LidoComo(true)) {
+      EXPECT_EQ(texto, "Processo finalizado com sucesso");
+      EXPECT_EQ(q.Inteiro("Serie"), static_cast<int>(valor->ToDouble()));
+    } else {
+      EXPECT_TRUE(texto.startsWith(QString("Erro ao tentar alterar a SérieCampo \"Série\": '") + x.digitado + "'"))
+          << texto.toStdString();
+      EXPECT_EQ(q.Inteiro("Serie"), antes);
+    }
+  }
+  serie.hide();
+
+  TOpcoesEmail o{banco.raiz(), banco.raiz() + "segredos"};
+  TFConfiguraEmail email(o);
+  email.show();
+  QApplication::setActiveWindow(&email);
+  for (const teste::TValorDigitado& x : teste::ValoresDigitados()) {
+    SCOPED_TRACE(std::string("Porta <- ") + x.digitado);
+    email.BitBtn1Click();
+    email.Edit1->setText("emissor@empresa.com.br");
+    email.Edit2->setText("senha");
+    email.Edit4->setText("smtp.empresa.com.br");
+    email.Edit3->setFocus();
+    QTest::keyClicks(email.Edit3, x.digitado);
+    const QString mostrado = QString::fromUtf8(x.digitado).left(4);
+    EXPECT_EQ(email.Edit3->text(), mostrado);
+    const auto valor = mostrado == x.digitado ? x.LidoComo(true) : std::nullopt;
+    roteiro->pedidos.clear();
+    roteiro->respostas = {valor ? sim : ok};
+    email.BitBtn3Click();
+    ASSERT_EQ(roteiro->pedidos.size(), 1u);
+    const auto contas = LerConfEmail(ArquivoConfEmail(banco.raiz()), o.arquivoSegredos);
+    if (valor) {
+      EXPECT_EQ(roteiro->pedidos[0].mensagem.texto, "Confirma inclusão");
+      ASSERT_FALSE(contas.empty());
+      EXPECT_EQ(contas.back().porta, QString::number(static_cast<int>(valor->ToDouble())));
+    } else {
+      EXPECT_TRUE(roteiro->pedidos[0].mensagem.texto.startsWith("Campo \"Porta\": '" + mostrado + "'"))
+          << roteiro->pedidos[0].mensagem.texto.toStdString();
+      EXPECT_TRUE(contas.empty());
+      EXPECT_EQ(QApplication::focusWidget(), email.Edit3);
+    }
+  }
 }
 
 TEST(OpcoesDanfe, ArquivoIdaEVolta) {
