@@ -642,7 +642,7 @@ int MarcarNumerosInutilizados(TDados& dados, const TNumerosInutilizados& n) {
       const QVariant m[] = {n.motivo.left(50),          n.protocolo.left(40),
                             QStringLiteral("INUTILIZAÇÃO DE NÚMERO"), n.usuario.left(40),
                             n.cnpjEmitente.left(14),    QString(44, QLatin1Char('0')),
-                            n.recebimento,              linha.Inteiro("id")};
+                            n.recebimento.isValid() ? QVariant(n.recebimento) : QVariant(), linha.Inteiro("id")};
       for (int i = 0; i < 8; ++i) marcar.SetParametro(i, m[i]);
       const int marcado = marcar.Executar();
       marcados += marcado;
