@@ -1473,11 +1473,11 @@ class TPreparacao {
  public:
   TPreparacao(const TDadosLayoutFR3& d, const std::map<std::string, std::string>& variaveis,
               const std::function<void(TObjetoAntesImprimir&)>& gancho, const TConjuntosRelatorio& dados,
-              const TMargens* substitutas, std::vector<std::string>& avisos)
+              const TMargens* substitutas, std::vector<std::string>& avisos, TDateTime agora)
       : d_(d), gancho_(gancho), substitutas_(substitutas), avisos_(avisos),
         c_{dados, variaveis, [this](const std::string& a) { Avisar(a); }, {}} {
     for (const std::string& a : avisos_) vistos_.insert(a);
-    c_.agora = Now();
+    c_.agora = agora != 0 ? agora : Now();
   }
 
   std::vector<TDocumentoRelatorio> Executar();
@@ -2206,7 +2206,7 @@ TLayoutFR3 TLayoutFR3::Ler(std::string_view entrada) {
 std::vector<TDocumentoRelatorio> TLayoutFR3::Preparar(const TConjuntosRelatorio& dados,
                                                   const TMargens* substitutas) const {
   GarantirAplicacaoQt();
-  TPreparacao p(*d_, Variaveis, AntesDeImprimir, dados, substitutas, avisos_);
+  TPreparacao p(*d_, Variaveis, AntesDeImprimir, dados, substitutas, avisos_, Agora);
   return p.Executar();
 }
 

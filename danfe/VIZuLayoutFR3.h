@@ -63,6 +63,9 @@ class TLayoutFR3 {
   std::map<std::string, std::string> Variaveis;
   // Called for each band and object before it is placed.
   std::function<void(TObjetoAntesImprimir&)> AntesDeImprimir;
+  // The printing time the layout's Date, Time and Now give (0: the
+  // computer's clock when prepared).
+  TDateTime Agora = 0;
 
   // Whether the layout has an object or band of that name (any case).
   bool Possui(std::string_view nome) const;

@@ -44,7 +44,7 @@ relatorio::TDocumentoRelatorio TfrmNFeDAInutRL::Montar(TVIZuNFeDANFeRL& aDANFe,
                                                        const TinutNFe& AInutNFe) {
   auto e = std::make_shared<TInutImpressao>();
   e->dados = MontarInutilizacaoDANFe(AInutNFe.RetInutNFe, aDANFe.Sistema, aDANFe.Usuario,
-                                     TVIZuDFeReport::kSistemaPadrao);
+                                     TVIZuDFeReport::kSistemaPadrao, aDANFe.AgoraDaImpressao());
   // The voiding form's base font is Courier New unless the component says
   // otherwise.
   e->legenda = TDFeReportFortes::FonteForm(aDANFe, 6);

@@ -162,6 +162,7 @@ relatorio::TLayoutFR3 TVIZuNFeFRClass::CarregarLayout(const std::string& layout,
 std::vector<relatorio::TDocumentoRelatorio> TVIZuNFeFRClass::RenderizarLayout(relatorio::TLayoutFR3& layout) {
   layout.AntesDeImprimir = [this, &layout](relatorio::TObjetoAntesImprimir& o) { AntesDeImprimir(o, layout); };
   const TVIZuDFeDANFeReport& d = *FDANFEClassOwner;
+  layout.Agora = d.AgoraDaImpressao();
   relatorio::TMargens margens;
   margens.Superior = d.MargemSuperior();
   margens.Inferior = d.MargemInferior();

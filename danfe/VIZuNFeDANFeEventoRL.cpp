@@ -81,7 +81,7 @@ relatorio::TDocumentoRelatorio TfrlDANFeEventoRL::Montar(TVIZuNFeDANFeRL& ADANFe
     }
   }
   e->sistema = ADANFe.Sistema;
-  e->usuario = LinhaUsuarioImpressao(ADANFe.Usuario);
+  e->usuario = LinhaUsuarioImpressao(ADANFe.Usuario, ADANFe.AgoraDaImpressao());
   const bool negrito = ADANFe.Fonte().Negrito;
   e->legenda = TDFeReportFortes::FonteForm(ADANFe, 5.5);
   e->valor = TDFeReportFortes::FonteForm(ADANFe, 8, negrito);

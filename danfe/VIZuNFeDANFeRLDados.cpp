@@ -649,14 +649,14 @@ TEventoDANFe MontarEventoDANFe(const TInfEventoCollectionItem& evento, const TNF
   return r;
 }
 
-std::string LinhaUsuarioImpressao(std::string_view usuario) {
+std::string LinhaUsuarioImpressao(std::string_view usuario, TDateTime agora) {
   if (usuario.empty()) return {};
-  return "DATA / HORA DA IMPRESSÃO: " + DataHoraFormatada(Now()) + " - " + std::string(usuario);
+  return "DATA / HORA DA IMPRESSÃO: " + DataHoraFormatada(agora != 0 ? agora : Now()) + " - " + std::string(usuario);
 }
 
 TInutilizacaoDANFe MontarInutilizacaoDANFe(const TRetInutNFe& ret, std::string_view sistema,
                                            std::string_view usuario,
-                                           std::string_view sistemaPadrao) {
+                                           std::string_view sistemaPadrao, TDateTime agora) {
   TInutilizacaoDANFe r;
   r.Orgao = std::to_string(ret.cUF);
   r.Ambiente = TextoAmbiente(ret.tpAmb);
@@ -669,7 +669,7 @@ TInutilizacaoDANFe MontarInutilizacaoDANFe(const TRetInutNFe& ret, std::string_v
   // A reply without a receipt time prints the zero date-time, as stored.
   r.Protocolo = ret.nProt + " " + DataHoraFormatada(ret.dhRecbto);
   r.Justificativa = ret.xJust;
-  r.DataHoraImpressao = "DATA E HORA DA IMPRESSÃO: " + DataHoraFormatada(Now());
+  r.DataHoraImpressao = "DATA E HORA DA IMPRESSÃO: " + DataHoraFormatada(agora != 0 ? agora : Now());
   r.Sistema = Aparar(sistema);
   if (!usuario.empty()) {
     r.Sistema = r.Sistema.empty() ? std::string(usuario) : r.Sistema + " - " + std::string(usuario);

@@ -257,8 +257,9 @@ struct TEventoDANFe {
 // A note of another key than the event's is not the event's: its parties
 // are left out.
 TEventoDANFe MontarEventoDANFe(const TInfEventoCollectionItem& evento, const TNFe* nfe);
-// "DATA / HORA DA IMPRESSÃO: <now> - <user>" (empty without a user).
-std::string LinhaUsuarioImpressao(std::string_view usuario);
+// "DATA / HORA DA IMPRESSÃO: <agora> - <user>" (empty without a user);
+// `agora` 0: the computer's clock.
+std::string LinhaUsuarioImpressao(std::string_view usuario, TDateTime agora = 0);
 
 // ---- Voiding report ------------------------------------------------------------
 
@@ -268,10 +269,11 @@ struct TInutilizacaoDANFe {
   std::string DataHoraImpressao;
   std::string Sistema;
 };
-// `sistemaPadrao` is printed when neither the system nor the user is set.
+// `sistemaPadrao` is printed when neither the system nor the user is set;
+// `agora` is the printing time (0: the computer's clock).
 TInutilizacaoDANFe MontarInutilizacaoDANFe(const TRetInutNFe& ret, std::string_view sistema,
                                            std::string_view usuario,
-                                           std::string_view sistemaPadrao);
+                                           std::string_view sistemaPadrao, TDateTime agora = 0);
 // "PRODUÇÃO" or "HOMOLOGAÇÃO - SEM VALOR FISCAL".
 std::string TextoAmbiente(TfscTipoAmbiente tpAmb);
 

@@ -833,7 +833,7 @@ TBlocoPagina TfrlDANFeRLRetrato::BlocoDadosAdicionais() {
   const double alturaMarca = fId.MarcaVisivel ? 24 : 0;
   const double altura = TopoSecao() + 9 + alturaCaixa + alturaMarca + 13;
   const std::string fisco = fpNFe->procNFe.xMsg;
-  const std::string usuario = LinhaUsuarioImpressao(d.Usuario);
+  const std::string usuario = LinhaUsuarioImpressao(d.Usuario, d.AgoraDaImpressao());
   const std::string sistema = d.Sistema;
   return {altura, [=, this](TPintor& p, const QRectF& r, const TContextoBanda&) {
             const QRectF caixa(r.left(), r.top() + 9, r.width(), r.height() - 9);

@@ -92,8 +92,6 @@ using controles::Filtrar;
 using controles::Grade;
 using controles::Limitar;
 
-QString Hoje() { return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")); }
-
 // The field's text is an amount as the screen reads it ("1.500" is one
 // thousand five hundred; "1.50" and "-1" are none); otherwise the person is
 // told, naming the field, which is shown with the focus.
@@ -579,9 +577,11 @@ void TFVendaAtivo::ReabrirEmitente(const QString& sql) {
 
 void TFVendaAtivo::FormCreate() {
   MtbItensAtivo.clear();
-  for (QDateEdit* d : {DateTimePicker2, DateTimePicker3, DateTimePicker4}) d->setDate(QDate::currentDate());
-  for (QLineEdit* v : {Vc1, Vc2, Vc3}) v->setText(Hoje());
   ReabrirEmitente(QStringLiteral("Select * from emitente with (noLock) where codigo=:P0"));
+  // The due dates start on the issuer's state's today, as the note is dated.
+  const QDate hoje = AgoraNoEstado(Dados(), Emitente()).date();
+  for (QDateEdit* d : {DateTimePicker2, DateTimePicker3, DateTimePicker4}) d->setDate(hoje);
+  for (QLineEdit* v : {Vc1, Vc2, Vc3}) v->setText(hoje.toString(QStringLiteral("dd/MM/yyyy")));
   PageControl2->setCurrentWidget(TabSheet4);
   Lin = 1;
   Col = 1;
@@ -594,7 +594,7 @@ QDateTime TFVendaAtivo::AgoraNaUF() const {
 void TFVendaAtivo::FormShow() {
   edFrete->setText(QStringLiteral("0"));
   edSeguro->setText(QStringLiteral("0"));
-  DateTimePicker2->setDate(QDate::currentDate());
+  DateTimePicker2->setDate(AgoraNoEstado(Dados(), Emitente()).date());
   PageControl1->setCurrentWidget(TabSheet1);
 }
 

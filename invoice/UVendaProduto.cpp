@@ -894,7 +894,7 @@ void TFVendaProduto::chamaRelacaoNota() {
 
 void TFVendaProduto::FormCreate() {
   if (FAmbiente.prepararAmbiente) FAmbiente.prepararAmbiente();
-  dt1->setDate(DataHoraQt(Now()).date());
+  dt1->setDate(AgoraNaUF().date());  // the state's month, as the notes are filed
   DTDataSaida->setDateTime(AgoraNaUF());
   Label70->setText(NomeMes(dt1->date()) + dt1->date().toString("yyyy"));
   ValorTribAprox = 0;
@@ -951,7 +951,7 @@ void TFVendaProduto::FormShow() {
 
 void TFVendaProduto::FormActivate() {
   PageControl2->setCurrentWidget(TabSheet4);
-  dt1->setDate(DataHoraQt(Now()).date());
+  dt1->setDate(AgoraNaUF().date());  // the state's month, as the notes are filed
   if (FAmbiente.dados != nullptr) {
     TDados& d = Dados();
     d.QEmitente.SetSQL("Select * from Emitente with (noLock)\nwhere codigo=:P0");

@@ -286,7 +286,7 @@ void TFVendaProduto::TabSheet6Show() {
     SpeedButton11->setEnabled(false);
     return;
   }
-  dtVencimento->setDate(DataHoraQt(Now()).date().addDays(7));
+  dtVencimento->setDate(AgoraNaUF().date().addDays(7));
   const Currency descontos = DeReal(LerNumeroTela(RetiraPontos(lbTotalDescontos->text())));
   // The typed freight and insurance in cents, as the items' shares add up,
   // and the IPI the note will carry for the sale's items as they are now:

@@ -11,10 +11,11 @@
 #endif
 
 int main(int argc, char** argv) {
-  // CTest passes only the locale (its property list cannot carry more than one
-  // variable through test discovery): the time zone is pinned here, and the
-  // test PKI is shared by every test process of the build.
-  ::setenv("TZ", "America/Sao_Paulo", 1);
+  // The time zone the test is given is kept (a computer whose clock keeps
+  // UTC: TZ=UTC); without one, São Paulo's. The test PKI is shared by every
+  // test process of the build.
+  const char* fuso = std::getenv("TZ");
+  if (fuso == nullptr || *fuso == '\0') ::setenv("TZ", "America/Sao_Paulo", 1);
   ::tzset();
 #ifdef VIZU_TEST_PKI_DIR_PADRAO
   ::setenv("VIZU_TEST_PKI_DIR", VIZU_TEST_PKI_DIR_PADRAO, 0);

@@ -121,7 +121,8 @@ TFReimprime::TFReimprime(TContextoFiscal contexto, TVIZuNFeDANFEFR& danfe, QWidg
   auto* l = new QVBoxLayout(this);
   auto* mes = new QGroupBox(QStringLiteral("Selecione o mês e ano"), this);
   auto* ml = new QHBoxLayout(mes);
-  dt1 = new QDateEdit(QDate::currentDate(), mes);
+  // The state's month, whose folder holds the notes just issued.
+  dt1 = new QDateEdit(AgoraNoEstado(FContexto).date(), mes);
   dt1->setDisplayFormat(QStringLiteral("MM/yyyy"));
   ml->addWidget(dt1);
   l->addWidget(mes);

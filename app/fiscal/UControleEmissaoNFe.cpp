@@ -229,8 +229,10 @@ TFControleEmissaoNFe::TFControleEmissaoNFe(TAmbienteControle ambiente, QWidget* 
   if (FAmbiente.prepararAmbiente) FAmbiente.prepararAmbiente();
   // The rows are dated in the issuer's state's time: on a computer kept at
   // another zone its own date would leave the note just issued out.
-  const QDate hoje =
-      FAmbiente.nfe != nullptr ? DataHoraQt(DataHoraAtualNaUF(*FAmbiente.nfe)).date() : QDate::currentDate();
+  const QDate hoje = FAmbiente.nfe != nullptr ? DataHoraQt(DataHoraAtualNaUF(*FAmbiente.nfe)).date()
+                    : FAmbiente.dados != nullptr && FAmbiente.codigoEmitente
+                        ? AgoraNoEstado(*FAmbiente.dados, FAmbiente.codigoEmitente().trimmed().toInt()).date()
+                        : DataHoraQt(DataHoraAtualNaUF(std::string_view())).date();
   for (QDateEdit* d : {dtInicial, dtFinal, dtISeleClie, dtFSeleClie}) d->setDate(hoje);
   meDi->setText(hoje.toString(kFormatoData));
   meDf->setText(hoje.toString(kFormatoData));

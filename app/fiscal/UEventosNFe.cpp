@@ -189,15 +189,17 @@ bool TPainelCancelamento::Confirmar() {
   ExecutarComando([&] {
     TVIZuNFe& nfe = FContexto.nfe;
     TDados& dados = FContexto.dados;
-    const std::int64_t lote = NumeroLoteEvento(QDateTime::currentDateTime());
     PrepararComponente(FContexto);
+    // The batch is numbered by the event's own time, the state's.
+    const TDateTime agora = DataHoraAtualNaUF(nfe);
+    const std::int64_t lote = NumeroLoteEvento(DataHoraQt(agora));
     nfe.NotasFiscais().Clear();
     nfe.EventoNFe().Evento.Clear();
     nfe.EventoNFe().idLote = lote;
     TInfEvento& e = nfe.EventoNFe().Evento.New()->InfEvento;
     e.chNFe = FNota.chaveNfe.toStdString();
     e.CNPJ = dados.QEmitente.Texto("Cnpj").trimmed().toStdString();
-    e.dhEvento = DataHoraAtualNaUF(nfe);
+    e.dhEvento = agora;
     e.tpEvento = teCancelamento;
     e.detEvento.nProt = FNota.protocolo.trimmed().toStdString();
     e.detEvento.xJust = justificativa.toStdString();
@@ -310,8 +312,11 @@ bool TPainelCartaCorrecao::Enviar() {
   TVIZuNFe& nfe = FContexto.nfe;
   TDados& dados = FContexto.dados;
   const QString texto = edTextoCorrecao->text();
-  const std::int64_t lote = NumeroLoteEvento(QDateTime::currentDateTime());
   PrepararComponente(FContexto);
+  // One moment, the state's, for the event, its batch and the letter's row
+  // (which the printed letter shows).
+  const TDateTime agora = DataHoraAtualNaUF(nfe);
+  const std::int64_t lote = NumeroLoteEvento(DataHoraQt(agora));
   // Notes an earlier action left loaded would make the component look for
   // the selected key among them and refuse the letter.
   nfe.NotasFiscais().Clear();
@@ -320,7 +325,7 @@ bool TPainelCartaCorrecao::Enviar() {
   TInfEvento& e = nfe.EventoNFe().Evento.New()->InfEvento;
   e.chNFe = FNota.chaveNfe.toStdString();
   e.CNPJ = dados.QEmitente.Texto("Cnpj").trimmed().toStdString();
-  e.dhEvento = DataHoraAtualNaUF(nfe);
+  e.dhEvento = agora;
   e.tpEvento = teCCe;
   e.nSeqEvento = ComboBox1->currentText().toInt();
   e.detEvento.xCorrecao = texto.toStdString();
@@ -357,7 +362,7 @@ bool TPainelCartaCorrecao::Enviar() {
     p.SetSQL(
         "insert into ControleCCorrecao (Data, Protocolo, NumeroNfe, chave, Correcao, sequencia, Status, Motivo, Usuario)"
         " values (:P0, :P1, :P2, :P3, :P4, :P5, :P6, :P7, :P8) returning Codigo as codigo");
-    const QVariant valores[] = {QDateTime::currentDateTime(),
+    const QVariant valores[] = {DataHoraQt(agora),
                                 QString::fromStdString(r->nProt).left(16),
                                 QString::number(FNota.numNota).left(10),
                                 FNota.chaveNfe.left(44),

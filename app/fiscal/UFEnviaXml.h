@@ -28,9 +28,10 @@ class TDados;
 // settings file (empty: the system's store).
 class TFEnviaXml : public QWidget {
  public:
-  // `codigoEmitente` and `ambiente` as the main window holds them.
-  TFEnviaXml(TDados& dados, const QString& codigoEmitente, const QString& ambiente, TOpcoesEmail opcoes = {},
-             const QDate& hoje = QDate::currentDate(), QWidget* dono = nullptr);
+  // `codigoEmitente` and `ambiente` as the main window holds them; `hoje`
+  // its today (the issuer's state's).
+  TFEnviaXml(TDados& dados, const QString& codigoEmitente, const QString& ambiente, TOpcoesEmail opcoes,
+             const QDate& hoje, QWidget* dono = nullptr);
   ~TFEnviaXml() override;
 
   QTabWidget* PageControl1 = nullptr;

@@ -134,10 +134,13 @@ void TFInutiliza::ReabrirEmitente(const char* sql) {
 
 void TFInutiliza::showEvent(QShowEvent* evento) {
   QWidget::showEvent(evento);
-  const QDate hoje = QDate::currentDate();
+  // The state's year, as the notes to void are numbered and dated, and the
+  // one before it (a calendar year back: 365 days from 31 December of a leap
+  // year fall in the same year).
+  const int ano = AgoraNoEstado(FContexto).date().year();
   ComboBox1->clear();
-  ComboBox1->addItem(QString::number(hoje.addDays(-365).year()));
-  ComboBox1->addItem(QString::number(hoje.year()));
+  ComboBox1->addItem(QString::number(ano - 1));
+  ComboBox1->addItem(QString::number(ano));
   ComboBox1->setCurrentIndex(1);
   limpaEditRetorno();
   // The keys go to the first number, never to the close image.
@@ -276,7 +279,7 @@ void TFInutiliza::Inutilizar() {
   n.motivo = semComprovante ? QStringLiteral("Inutilizado na SEFAZ (563), protocolo não guardado")
                             : QString::fromStdString(r.xMotivo());
   n.usuario = dados.QUsuarios.Vazia() || dados.QUsuarios.Eof() ? QString() : dados.QUsuarios.Texto("nome");
-  n.recebimento = r.dhRecbto() > 0 ? DataHoraQt(r.dhRecbto()) : QDateTime::currentDateTime();
+  n.recebimento = r.dhRecbto() > 0 ? DataHoraQt(r.dhRecbto()) : AgoraNoEstado(FContexto);
   n.estacao = EstacaoAtual();
   dados.IniciarTransacao();
   try {

@@ -23,6 +23,7 @@
 #include "app/data/VIZuDialetoSQL.h"
 #include "app/fiscal/UDestinoResposta.h"
 #include "app/fiscal/UFuncoesNFe.h"
+#include "app/fiscal/UTelasFiscais.h"
 #include "webservices/services/VIZuNFeAutorizacao.h"
 #include "webservices/component/VIZuNFe.h"
 #include "webservices/services/VIZuNFeConsulta.h"
@@ -284,6 +285,8 @@ TNotaReservada ReservarNumeroNota(TDados& dados, const TNumeracaoNota& n) {
   const QString maquina = MaquinaDaEstacao(n.estacao);
   TNotaReservada nota;
   nota.reserva = NovaReserva();
+  // The row is dated as its note will be: the issuer's state's time.
+  const QDateTime agora = AgoraNoEstado(dados, n.codigoEmitente);
   // Numbers taken and never stored that nobody alive holds: released ones,
   // this workstation's own that its screens gave back, and those of copies
   // of the program on this machine that ended or died, with the notes such
@@ -319,7 +322,7 @@ TNotaReservada ReservarNumeroNota(TDados& dados, const TNumeracaoNota& n) {
       if (!livre(estacao, reserva, livres.Inteiro("Status"))) continue;
       if (livres.Inteiro("Status") == 1 && !DevolverNotaDeCopiaEncerrada(dados, livres.Inteiro("id"), reserva, estacao))
         continue;
-      const QVariant t[] = {nota.reserva, n.estacao, QDateTime::currentDateTime(), livres.Inteiro("id"),
+      const QVariant t[] = {nota.reserva, n.estacao, agora, livres.Inteiro("id"),
                             reserva.isEmpty() ? QString("") : reserva, estacao.isEmpty() ? QString("") : estacao};
       for (int i = 0; i < 6; ++i) tomar.SetParametro(i, t[i]);
       if (tomar.Executar() == 1) {
@@ -348,7 +351,7 @@ TNotaReservada ReservarNumeroNota(TDados& dados, const TNumeracaoNota& n) {
       if (avancar.Vazia())
         throw EVIZuDados("Emitente " + std::to_string(n.codigoEmitente) + " não encontrado para numerar a nota.");
       const int numero = avancar.Inteiro("proximo") - 1;
-      const QVariant r[] = {numero,     QDateTime::currentDateTime(), QString(),  0,
+      const QVariant r[] = {numero,     agora, QString(),  0,
                             QStringLiteral("Número reservado"), n.ambiente, n.modelo, serie,
                             n.cnpjEmitente, n.estacao, nota.reserva, 0, 0};
       for (int i = 0; i < 13; ++i) inserir.SetParametro(i, r[i]);
@@ -439,7 +442,7 @@ void GravarNotaReservada(TDados& dados, const TNotaReservada& nota, const TNumer
                         l.valor,
                         l.usuario,
                         l.cfop.isEmpty() ? QVariant() : QVariant(l.cfop),
-                        l.emissao.isValid() ? l.emissao : QDateTime::currentDateTime(),
+                        l.emissao.isValid() ? l.emissao : AgoraNoEstado(dados, n.codigoEmitente),
                         QString(),
                         QString(),
                         n.estacao,
@@ -601,6 +604,14 @@ void NomearDesfecho(TNotaNomeada& nota) {
   }
 }
 
+// Now in the state of the issuer of that CNPJ.
+QDateTime AgoraNoEstadoDoCnpj(TDados& dados, const QString& cnpjEmitente) {
+  TConsulta q(dados, "select Codigo from Emitente where Cnpj=:P0");
+  q.SetParametro(0, cnpjEmitente);
+  q.Abrir();
+  return AgoraNoEstado(dados, q.Vazia() ? 0 : q.Inteiro("Codigo"));
+}
+
 // Kept for the copy that sent it, unless `quem` is that copy or
 // (`contadoAqui`) told it to a person of that copy's computer after that
 // copy ended. A later outcome of the same note replaces the earlier one.
@@ -617,7 +628,7 @@ void GravarAviso(TDados& dados, const TLinhaDoAviso& l, int status, const QStrin
               "Status, descStatus, IdVenda, AnotadoEm) values (:P0, :P1, :P2, :P3, :P4, :P5, :P6, :P7, :P8, :P9, :P10)");
   const QVariant v[] = {l.estacao, l.cnpjEmitente, l.ambiente,        l.numero, l.chave,
                         l.cliente, l.valor,        status,            descricao.left(50), l.id,
-                        QDateTime::currentDateTime()};
+                        AgoraNoEstadoDoCnpj(dados, l.cnpjEmitente)};
   for (int i = 0; i < 11; ++i) q.SetParametro(i, v[i]);
   q.Executar();
 }
@@ -638,8 +649,11 @@ int MarcarNumerosInutilizados(TDados& dados, const TNumerosInutilizados& n) {
   TConsulta linha(dados, QString("select %1, Status, Enviada from VendaNfe where CnpjEmitente=:P0 and ambiente=:P1 "
                                  "and modelo=:P2 and serie=:P3 and numNota=:P4 and Duplicata=0")
                              .arg(kColunasDoAviso));
+  // The number's row becomes what a voided number's row is, whatever note
+  // it held: no value, no customer, the all-zero key, dated by the voiding.
   TConsulta marcar(dados, QString("update VendaNfe set Status=102, descStatus=:P0, Protocolo=:P1, Cliente=:P2, "
-                                   "Usuario=:P3, Reserva=null, Enviada=0, Recibo=null where id=:P4 and ") +
+                                   "Usuario=:P3, Reserva=null, Enviada=0, Recibo=null, Valor=0, cpfCNPJ=:P4, "
+                                   "chaveNfe=:P5, dtEmissao=coalesce(:P6, dtEmissao) where id=:P7 and ") +
                                kNaoResolvida);
   TConsulta inserir(dados,
                     "insert into VendaNfe (numNota, dtEmissao, Cliente, cpfCNPJ, Status, descStatus, chaveNfe, Valor, "
@@ -655,9 +669,11 @@ int MarcarNumerosInutilizados(TDados& dados, const TNumerosInutilizados& n) {
       // (217): the authority voids no number that a note of it uses (241),
       // so none holds this one, and none will (206). A note it settled
       // (authorised, denied, cancelled) is left as it is.
-      const QVariant m[] = {n.motivo.left(50), n.protocolo.left(40), QStringLiteral("INUTILIZAÇÃO DE NÚMERO"),
-                            n.usuario.left(40), linha.Inteiro("id")};
-      for (int i = 0; i < 5; ++i) marcar.SetParametro(i, m[i]);
+      const QVariant m[] = {n.motivo.left(50),          n.protocolo.left(40),
+                            QStringLiteral("INUTILIZAÇÃO DE NÚMERO"), n.usuario.left(40),
+                            n.cnpjEmitente.left(14),    QString(44, QLatin1Char('0')),
+                            n.recebimento.isValid() ? QVariant(n.recebimento) : QVariant(), linha.Inteiro("id")};
+      for (int i = 0; i < 8; ++i) marcar.SetParametro(i, m[i]);
       const int marcado = marcar.Executar();
       marcados += marcado;
       // A note sent with its answer unknown was not authorised: the

@@ -241,7 +241,10 @@ bool MarcarNumeroInutilizado(TDados& dados, int id, const QString& motivo, const
 
 // A range voided at the authority: each number's own row (of the note's
 // model and series) becomes voided with the voiding's protocol, or a voided
-// row is written where the number has none. A row the authority has not
+// row is written where the number has none. Either way the row holds what
+// a voiding carries, whatever note it held: value 0, the issuer's CNPJ in
+// place of a customer's document, the all-zero key, the voiding's receipt
+// as its date (`recebimento`; an unset one keeps the row's date). A row the authority has not
 // settled is voided too, even one sent with its answer unknown or not
 // received (217): the authority voids no number that a note of it uses.
 // Rows it settled (authorised, denied, cancelled, voided) are left alone.

@@ -58,7 +58,7 @@ QString EnderecoConsultaCompleta() {
 // ---- File list --------------------------------------------------------------------------------
 
 TFRelacaoArqXml::TFRelacaoArqXml(TContextoFiscal contexto, QWidget* pai, QDate hoje)
-    : QDialog(pai), FContexto(std::move(contexto)), FHoje(hoje) {
+    : QDialog(pai), FContexto(std::move(contexto)), FHoje(hoje.isValid() ? hoje : AgoraNoEstado(FContexto).date()) {
   setWindowTitle(QStringLiteral("Relação de Notas"));
   auto* l = new QVBoxLayout(this);
   Image1 = BotaoImagem(this, QStringLiteral("Fechar | "));

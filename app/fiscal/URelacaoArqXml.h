@@ -20,7 +20,8 @@ namespace vizu {
 
 class TFRelacaoArqXml : public QDialog {
  public:
-  TFRelacaoArqXml(TContextoFiscal contexto, QWidget* pai = nullptr, QDate hoje = QDate::currentDate());
+  // `hoje` names the month folder listed; unset: the issuer's state's today.
+  TFRelacaoArqXml(TContextoFiscal contexto, QWidget* pai = nullptr, QDate hoje = QDate());
 
   // Clicking a row chooses its file.
   void EscolherLinha(int linha);

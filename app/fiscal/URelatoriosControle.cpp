@@ -27,8 +27,10 @@
 #include <memory>
 
 #include "app/data/UDados.h"
+#include "app/fiscal/UTelasFiscais.h"
 #include "app/shell/UDialogos.h"
 #include "document/fscNFe.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
 #include "foundation/util/VIZuUtilStrings.h"
 
 namespace vizu {
@@ -123,7 +125,9 @@ TRelatorioNotasFiscais::TRelatorioNotasFiscais(TConsulta& notas, const TConsulta
     l.Status = notas.Texto("Status");
     l.descStatus = notas.Texto("descStatus");
     l.chaveNfe = notas.Texto("chaveNfe");
-    l.Valor = notas.Real("Valor");
+    // A voided number carries no value, whatever its row held before it
+    // was voided.
+    l.Valor = l.Status.trimmed() == QLatin1String("102") ? 0.0 : notas.Real("Valor");
     auto [it, novo] = indice.emplace(l.Status, FGrupos.size());
     if (novo) FGrupos.push_back({l.Status, l.descStatus, {}});
     FGrupos[it->second].linhas.push_back(std::move(l));
@@ -179,7 +183,9 @@ TTrabalhoRelatorio TRelatorioNotasFiscais::Trabalho() const {
       p.Texto(RetColuna(r, 6), total, f, kDireita, false);
     }});
   }
-  const QString impresso = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+  // Printed at the issuer's state's time, as the notes listed are dated.
+  const QString impresso =
+      DataHoraQt(DataHoraAtualNaUF(e.UF.toStdString())).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
   doc.rodape = TBanda{22.0, [impresso](TPintor& p, const QRectF& r, const TContextoBanda& c) {
     p.Linha(r.topLeft(), r.topRight());
     const QFont f = Fonte(8);

@@ -7,9 +7,29 @@
 #include "app/shell/UDialogos.h"
 #include "app/shell/UFuncoes.h"
 #include "app/fiscal/UPreparacaoNFe.h"
+#include "app/data/UDados.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
 #include "foundation/base/VIZuRecursos.h"
 
 namespace vizu {
+
+QDateTime AgoraNoEstado(TDados& dados, int codigoEmitente) {
+  // Read where a failure could not be shown (a screen being shown): an
+  // issuer that cannot be read is dated by the table's default zone.
+  QString uf;
+  try {
+    TConsulta q(dados, "select UF from Emitente where Codigo=:P0");
+    q.SetParametro(0, codigoEmitente);
+    q.Abrir();
+    if (!q.Vazia()) uf = q.Texto("UF").trimmed();
+  } catch (const std::exception&) {
+  }
+  return DataHoraQt(DataHoraAtualNaUF(uf.toStdString()));
+}
+
+QDateTime AgoraNoEstado(const TContextoFiscal& contexto) {
+  return AgoraNoEstado(contexto.dados, contexto.codigoEmitente().trimmed().toInt());
+}
 
 void PrepararComponente(TContextoFiscal& contexto) {
   TPreparacaoNFe(contexto.nfe, contexto.dados, contexto.ambiente).getPrepararAmbiente();

@@ -31,6 +31,13 @@ struct TContextoFiscal {
 
 inline constexpr const char* kSemEmitente = "Codigo do Emitente";
 
+// Now in the issuer's state (the state of the issuer with that code), as the
+// notes and events are dated, whatever zone the computer's clock keeps:
+// what a screen offers, a row records and a report prints. The state's
+// table gives the offset, so no component need be prepared for it first.
+QDateTime AgoraNoEstado(TDados& dados, int codigoEmitente);
+QDateTime AgoraNoEstado(const TContextoFiscal& contexto);
+
 // Rewrites the shared component's settings for the selected issuer.
 void PrepararComponente(TContextoFiscal& contexto);
 

@@ -23,8 +23,10 @@ void Informacao(const QString& texto) {
   MensagemDialogo(texto, mbOk, QStringLiteral(" INFORMAÇÃO"), TTipoDialogo::Informacao);
 }
 
-QDateEdit* Data(QWidget* pai) {
-  auto* d = new QDateEdit(QDate::currentDate(), pai);
+// A period's day picker, on the state's today (the rows are dated in the
+// state's time).
+QDateEdit* Data(QWidget* pai, const QDate& hoje) {
+  auto* d = new QDateEdit(hoje, pai);
   d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
   d->setCalendarPopup(true);
   return d;
@@ -62,8 +64,9 @@ TFConsNFe::TFConsNFe(TContextoFiscal contexto, QWidget* pai) : QWidget(pai), FCo
   l->addLayout(tipo);
   auto* periodo = new QHBoxLayout;
   periodo->addWidget(new QLabel(QStringLiteral("Período "), this));
-  DTI = Data(this);
-  DTF = Data(this);
+  const QDate hoje = AgoraNoEstado(FContexto).date();
+  DTI = Data(this, hoje);
+  DTF = Data(this, hoje);
   periodo->addWidget(DTI);
   periodo->addWidget(DTF);
   l->addLayout(periodo);
@@ -113,8 +116,9 @@ TFControleNfe::TFControleNfe(TContextoFiscal contexto, QWidget* pai) : QWidget(p
   setWindowTitle(QStringLiteral("Controle de Emissão da NF-e"));
   auto* l = new QVBoxLayout(this);
   auto* periodo = new QHBoxLayout;
-  dt1 = Data(this);
-  dt2 = Data(this);
+  const QDate hoje = AgoraNoEstado(FContexto).date();
+  dt1 = Data(this, hoje);
+  dt2 = Data(this, hoje);
   periodo->addWidget(dt1);
   periodo->addWidget(dt2);
   l->addLayout(periodo);

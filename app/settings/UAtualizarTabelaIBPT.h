@@ -63,7 +63,8 @@ class TFrmAtualizarTabelaIBPT : public QDialog {
 class TFrmPeriodo : public QDialog {
  public:
   using TAoMudar = std::function<void(const QString& inicial, const QString& final)>;
-  explicit TFrmPeriodo(TAoMudar aoMudar, const QDate& hoje = QDate::currentDate(), QWidget* dono = nullptr);
+  // `hoje`: the main window's today (the issuer's state's).
+  TFrmPeriodo(TAoMudar aoMudar, const QDate& hoje, QWidget* dono = nullptr);
 
   QDateEdit* dtDataInicial = nullptr;
   QDateEdit* dtDataFinal = nullptr;

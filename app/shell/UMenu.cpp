@@ -57,6 +57,7 @@
 #include "danfe/VIZuRelatorio.h"
 #include "foundation/tables/VIZuIBPTax.h"
 #include "foundation/base/VIZuRecursos.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
 #include "webservices/component/VIZuNFe.h"
 #include "webservices/component/VIZuNFeNotasFiscais.h"
 
@@ -173,7 +174,7 @@ std::vector<TTelaRegistrada>& TodasAsTelas() {
       {QStringLiteral("TFEnviaXml"), false,
        [](TFMenu& m, QWidget* pai) {
          return new TFEnviaXml(*m.Dados(), CodigoEmitente(m), AmbienteMenu(m), TOpcoesEmail{m.Raiz(), {}},
-                               m.Opcoes().hoje(), pai);
+                               m.Hoje(), pai);
        }},
       {QStringLiteral("TFrmAtualizarTabelaIBPT"), true,
        [](TFMenu& m, QWidget* pai) { return new TFrmAtualizarTabelaIBPT(*m.Dados(), CodigoEmitente(m), m.Raiz(), pai); }},
@@ -273,7 +274,7 @@ TFrmPeriodo* NovoPeriodoRelatorio(TFMenu& menu, QWidget* pai) {
     menu.medataIRelacaoNota->setText(inicial);
     menu.medataFRelacaoNota->setText(final);
   };
-  auto* periodo = new TFrmPeriodo(gravar, menu.Opcoes().hoje(), pai);
+  auto* periodo = new TFrmPeriodo(gravar, menu.Hoje(), pai);
   periodo->setObjectName(QStringLiteral("TFrmPeriodo"));
   gravar(periodo->dtDataInicial->date().toString(QStringLiteral("dd/MM/yyyy")),
          periodo->dtDataFinal->date().toString(QStringLiteral("dd/MM/yyyy")));
@@ -580,7 +581,7 @@ void TFMenu::Criacao() {
     PedirEncerramento();
     return;
   }
-  const QDate hoje = FOpcoes.hoje();
+  const QDate hoje = Hoje();
   Edit2->setText((NomeMes(hoje) + QString::number(RetornaAno(hoje)).trimmed()).trimmed());
   QDir().mkpath(Q(FRaiz) + QStringLiteral("Arquivos_Pdf"));
   Titulo->setText(QStringLiteral("VIZu NF-e - Nota Fiscal Eletrônica ") + QString::number(RetornaAno(hoje)));
@@ -646,6 +647,19 @@ void TFMenu::ClicarEmitente(int linha) {
   bitbtn1->setEnabled(true);
 }
 
+QDateTime TFMenu::AgoraNoEstado() const {
+  QString uf;
+  try {
+    if (FDados != nullptr && !FDados->QEmitente.Vazia() && !FDados->QEmitente.Eof())
+      uf = FDados->QEmitente.Texto("UF").trimmed();
+  } catch (const std::exception&) {
+    // an issuer row that cannot be read: the table's default zone
+  }
+  return DataHoraQt(DataHoraAtualNaUF(uf.toStdString()));
+}
+
+QDate TFMenu::Hoje() const { return FOpcoes.hoje ? FOpcoes.hoje() : AgoraNoEstado().date(); }
+
 QString TFMenu::RaizXml(const QString& ambiente) const {
   return Q(FRaiz) + (ambiente.trimmed() == QLatin1String("1") ? QStringLiteral("XML_NFeTavro/")
                                                                 : QStringLiteral("XML_NfeTeste/"));
@@ -654,7 +668,7 @@ QString TFMenu::RaizXml(const QString& ambiente) const {
 void TFMenu::SelecionarEmitente() {
   if (FDados == nullptr || FDados->QEmitente.Eof() || !bitbtn1->isEnabled()) return;
   TConsulta& e = FDados->QEmitente;
-  const QDate hoje = FOpcoes.hoje();
+  const QDate hoje = Hoje();
   mAno = QString::number(hoje.year());
   mMes = QStringLiteral("%1").arg(hoje.month(), 2, 10, QLatin1Char('0'));
   mMesAno = mAno.trimmed() + mMes;
@@ -1025,7 +1039,7 @@ std::unique_ptr<relatorio::TTrabalhoRelatorio> TFMenu::MontarRelatorioVendas(con
                          p.Texto(c[0], QStringLiteral("TOTAL GERAL"), negrito, kEsq);
                          p.Texto(c[2], Dinheiro(totalGeral), negrito, kDir);
                        }};
-  const QString agora = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+  const QString agora = AgoraNoEstado().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
   doc.rodape = TBanda{14, [=](TPintor& p, const QRectF& r, const TContextoBanda& ctx) {
                         p.Texto(r, agora, normal, kEsq);
                         p.Texto(r, QStringLiteral("Página %1 de %2").arg(ctx.pagina).arg(ctx.totalPaginas), normal, kDir);

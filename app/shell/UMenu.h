@@ -53,8 +53,8 @@ struct TOpcoesMenu {
   // The national portal's availability page.
   QString urlDisponibilidade =
       QStringLiteral("https://www.nfe.fazenda.gov.br/portal/disponibilidade.aspx?versao=2.00&tipoConteudo=Skeuqr8PQBY=");
-  // Today (tests fix it).
-  std::function<QDate()> hoje = [] { return QDate::currentDate(); };
+  // Today (tests fix it); empty: the issuer's state's today (TFMenu::Hoje).
+  std::function<QDate()> hoje;
   // Runs a modal window and returns its result (tests drive it instead).
   std::function<int(QDialog&)> executarModal = [](QDialog& d) { return d.exec(); };
   // Shows a report (default: the print preview).
@@ -140,6 +140,11 @@ class TFMenu : public QMainWindow {
   // Null until the data module is set.
   TPreparacaoNFe* Preparacao() { return FPreparacao.get(); }
   const TOpcoesMenu& Opcoes() const { return FOpcoes; }
+  // Now and today in the state of the issuer under the grid's cursor (the
+  // selected one once selected; the states' table's default before any),
+  // whatever zone the computer's clock keeps. Today as the options fix it.
+  QDateTime AgoraNoEstado() const;
+  QDate Hoje() const;
   const std::string& Raiz() const { return FRaiz; }
 
   // ---- Entry points ----

@@ -223,6 +223,24 @@ std::string HashSHA1Base64(std::string_view texto1, std::string_view texto2) {
 
 // ---- Current time -------------------------------------------------------------------
 
+namespace {
+
+// The computer's time `agora` moved to the zone of offset `fuso` ("-03:00").
+// A text that is no offset gives nothing to move to: the computer's time
+// rather than a shift by a meaningless amount.
+TDateTime MovidaAoFuso(TDateTime agora, const std::string& fuso) {
+  if (!EhDesignadorDeFuso(fuso) || fuso.size() != 6) return agora;
+  TDateTime utc = DataHoraParaUTC(agora, FusoHorarioSistema());
+  return IncMinute(utc, -MinutosAteUTC(fuso));
+}
+
+}  // namespace
+
+TDateTime DataHoraAtualNaUF(std::string_view uf) {
+  const TDateTime agora = Now();
+  return MovidaAoFuso(agora, FusoHorarioTabelaUF(uf, agora));
+}
+
 TDateTime DataHoraAtualNaUF(const IVIZuDFeConfiguracaoLeitura& componente) {
   TDateTime agora = Now();
   const TTimeZoneConf& conf = componente.TimeZoneConf();
@@ -234,11 +252,8 @@ TDateTime DataHoraAtualNaUF(const IVIZuDFeConfiguracaoLeitura& componente) {
   // whatever another thread copies meanwhile.
   const std::string fusoUF = conf.ModoDeteccao() == tzManual ? conf.TimeZoneStr()
                                                               : FusoHorarioTabelaUF(componente.UF(), agora);
-  // A manual setting copied without its offset gives no offset to move to:
-  // keep the computer's time rather than shift by a meaningless amount.
-  if (!EhDesignadorDeFuso(fusoUF) || fusoUF.size() != 6) return agora;
-  TDateTime utc = DataHoraParaUTC(agora, FusoHorarioSistema());
-  return IncMinute(utc, -MinutosAteUTC(fusoUF));
+  // (a manual setting copied without its offset keeps the computer's time)
+  return MovidaAoFuso(agora, fusoUF);
 }
 
 }  // namespace vizu

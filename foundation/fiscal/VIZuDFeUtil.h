@@ -93,5 +93,9 @@ std::string HashSHA1Base64(std::string_view texto1, std::string_view texto2);
 // in tzSistema; otherwise the component's time-zone setting is copied into
 // the shared one and now is moved from the computer's offset to the state's.
 TDateTime DataHoraAtualNaUF(const IVIZuDFeConfiguracaoLeitura& componente);
+// The same by the states' table alone (the offset of `uf` at this moment),
+// for what is dated before any component is prepared for the issuer: a
+// screen's offered date, a row of the numbering.
+TDateTime DataHoraAtualNaUF(std::string_view uf);
 
 }  // namespace vizu

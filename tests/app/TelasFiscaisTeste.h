@@ -9,7 +9,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +21,7 @@
 #include "app/fiscal/UTelasFiscais.h"
 #include "autoridade/VIZuAutoridadeLocal.h"
 #include "foundation/fiscal/VIZuDFeUtil.h"
+#include "foundation/fiscal/fscTimeZone.h"
 #include "foundation/util/VIZuUtilStrings.h"
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"
@@ -56,7 +60,10 @@ class TelasFiscaisNaAutoridade : public ::testing::Test {
         {QString::fromStdString(Pki().cnpj.serie)});
     banco.dados().QEmitente.Abrir();
 
-    sefaz = std::make_unique<autoridade::TAutoridadeLocal>(ConfiguracaoAutoridade());
+    autoridade::TConfiguracao configuracao = ConfiguracaoAutoridade();
+    relogioAutoridade = configuracao.Relogio();
+    configuracao.Relogio = [this] { return relogioAutoridade.load(); };
+    sefaz = std::make_unique<autoridade::TAutoridadeLocal>(configuracao);
     sefaz->Iniciar();
     const std::string tabela = "[NFe_SP_H]\nNfeStatusServico_4.00=" + sefaz->URL("/ws/status") +
                                "\nNfeInutilizacao_4.00=" + sefaz->URL("/ws/inutilizacao") +
@@ -70,6 +77,17 @@ class TelasFiscaisNaAutoridade : public ::testing::Test {
     sefaz.reset();
     DefinirRelogio({});
     ::unsetenv("VIZU_ROOT_DIR");
+  }
+
+  // Everything runs at the moment `emSaoPaulo` of São Paulo (-03:00): the
+  // program's clock shows it in the computer's zone (the next day's 01:30
+  // for 22:30 when the computer keeps UTC), the authority's clock is the
+  // same instant.
+  void RelogioEm(TDateTime emSaoPaulo) {
+    const TDateTime relogio = IncMinute(emSaoPaulo, 180 - MinutosAteUTC(FusoHorarioSistema()));
+    DefinirRelogio([relogio] { return relogio; });
+    relogioAutoridade =
+        static_cast<std::time_t>(std::llround((emSaoPaulo - EncodeDate(1970, 1, 1)) * 86400.0)) + 3 * 3600;
   }
 
   void Sql(const QString& sql, const QVariantList& valores = {}) {
@@ -115,6 +133,8 @@ class TelasFiscaisNaAutoridade : public ::testing::Test {
 
   BancoDeTeste banco;
   TVIZuNFe nfe;
+  // The authority's clock (UTC seconds), read on its own thread.
+  std::atomic<std::time_t> relogioAutoridade{0};
   std::unique_ptr<autoridade::TAutoridadeLocal> sefaz;
 };
 

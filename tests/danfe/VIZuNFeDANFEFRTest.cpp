@@ -15,6 +15,7 @@
 #include "danfe/VIZuNFeDANFEFR.h"
 #include "document/NFeTestFixtures.h"
 #include "document/fscNFe.h"
+#include "foundation/fiscal/fscTimeZone.h"
 #include "foundation/util/VIZuUtilDateTime.h"
 #include "webservices/component/VIZuNFe.h"
 
@@ -371,6 +372,35 @@ TEST(DANFEFR, ProtocolGivenByTheCaller) {
   c.danfe.Protocolo = "135230000099999 - 2023-09-16";
   c.danfe.ImprimirDANFE(&nfe);
   EXPECT_EQ(std::get<relatorio::TDataHoraCampo>(c.Dados("Parametros").Valor(0, "dhRecbto")).valor, 0);
+}
+
+// The printing time ([Date] [Time] of the layout) is the issuer's state's,
+// as the note's times are, on a computer kept at UTC too (the test runs
+// again under TZ=UTC, where 22:30 of 31 December in São Paulo is already
+// 01:30 of the next year).
+TEST(DANFEFR, PrintingTimeIsTheIssuersStates) {
+  const TDateTime sp = EncodeDateTime(2026, 12, 31, 22, 30, 0, 0);
+  const TDateTime relogio = IncMinute(sp, 180 - MinutosAteUTC(FusoHorarioSistema()));
+  DefinirRelogio([relogio] { return relogio; });
+  struct TRestaurar {
+    ~TRestaurar() {
+      DefinirRelogio({});
+      DefinirFusoHorarioGlobal(TTimeZoneConf{});
+    }
+  } restaurar;
+  ComponenteComLayout c;
+  c.nfe.Configuracoes().WebServices().SetUF("SP");
+  c.nfe.Configuracoes().WebServices().TimeZoneConf.SetModoDeteccao(tzFSC);
+  c.danfe.Usuario = "ANA";
+  std::string texto;
+  TPastaTemporaria pasta;
+  c.danfe.Engine().Visualizar = [&](const relatorio::TTrabalhoRelatorio& r) {
+    r.GravarPDF(pasta / "danfe.pdf");
+    texto = teste::TextoPDF(pasta / "danfe.pdf");
+  };
+  c.danfe.ImprimirDANFE(&c.Carregar("autorizada"));
+  EXPECT_NE(texto.find("31/12/2026 22:30"), std::string::npos) << texto;
+  EXPECT_EQ(texto.find("01/01/2027"), std::string::npos) << texto;
 }
 
 TEST(DANFEFR, LogoFromFileOrBytesAndAMissingFilePrintsWithoutLogo) {

@@ -8,6 +8,7 @@
 #include "foundation/util/VIZuUtilBase.h"
 #include "foundation/util/VIZuUtilStrings.h"
 #include "foundation/util/VIZuUtilXMLHTML.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
 #include "foundation/fiscal/VIZuValidador.h"
 #include "webservices/component/VIZuNFe.h"
 #include "webservices/component/VIZuNFeNotasFiscais.h"
@@ -19,6 +20,10 @@ TVIZuDFeDANFeReport::TVIZuDFeDANFeReport(TVIZuComponent* AOwner) : TVIZuDFeRepor
 TVIZuDFeDANFeReport::~TVIZuDFeDANFeReport() = default;
 
 // ---- Link ----------------------------------------------------------------------------------
+
+TDateTime TVIZuDFeDANFeReport::AgoraDaImpressao() const {
+  return FNFeComponente != nullptr ? DataHoraAtualNaUF(*FNFeComponente) : Now();
+}
 
 void TVIZuDFeDANFeReport::SetVIZuNFe(TVIZuComponent* AValue) {
   if (AValue == FVIZuNFe) return;

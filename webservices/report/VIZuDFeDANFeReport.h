@@ -10,6 +10,7 @@
 
 #include "foundation/base/Currency.h"
 #include "foundation/fiscal/fscConversao.h"
+#include "foundation/util/VIZuUtilDateTime.h"
 #include "webservices/report/VIZuDFeReport.h"
 
 namespace vizu {
@@ -36,6 +37,12 @@ class TVIZuDFeDANFeReport : public TVIZuDFeReport {
   // Links back (the component's DANFE becomes this report); a component
   // other than an NF-e component raises EVIZuNFeException.
   void SetVIZuNFe(TVIZuComponent* AValue);
+
+  // The moment a printout names as its printing time: now in the linked
+  // component's state (its issuer's), as the documents it prints are
+  // dated, whatever zone the computer's clock keeps; the computer's time
+  // when unlinked.
+  TDateTime AgoraDaImpressao() const;
 
   TfscTipoImpressao TipoDANFE() const { return FTipoDANFE; }
   virtual void SetTipoDANFE(TfscTipoImpressao AValue) { FTipoDANFE = AValue; }

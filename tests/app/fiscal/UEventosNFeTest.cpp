@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "app/TelasFiscaisTeste.h"
+#include "app/fiscal/URelatoriosControle.h"
 #include "webservices/component/VIZuNFeNotasFiscais.h"
 #include "webservices/messages/fscEnvEventoNFe.h"
 
@@ -141,6 +142,36 @@ TEST_F(PainelEventosNFe, CartasDeCorrecaoSeguemASequenciaEGravamOsRegistros) {
   painel.ImprimirCarta = [&](int codigo) { impressa = codigo; };
   painel.Imprimir();
   EXPECT_EQ(impressa, q.Inteiro("Codigo"));
+}
+
+// At 22:30 of 31 December in São Paulo (the test runs again under TZ=UTC,
+// where the computer's clock already shows 01:30 of 1 January): the letter's
+// event, its batch number, its row and its printout all carry the state's
+// date and time.
+TEST_F(PainelEventosNFe, CartaNaViradaDoAnoDatadaComoOEvento) {
+  RelogioEm(EncodeDateTime(2026, 12, 31, 22, 30, 0, 0));
+  teste::RoteiroInstalado roteiro;
+  TPainelCartaCorrecao painel(Contexto(), &tela);
+  roteiro->respostas = {kSim};
+  ASSERT_TRUE(painel.Abrir(nota));
+  painel.edTextoCorrecao->setText(QStringLiteral("ENDERECO CORRETO"));
+  roteiro->respostas = {kSim, kOk};
+  ASSERT_TRUE(painel.Confirmar()) << Mensagens(*roteiro).join("|").toStdString();
+  const std::string evento = teste::LerArquivo(ArquivoDoEvento());
+  EXPECT_NE(evento.find("<dhEvento>2026-12-31T22:30:00-03:00</dhEvento>"), std::string::npos) << evento;
+  EXPECT_NE(sefaz->Registros().back().Mensagem.find("<idLote>1231262230</idLote>"), std::string::npos)
+      << sefaz->Registros().back().Mensagem;
+
+  TConsulta carta(banco.dados(), "select * from ControleCCorrecao");
+  carta.Abrir();
+  ASSERT_EQ(carta.Quantidade(), 1);
+  EXPECT_EQ(carta.DataHora("Data"), QDateTime(QDate(2026, 12, 31), QTime(22, 30)));
+  const TRelatorioCartaCorrecao impressa(carta, banco.dados().QEmitente);
+  impressa.Trabalho().GravarPDF(banco.raiz() + "carta.pdf");
+  std::string texto;
+  ASSERT_EQ(teste::Executar("pdftotext " + banco.raiz() + "carta.pdf -", &texto), 0) << texto;
+  EXPECT_NE(texto.find("31/12/2026"), std::string::npos) << texto;
+  EXPECT_EQ(texto.find("01/01/2027"), std::string::npos) << texto;
 }
 
 // A letter as long as the event may carry (1000 characters, an accented

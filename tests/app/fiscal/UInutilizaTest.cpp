@@ -23,6 +23,7 @@
 #include "app/TelasFiscaisTeste.h"
 #include "app/data/VIZuDialetoSQL.h"
 #include "app/fiscal/UOperacaoNFe.h"
+#include "app/fiscal/URelatoriosControle.h"
 #include "app/fiscal/UStatus.h"
 
 namespace vizu {
@@ -59,10 +60,10 @@ TEST_F(TelaInutiliza, AnosEVerificacoesDeEntrada) {
   QApplication::setActiveWindow(tela);
   EXPECT_EQ(QApplication::focusWidget(), tela->Edit4);
   EXPECT_EQ(tela->Image1->focusPolicy(), Qt::NoFocus);
-  const int ano = QDate::currentDate().year();
+  // The state's year (the test's clock: 10/03/2024 in São Paulo) and the one before it.
   ASSERT_EQ(tela->ComboBox1->count(), 2);
-  EXPECT_EQ(tela->ComboBox1->itemText(0), QString::number(QDate::currentDate().addDays(-365).year()));
-  EXPECT_EQ(tela->ComboBox1->currentText(), QString::number(ano));
+  EXPECT_EQ(tela->ComboBox1->itemText(0), QStringLiteral("2023"));
+  EXPECT_EQ(tela->ComboBox1->currentText(), QStringLiteral("2024"));
   EXPECT_EQ(tela->Edit6->text(), QStringLiteral("Motivo de ordem técnica"));
 
   teste::RoteiroInstalado roteiro;
@@ -242,11 +243,53 @@ TEST_F(TelaInutiliza, RespostaPerdidaPedidaDeNovoMarcaInutilizadosSemComprovante
   EXPECT_EQ(ReservarNumeroNota(banco.dados(), n).numero, 23);
 }
 
+// The year offered and sent is the issuer's state's (the test runs again
+// under TZ=UTC, where 22:30 of 31 December in São Paulo is already the next
+// year's 01:30), with the year before it; on 31 December of a leap year too.
+// The request carries that year and the rows are dated by the authority's
+// receipt, in the state's time.
+TEST_F(TelaInutiliza, AnoDoEstadoNaViradaDoAno) {
+  teste::RoteiroInstalado roteiro;
+  const struct {
+    TDateTime agora;
+    const char *anterior, *atual, *ano;
+    int numero;
+  } casos[] = {{EncodeDateTime(2026, 12, 31, 22, 30, 0, 0), "2025", "2026", "26", 7},
+               {EncodeDateTime(2024, 12, 31, 12, 0, 0, 0), "2023", "2024", "24", 8}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.ano);
+    RelogioEm(c.agora);
+    tela->hide();
+    tela->show();
+    ASSERT_EQ(tela->ComboBox1->count(), 2);
+    EXPECT_EQ(tela->ComboBox1->itemText(0), QString::fromLatin1(c.anterior));
+    EXPECT_EQ(tela->ComboBox1->currentText(), QString::fromLatin1(c.atual));
+    tela->Edit4->setText(QString::number(c.numero));
+    tela->Edit5->setText(QString::number(c.numero));
+    roteiro->respostas = {kSimInut, kOkInut};
+    ASSERT_TRUE(tela->Confirmar()) << Mensagens(*roteiro).join("|").toStdString();
+    ASSERT_FALSE(sefaz->Registros().empty());
+    const autoridade::TRegistro pedido = sefaz->Registros().back();
+    EXPECT_EQ(pedido.Servico, autoridade::TServico::Inutilizacao);
+    EXPECT_NE(pedido.Mensagem.find(std::string("<ano>") + c.ano + "</ano>"), std::string::npos) << pedido.Mensagem;
+    EXPECT_EQ(tela->edAno->text(), QString::fromLatin1(c.atual));
+    const QString dia = DataHoraQt(c.agora).toString("dd/MM/yyyy");
+    EXPECT_TRUE(tela->edData->text().startsWith(dia)) << tela->edData->text().toStdString();
+    TConsulta q(banco.dados(), "select dtEmissao from VendaNfe where numNota=:P0 and Status=102");
+    q.SetParametro(0, c.numero);
+    q.Abrir();
+    ASSERT_EQ(q.Quantidade(), 1);
+    EXPECT_EQ(q.DataHora("dtEmissao"), DataHoraQt(c.agora));
+  }
+}
+
 // A voiding granted proves that the authority holds no note of its numbers:
 // each row it has not settled (a note sent with its answer unknown, one not
 // received, one stored) is voided with the voiding's protocol, unsent and
 // without its receipt or reservation, and the recovery no longer asks about
-// it. A row the authority settled keeps its state.
+// it. A row the authority settled keeps its state. The voided row carries
+// what a voiding carries, whatever note it held (no value, no customer's
+// document, the all-zero key), and the movement report adds nothing for it.
 TEST_F(TelaInutiliza, NotaPendenteDaFaixaFicaInutilizadaComOProtocolo) {
   teste::RoteiroInstalado roteiro;
   const struct {
@@ -258,15 +301,18 @@ TEST_F(TelaInutiliza, NotaPendenteDaFaixaFicaInutilizadaComOProtocolo) {
   const int ultimo = static_cast<int>(std::size(linhas));
   // Sent an hour ago, past any grace; one more pending note after the range.
   const QString inserir = "insert into VendaNfe (numNota, Status, descStatus, chaveNfe, Cliente, ambiente, modelo, "
-                          "serie, CnpjEmitente, Estacao, Reserva, Enviada, Recibo, Protocolo, Duplicata, EnviadaEm) "
+                          "serie, CnpjEmitente, Estacao, Reserva, Enviada, Recibo, Protocolo, Duplicata, EnviadaEm, "
+                          "Valor, cpfCNPJ, dtEmissao) "
                           "values (:P0, :P1, 'SITUACAO', :P2, 'MARIA', '2', '55', '001', :P3, 'ESTACAO1', :P4, :P5, "
-                          ":P6, :P7, 0, " + AgoraNoServidor(banco.dados().Motor(), 3600) + ")";
+                          ":P6, :P7, 0, " + AgoraNoServidor(banco.dados().Motor(), 3600) +
+                          ", 150, '52998224725', :P8)";
   auto semear = [&](int numero, int status, int enviada, bool resolvida) {
     Sql(inserir, {numero, status, QString::fromStdString(teste::ChaveDeTeste(numero)),
                   QString::fromLatin1(teste::BancoDeTeste::kCnpj), QStringLiteral("RESERVA-%1").arg(numero), enviada,
                   enviada == 1 ? QVariant(QStringLiteral("351000000000%1").arg(numero, 3, 10, QLatin1Char('0')))
                                : QVariant(),
-                  resolvida ? QVariant(QStringLiteral("135240000000077")) : QVariant()});
+                  resolvida ? QVariant(QStringLiteral("135240000000077")) : QVariant(),
+                  QDateTime(QDate(2024, 3, 9), QTime(10, 0))});
   };
   for (int i = 0; i < ultimo; ++i) semear(i + 1, linhas[i].status, linhas[i].enviada, !linhas[i].inutilizada);
   semear(ultimo + 1, 11, 1, false);
@@ -286,6 +332,11 @@ TEST_F(TelaInutiliza, NotaPendenteDaFaixaFicaInutilizadaComOProtocolo) {
     if (linhas[i].inutilizada) {
       EXPECT_EQ(q.Inteiro("Status"), 102);
       EXPECT_EQ(q.Texto("Protocolo"), protocolo);
+      EXPECT_EQ(q.Real("Valor"), 0.0);
+      EXPECT_EQ(q.Texto("cpfCNPJ"), QString::fromLatin1(teste::BancoDeTeste::kCnpj));
+      EXPECT_EQ(q.Texto("chaveNfe"), QString(44, QLatin1Char('0')));
+      EXPECT_EQ(q.Texto("Cliente"), QStringLiteral("INUTILIZAÇÃO DE NÚMERO"));
+      EXPECT_EQ(q.DataHora("dtEmissao").date(), QDate(2024, 3, 10));
       EXPECT_EQ(q.Texto("descStatus"), tela->edMotivo->text());
       EXPECT_EQ(q.Inteiro("Enviada"), 0);
       EXPECT_TRUE(q.Texto("Recibo").isEmpty());
@@ -294,8 +345,33 @@ TEST_F(TelaInutiliza, NotaPendenteDaFaixaFicaInutilizadaComOProtocolo) {
       EXPECT_EQ(q.Inteiro("Status"), linhas[i].status);
       EXPECT_EQ(q.Texto("Protocolo"), QStringLiteral("135240000000077"));
       EXPECT_EQ(q.Texto("descStatus"), QStringLiteral("SITUACAO"));
+      EXPECT_EQ(q.Real("Valor"), 150.0);
+      EXPECT_EQ(q.Texto("chaveNfe").toStdString(), teste::ChaveDeTeste(i + 1));
     }
   }
+  // The movement report: the voided numbers (one voided by an older version,
+  // which kept the note's value, among them) add nothing; the notes settled
+  // add their value.
+  Sql("insert into VendaNfe (numNota, Status, descStatus, Cliente, ambiente, modelo, serie, CnpjEmitente, Valor) "
+      "values (99, 102, 'Inutilização de número homologado', 'INUTILIZAÇÃO DE NÚMERO', '2', '55', '001', :P0, 150)",
+      {QString::fromLatin1(teste::BancoDeTeste::kCnpj)});
+  TConsulta notas(banco.dados(), "select * from VendaNfe order by numNota desc");
+  notas.Abrir();
+  const TRelatorioNotasFiscais movimento(notas, banco.dados().QEmitente, "10/03/2024", "10/03/2024");
+  int grupos102 = 0;
+  for (const TGrupoNotasRelatorio& g : movimento.Grupos()) {
+    SCOPED_TRACE(g.Status.toStdString());
+    if (g.Status == QLatin1String("102")) {
+      ++grupos102;
+      EXPECT_EQ(g.linhas.size(), 8u + 1u);
+      EXPECT_EQ(g.Total(), 0.0);
+    } else {
+      EXPECT_EQ(g.Total(), 150.0 * static_cast<double>(g.linhas.size()));
+    }
+  }
+  EXPECT_EQ(grupos102, 1);
+  // Each note settled or pending outside the range: its line and its group's total.
+  EXPECT_EQ(movimento.Html().count(QStringLiteral("150,00")), 8 + 8) << movimento.Html().toStdString();
   // The recovery asks only about the pending note outside the range (here
   // without the authority's note services: its query fails).
   QStringList falhas;
