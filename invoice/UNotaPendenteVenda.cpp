@@ -194,7 +194,7 @@ bool ConfirmarEnvioAposSaneamento(TDados& dados, const std::vector<TNotaNomeada>
                                 "\nEmitir a nova nota?");
   const bool sim = Dialogos().Mensagem(pedido) == TResultadoModal::Sim;
   try {
-    MarcarDesfechosAvisados(dados, deOutros, estacao);
+    MarcarDesfechosAvisados(dados, deOutros, estacao, true);
   } catch (const std::exception&) {
     // Not marked: the next login tells them again, which is harmless.
   }

@@ -795,7 +795,6 @@ bool MesmoComputador(const QString& estacao, const QString& outra) {
   return a.size() != 4 || b.size() != 4 || a[0] == b[0] || (IdDesteComputador(a[0]) && IdDesteComputador(b[0]));
 }
 
-
 void AnotarDesfechoParaQuemEnviou(TDados& dados, int id, const QString& estacao, bool contadoAqui) {
   TConsulta linha(dados, QString("select %1, Status, descStatus, Enviada, Recibo from VendaNfe where id=:P0")
                              .arg(kColunasDoAviso));
@@ -835,11 +834,13 @@ std::vector<TNotaNomeada> DesfechosParaAvisar(TDados& dados, const QString& cnpj
   return notas;
 }
 
-void MarcarDesfechosAvisados(TDados& dados, const std::vector<TNotaNomeada>& notas, const QString& estacao) {
+void MarcarDesfechosAvisados(TDados& dados, const std::vector<TNotaNomeada>& notas, const QString& estacao,
+                             bool todoOComputador) {
   TConsulta q(dados, "delete from DesfechoParaAvisar where Estacao=:P0 and chaveNfe=:P1");
   for (const TNotaNomeada& n : notas) {
     if (n.estacao.isEmpty() || n.chave.isEmpty()) continue;
-    if (n.estacao != estacao && !CopiaEncerrada(n.estacao, estacao)) continue;
+    const bool aqui = todoOComputador ? MesmoComputador(n.estacao, estacao) : CopiaEncerrada(n.estacao, estacao);
+    if (n.estacao != estacao && !aqui) continue;
     q.SetParametro(0, n.estacao);
     q.SetParametro(1, n.chave);
     q.Executar();

@@ -362,8 +362,11 @@ std::vector<TNotaNomeada> DesfechosParaAvisar(TDados& dados, const QString& cnpj
 // The notes' outcome has been told to a person at `estacao`: the notices of
 // those that copy sent, or a copy of its computer that has ended, are not
 // told again. A note another copy still running or another computer sent
-// keeps its notice: only its own telling counts.
-void MarcarDesfechosAvisados(TDados& dados, const std::vector<TNotaNomeada>& notas, const QString& estacao);
+// keeps its notice: only its own telling counts, unless `todoOComputador`
+// (the question before a send, which tells the person about to type the
+// sale again): then any copy of this computer counts as told.
+void MarcarDesfechosAvisados(TDados& dados, const std::vector<TNotaNomeada>& notas, const QString& estacao,
+                             bool todoOComputador = false);
 
 // The notes whose outcome a sale screen of this program tells itself (the
 // note it sent without an answer, which its next "Emitir" settles first,
