@@ -9,9 +9,11 @@
 #include <QLineEdit>
 #include <QString>
 #include <QTabWidget>
+#include <QTableWidget>
 
 #include <initializer_list>
 
+#include "app/data/UDados.h"
 #include "app/fiscal/UOperacaoNFe.h"
 
 namespace vizu::cliente_tela {
@@ -101,6 +103,33 @@ bool ConferirDaNota(Tela& t, Mostrar mostrar, const QString& semCliente, bool va
                                 .arg(digitado, t.DocumentoClienteAtual)) +
                    Continua(t) + QStringLiteral("\rNada foi enviado."),
                t.Edit14);
+}
+
+// The customer list of a name search: its rows from the customer query,
+// each keeping its customer's Codigo, since the other sale screen's search
+// (or the quick registration) reopens that shared query before the pick.
+inline void ListarClientes(QTableWidget* grade, TConsulta& q) {
+  grade->setRowCount(q.Quantidade());
+  for (int i = 0; i < q.Quantidade(); ++i) {
+    q.IrPara(i);
+    const QString colunas[] = {q.Texto("Nome"), q.Texto("cnpj"), q.Texto("Cidade"), q.Texto("Estado")};
+    for (int j = 0; j < 4; ++j) grade->setItem(i, j, new QTableWidgetItem(colunas[j]));
+    grade->item(i, 0)->setData(Qt::UserRole, q.Campo("Codigo"));
+  }
+  q.Primeiro();
+}
+
+// The customer picked in the list, read into the customer query by its
+// Codigo; false when no row is picked or the customer is gone.
+inline bool AbrirClienteEscolhido(const QTableWidget* grade, TConsulta& q) {
+  const int linha = grade->currentRow();
+  const QTableWidgetItem* item = linha < 0 ? nullptr : grade->item(linha, 0);
+  if (item == nullptr || !item->data(Qt::UserRole).isValid()) return false;
+  q.SetSQL(QStringLiteral("Select * from Clientes with (noLock) where Codigo=:P0"));
+  q.SetParametro(0, item->data(Qt::UserRole));
+  q.Abrir();
+  q.Primeiro();
+  return !q.Vazia();
 }
 
 }  // namespace vizu::cliente_tela

@@ -779,15 +779,7 @@ void TFVendaAtivo::BitBtn1Click() {
                  (nomeSobreCliente ? QStringLiteral("\r") + cliente_tela::Continua(*this) : QString()));
       return;
     }
-    DBGrid3->setRowCount(q.Quantidade());
-    for (int i = 0; i < q.Quantidade(); ++i) {
-      q.IrPara(i);
-      DBGrid3->setItem(i, 0, new QTableWidgetItem(q.Texto("Nome")));
-      DBGrid3->setItem(i, 1, new QTableWidgetItem(q.Texto("cnpj")));
-      DBGrid3->setItem(i, 2, new QTableWidgetItem(q.Texto("Cidade")));
-      DBGrid3->setItem(i, 3, new QTableWidgetItem(q.Texto("Estado")));
-    }
-    q.Primeiro();
+    cliente_tela::ListarClientes(DBGrid3, q);
     DBGrid3->setCurrentCell(0, 0);
     Panel19->show();
     DBGrid3->setFocus();
@@ -886,10 +878,8 @@ bool TFVendaAtivo::ConferirCamposDoCliente() {
 }
 
 void TFVendaAtivo::BitBtn10Click() {
+  if (!cliente_tela::AbrirClienteEscolhido(DBGrid3, Dados().QClientes)) return;
   TConsulta& q = Dados().QClientes;
-  const int linha = DBGrid3->currentRow();
-  if (linha < 0 || linha >= q.Quantidade()) return;
-  q.IrPara(linha);
   const QVariant mun = q.Campo("CodigoMun");
   Edit36->setText(mun.isNull() ? QString() : QString::number(mun.toLongLong()));
   CopiarCliente();
@@ -1060,12 +1050,14 @@ void TFVendaAtivo::BitBtn7Click() {
   q.SetSQL(QStringLiteral("Select * from ProdAtivoFixo with (noLock) where Descricao like :P0"));
   q.SetParametro(0, "%" + Edit11->text() + "%");
   q.Abrir();
+  ItemAchado = {};
   if (q.Vazia()) {
     InformacaoAtivo(QStringLiteral("PRODUTO NÃO LOCALIZADO...."));
     Edit11->setFocus();
     return;
   }
   q.Primeiro();
+  ItemAchado = {q.Inteiro("Codigo"), q.Texto("Descricao"), q.Texto("Unidade")};
   Edit11->setText(q.Texto("Descricao"));
   EdtValorUnit->setText(Dinheiro(q.Real("Preco")));
   BitBtn8->setEnabled(true);
@@ -1116,8 +1108,7 @@ void TFVendaAtivo::BitBtn8Click() {
     edDesconto->setFocus();
     return;
   }
-  TConsulta& p = Dados().QProdutoAtivo;
-  if (p.Vazia() || p.Eof()) return;
+  if (ItemAchado.codigo == 0) return;
   if (!PerguntaAtivo(QStringLiteral("CONFIRMA PRODUTO"))) return;
   const Currency qtde = DeReal(LerValorTela(qt));
   const Currency unitario = DeReal(LerValorTela(vu));
@@ -1127,9 +1118,9 @@ void TFVendaAtivo::BitBtn8Click() {
   Edit47->setText(qt);
   const double contada = qtde.ToDouble();
   TItemVendaAtivo item;
-  item.Codigo = p.Inteiro("Codigo");
-  item.Descricao = p.Texto("Descricao");
-  item.Unidade = p.Texto("Unidade");
+  item.Codigo = ItemAchado.codigo;
+  item.Descricao = ItemAchado.descricao;
+  item.Unidade = ItemAchado.unidade;
   item.Qtde = qtde;
   item.ValorUnit = unitario;
   // The row's value and discount in cents, as the note will carry them.

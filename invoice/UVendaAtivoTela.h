@@ -171,6 +171,12 @@ class TFVendaAtivo : public QWidget {
     QString cfop, descricao, obsFixa;
   };
   std::vector<TLinhaCfop> LinhasNatureza, LinhasCfopItem;
+  // The item the search found (Codigo 0: none), as read then: "Adiciona"
+  // places it, whatever the item registry does to the shared query.
+  struct TItemAchado {
+    int codigo = 0;
+    QString descricao, unidade;
+  } ItemAchado;
 
   // ---- Handlers ----
   void FormActivate();

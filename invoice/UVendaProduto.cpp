@@ -53,6 +53,9 @@ namespace vizu {
 
 namespace {
 
+// The nature list's item role that holds its row's CFOP.
+constexpr int kPapelCfop = Qt::UserRole + 1;
+
 QLocale LocaleTela() { return QLocale(QLocale::Portuguese, QLocale::Brazil); }
 
 QLineEdit* Texto(QWidget* pai, int maximo = 0, bool somenteLeitura = false) {
@@ -1136,21 +1139,23 @@ void TFVendaProduto::Dbl1Enter() {
   const QSignalBlocker b(Dbl1);
   const int atual = Dbl1->currentData().isValid() ? Dbl1->currentData().toInt() : -1;
   Dbl1->clear();
+  // The list keeps its rows (the key, and the CFOP beside the description
+  // shown): other windows reopen the shared CFOP query, and the pick is the
+  // row the list shows.
   for (int i = 0; i < d.QCFOP.Quantidade(); ++i) {
     d.QCFOP.IrPara(i);
     Dbl1->addItem(d.QCFOP.Texto("Descricao"), d.QCFOP.Inteiro("CODIGO"));
+    Dbl1->setItemData(i, d.QCFOP.Texto("CFOP"), kPapelCfop);
   }
   Dbl1->setCurrentIndex(Dbl1->findData(atual));
 }
 
 void TFVendaProduto::Dbl1Click(int indice) {
-  if (FAmbiente.dados == nullptr || indice < 0) return;
-  TDados& d = Dados();
-  d.QCFOP.IrPara(indice);
-  if (d.QCFOP.Eof()) return;
-  if (cbCfopUnico->isChecked()) edNaturezaOpera->setText(d.QCFOP.Texto("Descricao"));
-  Edit1->setText(d.QCFOP.Texto("CFOP"));
-  edCFOP->setText(d.QCFOP.Texto("CFOP"));
+  if (FAmbiente.dados == nullptr || indice < 0 || indice >= Dbl1->count()) return;
+  const QString cfop = Dbl1->itemData(indice, kPapelCfop).toString();
+  if (cbCfopUnico->isChecked()) edNaturezaOpera->setText(Dbl1->itemText(indice));
+  Edit1->setText(cfop);
+  edCFOP->setText(cfop);
 }
 
 void TFVendaProduto::cbConsumidorFinalChange() {
@@ -1220,17 +1225,9 @@ void TFVendaProduto::BitBtn1Click() {
     q.SetParametro(0, "%" + Edit14->text() + "%");
     q.Abrir();
     if (!q.Vazia()) {
-      DBGrid3->setRowCount(q.Quantidade());
-      for (int i = 0; i < q.Quantidade(); ++i) {
-        q.IrPara(i);
-        DBGrid3->setItem(i, 0, new QTableWidgetItem(q.Texto("Nome")));
-        DBGrid3->setItem(i, 1, new QTableWidgetItem(q.Texto("cnpj")));
-        DBGrid3->setItem(i, 2, new QTableWidgetItem(q.Texto("Cidade")));
-        DBGrid3->setItem(i, 3, new QTableWidgetItem(q.Texto("Estado")));
-      }
+      cliente_tela::ListarClientes(DBGrid3, q);
       // Names and tax IDs whole.
       DBGrid3->resizeColumnsToContents();
-      q.Primeiro();
       DBGrid3->setCurrentCell(0, 0);
       Panel19->show();
       sbAdicionaCliente->setEnabled(false);
@@ -1315,10 +1312,7 @@ void TFVendaProduto::EsvaziarDestinatario() {
 }
 
 void TFVendaProduto::acSairExecute() {
-  TConsulta& q = Dados().QClientes;
-  const int linha = DBGrid3->currentRow();
-  if (linha < 0 || linha >= q.Quantidade()) return;
-  q.IrPara(linha);
+  if (!cliente_tela::AbrirClienteEscolhido(DBGrid3, Dados().QClientes)) return;
   PreencherDestinatario(true);
   Panel19->hide();
 }

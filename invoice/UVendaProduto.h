@@ -133,7 +133,7 @@ class TFVendaProduto : public QWidget {
   QComboBox *ComboBox1, *cbIndPag, *cbPag, *ComboBox3, *ComboBox4, *cbConsumidorFinal, *cbxDestinoOperacao,
       *ComboBox5, *cbIndPres, *cbIpinaBaseIcms;
   QCheckBox* cbCfopUnico;
-  QComboBox* Dbl1;  // CFOP list: item data is CODIGO
+  QComboBox* Dbl1;  // CFOP list: item data is CODIGO, and its CFOP beside it
   QLineEdit *Edit1, *edNaturezaOpera;
   QCheckBox* CheckBox1;
   QDateTimeEdit* DTDataSaida;

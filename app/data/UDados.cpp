@@ -189,6 +189,29 @@ QVariant TConsulta::Campo(const QString& nome) const {
   return r.value(i);
 }
 
+bool TConsulta::Localizar(const QString& nome, const QVariant& valor) {
+  for (int i = 0; i < Quantidade(); ++i) {
+    const QSqlRecord& r = FLinhas[static_cast<std::size_t>(i)];
+    const int c = r.indexOf(nome);
+    if (c < 0) return false;
+    const QVariant v = r.value(c);
+    if (v.isNull() || valor.isNull()) continue;
+    if (v == valor || v.toString() == valor.toString()) {
+      FAtual = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+QVariantMap TConsulta::Registro() const {
+  QVariantMap m;
+  if (FAtual < 0 || FAtual >= Quantidade()) return m;
+  const QSqlRecord& r = FLinhas[static_cast<std::size_t>(FAtual)];
+  for (int i = 0; i < r.count(); ++i) m.insert(r.fieldName(i), r.value(i));
+  return m;
+}
+
 // ---- Faults in the program's words --------------------------------------------------------
 
 EVIZuDados ErroDoBanco(const QSqlError& erro, TMotorBanco motor, const QString& sql) {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <chrono>
 #include <functional>
@@ -113,6 +114,13 @@ class TConsulta {
   int Inteiro(const QString& nome) const { return Campo(nome).toInt(); }
   double Real(const QString& nome) const { return Campo(nome).toDouble(); }
   QDateTime DataHora(const QString& nome) const { return DataHoraLida(Campo(nome)); }
+  // Makes the row whose field holds `valor` the current one (a list's pick
+  // found by its key, not by a position other windows may have moved);
+  // false, and the cursor unchanged, when no row holds it.
+  bool Localizar(const QString& nome, const QVariant& valor);
+  // Every field of the current row by name (empty at the end): what a list
+  // keeps of a row it shows.
+  QVariantMap Registro() const;
 
  private:
   TDados& FDados;

@@ -214,12 +214,18 @@ QLineEdit* Digitos(QLineEdit* e, const QString& aceita) {
 
 }  // namespace
 
-TFAlteraProd::TFAlteraProd(TDados& dados, TVIZuNFe& nfe, const QString& ambiente, const QString& raiz, QWidget* pai)
+TFAlteraProd::TFAlteraProd(TDados& dados, TVIZuNFe& nfe, const QVariant& produto, const QString& ambiente,
+                           const QString& raiz, QWidget* pai)
     : QDialog(pai), FDados(dados), FNFe(nfe), FAmbiente(ambiente), FRaiz(raiz) {
   setObjectName("FAlteraProd");
   setModal(true);
   resize(950, 590);
-  FProduto = Linha(FDados.QProdutos);
+  // The product by its key: the shared product query is reopened by the
+  // sale screens' searches, its current row is not the product picked.
+  TConsulta p(FDados, "Select * from produtos with (noLock) where Codigo=:P0");
+  p.SetParametro(0, produto);
+  p.Abrir();
+  FProduto = Linha(p);
   setWindowTitle("PRODUTO : " + FProduto.value("Descricao").toString());
   Montar();
   MostrarProduto();
@@ -367,11 +373,6 @@ void TFAlteraProd::Montar() {
   Grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Grade->setSelectionBehavior(QAbstractItemView::SelectRows);
   Grade->setSelectionMode(QAbstractItemView::SingleSelection);
-  connect(Grade, &QTableWidget::currentCellChanged, this, [this](int linha) {
-    if (FEstadoLinha == TEstado::Navegando && linha >= 0 && linha < FDados.QTb_TributaProduto.Quantidade()) {
-      FDados.QTb_TributaProduto.IrPara(linha);
-    }
-  });
   lf->addWidget(Grade);
   auto* bl = new QHBoxLayout;
   BitBtn6 = new QPushButton("Novo", fiscal);
@@ -636,18 +637,21 @@ void TFAlteraProd::FecharPelaImagem() {
 // ---- Tax rows ------------------------------------------------------------------------------
 
 void TFAlteraProd::AtualizarGrade() {
+  // This product's rows, whatever the sale screens' builders last set the
+  // shared tax-row query to; the grid keeps their keys, and a pick is read
+  // by its key.
   TConsulta& q = FDados.QTb_TributaProduto;
-  if (q.SQL().isEmpty() || q.QuantidadeParametros() != 1) {
-    q.SetSQL("select * from Tb_TribProduto with (noLock) where Id_Produto=:p0");
-    q.SetParametro(0, FProduto.value("Codigo"));
-  }
+  q.SetSQL("select * from Tb_TribProduto with (noLock) where Id_Produto=:p0");
+  q.SetParametro(0, FProduto.value("Codigo"));
   q.Abrir();
+  FChavesLinhas.clear();
   Grade->blockSignals(true);
   Grade->setRowCount(q.Quantidade());
   const QStringList colunas = {"Cfop",       "Cst_Icms",    "Aliq_Icms", "Aliq_IcmsFE", "Cst_Pis", "Aliq_Pis",
                                "Cst_Cofins", "Aliq_Cofins", "Cst_IPI",   "Aliq_IPI",    "vBCIcms"};
   for (int i = 0; i < q.Quantidade(); ++i) {
     q.IrPara(i);
+    FChavesLinhas.push_back(q.Campo("Id_TbTribPord"));
     for (int j = 0; j < colunas.size(); ++j) {
       const QVariant v = q.Campo(colunas[j]);
       Grade->setItem(i, j, new QTableWidgetItem(v.typeId() == QMetaType::Double ? TextoNumero(v) : v.toString()));
@@ -656,6 +660,12 @@ void TFAlteraProd::AtualizarGrade() {
   q.Primeiro();
   if (q.Quantidade() > 0) Grade->setCurrentCell(0, 0);
   Grade->blockSignals(false);
+}
+
+QVariant TFAlteraProd::ChaveDaLinhaEscolhida() const {
+  const int linha = Grade->currentRow();
+  if (linha < 0 || linha >= static_cast<int>(FChavesLinhas.size())) return {};
+  return FChavesLinhas[static_cast<std::size_t>(linha)];
 }
 
 void TFAlteraProd::NovaLinha() {
@@ -680,8 +690,12 @@ void TFAlteraProd::NovaLinha() {
 }
 
 void TFAlteraProd::AlterarLinha() {
-  TConsulta& q = FDados.QTb_TributaProduto;
-  if (FEstadoLinha != TEstado::Navegando || q.Eof()) return;
+  const QVariant chave = ChaveDaLinhaEscolhida();
+  if (FEstadoLinha != TEstado::Navegando || !chave.isValid()) return;
+  TConsulta q(FDados, "select * from Tb_TribProduto with (noLock) where Id_TbTribPord=:P0");
+  q.SetParametro(0, chave);
+  q.Abrir();
+  if (q.Eof()) return;  // gone meanwhile
   AbasPainel->setCurrentIndex(0);
   FEstadoLinha = TEstado::Editando;
   FIdLinha = q.Campo("Id_TbTribPord");
@@ -713,13 +727,13 @@ void TFAlteraProd::AlterarLinha() {
 }
 
 void TFAlteraProd::ExcluirLinha() {
-  TConsulta& q = FDados.QTb_TributaProduto;
-  if (FEstadoLinha != TEstado::Navegando || q.Eof()) return;
+  const QVariant chave = ChaveDaLinhaEscolhida();
+  if (FEstadoLinha != TEstado::Navegando || !chave.isValid()) return;
   if (!MsgConfirma("Confirma EXCLUSÃO do registro")) return;
   try {
     TConsulta& p = FDados.QProcessa;
     p.SetSQL("delete from Tb_TribProduto where Id_TbTribPord=:P0");
-    p.SetParametro(0, q.Campo("Id_TbTribPord"));
+    p.SetParametro(0, chave);
     p.Executar();
   } catch (const std::exception& e) {
     Aviso(QString::fromUtf8(e.what()));

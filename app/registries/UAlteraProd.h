@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QLineEdit;
@@ -26,10 +27,12 @@ class FiltroTeclado;
 
 class TFAlteraProd : public QDialog {
  public:
-  // For the current row of QProdutos; QTb_TributaProduto is open on its
-  // rows. `ambiente` is the main window's environment ("1" production);
-  // `raiz` the root folder below which the supplier NF-e folders are.
-  TFAlteraProd(TDados& dados, TVIZuNFe& nfe, const QString& ambiente, const QString& raiz, QWidget* pai = nullptr);
+  // For the product whose Codigo is `produto` (read by that key; the grid
+  // shows its tax rows). `ambiente` is the main window's environment ("1"
+  // production); `raiz` the root folder below which the supplier NF-e
+  // folders are.
+  TFAlteraProd(TDados& dados, TVIZuNFe& nfe, const QVariant& produto, const QString& ambiente, const QString& raiz,
+               QWidget* pai = nullptr);
   ~TFAlteraProd() override;
 
   enum class TEstado { Navegando, Inserindo, Editando };
@@ -98,6 +101,8 @@ class TFAlteraProd : public QDialog {
   bool CFOPRepetido(const QString& cfop, const QVariant& excetoId);
   void InserirLinha(int produto, const QVariantMap& valores);
   void EsvaziarPainel();
+  // The key of the tax row picked in the grid (invalid: none).
+  QVariant ChaveDaLinhaEscolhida() const;
 
   TDados& FDados;
   TVIZuNFe& FNFe;
@@ -107,6 +112,7 @@ class TFAlteraProd : public QDialog {
   TEstado FEstadoProduto = TEstado::Navegando;
   TEstado FEstadoLinha = TEstado::Navegando;
   QVariant FIdLinha;     // key of the row being changed
+  std::vector<QVariant> FChavesLinhas;  // keys of the grid's tax rows, in its order
   std::vector<std::pair<QString, QLineEdit*>> FCamposProduto;
   std::unique_ptr<FiltroTeclado> FFiltro;
 };

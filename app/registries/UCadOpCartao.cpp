@@ -62,17 +62,20 @@ TfrmCadOpCartao::TfrmCadOpCartao(TDados& dados, QWidget* pai) : QDialog(pai), FD
 TfrmCadOpCartao::~TfrmCadOpCartao() = default;
 
 void TfrmCadOpCartao::PreencherGrade() {
+  // The list keeps the operators it shows: the card data dialog of a sale
+  // screen reopens the shared query, and a pick is the row shown.
   TConsulta& q = FDados.QOpcartao;
   Grade->setRowCount(0);
+  FLinhas.clear();
   if (!q.Aberta()) return;
-  Grade->setRowCount(q.Quantidade());
   const int atual = q.Atual();
-  for (int i = 0; i < q.Quantidade(); ++i) {
-    q.IrPara(i);
-    Grade->setItem(i, 0, new QTableWidgetItem(q.Texto("nome")));
-    Grade->setItem(i, 1, new QTableWidgetItem(q.Texto("cnpj")));
-  }
+  for (q.Primeiro(); !q.Eof(); q.Proximo()) FLinhas.push_back({q.Campo("codigo"), q.Texto("nome"), q.Texto("cnpj")});
   q.IrPara(atual);
+  Grade->setRowCount(static_cast<int>(FLinhas.size()));
+  for (int i = 0; i < static_cast<int>(FLinhas.size()); ++i) {
+    Grade->setItem(i, 0, new QTableWidgetItem(FLinhas[static_cast<std::size_t>(i)].nome));
+    Grade->setItem(i, 1, new QTableWidgetItem(FLinhas[static_cast<std::size_t>(i)].cnpj));
+  }
 }
 
 void TfrmCadOpCartao::Pesquisar() {
@@ -84,14 +87,13 @@ void TfrmCadOpCartao::Pesquisar() {
 }
 
 void TfrmCadOpCartao::Escolher() {
-  TConsulta& q = FDados.QOpcartao;
   const int linha = Grade->currentRow();
-  if (!q.Aberta() || linha < 0 || linha >= q.Quantidade()) return;
-  q.IrPara(linha);
-  edtCnpj->setText(q.Texto("cnpj"));
-  edtNome->setText(q.Texto("nome"));
-  // the change goes to this operator, wherever the list's cursor moves meanwhile
-  FEscolhido = q.Campo("codigo");
+  if (linha < 0 || linha >= static_cast<int>(FLinhas.size())) return;
+  const TLinha& l = FLinhas[static_cast<std::size_t>(linha)];
+  edtCnpj->setText(l.cnpj);
+  edtNome->setText(l.nome);
+  // the change goes to this operator, by its code
+  FEscolhido = l.codigo;
 }
 
 void TfrmCadOpCartao::Confirmar() {

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <vector>
 
 class QLineEdit;
 class QPushButton;
@@ -39,6 +40,11 @@ class TfrmCadOpCartao : public QDialog {
   void PreencherGrade();
 
   TDados& FDados;
+  struct TLinha {
+    QVariant codigo;
+    QString nome, cnpj;
+  };
+  std::vector<TLinha> FLinhas;  // the list's rows, in its order
   QVariant FEscolhido;
   std::unique_ptr<FiltroTeclado> FFiltro;
 };

@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QScrollArea>
 
+#include <algorithm>
 #include <stdexcept>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -68,6 +69,15 @@ QVariantMap LinhaAtual(const TConsulta& q, const TTabela* tabela) {
   return m;
 }
 
+// A column of a kept row, its name in any case.
+QVariant ValorDaLinha(const QVariantMap& linha, const QString& coluna) {
+  if (auto it = linha.find(coluna); it != linha.end()) return it.value();
+  for (auto it = linha.begin(); it != linha.end(); ++it) {
+    if (it.key().compare(coluna, Qt::CaseInsensitive) == 0) return it.value();
+  }
+  return {};
+}
+
 }  // namespace
 
 QString FormataCFOP(const QString& texto) {
@@ -94,8 +104,7 @@ TFCadastro::TFCadastro(TDados& dados, TConsulta& consulta, TDefinicaoCadastro de
     }
   }
   PreencherGrade();
-  FConsulta.Primeiro();
-  MostrarRegistro(LinhaAtual(FConsulta, AcharTabela(FDef.tabela)));
+  MostrarRegistro(FLinhas.empty() ? QVariantMap() : FLinhas.front());
 }
 
 TFCadastro::~TFCadastro() { qApp->removeEventFilter(this); }
@@ -204,9 +213,8 @@ void TFCadastro::Montar() {
   }
   connect(Grade, &QTableWidget::cellDoubleClicked, this, [this] { EscolherDaGrade(); });
   connect(Grade, &QTableWidget::currentCellChanged, this, [this](int linha) {
-    if (linha < 0 || linha >= FConsulta.Quantidade() || EmEdicao()) return;
-    FConsulta.IrPara(linha);
-    MostrarRegistro(LinhaAtual(FConsulta, AcharTabela(FDef.tabela)));
+    if (linha < 0 || linha >= static_cast<int>(FLinhas.size()) || EmEdicao()) return;
+    MostrarRegistro(FLinhas[static_cast<std::size_t>(linha)]);
   });
 
   // The fields scroll: a registry with many of them is taller, at their
@@ -304,26 +312,62 @@ void TFCadastro::HabilitarCampos() {
 }
 
 void TFCadastro::PreencherGrade() {
-  Grade->setRowCount(0);
-  if (!FConsulta.Aberta()) return;
-  const int atual = FConsulta.Atual();
+  // The grid keeps the rows it shows: other windows reopen the shared query
+  // (a sale screen's lists and searches), and a pick is the row shown.
+  FLinhas.clear();
+  if (FConsulta.Aberta()) {
+    const int atual = FConsulta.Atual();
+    const TTabela* tabela = AcharTabela(FDef.tabela);
+    try {
+      for (FConsulta.Primeiro(); !FConsulta.Eof(); FConsulta.Proximo()) FLinhas.push_back(LinhaAtual(FConsulta, tabela));
+    } catch (const EVIZuDados&) {
+      FLinhas.clear();  // another screen's statement without this table's columns
+    }
+    FConsulta.IrPara(atual);
+  }
+  MostrarLinhas();
+}
+
+void TFCadastro::MostrarLinhas() {
   Grade->blockSignals(true);
-  Grade->setRowCount(FConsulta.Quantidade());
-  for (int i = 0; i < FConsulta.Quantidade(); ++i) {
-    FConsulta.IrPara(i);
+  Grade->setRowCount(static_cast<int>(FLinhas.size()));
+  for (int i = 0; i < static_cast<int>(FLinhas.size()); ++i) {
     for (int j = 0; j < static_cast<int>(FDef.grade.size()); ++j) {
-      QVariant v;
-      try {
-        v = FConsulta.Campo(FDef.grade[j].coluna);
-      } catch (const EVIZuDados&) {
-      }
+      const QVariant v = ValorDaLinha(FLinhas[static_cast<std::size_t>(i)], FDef.grade[j].coluna);
       QString texto = v.toString();
       if (v.typeId() == QMetaType::Double) texto = TextoDecimal(v, EscalaDe(FDef.tabela, FDef.grade[j].coluna));
       Grade->setItem(i, j, new QTableWidgetItem(texto));
     }
   }
-  FConsulta.IrPara(atual);
   Grade->blockSignals(false);
+}
+
+void TFCadastro::Recarregar(const QVariantMap& antes, const QVariantMap& depois) {
+  if (!FSqlPesquisa.isEmpty()) {
+    // The registry's own search again, whatever another window set the
+    // shared query to meanwhile: the grid shows the rows as stored.
+    try {
+      FConsulta.SetSQL(FSqlPesquisa);
+      FConsulta.SetParametro(0, FParametroPesquisa);
+      FConsulta.Abrir();
+      PreencherGrade();
+      return;
+    } catch (const EVIZuDados&) {
+    }
+  }
+  // Before any search, the rows kept with the one written (or gone) changed.
+  const auto mesma = [this, &antes](const QVariantMap& l) {
+    return FDef.chave.isEmpty() ? l == antes : ValorDaLinha(l, FDef.chave) == ValorDaLinha(antes, FDef.chave);
+  };
+  const auto it = antes.isEmpty() ? FLinhas.end() : std::find_if(FLinhas.begin(), FLinhas.end(), mesma);
+  if (it == FLinhas.end()) {
+    if (!depois.isEmpty()) FLinhas.push_back(depois);
+  } else if (depois.isEmpty()) {
+    FLinhas.erase(it);
+  } else {
+    *it = depois;
+  }
+  MostrarLinhas();
 }
 
 void TFCadastro::Avisar(const TAvisoCadastro& aviso, const QString& complemento) {
@@ -455,15 +499,12 @@ bool TFCadastro::Confirmar() {
     Avisar(FDef.falhaGravar, QString::fromUtf8(e.what()));
     return false;
   }
+  const QVariantMap antes = FEstado == TEstadoRegistro::Inserindo ? QVariantMap() : FAtual;
   QVariantMap gravado = FAtual;
   for (const TCampoCadastro& c : FDef.campos) gravado.insert(c.coluna, Valor(c.coluna));
   for (auto it = FExtras.begin(); it != FExtras.end(); ++it) gravado.insert(it.key(), it.value());
   FEstado = TEstadoRegistro::Navegando;
-  try {
-    if (FConsulta.Aberta()) FConsulta.Abrir();  // the search shows the row as stored
-  } catch (const EVIZuDados&) {
-  }
-  PreencherGrade();
+  Recarregar(antes, gravado);
   MostrarRegistro(gravado);
   if (Abas) Abas->setCurrentIndex(0);
   Avisar(FDef.gravado);
@@ -499,20 +540,17 @@ void TFCadastro::Excluir() {
     Avisar(FDef.falhaExcluir);
     return;
   }
-  try {
-    if (FConsulta.Aberta()) FConsulta.Abrir();
-  } catch (const EVIZuDados&) {
-  }
-  PreencherGrade();
-  FConsulta.Primeiro();
-  MostrarRegistro(LinhaAtual(FConsulta, AcharTabela(FDef.tabela)));
+  Recarregar(FAtual, {});
+  MostrarRegistro(FLinhas.empty() ? QVariantMap() : FLinhas.front());
 }
 
 void TFCadastro::Pesquisar(const QString& sql, bool moverFoco) {
   if (EmEdicao()) return;  // the search would replace the row being edited
   const QString texto = EdPesquisa->text();
+  FSqlPesquisa = sql;
+  FParametroPesquisa = FDef.exata ? texto : "%" + texto + "%";
   FConsulta.SetSQL(sql);
-  FConsulta.SetParametro(0, FDef.exata ? texto : "%" + texto + "%");
+  FConsulta.SetParametro(0, FParametroPesquisa);
   try {
     FConsulta.Abrir();
   } catch (const EVIZuDados& e) {
@@ -520,10 +558,9 @@ void TFCadastro::Pesquisar(const QString& sql, bool moverFoco) {
     return;
   }
   PreencherGrade();
-  FConsulta.Primeiro();
-  MostrarRegistro(LinhaAtual(FConsulta, AcharTabela(FDef.tabela)));
+  MostrarRegistro(FLinhas.empty() ? QVariantMap() : FLinhas.front());
   if (!moverFoco) return;  // typing keeps the focus in the field
-  if (!FConsulta.Vazia()) {
+  if (!FLinhas.empty()) {
     Grade->setFocus();
     Grade->selectRow(0);
   } else {
@@ -534,9 +571,8 @@ void TFCadastro::Pesquisar(const QString& sql, bool moverFoco) {
 
 void TFCadastro::EscolherDaGrade() {
   const int linha = Grade->currentRow();
-  if (linha >= 0 && linha < FConsulta.Quantidade() && !EmEdicao()) {
-    FConsulta.IrPara(linha);
-    MostrarRegistro(LinhaAtual(FConsulta, AcharTabela(FDef.tabela)));
+  if (linha >= 0 && linha < static_cast<int>(FLinhas.size()) && !EmEdicao()) {
+    MostrarRegistro(FLinhas[static_cast<std::size_t>(linha)]);
   }
   if (Abas) Abas->setCurrentIndex(0);
   if (PainelPesquisa) PainelPesquisa->hide();
@@ -558,8 +594,8 @@ bool TFCadastro::eventFilter(QObject* objeto, QEvent* evento) {
   const bool saida = evento->type() == QEvent::FocusOut &&
                      static_cast<QFocusEvent*>(evento)->reason() != Qt::ActiveWindowFocusReason &&
                      static_cast<QFocusEvent*>(evento)->reason() != Qt::PopupFocusReason;
-  if (saida && objeto == EdPesquisa && FDef.semResultadoAoSair && FConsulta.Aberta()) {
-    if (!FConsulta.Vazia()) {
+  if (saida && objeto == EdPesquisa && FDef.semResultadoAoSair) {
+    if (!FLinhas.empty()) {
       Grade->setFocus();
     } else {
       Avisar(FDef.semResultado);

@@ -2,8 +2,9 @@
 // CFOP codes, operation types, persons authorised to download the XML, NCM
 // rates) built over one pattern. A row is shown in the registration fields,
 // moves between browse, insert and edit through five buttons (New, Cancel,
-// Confirm, Change, Delete), and a search reopens the registry's shared query;
-// the grid shows that query, so the row picked there is the row shown.
+// Confirm, Change, Delete), and a search reopens the registry's shared query.
+// The grid keeps the rows that search gave, so the row picked there is the
+// row shown, changed and deleted, whatever other windows do with the query.
 #pragma once
 
 #include <QSize>
@@ -153,7 +154,13 @@ class TFCadastro : public QWidget {
   void Montar();
   void MostrarRegistro(const QVariantMap& valores);
   void HabilitarCampos();
+  // The grid's rows read from the query, kept, and shown.
   void PreencherGrade();
+  void MostrarLinhas();
+  // After a row was written (`antes` the row as it was, empty for a new
+  // one) or deleted (`depois` empty): the search again, or the kept rows
+  // changed.
+  void Recarregar(const QVariantMap& antes, const QVariantMap& depois);
   void Avisar(const TAvisoCadastro& aviso, const QString& complemento = {});
   void Gravar();  // throws on a database failure
   // Each decimal field with text is read by `ler`; the first refused is told
@@ -166,6 +173,9 @@ class TFCadastro : public QWidget {
   TEstadoRegistro FEstado = TEstadoRegistro::Navegando;
   QVariantMap FAtual;     // the row shown (as read)
   QVariantMap FAnterior;  // the row shown before New
+  std::vector<QVariantMap> FLinhas;  // the grid's rows, in its order
+  QString FSqlPesquisa;              // the last search ("" none yet) and its text
+  QVariant FParametroPesquisa;
   std::vector<std::pair<QString, QWidget*>> FCampos;
   std::unique_ptr<FiltroTeclado> FFiltro;
 };

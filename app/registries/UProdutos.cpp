@@ -9,6 +9,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/data/UDados.h"
 #include "app/shell/UDialogos.h"
 #include "app/shell/UFiltroTeclado.h"
@@ -40,9 +42,6 @@ TFProdutos::TFProdutos(TDados& dados, QWidget* pai) : QWidget(pai), FDados(dados
   raiz->addWidget(DBGrid2);
   connect(SpeedButton1, &QPushButton::clicked, this, [this] { AbrirTributacao(); });
   connect(SpeedButton2, &QPushButton::clicked, this, [this] { AbrirFiltro(); });
-  connect(DBGrid2, &QTableWidget::currentCellChanged, this, [this](int linha) {
-    if (linha >= 0 && linha < FDados.QProdutos.Quantidade()) FDados.QProdutos.IrPara(linha);
-  });
   FFiltro = std::make_unique<FiltroTeclado>(this);
   FDados.QProdutos.SetSQL("select * from produtos with (noLock) order by descricao");
   FDados.QProdutos.Abrir();
@@ -52,30 +51,44 @@ TFProdutos::TFProdutos(TDados& dados, QWidget* pai) : QWidget(pai), FDados(dados
 TFProdutos::~TFProdutos() = default;
 
 void TFProdutos::Atualizar() {
+  // The list keeps its products' keys: the sale screens' product searches
+  // reopen the shared query, and a pick is the product shown.
   TConsulta& q = FDados.QProdutos;
   const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+  const QVariant escolhido = ProdutoEscolhido();
   DBGrid2->blockSignals(true);
   DBGrid2->setRowCount(q.Aberta() ? q.Quantidade() : 0);
+  FCodigos.clear();
   const int atual = q.Atual();
   for (int i = 0; i < DBGrid2->rowCount(); ++i) {
     q.IrPara(i);
+    FCodigos.push_back(q.Campo("Codigo"));
     const QStringList t = {q.Texto("Descricao"), br.toString(q.Real("Preco"), 'f', 2), q.Texto("Unidade"),
                            q.Texto("NCM"),       q.Texto("CodigoBarras"),                q.Texto("CodInterno")};
     for (int j = 0; j < t.size(); ++j) DBGrid2->setItem(i, j, new QTableWidgetItem(t[j]));
   }
   q.IrPara(atual < DBGrid2->rowCount() ? atual : 0);
+  // the product picked stays picked when it is still listed
+  const auto achado = std::find(FCodigos.begin(), FCodigos.end(), escolhido);
+  if (escolhido.isValid() && achado != FCodigos.end()) q.IrPara(static_cast<int>(achado - FCodigos.begin()));
   if (DBGrid2->rowCount() > 0) DBGrid2->setCurrentCell(q.Atual(), 0);
   TitulosInteiros(DBGrid2);
   DBGrid2->blockSignals(false);
 }
 
+QVariant TFProdutos::ProdutoEscolhido() const {
+  const int linha = DBGrid2->currentRow();
+  if (linha < 0 || linha >= static_cast<int>(FCodigos.size())) return {};
+  return FCodigos[static_cast<std::size_t>(linha)];
+}
+
 void TFProdutos::AbrirTributacao() {
-  TConsulta& q = FDados.QProdutos;
-  if (q.Eof() || !mostrarTributacao) return;
+  const QVariant produto = ProdutoEscolhido();
+  if (!produto.isValid() || !mostrarTributacao) return;
   FDados.QTb_TributaProduto.SetSQL("select * from Tb_TribProduto with (noLock) where Id_Produto=:p0");
-  FDados.QTb_TributaProduto.SetParametro(0, q.Campo("Codigo"));
+  FDados.QTb_TributaProduto.SetParametro(0, produto);
   FDados.QTb_TributaProduto.Abrir();
-  mostrarTributacao(this);
+  mostrarTributacao(this, produto);
   // the dialog reloaded every product when it went
   Atualizar();
 }

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <QDialog>
+#include <QVariant>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLineEdit;
 class QPushButton;
@@ -25,14 +27,16 @@ class TFProdutos : public QWidget {
 
   // Reloads the grid from the product query.
   void Atualizar();
-  // Opens the tax parameters of the current product (the opener given, or
-  // a TFAlteraProd over a component of the program).
+  // Opens the tax parameters of the product picked in the grid, handing
+  // over its key.
   void AbrirTributacao();
+  // The Codigo of the product picked in the grid (invalid: none).
+  QVariant ProdutoEscolhido() const;
   void AbrirFiltro();
 
-  // Shows the tax parameter dialog (set by the program with its NF-e
-  // component and environment); the query of the tax rows is already open.
-  std::function<void(QWidget* pai)> mostrarTributacao;
+  // Shows the tax parameter dialog of the product with that Codigo (set by
+  // the program with its NF-e component and environment).
+  std::function<void(QWidget* pai, const QVariant& produto)> mostrarTributacao;
   // Shows the filter dialog; the default runs it modally.
   std::function<void(class TFFiltroProd&)> mostrarFiltro;
 
@@ -42,6 +46,7 @@ class TFProdutos : public QWidget {
 
  private:
   TDados& FDados;
+  std::vector<QVariant> FCodigos;  // the grid's products, in its order
   std::unique_ptr<FiltroTeclado> FFiltro;
 };
 

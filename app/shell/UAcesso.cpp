@@ -75,26 +75,43 @@ TFAcesso::TFAcesso(TDados& dados, QWidget* pai) : QDialog(pai), FDados(dados) {
   AbrirUsuarios();
 }
 
-void TFAcesso::AbrirUsuarios() {
-  TConsulta& q = FDados.QUsuarios;
+namespace {
+void AbrirListaDeUsuarios(TConsulta& q) {
   q.Fechar();
   q.SetSQL(QStringLiteral("Select * From Usuarios with (noLock) where (situacao is null or situacao=:P0 or "
                           "situacao=:p1)\nORDER BY NOME"));
   q.SetParametro(0, QStringLiteral("0"));
   q.SetParametro(1, QString());
   q.Abrir();
+}
+}  // namespace
+
+void TFAcesso::AbrirUsuarios() {
+  TConsulta& q = FDados.QUsuarios;
+  AbrirListaDeUsuarios(q);
   const QString atual = Edit1->text();
   DBL1->clear();
   for (q.Primeiro(); !q.Eof(); q.Proximo()) DBL1->addItem(q.Texto("nome"), q.Inteiro("codigo"));
   DBL1->setCurrentIndex(atual.isEmpty() ? -1 : DBL1->findText(atual));
-  if (DBL1->currentIndex() >= 0) q.IrPara(DBL1->currentIndex());
+  IrParaUsuarioEscolhido();
+}
+
+bool TFAcesso::IrParaUsuarioEscolhido() {
+  // The list keeps each user's code: the pick is found by it in the shared
+  // users query, which is read again when it no longer holds that user.
+  const QVariant codigo = DBL1->currentData();
+  if (DBL1->currentIndex() < 0 || !codigo.isValid()) return false;
+  TConsulta& q = FDados.QUsuarios;
+  if (q.Localizar(QStringLiteral("codigo"), codigo)) return true;
+  AbrirListaDeUsuarios(q);
+  return q.Localizar(QStringLiteral("codigo"), codigo);
 }
 
 void TFAcesso::EscolherUsuario(int indice) {
-  if (indice < 0 || indice >= FDados.QUsuarios.Quantidade()) return;
+  if (indice < 0 || indice >= DBL1->count()) return;
   DBL1->setCurrentIndex(indice);
-  FDados.QUsuarios.IrPara(indice);
-  Edit1->setText(FDados.QUsuarios.Texto("nome").toUpper());
+  IrParaUsuarioEscolhido();
+  Edit1->setText(DBL1->itemText(indice).toUpper());
   Edit2->setFocus();
 }
 
@@ -105,7 +122,10 @@ void TFAcesso::Confirmar() {
     return;
   }
   TConsulta& q = FDados.QUsuarios;
-  q.IrPara(DBL1->currentIndex());
+  if (!IrParaUsuarioEscolhido()) {
+    MsgAtencao(QStringLiteral("USUÁRIO DESCONHECIDO"));
+    return;
+  }
   const std::string digitada = Edit2->text().trimmed().toUpper().toStdString();
   const std::string armazenada = q.Texto("senha").trimmed().toStdString();
   if (digitada.empty() || !ConferirSenha(digitada, armazenada)) {

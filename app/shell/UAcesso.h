@@ -36,6 +36,9 @@ class TFAcesso : public QDialog {
   void AbrirUsuarios();
   // Makes the user of list line `indice` the chosen one.
   void EscolherUsuario(int indice);
+  // Makes the user picked in the list (by its code) the current row of the
+  // shared users query; false when no user is picked or the user is gone.
+  bool IrParaUsuarioEscolhido();
   // The confirm button.
   void Confirmar();
   int TentativasErradas() const { return FTentativas; }

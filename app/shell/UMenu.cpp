@@ -181,8 +181,9 @@ std::vector<TTelaRegistrada>& TodasAsTelas() {
       {QStringLiteral("TFProdutos"), false,
        [](TFMenu& m, QWidget* pai) {
          auto* tela = new TFProdutos(*m.Dados(), pai);
-         tela->mostrarTributacao = [&m](QWidget* dono) {
-           TFAlteraProd dialogo(*m.Dados(), m.VIZuNFe(), AmbienteMenu(m), QString::fromStdString(m.Raiz()), dono);
+         tela->mostrarTributacao = [&m](QWidget* dono, const QVariant& produto) {
+           TFAlteraProd dialogo(*m.Dados(), m.VIZuNFe(), produto, AmbienteMenu(m), QString::fromStdString(m.Raiz()),
+                                dono);
            m.Opcoes().executarModal(dialogo);
          };
          return tela;
@@ -617,6 +618,8 @@ void TFMenu::PreencherEmitentes() {
   for (q.Primeiro(); !q.Eof(); q.Proximo(), ++linha) {
     const QString campos[4] = {q.Texto("Nome"), q.Texto("Cnpj"), q.Texto("Endereco"), q.Texto("Numero")};
     for (int c = 0; c < 4; ++c) DBGrid2->setItem(linha, c, new QTableWidgetItem(campos[c]));
+    // the row keeps its issuer's code: the pick is found by it
+    DBGrid2->item(linha, 0)->setData(Qt::UserRole, q.Campo("Codigo"));
   }
   q.Primeiro();
   DBGrid2->setVerticalScrollBarPolicy(q.Quantidade() < 200 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
@@ -640,8 +643,9 @@ bool TFMenu::PermitidoComEmitente() {
 }
 
 void TFMenu::ClicarEmitente(int linha) {
-  if (FDados == nullptr || linha < 0 || linha >= FDados->QEmitente.Quantidade()) return;
-  FDados->QEmitente.IrPara(linha);
+  if (FDados == nullptr || linha < 0 || linha >= DBGrid2->rowCount() || DBGrid2->item(linha, 0) == nullptr) return;
+  FEmitenteEscolhido = DBGrid2->item(linha, 0)->data(Qt::UserRole);
+  if (!IrParaEmitenteEscolhido()) return;
   DBGrid2->selectRow(linha);
   mCnpj = FDados->QEmitente.Texto("Cnpj").toUpper();
   bitbtn1->setEnabled(true);
@@ -660,13 +664,22 @@ QDateTime TFMenu::AgoraNoEstado() const {
 
 QDate TFMenu::Hoje() const { return FOpcoes.hoje ? FOpcoes.hoje() : AgoraNoEstado().date(); }
 
+bool TFMenu::IrParaEmitenteEscolhido() {
+  if (FDados == nullptr || !FEmitenteEscolhido.isValid()) return false;
+  TConsulta& q = FDados->QEmitente;
+  if (q.Localizar(QStringLiteral("Codigo"), FEmitenteEscolhido)) return true;
+  q.SetSQL(QStringLiteral("Select * from Emitente with (noLock)"));
+  q.Abrir();
+  return q.Localizar(QStringLiteral("Codigo"), FEmitenteEscolhido);
+}
+
 QString TFMenu::RaizXml(const QString& ambiente) const {
   return Q(FRaiz) + (ambiente.trimmed() == QLatin1String("1") ? QStringLiteral("XML_NFeTavro/")
                                                                 : QStringLiteral("XML_NfeTeste/"));
 }
 
 void TFMenu::SelecionarEmitente() {
-  if (FDados == nullptr || FDados->QEmitente.Eof() || !bitbtn1->isEnabled()) return;
+  if (FDados == nullptr || !bitbtn1->isEnabled() || !IrParaEmitenteEscolhido()) return;
   TConsulta& e = FDados->QEmitente;
   const QDate hoje = Hoje();
   mAno = QString::number(hoje.year());

@@ -151,7 +151,8 @@ class TFMenu : public QMainWindow {
   bool EmitenteSelecionado() const;  // gate S
   // Gate N: false, after its message, on the no-issuer path.
   bool PermitidoComEmitente();
-  // The grid click on row `linha`.
+  // The grid click on row `linha`: that row's issuer (by its code) is the
+  // one picked.
   void ClicarEmitente(int linha);
   void SelecionarEmitente();  // acSelectEmitente
   void SemEmitente();         // acCadEmitente
@@ -219,6 +220,10 @@ class TFMenu : public QMainWindow {
   TOpcoesMenu FOpcoes;
   std::string FRaiz;
   TDados* FDados = nullptr;
+  QVariant FEmitenteEscolhido;  // Codigo of the issuer picked in the grid
+  // Makes the issuer picked the current row of the shared issuer query
+  // (read again when another screen reopened it without that issuer).
+  bool IrParaEmitenteEscolhido();
   std::unique_ptr<TVIZuNFe> FNFe;
   std::unique_ptr<TVIZuNFeDANFEFR> FDanfeFR;
   std::unique_ptr<TVIZuNFeDANFeRL> FDanfeRL;

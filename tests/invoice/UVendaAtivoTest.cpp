@@ -46,6 +46,7 @@
 #include "app/fiscal/UTelasFiscais.h"
 #include "app/registries/UCadastro.h"
 #include "app/shell/UMenu.h"
+#include "app/registries/UMaterialConsumo.h"
 #include "foundation/fiscal/VIZuDFeUtil.h"
 #include "foundation/fiscal/fscTimeZone.h"
 #include "invoice/UDialogosVenda.h"
@@ -2542,6 +2543,48 @@ TEST_F(VendaAtivoTelaE2E, NaturezaEscolhidaDepoisDaPesquisaEmOutraJanela) {
     EXPECT_EQ(TagAtivo(teste::ItensDaNota(xml).at(0), "CFOP"), c.cfopNota);
     EXPECT_EQ(TagAtivo(xml, "infAdFisco").rfind(c.fisco, 0), 0u) << TagAtivo(xml, "infAdFisco");
   }
+}
+
+// The item found by the search is the one "Adiciona" places, and the note
+// carries, though the item registry searched another item in its window
+// meanwhile; and that registry's pick, made after this screen's search
+// reopened the shared item query, shows the item it listed.
+TEST_F(VendaAtivoTelaE2E, ItemDaPesquisaEEscolhaDoCadastroComOutraJanela) {
+  SemearClienteECfop();
+  teste::RoteiroInstalado roteiro;
+  ReabrirTela();
+  ClienteECfop();
+  TFMaterialConsumo cadastro(banco_.dados());
+  tela_->Edit11->setText("TORNO");
+  tela_->BitBtn7Click();
+  cadastro.EdPesquisa->setText("CADEIRA");
+  cadastro.BtnPesquisa->click();
+  ASSERT_EQ(banco_.dados().QProdutoAtivo.Texto("Descricao"), "CADEIRA");
+  tela_->EdtQtde->setText("1");
+  tela_->EdtQtdeExit();
+  tela_->EdtValorUnit->setText("20,00");
+  ASSERT_TRUE(tela_->EdtValorUnitExit());
+  roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim)};
+  tela_->BitBtn8Click();
+  ASSERT_EQ(tela_->MtbItensAtivo.size(), 1u);
+  EXPECT_EQ(tela_->MtbItensAtivo[0].Descricao, "TORNO MECANICO");
+  EXPECT_EQ(tela_->MtbItensAtivo[0].Codigo, 1);
+  tela_->Edit33->setText("1");
+  const std::string xml = EmitidaPelaTela(*roteiro);
+  ASSERT_FALSE(xml.empty());
+  EXPECT_EQ(TagAtivo(teste::ItensDaNota(xml).at(0), "xProd"), "TORNO MECANICO");
+
+  cadastro.EdPesquisa->clear();
+  cadastro.BtnPesquisa->click();
+  ASSERT_EQ(cadastro.Grade->rowCount(), 2);
+  const int linha = cadastro.Grade->item(0, 1)->text() == "CADEIRA" ? 0 : 1;
+  ReabrirTela();
+  tela_->Edit11->setText("TORNO");
+  tela_->BitBtn7Click();
+  cadastro.Grade->setCurrentCell(linha, 0);
+  cadastro.EscolherDaGrade();
+  EXPECT_EQ(cadastro.TextoCampo("Descricao"), "CADEIRA");
+  roteiro->pedidos.clear();
 }
 
 // "4 - Devolução/Retorno" and "Contigência-SVRS" in both regimes: the note

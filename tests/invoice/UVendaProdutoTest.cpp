@@ -28,6 +28,9 @@
 
 #include "app/data/UDados.h"
 #include "app/fiscal/UNumeracaoNFe.h"
+#include "app/registries/UAlteraProd.h"
+#include "app/registries/UCadastro.h"
+#include "app/registries/UProdutos.h"
 #include "invoice/UDialogosVenda.h"
 #include "invoice/UEmissaoVendaProduto.h"
 #include "invoice/UMontarNFeVenda.h"
@@ -411,6 +414,136 @@ TEST_F(VendaProdutoTela, AlteracaoDoClienteSuframaSoNaAmazoniaOcidental) {
   EXPECT_EQ(Contar(d, "select count(*) as n from Clientes where Complemento='SALA 9' and CodigoMun=2304400"), 1);
   EXPECT_EQ(t().Edit14->text(), "MERCADO CENTRAL LTDA");  // reloaded by CNPJ
   EXPECT_EQ(t().Edit19->text(), "SALA 9");
+}
+
+// A registry's grid picked after this screen reopened the registry's shared
+// query (its nature list entered, its carrier search, its creation): the row
+// shown, changed and deleted is the row picked, never the one now at that
+// position of the query.
+TEST_F(VendaProdutoTela, RegistroEscolhidoDepoisDaTelaReabrirAConsulta) {
+  TDados& d = banco_.dados();
+  Sql(d, "Insert into CADCFOP (CFOP, Descricao) values ('5.949', 'OUTRA SAIDA')");
+  Sql(d, "Insert into Transp (Nome, Cidade, UF_T) values ('RAPIDO NORTE', 'MANAUS', 'AM')");
+  Sql(d, "Insert into autorizaxml (Nome, Cnpj, Cargo) values ('ANA CONTADORA', '12345678909', 'CONTADORA')");
+  Sql(d, "Insert into autorizaxml (Nome, Cnpj, Cargo) values ('BRUNO AUDITOR', '11144477735', 'AUDITOR')");
+  const struct {
+    const char* nome;
+    std::function<std::unique_ptr<TFCadastro>()> criar;
+    QString tabela, pesquisa, escolhido, colunaEscolhido;  // the row picked, by its grid text and column
+    std::function<void()> outraJanela;                     // what this screen does meanwhile
+    QString coluna, texto;                                 // the change typed
+    QVariantList respostas;                                // Confirm's answers
+    QString outro;  // a row of the table, by its column, that nothing changes
+  } casos[] = {
+      {"CFOP", [&] { return std::make_unique<TFCFOP>(d); }, "CADCFOP", "VEND", "VENDA DE MERCADORIA", "Descricao",
+       [&] { t().Dbl1Enter(); }, "OBS_FIXA", "ICMS RECOLHIDO", {kOk}, "OUTRA SAIDA"},
+      {"Transportador", [&] { return std::make_unique<TFTransportador>(d); }, "Transp", "RAPI", "RAPIDO SUL", "Nome",
+       [&] {
+         t().Edit22->setText("NORTE");
+         t().BitBtn4Click();
+       },
+       "Cidade", "LONDRINA", {kOk}, "RAPIDO NORTE"},
+      {"Autorizado", [&] { return std::make_unique<TFAutorizado>(d); }, "autorizaxml", "", "BRUNO AUDITOR", "Nome",
+       [&] {
+         delete tela_.data();
+         Abrir();  // the screen's creation reads every authorised person
+       },
+       "Cargo", "PERITO", {kOk}, "ANA CONTADORA"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    auto registro = c.criar();
+    if (registro->BtnMostraPesquisa) registro->BtnMostraPesquisa->click();
+    registro->EdPesquisa->setText(c.pesquisa);
+    registro->BtnPesquisa->click();
+    int linha = -1;
+    for (int i = 0; i < registro->Grade->rowCount(); ++i) {
+      for (int j = 0; j < registro->Grade->columnCount(); ++j)
+        if (registro->Grade->item(i, j)->text() == c.escolhido) linha = i;
+    }
+    ASSERT_GE(linha, 0);
+    const auto escolher = [&] {
+      c.outraJanela();
+      registro->Grade->setCurrentCell(linha, 0);
+      registro->EscolherDaGrade();
+      EXPECT_EQ(registro->TextoCampo(c.colunaEscolhido), c.escolhido);
+    };
+    escolher();
+    registro->BtnAltera->click();
+    registro->SetTextoCampo(c.coluna, c.texto);
+    roteiro_->respostas = {c.respostas.begin(), c.respostas.end()};
+    registro->BtnConfirma->click();
+    EXPECT_EQ(Contar(d, "select count(*) as n from " + c.tabela + " where " + c.colunaEscolhido + "=:P0 and " +
+                            c.coluna + "=:P1",
+                     {c.escolhido, c.texto}),
+              1);
+    EXPECT_EQ(Contar(d, "select count(*) as n from " + c.tabela + " where " + c.coluna + "=:P0", {c.texto}), 1);
+    escolher();
+    roteiro_->respostas = {kSim};
+    registro->BtnExclui->click();
+    EXPECT_EQ(Contar(d, "select count(*) as n from " + c.tabela + " where " + c.colunaEscolhido + "=:P0",
+                     {c.escolhido}),
+              0);
+    EXPECT_EQ(Contar(d, "select count(*) as n from " + c.tabela + " where " + c.colunaEscolhido + "=:P0",
+                     {c.outro}),
+              1);
+    roteiro_->pedidos.clear();
+  }
+}
+
+// The nature list keeps its rows: the CFOP registry searched in another
+// window between the list's entry and the pick leaves the pick the row shown.
+TEST_F(VendaProdutoTela, NaturezaEscolhidaDepoisDaPesquisaNoCadastroDeCFOP) {
+  Sql(banco_.dados(), "Insert into CADCFOP (CFOP, Descricao) values ('5.949', 'OUTRA SAIDA')");
+  t().Dbl1Enter();
+  TFCFOP cadastro(banco_.dados());
+  cadastro.EdPesquisa->setText("OUTR");
+  cadastro.BtnPesquisa->click();
+  ASSERT_EQ(banco_.dados().QCFOP.Quantidade(), 1);
+  t().Dbl1Click(t().Dbl1->findText("VENDA DE MERCADORIA"));
+  EXPECT_EQ(t().edNaturezaOpera->text(), "VENDA DE MERCADORIA");
+  EXPECT_EQ(t().Edit1->text(), "5.102");
+  EXPECT_EQ(t().edCFOP->text(), "5.102");
+  Adicionar("CAMISETA", "1", "10,00", "0,00");
+  ASSERT_EQ(t().Itens.size(), 1u);
+  EXPECT_EQ(t().Itens[0].CFOP, "5.102");
+}
+
+// The product list hands the tax parameters the product picked, by its key:
+// this screen's product search reopened the shared product query with the
+// one product it found, and the dialog and the tax row typed are the
+// picked product's.
+TEST_F(VendaProdutoTela, TributacaoDoProdutoEscolhidoDepoisDaPesquisaNaVenda) {
+  TDados& d = banco_.dados();
+  TFProdutos lista(d);
+  int linha = -1;
+  for (int i = 0; i < lista.DBGrid2->rowCount(); ++i)
+    if (lista.DBGrid2->item(i, 0)->text() == "GASOLINA COMUM") linha = i;
+  ASSERT_GE(linha, 0);
+  lista.DBGrid2->setCurrentCell(linha, 0);
+  t().edDescricao->setText("CAMISETA");
+  t().BitBtn7Click();
+  ASSERT_EQ(d.QProdutos.Quantidade(), 1);
+  QString titulo;
+  lista.mostrarTributacao = [&](QWidget*, const QVariant& produto) {
+    TFAlteraProd f(d, nfe_, produto, "2", QString::fromStdString(banco_.raiz()));
+    titulo = f.windowTitle();
+    // the sale screen searches again while the dialog is open
+    t().BitBtn7Click();
+    f.NovaLinha();
+    f.MaskEdit1->setText("5.102");
+    f.Edit1->setText("00");
+    roteiro_->respostas = {kSim, kNao, kOk, kOk};
+    f.ConfirmaLinha();
+  };
+  lista.AbrirTributacao();
+  EXPECT_EQ(titulo, "PRODUTO : GASOLINA COMUM");
+  EXPECT_EQ(Contar(d, "select count(*) as n from Tb_TribProduto t join produtos p on p.Codigo=t.Id_produto where "
+                      "p.Descricao=:P0 and t.Cfop='5.102'",
+                   {"GASOLINA COMUM"}),
+            1);
+  EXPECT_EQ(Contar(d, "select count(*) as n from Tb_TribProduto"), 1);
+  roteiro_->pedidos.clear();
 }
 
 TEST_F(VendaProdutoTela, TransportadorEProximoNumero) {

@@ -74,7 +74,7 @@ class AlteraProd : public ::testing::Test {
     d().QTb_TributaProduto.SetSQL("select * from Tb_TribProduto with (noLock) where Id_Produto=:p0");
     d().QTb_TributaProduto.SetParametro(0, p.Campo("Codigo"));
     d().QTb_TributaProduto.Abrir();
-    return std::make_unique<TFAlteraProd>(d(), nfe_, "2", QString::fromStdString(banco_.raiz()));
+    return std::make_unique<TFAlteraProd>(d(), nfe_, p.Campo("Codigo"), "2", QString::fromStdString(banco_.raiz()));
   }
   void NovaLinhaValida(TFAlteraProd& f, const QString& cfop, const QString& cst) {
     f.NovaLinha();
@@ -445,14 +445,71 @@ TEST_F(AlteraProd, ListaFiltroEVoltaATodosAoFecharATributacao) {
   lista.AbrirFiltro();
   ASSERT_EQ(lista.DBGrid2->rowCount(), 1);
   int produto = 0;
-  lista.mostrarTributacao = [&](QWidget*) {
+  lista.mostrarTributacao = [&](QWidget*, const QVariant& codigo) {
     produto = d().QTb_TributaProduto.QuantidadeParametros();
-    TFAlteraProd f(d(), nfe_, "2", QString::fromStdString(banco_.raiz()));
+    TFAlteraProd f(d(), nfe_, codigo, "2", QString::fromStdString(banco_.raiz()));
     EXPECT_EQ(f.windowTitle(), "PRODUTO : GAS P45");
   };
   lista.AbrirTributacao();
   EXPECT_EQ(produto, 1);
   EXPECT_EQ(lista.DBGrid2->rowCount(), 4);
+}
+
+// The tax rows' grid keeps its rows' keys: a sale screen's builder reads
+// the shared tax-row query of another product (as it does for each item)
+// while the dialog is open, and the row changed or deleted is the one
+// picked in the grid.
+TEST_F(AlteraProd, LinhaFiscalEscolhidaDepoisDeOutraJanelaReabrirAConsulta) {
+  DefinirRegime("0");
+  Executar("insert into CADCFOP (CFOP, Descricao) values ('6.102', 'VENDA FORA')");
+  const auto codigo = [&](const QString& descricao) {
+    TConsulta q(d(), "select Codigo from produtos where Descricao=:P0");
+    q.SetParametro(0, descricao);
+    q.Abrir();
+    return q.Inteiro("Codigo");
+  };
+  for (const auto& [produto, cfop] : std::vector<std::pair<QString, QString>>{
+           {"AGUA 20L", "5.102"}, {"AGUA 20L", "6.102"}, {"GAS P13", "5.102"}, {"GAS P13", "6.102"}}) {
+    TConsulta q(d(), "insert into Tb_TribProduto (Id_produto, Cfop, Cst_Icms, Aliq_Icms, Aliq_IcmsFE, vBCIcms, "
+                     "ModBCIcms, codReceita, Cst_Pis, Aliq_Pis, Cst_Cofins, Aliq_Cofins, Cst_IPI, Aliq_IPI) values "
+                     "(:P0, :P1, 'CST00', 18, 12, 100, '3', 0, 'pis01', 1.65, 'cof01', 7.6, 'ipi99', 0)");
+    q.SetParametro(0, codigo(produto));
+    q.SetParametro(1, cfop);
+    q.Executar();
+  }
+  auto f = Abrir("AGUA 20L");
+  ASSERT_EQ(f->Grade->rowCount(), 2);
+  const auto outraJanela = [&] {
+    TConsulta& t = d().QTb_TributaProduto;
+    t.SetSQL("Select * from Tb_TribProduto with (noLock) where Id_produto=:P0 order by Cfop desc");
+    t.SetParametro(0, codigo("GAS P13"));
+    t.Abrir();
+  };
+  const int linha6102 = f->Grade->item(0, 0)->text() == "6.102" ? 0 : 1;
+
+  outraJanela();
+  f->Grade->setCurrentCell(linha6102, 0);
+  f->AlterarLinha();
+  EXPECT_EQ(f->MaskEdit1->text(), "6.102");
+  f->Edit2->setText("17");
+  roteiro_->respostas = {SimProd(), OkProd()};
+  f->ConfirmaLinha();
+  EXPECT_EQ(PedidosProd(*roteiro_), (QStringList{"Confirma a Alteração ", "Processo finalizado com sucesso"}));
+  EXPECT_EQ(Contar(QString("select count(*) as n from Tb_TribProduto where Aliq_Icms=17 and Cfop='6.102' and "
+                           "Id_produto=%1").arg(codigo("AGUA 20L"))),
+            1);
+  EXPECT_EQ(Contar("select count(*) as n from Tb_TribProduto where Aliq_Icms=17"), 1);
+
+  outraJanela();
+  f->Grade->setCurrentCell(linha6102, 0);
+  roteiro_->respostas = {SimProd()};
+  f->ExcluirLinha();
+  EXPECT_EQ(Contar(QString("select count(*) as n from Tb_TribProduto where Id_produto=%1 and Cfop='6.102'")
+                       .arg(codigo("AGUA 20L"))),
+            0);
+  EXPECT_EQ(Contar("select count(*) as n from Tb_TribProduto"), 3);
+  ASSERT_EQ(f->Grade->rowCount(), 1);
+  EXPECT_EQ(f->Grade->item(0, 0)->text(), "5.102");
 }
 
 }  // namespace

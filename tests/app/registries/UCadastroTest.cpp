@@ -210,6 +210,64 @@ TEST(OutroPrograma, Inserir) {
   QSqlDatabase::removeDatabase("vizu-outro-programa");
 }
 
+// Another window reopens the registry's shared query between its search and
+// the pick (here the same registry opened once more, searching another row):
+// the row shown, changed and deleted is the one the grid showed and the
+// person picked, and the other window's row stays as it was.
+TEST_P(RegistroCadastro, EscolhaDaGradeDepoisDeOutraJanelaReabrirAConsulta) {
+  const CasoRegistro& c = GetParam();
+  BancoDeTeste banco;
+  TDados& d = banco.dados();
+  RoteiroInstalado roteiro;
+  auto f = c.criar(d);
+  const QString colunaBusca = c.campos.front().first;
+  const QString valorBusca = c.campos.front().second;
+  const QString outro = "99999999";
+  Incluir(*f, c, *roteiro);
+  TConsulta q(d, "insert into " + c.tabela + " (" + colunaBusca + ") values (:P0)");
+  q.SetParametro(0, outro);
+  q.Executar();
+  f->EdPesquisa->setText(c.pesquisa);
+  f->BtnPesquisa->click();
+  ASSERT_EQ(f->Grade->rowCount(), 1);
+  auto outraJanela = c.criar(d);
+  const auto reabrir = [&] {
+    outraJanela->EdPesquisa->setText(outro);
+    outraJanela->BtnPesquisa->click();
+    ASSERT_EQ(outraJanela->Grade->rowCount(), 1);
+  };
+  const auto linhaDoOutro = [&](const QString& coluna) {
+    TConsulta l(d, "select " + coluna + " as v from " + c.tabela + " where " + colunaBusca + "=:P0");
+    l.SetParametro(0, outro);
+    l.Abrir();
+    return l.Vazia() ? QVariant() : l.Campo("v");
+  };
+
+  reabrir();
+  f->Grade->setCurrentCell(0, 0);
+  f->EscolherDaGrade();
+  EXPECT_EQ(f->TextoCampo(colunaBusca), valorBusca);
+  f->BtnAltera->click();
+  f->SetTextoCampo(c.alteracao.first, c.alteracao.second);
+  for (const auto& par : c.aoGravar) roteiro->respostas.push_back(par.second);
+  f->BtnConfirma->click();
+  EXPECT_EQ(ContarCadastro(d, c.tabela, c.alteracao.first, c.gravadoAlterado), 1);
+  EXPECT_NE(linhaDoOutro(c.alteracao.first), c.gravadoAlterado) << "a linha da outra janela ficou como era";
+  ASSERT_EQ(f->Grade->rowCount(), 1) << "a grade mostra de novo a sua pesquisa";
+
+  // the row as changed (its searched column too, where the change was there)
+  const QString agora = c.alteracao.first == colunaBusca ? c.alteracao.second : valorBusca;
+  reabrir();
+  f->Grade->setCurrentCell(0, 0);
+  f->EscolherDaGrade();
+  EXPECT_EQ(f->TextoCampo(colunaBusca), agora);
+  roteiro->respostas.push_back(Sim());
+  f->BtnExclui->click();
+  EXPECT_EQ(ContarCadastro(d, c.tabela, colunaBusca, agora), 0);
+  EXPECT_EQ(ContarCadastro(d, c.tabela, colunaBusca, outro), 1);
+  EXPECT_EQ(f->Grade->rowCount(), 0);
+}
+
 template <class T>
 std::function<std::unique_ptr<TFCadastro>(TDados&)> Criar() {
   return [](TDados& d) { return std::make_unique<T>(d); };
@@ -826,6 +884,73 @@ TEST(CadOpCartao, CnpjComDigitosErradosNaoEGravado) {
       EXPECT_TRUE(f.Escolhido().isValid());
     }
   }
+}
+
+// Another window reopens the operators' shared query (the card data dialog
+// of a sale screen, here another copy of this dialog) between the search and
+// the pick: the operator picked and changed is the one the list showed.
+TEST(CadOpCartao, EscolhaDepoisDeOutraJanelaReabrirAConsulta) {
+  BancoDeTeste banco;
+  TDados& d = banco.dados();
+  for (const char* nome : {"ALFA PAGAMENTOS", "BETA CARTOES", "GAMA ADQUIRENCIA"}) {
+    TConsulta q(d, "insert into Credenciadora (nome, cnpj) values (:P0, '11222333000181')");
+    q.SetParametro(0, nome);
+    q.Executar();
+  }
+  RoteiroInstalado roteiro;
+  TfrmCadOpCartao f(d);
+  f.Pesquisar();
+  ASSERT_EQ(f.Grade->rowCount(), 3);
+  TfrmCadOpCartao outra(d);
+  outra.edtPesquisa->setText("GAMA");
+  outra.Pesquisar();
+  f.Grade->setCurrentCell(1, 0);
+  f.Escolher();
+  EXPECT_EQ(f.edtNome->text(), "BETA CARTOES");
+  f.edtNome->setText("BETA PAGAMENTOS");
+  roteiro->respostas = {Ok()};
+  f.BtnConfirma->click();
+  EXPECT_EQ(ContarCadastro(d, "Credenciadora", "nome", "BETA PAGAMENTOS"), 1);
+  EXPECT_EQ(ContarCadastro(d, "Credenciadora", "nome", "GAMA ADQUIRENCIA"), 1);
+}
+
+// The item registry picked after another window (the fixed-asset sale
+// screen's item search, here the registry opened once more) reopened the
+// shared item query: the item shown, changed and deleted is the one picked.
+TEST(MaterialConsumo, EscolhaDepoisDeOutraJanelaReabrirAConsulta) {
+  BancoDeTeste banco;
+  TDados& d = banco.dados();
+  RoteiroInstalado roteiro;
+  TFMaterialConsumo f(d);
+  PreencherItemValido(f);
+  roteiro->respostas = {Ok()};
+  f.BtnConfirma->click();
+  TConsulta(d, "insert into ProdAtivoFixo (CodInterno, Descricao, Preco) values ('CAD01', 'CADEIRA', 90)").Executar();
+  f.EdPesquisa->setText("MESA");
+  f.BtnPesquisa->click();
+  ASSERT_EQ(f.Grade->rowCount(), 1);
+  TFMaterialConsumo outra(d);
+  const auto reabrir = [&] {
+    outra.EdPesquisa->setText("CADEIRA");
+    outra.BtnPesquisa->click();
+  };
+  reabrir();
+  f.Grade->setCurrentCell(0, 0);
+  f.EscolherDaGrade();
+  EXPECT_EQ(f.TextoCampo("Descricao"), "MESA DE ESCRITORIO");
+  f.BtnAltera->click();
+  f.SetTextoCampo("Unidade", "PC");
+  roteiro->respostas = {Ok()};
+  f.BtnConfirma->click();
+  EXPECT_EQ(ContarCadastro(d, "ProdAtivoFixo", "Unidade", "PC"), 1);
+  EXPECT_EQ(ContarCadastro(d, "ProdAtivoFixo", "Descricao", "CADEIRA"), 1);
+  reabrir();
+  f.Grade->setCurrentCell(0, 0);
+  f.EscolherDaGrade();
+  roteiro->respostas = {Sim()};
+  f.BtnExclui->click();
+  EXPECT_EQ(ContarCadastro(d, "ProdAtivoFixo", "Descricao", "MESA DE ESCRITORIO"), 0);
+  EXPECT_EQ(ContarCadastro(d, "ProdAtivoFixo", "Descricao", "CADEIRA"), 1);
 }
 
 }  // namespace

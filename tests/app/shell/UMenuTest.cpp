@@ -496,6 +496,44 @@ TEST_F(MenuPrincipal, LoginConfereSenhaELimitaTentativas) {
   EXPECT_EQ(outro.UsuarioLogado(), 0);
 }
 
+// The issuer and the user are taken by the key of the row picked: another
+// window reopens the shared issuer or users query between the pick and the
+// confirmation (a sale screen opens the issuer query on one issuer), and the
+// issuer selected and the user logged in are still the ones picked.
+TEST_F(MenuPrincipal, EmitenteEUsuarioEscolhidosPelaChaveDepoisDeOutraJanelaReabrirAConsulta) {
+  TNovoEmitente outro;
+  outro.cnpj = "11444777000161";
+  outro.nome = "OUTRA EMPRESA";
+  outro.uf = "SP";
+  CriarEmitente(banco.dados(), outro);
+  auto menu = NovoMenu();
+  ASSERT_EQ(menu->DBGrid2->rowCount(), 2);
+  const int linha = menu->DBGrid2->item(0, 0)->text() == outro.nome ? 0 : 1;
+  menu->ClicarEmitente(linha);
+  TConsulta& e = banco.dados().QEmitente;
+  e.SetSQL("Select * from emitente with (noLock) where codigo=:P0");
+  e.SetParametro(0, banco.emitente);
+  e.Abrir();
+  menu->SelecionarEmitente();
+  EXPECT_EQ(menu->Label7->text(), outro.cnpj);
+  EXPECT_NE(menu->Label6->text(), QString::number(banco.emitente));
+  EXPECT_EQ(e.Texto("Cnpj"), outro.cnpj);
+
+  const int joao = CriarUsuario(banco.dados(), "JOAO", "456");
+  TFAcesso acesso(banco.dados());
+  const int indice = acesso.DBL1->findText("JOAO");
+  ASSERT_GE(indice, 0);
+  acesso.EscolherUsuario(indice);
+  TConsulta& u = banco.dados().QUsuarios;
+  u.SetSQL("Select * from Usuarios order by nome desc");
+  u.Abrir();
+  acesso.Edit2->setText("456");
+  acesso.Confirmar();
+  EXPECT_EQ(acesso.result(), QDialog::Accepted);
+  EXPECT_EQ(acesso.UsuarioLogado(), joao);
+  EXPECT_EQ(u.Texto("nome"), "JOAO");
+}
+
 // The login as a person does it: the user from the list, the password
 // typed and one Enter. The only field shown is the password's, under its
 // label; a wrong password is refused at the same Enter.
