@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -127,5 +130,30 @@ BancoDeTeste::~BancoDeTeste() {
   std::error_code ec;
   std::filesystem::remove_all(FRaiz, ec);
 }
+
+struct RespostaAJanela::TVigia {
+  QTimer relogio;
+};
+
+RespostaAJanela::RespostaAJanela(std::function<bool(QWidget&)> responder) : FVigia(std::make_unique<TVigia>()) {
+  FVigia->relogio.setInterval(20);
+  QObject::connect(&FVigia->relogio, &QTimer::timeout, [this, responder = std::move(responder)] {
+    QPointer<QWidget> janela = QApplication::activeModalWidget();
+    if (janela == nullptr || !janela->isVisible()) return;
+    FVigia->relogio.stop();  // not again from the answer's own event loops
+    if (responder(*janela)) {
+      ++respondidas;
+      if (janela != nullptr && janela->isVisible()) {
+        ADD_FAILURE() << "janela ainda aberta depois da resposta: " << janela->windowTitle().toStdString();
+        if (auto* d = qobject_cast<QDialog*>(janela.data())) d->reject();
+        else janela->close();
+      }
+    }
+    FVigia->relogio.start();
+  });
+  FVigia->relogio.start();
+}
+
+RespostaAJanela::~RespostaAJanela() = default;
 
 }  // namespace vizu::teste

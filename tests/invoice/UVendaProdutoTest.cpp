@@ -576,6 +576,8 @@ TEST_F(VendaProdutoTela, CfopEscolhidoComOMouseFica) {
 }
 
 TEST_F(VendaProdutoTela, TeclasMaiusculasEFiltrosDosCampos) {
+  // The exit time is typed once it is not the emission's.
+  t().CheckBox1->setChecked(false);
   struct Caso {
     QLineEdit* campo;
     const char* digitado;
