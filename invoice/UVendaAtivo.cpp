@@ -726,9 +726,9 @@ bool TFVendaAtivo::eventFilter(QObject* objeto, QEvent* evento) {
         auto* campo = static_cast<QLineEdit*>(objeto);
         if (!valor.nome.isEmpty() && !campo->text().trimmed().isEmpty()) valor.ler(campo->text(), valor.nome);
       }
-      // The payment list is left for another field (its own dialog taking
-      // the focus is no leaving: the dialog's answer stands).
-      if (objeto == cbPag && SaiuDoCampo(evento)) cbPagExit();
+      // The payment list is left for another field of the screen (its own
+      // dialog taking the focus is no leaving: the dialog's answer stands).
+      if (objeto == cbPag && SaiuDoCampo(evento) && isAncestorOf(QApplication::focusWidget())) cbPagExit();
     } catch (const std::exception& ex) {
       // Left for the button that reads the field again ("Adiciona" for the
       // item's, "Emite" for the others), the refusal is told once, by it.

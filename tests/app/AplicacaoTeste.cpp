@@ -133,6 +133,7 @@ BancoDeTeste::~BancoDeTeste() {
 
 struct RespostaAJanela::TVigia {
   QTimer relogio;
+  int esperas = 0;
 };
 
 RespostaAJanela::RespostaAJanela(std::function<bool(QWidget&)> responder) : FVigia(std::make_unique<TVigia>()) {
@@ -140,6 +141,10 @@ RespostaAJanela::RespostaAJanela(std::function<bool(QWidget&)> responder) : FVig
   QObject::connect(&FVigia->relogio, &QTimer::timeout, [this, responder = std::move(responder)] {
     QPointer<QWidget> janela = QApplication::activeModalWidget();
     if (janela == nullptr || !janela->isVisible()) return;
+    // Answered once it is before the person: shown and active (a second at
+    // most, as a window manager would make it).
+    if (!janela->isActiveWindow() && ++FVigia->esperas < 50) return;
+    FVigia->esperas = 0;
     FVigia->relogio.stop();  // not again from the answer's own event loops
     if (responder(*janela)) {
       ++respondidas;

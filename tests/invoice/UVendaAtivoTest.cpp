@@ -2482,11 +2482,8 @@ TEST_F(VendaAtivoTelaE2E, BandeiraDoCartaoEscolhidaChegaANota) {
     EXPECT_EQ(tela_->cbPag->currentText(), QString::fromUtf8(c.pagamento));
     roteiro->pedidos.clear();
     roteiro->respostas = {ok};
-    // The screen active again once the dialog is gone (as a window manager
-    // makes it), the focus back in the list: then the list is left.
-    tela_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(tela_));
-    ASSERT_TRUE(tela_->cbPag->hasFocus());
+    // Back in the list once the dialog is gone; then the list is left.
+    ASSERT_NO_FATAL_FAILURE(teste::AtivaDeNovoCom(*tela_, *tela_->cbPag));
     QTest::keyClick(tela_->cbPag, Qt::Key_Tab);
     EXPECT_FALSE(tela_->cbPag->hasFocus());
     if (c.bandeira != nullptr) {

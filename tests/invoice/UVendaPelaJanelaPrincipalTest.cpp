@@ -2447,6 +2447,7 @@ TEST_F(VendaPelaJanelaPrincipal, PagamentoEscolhidoPeloDialogoChegaANota) {
   aoModal_ = [](QDialog& d) {
     if (dynamic_cast<TfrmDadosCartao*>(&d) || dynamic_cast<TfrmDescFormaPagto_99*>(&d)) d.exec();
   };
+  menu_->VIZuNFe().Dormir = [](std::chrono::milliseconds) {};
   Entrar();
   for (const auto& c : casos) {
     SCOPED_TRACE(c.pagamento);
@@ -2477,11 +2478,8 @@ TEST_F(VendaPelaJanelaPrincipal, PagamentoEscolhidoPeloDialogoChegaANota) {
     roteiro_->pedidos.clear();
     teste::EscolherPeloTeclado(*t.cbPag, QString::fromUtf8(c.pagamento));
     EXPECT_EQ(cartao.respondidas + descricao.respondidas, 1);
-    // The main window active again once the dialog is gone (as a window
-    // manager makes it), the focus back in the list: then the list is left.
-    menu_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(menu_.get()));
-    ASSERT_TRUE(t.cbPag->hasFocus());
+    // Back in the list once the dialog is gone; then the list is left.
+    ASSERT_NO_FATAL_FAILURE(teste::AtivaDeNovoCom(*menu_, *t.cbPag));
     QTest::keyClick(t.cbPag, Qt::Key_Tab);
     EXPECT_FALSE(t.cbPag->hasFocus());
     EXPECT_EQ(t.cbPag->currentText(), QString::fromUtf8(c.pagamento));
@@ -2508,6 +2506,7 @@ TEST_F(VendaPelaJanelaPrincipal, DocumentoDigitadoSozinhoColocaOCliente) {
                {"clique no Emitir", Qt::Key_unknown, "11444777000161"},
                {"não cadastrado, Tab", Qt::Key_Tab, "11222333000181"},
                {"não cadastrado, clique no Emitir", Qt::Key_unknown, "11222333000181"}};
+  menu_->VIZuNFe().Dormir = [](std::chrono::milliseconds) {};
   Entrar();
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);

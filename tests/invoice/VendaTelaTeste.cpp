@@ -36,4 +36,11 @@ void EscolherPeloTeclado(QComboBox& lista, const QString& texto) {
   EXPECT_EQ(lista.currentText(), texto);
 }
 
+void AtivaDeNovoCom(QWidget& janela, QWidget& campo) {
+  janela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+  for (int i = 0; i < 50 && !campo.hasFocus(); ++i) QTest::qWait(20);
+  ASSERT_TRUE(campo.hasFocus());
+}
+
 }  // namespace vizu::teste

@@ -4,6 +4,7 @@
 
 class QComboBox;
 class QString;
+class QWidget;
 
 namespace vizu {
 class TFVendaProduto;
@@ -20,5 +21,10 @@ void EscolherCfopDeVenda(TFVendaProduto& tela);
 // dialog) runs before this returns. A test failure when the list has no
 // such item.
 void EscolherPeloTeclado(QComboBox& lista, const QString& texto);
+
+// `janela` active again once a dialog it opened is gone (as a window
+// manager makes it on a desktop) and the focus back in `campo`, where it
+// was: a test failure otherwise.
+void AtivaDeNovoCom(QWidget& janela, QWidget& campo);
 
 }  // namespace vizu::teste
