@@ -705,9 +705,9 @@ bool TFVendaAtivo::eventFilter(QObject* objeto, QEvent* evento) {
     bool ficar = false;
     try {
       if (objeto == Edit15) {
-        // Left by Tab or a click: the document names the recipient (the
-        // search takes the typed document itself).
-        // A document typed alone and left for "Emite" is read by it, once.
+        // Left by Tab, Enter or a click: the document names the recipient
+        // (the search takes the typed document itself, and "Emite" one typed
+        // alone, so that its refusal is told once).
         const Qt::FocusReason razao = static_cast<QFocusEvent*>(evento)->reason();
         QWidget* destino = QApplication::focusWidget();
         if (razao != Qt::PopupFocusReason && razao != Qt::ActiveWindowFocusReason && destino != BitBtn1 &&

@@ -1090,7 +1090,8 @@ bool TFVendaProduto::eventFilter(QObject* objeto, QEvent* evento) {
         // themselves; a window or list that opens is no leaving.
         const Qt::FocusReason razao = static_cast<QFocusEvent*>(evento)->reason();
         QWidget* destino = QApplication::focusWidget();
-        // A document typed alone and left for "Emitir" is read by it, once.
+        // "Emitir" reads a document typed alone itself, telling its refusal
+        // once.
         if (razao != Qt::PopupFocusReason && razao != Qt::ActiveWindowFocusReason && destino != BitBtn1 &&
             destino != sbAdicionaCliente && !(ClienteAtual == 0 && destino == BitBtn2))
           ConferirDocumentoCliente();
