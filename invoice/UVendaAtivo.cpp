@@ -257,6 +257,8 @@ void TFVendaAtivo::MontarTela() {
     CheckBox1 = new QCheckBox(QStringLiteral("Data e hora de saída"), p);
     CheckBox1->setChecked(true);
     DTDataSaida = new QDateTimeEdit(QDateTime::currentDateTime(), p);
+    // Minutes are what is shown, and what the note carries.
+    DTDataSaida->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
     Edit49 = Campo(p, "Edit49");
     Edit50 = Campo(p, "Edit50");
     Edit49->hide();
@@ -540,6 +542,8 @@ void TFVendaAtivo::Ligar() {
   for (QLineEdit* e : {edFrete, edSeguro, Edit23, Edit16})
     connect(e, &QLineEdit::textChanged, this, [this] { AtualizarTotal(); });
   connect(cbPag, qOverload<int>(&QComboBox::activated), this, guarda([this] { cbPagChange(); }));
+  connect(CheckBox1, &QCheckBox::toggled, this, [this] { SeguirSaida(); });
+  SeguirSaida();
   connect(SpeedButton6, &QPushButton::clicked, this, [this] { SpeedButton6Click(); });
   connect(SpeedButton8, &QPushButton::clicked, this, [this] { SpeedButton8Click(); });
   connect(PageControl2, &QTabWidget::currentChanged, this, [this] {
@@ -621,11 +625,18 @@ void TFVendaAtivo::FormActivate() {
     const QDateTime agora = AgoraNaUF();
     DateTimePicker1->setDateTime(agora);
     DTDataSaida->setDateTime(agora);
+    SeguirSaida();
     FAtivada = true;
   }
   // The issuer's regime may have changed meanwhile.
   AtualizarTotal();
   ComboBox1->setFocus();
+}
+
+void TFVendaAtivo::SeguirSaida() {
+  const bool naEmissao = CheckBox1->isChecked();
+  DTDataSaida->setEnabled(!naEmissao);
+  if (naEmissao) DTDataSaida->setDateTime(DateTimePicker1->dateTime());
 }
 
 void TFVendaAtivo::showEvent(QShowEvent* e) {
@@ -694,11 +705,13 @@ bool TFVendaAtivo::eventFilter(QObject* objeto, QEvent* evento) {
     bool ficar = false;
     try {
       if (objeto == Edit15) {
-        // Left by Tab or a click: the document names the recipient (the
-        // search takes the typed document itself).
+        // Left by Tab, Enter or a click: the document names the recipient
+        // (the search takes the typed document itself, and "Emite" one typed
+        // alone, so that its refusal is told once).
         const Qt::FocusReason razao = static_cast<QFocusEvent*>(evento)->reason();
-        if (razao != Qt::PopupFocusReason && razao != Qt::ActiveWindowFocusReason &&
-            QApplication::focusWidget() != BitBtn1)
+        QWidget* destino = QApplication::focusWidget();
+        if (razao != Qt::PopupFocusReason && razao != Qt::ActiveWindowFocusReason && destino != BitBtn1 &&
+            !(ClienteAtual == 0 && destino == BitBtn2))
           ConferirDocumentoCliente();
       }
       // Another name typed over the customer on the note is searched.
@@ -713,7 +726,9 @@ bool TFVendaAtivo::eventFilter(QObject* objeto, QEvent* evento) {
         auto* campo = static_cast<QLineEdit*>(objeto);
         if (!valor.nome.isEmpty() && !campo->text().trimmed().isEmpty()) valor.ler(campo->text(), valor.nome);
       }
-      if (objeto == cbPag) cbPagExit();
+      // The payment list is left for another field of the screen (its own
+      // dialog taking the focus is no leaving: the dialog's answer stands).
+      if (objeto == cbPag && SaiuDoCampo(evento) && isAncestorOf(QApplication::focusWidget())) cbPagExit();
     } catch (const std::exception& ex) {
       // Left for the button that reads the field again ("Adiciona" for the
       // item's, "Emite" for the others), the refusal is told once, by it.
@@ -822,9 +837,13 @@ void TFVendaAtivo::ColocarLinhaDoCliente() {
 }
 
 bool TFVendaAtivo::ConferirDocumentoCliente() {
-  if (FConferindoDocumento || ClienteAtual == 0 || ClienteEmEdicao || TOperacaoNFe::EmAndamento() ||
+  if (FConferindoDocumento || ClienteEmEdicao || TOperacaoNFe::EmAndamento() ||
       Edit15->text() == DocumentoClienteAtual)
     return true;
+  // With no customer placed, a document typed alone names one; beside a
+  // typed name it is the search's to read.
+  const bool sozinho = ClienteAtual == 0;
+  if (sozinho && !Edit14->text().trimmed().isEmpty()) return true;
   FConferindoDocumento = true;
   struct TFim {
     bool& b;
@@ -838,6 +857,13 @@ bool TFVendaAtivo::ConferirDocumentoCliente() {
     return true;
   }
   if (ColocarClientePorDocumento(documento)) return true;
+  if (sozinho) {
+    // Kept as typed, to be corrected; the note has no recipient.
+    InformacaoAtivo(QStringLiteral("CLIENTE NÃO LOCALIZADO\rO CNPJ/CPF %1 não é de um cliente cadastrado: nenhum "
+                                   "cliente está no destinatário.")
+                        .arg(documento));
+    return false;
+  }
   // Not a registered customer: the note keeps the one placed, whole.
   Edit14->setText(NomeClienteAtual);
   Edit15->setText(DocumentoClienteAtual);
@@ -1280,7 +1306,9 @@ TDadosVendaAtivo TFVendaAtivo::DadosDaTela() const {
   v.consumidorFinal = cbConsumidorFinal->currentIndex();
   v.destino = ComboBox8->currentIndex();
   v.saidaAgora = CheckBox1->isChecked();
+  // To the minute shown.
   v.dataSaida = DTDataSaida->dateTime();
+  v.dataSaida.setTime(QTime(v.dataSaida.time().hour(), v.dataSaida.time().minute()));
   v.finalidade = ComboBox4->currentText();
   v.formaEmissao = ComboBox3->currentText();
   v.referenciar = cb1->isChecked();
@@ -1360,6 +1388,10 @@ void TFVendaAtivo::BitBtn2Click() {
     if (!campo->text().trimmed().isEmpty() && !NumeroNoCampo(campo, valor.nome, valor.ler)) return;
   }
   AtualizarTotal();
+  // The emission time shown is the note's (and the exit's, while its box
+  // is checked).
+  DateTimePicker1->setDateTime(FMontador->Relogio());
+  SeguirSaida();
   const TDadosVendaAtivo venda = DadosDaTela();
   FEmissao->BitBtn2Click(venda);
   const TTributosAtivo& t = FMontador->Tributos();

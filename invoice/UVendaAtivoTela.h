@@ -150,10 +150,11 @@ class TFVendaAtivo : public QWidget {
   // The note's total (vNF) in "Total da Nota Fiscal", as the builder of the
   // issuer's regime reckons it.
   void AtualizarTotal();
-  // A CNPJ/CPF in the document field that is not the placed customer's,
-  // however the field is left (Enter, Tab, a click, "Emite"): the
-  // registered customer of that document is placed whole, or the document
-  // is refused and the placed customer's shown again. False: refused.
+  // A CNPJ/CPF in the document field that is not the placed customer's
+  // (typed alone, with no customer placed, or over one), however the field
+  // is left (Enter, Tab, a click, "Emite"): the registered customer of that
+  // document is placed whole, or the document is refused and the placed
+  // customer's (if any) shown again. False: refused.
   bool ConferirDocumentoCliente();
   // No customer on the note: the recipient's fields emptied (a name typed
   // to search by stays).
@@ -244,6 +245,9 @@ class TFVendaAtivo : public QWidget {
   void ReabrirEmitente(const QString& sql);
   // The issuer's state's date and time, whatever zone the computer is set to.
   QDateTime AgoraNaUF() const;
+  // The exit date and time follow "Data e hora de saída": while it is
+  // checked the exit is the emission, shown and not editable.
+  void SeguirSaida();
 };
 
 // Creates the screen into FVendaAtivo (or returns the one alive).

@@ -757,6 +757,7 @@ void TFVendaProduto::MontarTela() {
   connect(cbConsumidorFinal, qOverload<int>(&QComboBox::currentIndexChanged), this,
           [this] { cbConsumidorFinalChange(); });
   connect(DTDataSaida, &QDateTimeEdit::dateTimeChanged, this, [this] { DTDataSaidaChange(); });
+  connect(CheckBox1, &QCheckBox::toggled, this, [this] { SeguirSaida(); });
   connect(BitBtn1, &QPushButton::clicked, this, guarda([this] { BitBtn1Click(); }));
   connect(BitBtn10, &QPushButton::clicked, this, guarda([this] { acSairExecute(); }));
   connect(BitBtn11, &QPushButton::clicked, this, [this] { acConfirmaExecute(); });
@@ -801,6 +802,7 @@ void TFVendaProduto::MontarTela() {
   // keys through: they start nothing.
   connect(BitBtn2, &QPushButton::clicked, this, guarda([this] {
             if (!FAmbiente.emitir || TOperacaoNFe::EmAndamento()) return;
+            SeguirSaida();
             if (!ValoresDaNotaAceitos()) return;
             // Nothing reaches the note from two customers' rows.
             if (!cliente_tela::ConferirDaNota(*this, AvisoVenda, QStringLiteral("Necessário Selecionar cliente"),
@@ -809,8 +811,9 @@ void TFVendaProduto::MontarTela() {
             FAmbiente.emitir(*this);
           }));
   connect(SpeedButton10, &QPushButton::clicked, this, guarda([this] {
-            if (FAmbiente.visualizar && !TOperacaoNFe::EmAndamento() && ValoresDaNotaAceitos())
-              FAmbiente.visualizar(*this);
+            if (!FAmbiente.visualizar || TOperacaoNFe::EmAndamento()) return;
+            SeguirSaida();
+            if (ValoresDaNotaAceitos()) FAmbiente.visualizar(*this);
           }));
   // Enter moves through the item's fields in this order and reaches
   // "Adiciona" (a focused button is pressed by Enter); the search and remove
@@ -934,6 +937,7 @@ void TFVendaProduto::FormShow() {
   edFrete->setText("0");
   edSeguro->setText("0");
   Edit73->setText(TextoHoraSaida(AgoraNaUF().time()));
+  SeguirSaida();
   edNaturezaOpera->clear();
   if (FAmbiente.dados == nullptr) return;
   try {
@@ -1089,8 +1093,10 @@ bool TFVendaProduto::eventFilter(QObject* objeto, QEvent* evento) {
         // themselves; a window or list that opens is no leaving.
         const Qt::FocusReason razao = static_cast<QFocusEvent*>(evento)->reason();
         QWidget* destino = QApplication::focusWidget();
+        // "Emitir" reads a document typed alone itself, telling its refusal
+        // once.
         if (razao != Qt::PopupFocusReason && razao != Qt::ActiveWindowFocusReason && destino != BitBtn1 &&
-            destino != sbAdicionaCliente)
+            destino != sbAdicionaCliente && !(ClienteAtual == 0 && destino == BitBtn2))
           ConferirDocumentoCliente();
       }
       // Another name typed over the customer on the note is searched.
@@ -1160,6 +1166,16 @@ void TFVendaProduto::Dbl1Click(int indice) {
 
 void TFVendaProduto::cbConsumidorFinalChange() {
   cbIpinaBaseIcms->setCurrentIndex(cbConsumidorFinal->currentIndex() == 1 ? 1 : 0);
+}
+
+void TFVendaProduto::SeguirSaida() {
+  const bool naEmissao = CheckBox1->isChecked();
+  DTDataSaida->setEnabled(!naEmissao);
+  Edit73->setEnabled(!naEmissao);
+  if (!naEmissao) return;
+  const QDateTime agora = AgoraNaUF();
+  DTDataSaida->setDateTime(agora);
+  Edit73->setText(TextoHoraSaida(agora.time()));
 }
 
 // The time written is one the field's check and the builder read back.
@@ -1280,9 +1296,13 @@ bool TFVendaProduto::ColocarClientePorDocumento(const QString& documento) {
 }
 
 bool TFVendaProduto::ConferirDocumentoCliente() {
-  if (FConferindoDocumento || FAmbiente.dados == nullptr || ClienteAtual == 0 || ClienteEmEdicao ||
-      TOperacaoNFe::EmAndamento() || Edit15->text() == DocumentoClienteAtual)
+  if (FConferindoDocumento || FAmbiente.dados == nullptr || ClienteEmEdicao || TOperacaoNFe::EmAndamento() ||
+      Edit15->text() == DocumentoClienteAtual)
     return true;
+  // With no customer placed, a document typed alone names one; beside a
+  // typed name it is the search's to read.
+  const bool sozinho = ClienteAtual == 0;
+  if (sozinho && !Edit14->text().trimmed().isEmpty()) return true;
   FConferindoDocumento = true;
   struct TFim {
     bool& b;
@@ -1296,10 +1316,17 @@ bool TFVendaProduto::ConferirDocumentoCliente() {
     return true;
   }
   if (ColocarClientePorDocumento(documento)) return true;
+  sbAdicionaCliente->setEnabled(true);
+  if (sozinho) {
+    // Kept as typed, for the quick registration; the note has no recipient.
+    AvisoVenda(QStringLiteral("CLIENTE NÃO LOCALIZADO\rO CNPJ/CPF %1 não é de um cliente cadastrado: nenhum cliente "
+                              "está no destinatário.\rPara cadastrá-lo, use o \"+\".")
+                   .arg(documento));
+    return false;
+  }
   // Not a registered customer: the note keeps the one placed, whole.
   Edit14->setText(NomeClienteAtual);
   Edit15->setText(DocumentoClienteAtual);
-  sbAdicionaCliente->setEnabled(true);
   AvisoVenda(QStringLiteral("CLIENTE NÃO LOCALIZADO\rO CNPJ/CPF %1 não é de um cliente cadastrado: o destinatário "
                             "continua sendo %2 (%3).\rPara outro cliente, pesquise-o ou cadastre-o pelo \"+\".")
                  .arg(documento, NomeClienteAtual, DocumentoClienteAtual));

@@ -228,10 +228,11 @@ class TFVendaProduto : public QWidget {
   bool ClienteEmEdicao = false;
   // The name and document of the customer on the note, as its row gave them.
   QString NomeClienteAtual, DocumentoClienteAtual;
-  // A CNPJ/CPF in "CNPJ / CPF" that is not the placed customer's, however
-  // the field is left (Enter, Tab, a click, "Emitir"): the registered
-  // customer of that document is placed whole, or the document is refused
-  // and the placed customer's shown again. False: refused.
+  // A CNPJ/CPF in "CNPJ / CPF" that is not the placed customer's (typed
+  // alone, with no customer placed, or over one), however the field is left
+  // (Enter, Tab, a click, "Emitir"): the registered customer of that
+  // document is placed whole, or the document is refused and the placed
+  // customer's (if any) shown again. False: refused.
   bool ConferirDocumentoCliente();
   bool FConferindoDocumento = false;
   // No customer on the note: the recipient's fields emptied (a name typed
@@ -250,6 +251,9 @@ class TFVendaProduto : public QWidget {
   void Dbl1Click(int indice);
   void cbConsumidorFinalChange();
   void DTDataSaidaChange();
+  // The exit date and time follow "Data Saída = Data Emissão": while it is
+  // checked the exit is the emission (now), shown and not editable.
+  void SeguirSaida();
   bool Edit73Exit();
   void BitBtn1Click();
   void acSairExecute();

@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <QLineEdit>
-#include <QTest>
 
 #include <cstdlib>
 #include <filesystem>
@@ -192,5 +195,34 @@ char CopiaMorta::Estado() const {
   const QList<QByteArray> campos = CamposDoProcessoTeste(pid);
   return pid > 0 && !campos.isEmpty() && !campos[0].isEmpty() ? campos[0][0] : 0;
 }
+struct RespostaAJanela::TVigia {
+  QTimer relogio;
+  int esperas = 0;
+};
+
+RespostaAJanela::RespostaAJanela(std::function<bool(QWidget&)> responder) : FVigia(std::make_unique<TVigia>()) {
+  FVigia->relogio.setInterval(20);
+  QObject::connect(&FVigia->relogio, &QTimer::timeout, [this, responder = std::move(responder)] {
+    QPointer<QWidget> janela = QApplication::activeModalWidget();
+    if (janela == nullptr || !janela->isVisible()) return;
+    // Answered once it is before the person: shown and active (a second at
+    // most, as a window manager would make it).
+    if (!janela->isActiveWindow() && ++FVigia->esperas < 50) return;
+    FVigia->esperas = 0;
+    FVigia->relogio.stop();  // not again from the answer's own event loops
+    if (responder(*janela)) {
+      ++respondidas;
+      if (janela != nullptr && janela->isVisible()) {
+        ADD_FAILURE() << "janela ainda aberta depois da resposta: " << janela->windowTitle().toStdString();
+        if (auto* d = qobject_cast<QDialog*>(janela.data())) d->reject();
+        else janela->close();
+      }
+    }
+    FVigia->relogio.start();
+  });
+  FVigia->relogio.start();
+}
+
+RespostaAJanela::~RespostaAJanela() = default;
 
 }  // namespace vizu::teste

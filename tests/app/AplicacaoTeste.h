@@ -20,6 +20,8 @@ class QLineEdit;
 #include "app/shell/UDialogos.h"
 #include "foundation/tables/VIZuIBGE.h"
 
+class QWidget;
+
 namespace vizu::teste {
 
 // One request made to the dialog service.
@@ -72,6 +74,33 @@ class RoteiroInstalado {
 
  private:
   TDialogosRoteiro* FRoteiro;
+};
+
+// Answers the modal windows the program shows (the real ones, run by their
+// own event loop, as on a desktop) through their widgets: while the object
+// lives, each window of type `Janela` that becomes the active modal widget
+// is handed to `responder`, which types in its fields and clicks its
+// buttons. A window still open after its answer fails the test and is
+// closed. Dialogs the program opens must then be run for real (exec).
+class RespostaAJanela {
+ public:
+  explicit RespostaAJanela(std::function<bool(QWidget&)> responder);
+  ~RespostaAJanela();
+  int respondidas = 0;
+
+  // For one type of window.
+  template <typename Janela>
+  static std::function<bool(QWidget&)> De(std::function<void(Janela&)> responder) {
+    return [responder](QWidget& w) {
+      auto* j = dynamic_cast<Janela*>(&w);
+      if (j != nullptr) responder(*j);
+      return j != nullptr;
+    };
+  }
+
+ private:
+  struct TVigia;
+  std::unique_ptr<TVigia> FVigia;
 };
 
 // An SQLite data module in a new temporary root (removed at the end), with

@@ -54,6 +54,7 @@
 #include "invoice/UVendaAtivoTela.h"
 #include "invoice/TotaisICMSTeste.h"
 #include "invoice/UValoresItem.h"
+#include "invoice/VendaTelaTeste.h"
 #include "invoice/VendaTeste.h"
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"
@@ -1625,6 +1626,77 @@ TEST_F(VendaAtivoTelaE2E, CpfDigitadoSobreEmpresaNuncaMisturaODestinatario) {
   }
 }
 
+// A CNPJ typed alone, key by key, into the empty "CNPJ / CPF" (no customer
+// placed yet) and left by Tab, by Enter or by a click on "Emite": the
+// registered customer is placed whole each time and the note goes to it.
+// One not registered is told once, kept to be corrected, and nothing is
+// sent.
+TEST_F(VendaAtivoTelaE2E, DocumentoDigitadoSozinhoColocaOCliente) {
+  SemearClienteECfop();
+  const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
+  const struct {
+    const char* nome;
+    Qt::Key tecla;  // Qt::Key_unknown: a click on "Emite"
+    const char* documento;
+  } casos[] = {{"Tab", Qt::Key_Tab, "11444777000161"},
+               {"Enter", Qt::Key_Return, "11444777000161"},
+               {"clique no Emite", Qt::Key_unknown, "11444777000161"},
+               {"não cadastrado, Tab", Qt::Key_Tab, "11222333000181"},
+               {"não cadastrado, clique no Emite", Qt::Key_unknown, "11222333000181"}};
+  teste::RoteiroInstalado roteiro;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const bool cadastrado = std::string(c.documento) == "11444777000161";
+    ReabrirTela();
+    tela_->Dbl1Enter();
+    tela_->Dbl1Click(0);
+    roteiro->respostas = {sim};
+    Item("TORNO", "1", "20,00");
+    tela_->Edit33->setText("1");
+    QApplication::setActiveWindow(tela_);
+    tela_->PageControl2->setCurrentWidget(tela_->TabSheet4);
+    tela_->Edit15->setFocus();
+    QTest::keyClicks(tela_->Edit15, c.documento);
+    ASSERT_EQ(tela_->Edit14->text(), "");
+    roteiro->pedidos.clear();
+    if (!cadastrado) {
+      const auto envios = Pedidos(autoridade::TServico::Autorizacao).size();
+      const auto linhas = Linhas().size();
+      roteiro->respostas = {ok};
+      if (c.tecla != Qt::Key_unknown) QTest::keyClick(tela_->Edit15, c.tecla);
+      else QTest::mouseClick(tela_->BitBtn2, Qt::LeftButton);
+      ASSERT_EQ(roteiro->pedidos.size(), 1u);
+      EXPECT_TRUE(roteiro->pedidos[0].mensagem.texto.startsWith(QString::fromUtf8("CLIENTE NÃO LOCALIZADO")))
+          << roteiro->pedidos[0].mensagem.texto.toStdString();
+      EXPECT_EQ(tela_->Edit15->text(), c.documento);
+      EXPECT_EQ(tela_->Edit14->text(), "");
+      EXPECT_EQ(tela_->Edit17->text(), "");
+      EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao).size(), envios);
+      EXPECT_EQ(Linhas().size(), linhas);
+      continue;
+    }
+    if (c.tecla != Qt::Key_unknown) {
+      QTest::keyClick(tela_->Edit15, c.tecla);
+      EXPECT_TRUE(roteiro->pedidos.empty()) << roteiro->pedidos[0].mensagem.texto.toStdString();
+      EXPECT_FALSE(tela_->Edit15->hasFocus());
+      EXPECT_EQ(tela_->Edit14->text(), "CLIENTE TESTE LTDA");
+      EXPECT_EQ(tela_->Edit17->text(), "AVENIDA PAULISTA");
+      EXPECT_EQ(tela_->Edit16->text(), "111222333444");
+      EXPECT_EQ(tela_->Edit52->text(), "1");
+      EXPECT_EQ(tela_->Edit36->text(), "3550308");
+    }
+    // "Emite" clicked: the note goes to the customer whole.
+    const std::string xml = EmitidaPelaTela(*roteiro);
+    ASSERT_FALSE(xml.empty());
+    EXPECT_EQ(ClienteDaLinha(Linhas().back().second), (QStringList{"CLIENTE TESTE LTDA", "11444777000161"}));
+    const std::string dest = Destinatario(Linhas().back().second);
+    EXPECT_EQ(TagAtivo(dest, "CNPJ"), "11444777000161") << dest;
+    EXPECT_EQ(TagAtivo(dest, "xLgr"), "AVENIDA PAULISTA") << dest;
+    EXPECT_EQ(TagAtivo(dest, "cMun"), "3550308") << dest;
+    EXPECT_EQ(TagAtivo(dest, "IE"), "111222333444") << dest;
+  }
+}
+
 // The data module's customer query is shared: another screen's search
 // moves it to another customer, and a search here that finds nobody
 // empties it. The note still goes to the customer placed on this screen,
@@ -2434,8 +2506,11 @@ namespace {
 
 // Each card brand chosen in the card data dialog, the first and the last
 // included, reaches the authorised note as chosen, for a credit and a debit
-// card; the dialog closed without its data is no brand: leaving the payment
-// says so and puts cash back, and the note is paid in cash.
+// card: the payment picked in its list with the keys, the real dialog shown
+// and answered through its own fields, then the list left by Tab. The
+// dialog taking the focus is no leaving of the list: its answer stands. The
+// dialog closed without its data is no brand: leaving the payment says so
+// and puts cash back, and the note is paid in cash.
 TEST_F(VendaAtivoTelaE2E, BandeiraDoCartaoEscolhidaChegaANota) {
   SemearClienteECfop();
   const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
@@ -2443,53 +2518,72 @@ TEST_F(VendaAtivoTelaE2E, BandeiraDoCartaoEscolhidaChegaANota) {
   const struct {
     const char* pagamento;  // in "Forma de Pagamento"
     const char* bandeira;   // chosen in the dialog; null: closed without data
-    const char *tPag, *tBand;
+    const char* integracao;
+    const char *tPag, *tBand, *tpIntegra;
   } casos[] = {
-      {"03-Cartão de Crédito", "01-Visa", "03", "01"},  {"04-Cartão de Débito", "01-Visa", "04", "01"},
-      {"03-Cartão de Crédito", "02-Mastercard", "03", "02"}, {"04-Cartão de Débito", "27-Ticket", "04", "27"},
-      {"03-Cartão de Crédito", "99-Outros", "03", "99"},  {"03-Cartão de Crédito", nullptr, "01", "<ausente>"},
+      {"03-Cartão de Crédito", "01-Visa", "1-Pagamento Integrado com sistema de automação", "03", "01", "1"},
+      {"04-Cartão de Débito", "01-Visa", nullptr, "04", "01", "2"},
+      {"03-Cartão de Crédito", "02-Mastercard", nullptr, "03", "02", "2"},
+      {"04-Cartão de Débito", "27-Ticket", nullptr, "04", "27", "2"},
+      {"04-Cartão de Débito", "99-Outros", nullptr, "04", "99", "2"},
+      {"03-Cartão de Crédito", "99-Outros", nullptr, "03", "99", "2"},
+      {"03-Cartão de Crédito", nullptr, nullptr, "01", "<ausente>", "<ausente>"},
   };
+  // The dialogs run for real.
+  modal_ = [](QDialog& d) { d.exec(); };
   for (const auto& c : casos) {
     SCOPED_TRACE(std::string(c.pagamento) + " / " + (c.bandeira ? c.bandeira : "sem dados"));
     ReabrirTela();
     DigitarVenda(*roteiro);
-    modal_ = [&](QDialog& d) {
-      auto& cartao = dynamic_cast<TfrmDadosCartao&>(d);
+    QApplication::setActiveWindow(tela_);
+    tela_->PageControl1->setCurrentWidget(tela_->TabSheet1);
+    teste::RespostaAJanela resposta(teste::RespostaAJanela::De<TfrmDadosCartao>([&](TfrmDadosCartao& cartao) {
       if (c.bandeira == nullptr) {
-        cartao.Image1->click();
+        QTest::mouseClick(cartao.Image1, Qt::LeftButton);
         return;
       }
+      if (c.integracao != nullptr)
+        teste::EscolherPeloTeclado(*cartao.cbIntegracaoCartao, QString::fromUtf8(c.integracao));
+      cartao.edtCnpjInstituicao->setFocus();
       QTest::keyClicks(cartao.edtCnpjInstituicao, "01027058000191");
-      const int bandeira = cartao.cbCodBandeira->findText(QString::fromUtf8(c.bandeira) + "\t");
-      ASSERT_GE(bandeira, 0);
-      cartao.cbCodBandeira->setCurrentIndex(bandeira);
+      teste::EscolherPeloTeclado(*cartao.cbCodBandeira, QString::fromUtf8(c.bandeira) + "\t");
+      cartao.edtCodAutorizacao->setFocus();
       QTest::keyClicks(cartao.edtCodAutorizacao, "AUT123");
       roteiro->respostas = {sim};  // "Confirma os dados? "
-      cartao.SpeedButton1->click();
-      EXPECT_EQ(cartao.result(), QDialog::Accepted);
-    };
-    tela_->cbPag->setCurrentText(QString::fromUtf8(c.pagamento));
-    tela_->cbPagChange();
+      QTest::mouseClick(cartao.SpeedButton1, Qt::LeftButton);
+    }));
+    roteiro->pedidos.clear();
+    teste::EscolherPeloTeclado(*tela_->cbPag, QString::fromUtf8(c.pagamento));
+    EXPECT_EQ(resposta.respondidas, 1);
+    // While the dialog was open nothing was said but its question.
+    for (const auto& p : roteiro->pedidos)
+      if (p.mensagem.texto != "Confirma os dados? ") ADD_FAILURE() << p.mensagem.texto.toStdString();
+    EXPECT_EQ(tela_->cbPag->currentText(), QString::fromUtf8(c.pagamento));
     roteiro->pedidos.clear();
     roteiro->respostas = {ok};
-    tela_->cbPagExit();
+    // Back in the list once the dialog is gone; then the list is left.
+    ASSERT_NO_FATAL_FAILURE(teste::AtivaDeNovoCom(*tela_, *tela_->cbPag));
+    QTest::keyClick(tela_->cbPag, Qt::Key_Tab);
+    EXPECT_FALSE(tela_->cbPag->hasFocus());
     if (c.bandeira != nullptr) {
       EXPECT_TRUE(roteiro->pedidos.empty()) << roteiro->pedidos[0].mensagem.texto.toStdString();
+      EXPECT_EQ(tela_->cbPag->currentText(), QString::fromUtf8(c.pagamento));
     } else {
       ASSERT_EQ(roteiro->pedidos.size(), 1u);
       EXPECT_TRUE(roteiro->pedidos[0].mensagem.texto.startsWith(
           QString::fromUtf8("Selecionado Cartão, no entanto, não foi definido os dados")));
       EXPECT_EQ(tela_->cbPag->currentText(), "01-Dinheiro");
     }
-    modal_ = nullptr;
     const std::string xml = EmitidaPelaTela(*roteiro);
     ASSERT_FALSE(xml.empty());
     const std::string pag = teste::BlocosXml(xml, "detPag").at(0);
     EXPECT_EQ(TagAtivo(pag, "tPag"), c.tPag) << pag;
+    EXPECT_EQ(TagAtivo(pag, "tpIntegra"), c.tpIntegra) << pag;
     EXPECT_EQ(TagAtivo(pag, "tBand"), c.tBand) << pag;
     EXPECT_EQ(TagAtivo(pag, "CNPJ"), c.bandeira ? "01027058000191" : "<ausente>") << pag;
     EXPECT_EQ(TagAtivo(pag, "cAut"), c.bandeira ? "AUT123" : "<ausente>") << pag;
   }
+  modal_ = nullptr;
 }
 
 // The nature of operation (and the item's CFOP) picked after the CFOP
@@ -2631,7 +2725,9 @@ TEST_F(VendaAtivoTelaE2E, FinalidadeEContingenciaNosDoisRegimes) {
 
 // The computer's clock in another zone than the issuer's state (this test
 // runs with TZ=UTC as well): the screen offers the state's date and time,
-// and the note leaves at the exit time shown.
+// and the note leaves at the exit time shown. While "Data e hora de saída"
+// is checked the exit shown is the emission's and cannot be typed over;
+// unchecked, the date and time typed key by key are the note's.
 TEST_F(VendaAtivoTelaE2E, HorariosOferecidosNoFusoDoEstado) {
   SemearClienteECfop();
   // 11:48 in São Paulo (before the local authority's 12:00), which the
@@ -2643,18 +2739,41 @@ TEST_F(VendaAtivoTelaE2E, HorariosOferecidosNoFusoDoEstado) {
     ~TRestaurar() { DefinirRelogio({}); }
   } restaurar;
   teste::RoteiroInstalado roteiro;
-  AbrirTela();
-  // The program's own clock: the issuer's state's time.
-  tela_->Montador().Relogio = [this] { return DataHoraQt(DataHoraAtualNaUF(nfe_)); };
-  const QDateTime esperado(QDate(2024, 3, 10), QTime(11, 48));
-  EXPECT_EQ(tela_->DateTimePicker1->dateTime(), esperado);
-  EXPECT_EQ(tela_->DTDataSaida->dateTime(), esperado);
-  DigitarVenda(*roteiro);
-  tela_->CheckBox1->setChecked(false);
-  const std::string xml = EmitidaPelaTela(*roteiro);
-  ASSERT_FALSE(xml.empty());
-  EXPECT_EQ(TagAtivo(xml, "dhSaiEnt"), "2024-03-10T11:48:00-03:00");
-  EXPECT_EQ(TagAtivo(xml, "dhEmi"), "2024-03-10T11:48:00-03:00");
+  const struct {
+    bool marcada;  // "Data e hora de saída"
+    const char *mostrada, *dhSaiEnt;
+  } casos[] = {{true, "10/03/2024 11:48", "2024-03-10T11:48:00-03:00"},
+               {false, "11/03/2024 15:47", "2024-03-11T15:47:00-03:00"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.marcada ? "saída na emissão" : "saída digitada");
+    ReabrirTela();
+    // The program's own clock: the issuer's state's time.
+    tela_->Montador().Relogio = [this] { return DataHoraQt(DataHoraAtualNaUF(nfe_)); };
+    const QDateTime esperado(QDate(2024, 3, 10), QTime(11, 48));
+    EXPECT_EQ(tela_->DateTimePicker1->dateTime(), esperado);
+    EXPECT_EQ(tela_->DTDataSaida->dateTime(), esperado);
+    DigitarVenda(*roteiro);
+    QApplication::setActiveWindow(tela_);
+    tela_->PageControl1->setCurrentWidget(tela_->TabSheet1);
+    if (!c.marcada) {
+      tela_->CheckBox1->setFocus();
+      QTest::keyClick(tela_->CheckBox1, Qt::Key_Space);
+    }
+    ASSERT_EQ(tela_->CheckBox1->isChecked(), c.marcada);
+    EXPECT_EQ(tela_->DTDataSaida->isEnabled(), !c.marcada);
+    // 11/03 15:47 typed over the exit, section by section.
+    for (const auto& [secao, texto] : {std::pair{QDateTimeEdit::DaySection, "11"}, {QDateTimeEdit::MonthSection, "03"},
+                                       {QDateTimeEdit::HourSection, "15"}, {QDateTimeEdit::MinuteSection, "47"}}) {
+      tela_->DTDataSaida->setFocus();
+      tela_->DTDataSaida->setSelectedSection(secao);
+      QTest::keyClicks(tela_->DTDataSaida, texto);
+    }
+    EXPECT_EQ(tela_->DTDataSaida->text(), c.mostrada);
+    const std::string xml = EmitidaPelaTela(*roteiro);
+    ASSERT_FALSE(xml.empty());
+    EXPECT_EQ(TagAtivo(xml, "dhSaiEnt"), c.dhSaiEnt);
+    EXPECT_EQ(TagAtivo(xml, "dhEmi"), "2024-03-10T11:48:00-03:00");
+  }
 }
 
 // The sum of the amounts of the approximate-tax sentence, in cents.

@@ -70,6 +70,7 @@
 #include "foundation/util/VIZuUtilDateTime.h"
 #include "foundation/util/VIZuUtilStrings.h"
 #include "app/registries/UProdutos.h"
+#include "invoice/UDialogosVenda.h"
 #include "invoice/URegistroTelasVenda.h"
 #include "invoice/UVendaAtivoTela.h"
 #include "invoice/UVendaProduto.h"
@@ -2357,8 +2358,14 @@ TEST_F(VendaPelaJanelaPrincipal, SaidaEscolhidaECupomReferenciadoVaoComoNaTela) 
   QApplication::setActiveWindow(menu_.get());
   t.PageControl2->setCurrentWidget(t.TabSheet1);
   t.PageControl1->setCurrentWidget(t.TabSheet8);
+  // While the exit is the emission it is shown and not typed over.
+  ASSERT_TRUE(t.CheckBox1->isChecked());
+  EXPECT_FALSE(t.DTDataSaida->isEnabled());
+  EXPECT_FALSE(t.Edit73->isEnabled());
   t.CheckBox1->click();
   ASSERT_FALSE(t.CheckBox1->isChecked());
+  EXPECT_TRUE(t.DTDataSaida->isEnabled());
+  EXPECT_TRUE(t.Edit73->isEnabled());
   // The next day, on the date's calendar as the keyboard moves it.
   t.DTDataSaida->setFocus();
   t.DTDataSaida->setCurrentSection(QDateTimeEdit::DaySection);
@@ -2416,6 +2423,143 @@ TEST_F(VendaPelaJanelaPrincipal, SaidaEscolhidaECupomReferenciadoVaoComoNaTela) 
   ASSERT_EQ(teste::Executar("pdftotext '" + pasta_ + "danfe1.pdf' -", &danfe), 0) << danfe;
   for (const std::string& impresso : {std::string("11/03/2024"), hora.toStdString(), std::string("modelo: 2D")})
     EXPECT_NE(danfe.find(impresso), std::string::npos) << impresso << "\n" << danfe;
+}
+
+// The payment picked with the keys in "Forma de Pagamento", its dialog shown
+// for real and answered through its own fields, then the list left by Tab:
+// the card with the first brand (integrated) and with the last, and
+// "99-Outros" with its description, each reach the authorised note.
+TEST_F(VendaPelaJanelaPrincipal, PagamentoEscolhidoPeloDialogoChegaANota) {
+  const struct {
+    const char* pagamento;
+    const char* bandeira;  // null: the description dialog
+    const char* esperado;  // in detPag
+  } casos[] = {
+      {"03-Cartão de Crédito", "01-Visa",
+       "<tPag>03</tPag><vPag>40.00</vPag><card><tpIntegra>1</tpIntegra><CNPJ>01027058000191</CNPJ>"
+       "<tBand>01</tBand><cAut>AUT123</cAut></card>"},
+      {"04-Cartão de Débito", "99-Outros",
+       "<tPag>04</tPag><vPag>40.00</vPag><card><tpIntegra>1</tpIntegra><CNPJ>01027058000191</CNPJ>"
+       "<tBand>99</tBand><cAut>AUT123</cAut></card>"},
+      {"99-Outros", nullptr, "<tPag>99</tPag><xPag>TROCA DE MERCADORIA</xPag><vPag>40.00</vPag>"},
+  };
+  // The dialogs run for real.
+  aoModal_ = [](QDialog& d) {
+    if (dynamic_cast<TfrmDadosCartao*>(&d) || dynamic_cast<TfrmDescFormaPagto_99*>(&d)) d.exec();
+  };
+  menu_->VIZuNFe().Dormir = [](std::chrono::milliseconds) {};
+  Entrar();
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.pagamento);
+    // The control screen closed when the sale before opened (its deletion
+    // runs in the dialog's event loop): opened again for the next sale.
+    if (!controle_) controle_ = dynamic_cast<TFControleEmissaoNFe*>(menu_->AbrirTela("TFControleEmissaoNFe"));
+    ASSERT_TRUE(controle_);
+    TFVendaProduto& t = VendaNoDestinatario();
+    ASSERT_FALSE(HasFailure());
+    t.PageControl2->setCurrentWidget(t.TabSheet1);
+    t.PageControl1->setCurrentWidget(t.TabSheet8);
+    teste::RespostaAJanela cartao(teste::RespostaAJanela::De<TfrmDadosCartao>([&](TfrmDadosCartao& d) {
+      teste::EscolherPeloTeclado(*d.cbIntegracaoCartao,
+                                 QString::fromUtf8("1-Pagamento Integrado com sistema de automação"));
+      d.edtCnpjInstituicao->setFocus();
+      QTest::keyClicks(d.edtCnpjInstituicao, "01027058000191");
+      teste::EscolherPeloTeclado(*d.cbCodBandeira, QString::fromUtf8(c.bandeira) + "\t");
+      d.edtCodAutorizacao->setFocus();
+      QTest::keyClicks(d.edtCodAutorizacao, "AUT123");
+      roteiro_->respostas.push_back(RespostaJanela(TResultadoModal::Sim));  // "Confirma os dados? "
+      QTest::mouseClick(d.SpeedButton1, Qt::LeftButton);
+    }));
+    teste::RespostaAJanela descricao(teste::RespostaAJanela::De<TfrmDescFormaPagto_99>([](TfrmDescFormaPagto_99& d) {
+      d.edtDescricao->setFocus();
+      QTest::keyClicks(d.edtDescricao, "troca de mercadoria");
+      QTest::mouseClick(d.SpeedButton1, Qt::LeftButton);
+    }));
+    roteiro_->pedidos.clear();
+    teste::EscolherPeloTeclado(*t.cbPag, QString::fromUtf8(c.pagamento));
+    EXPECT_EQ(cartao.respondidas + descricao.respondidas, 1);
+    // Back in the list once the dialog is gone; then the list is left.
+    ASSERT_NO_FATAL_FAILURE(teste::AtivaDeNovoCom(*menu_, *t.cbPag));
+    QTest::keyClick(t.cbPag, Qt::Key_Tab);
+    EXPECT_FALSE(t.cbPag->hasFocus());
+    EXPECT_EQ(t.cbPag->currentText(), QString::fromUtf8(c.pagamento));
+    const std::string xml = EmitirAutorizada(t);
+    ASSERT_FALSE(xml.empty());
+    const std::string pag = xml.substr(xml.find("<detPag>"), xml.find("</detPag>") - xml.find("<detPag>"));
+    EXPECT_NE(pag.find(c.esperado), std::string::npos) << pag;
+  }
+  aoModal_ = nullptr;
+}
+
+// A CNPJ typed alone, key by key, into the empty "CNPJ / CPF" (no customer
+// placed yet) and left by Tab, by Enter or by a click on "Emitir": the
+// registered customer is placed whole each time and the note goes to it.
+// One not registered is told once, kept for the quick registration, and
+// nothing is sent.
+TEST_F(VendaPelaJanelaPrincipal, DocumentoDigitadoSozinhoColocaOCliente) {
+  const struct {
+    const char* nome;
+    Qt::Key tecla;  // Qt::Key_unknown: a click on "Emitir"
+    const char* documento;
+  } casos[] = {{"Tab", Qt::Key_Tab, "11444777000161"},
+               {"Enter", Qt::Key_Return, "11444777000161"},
+               {"clique no Emitir", Qt::Key_unknown, "11444777000161"},
+               {"não cadastrado, Tab", Qt::Key_Tab, "11222333000181"},
+               {"não cadastrado, clique no Emitir", Qt::Key_unknown, "11222333000181"}};
+  menu_->VIZuNFe().Dormir = [](std::chrono::milliseconds) {};
+  Entrar();
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const bool cadastrado = std::string(c.documento) == "11444777000161";
+    Exec("delete from VendaNfe");
+    TFVendaProduto& t = NovaVenda();
+    ASSERT_NO_FATAL_FAILURE(teste::EscolherCfopDeVenda(t));
+    ASSERT_NO_FATAL_FAILURE(DigitarItem(t, "PRODUTO TESTE", "4", "10,00"));
+    t.Edit33->setText("1");
+    QApplication::setActiveWindow(menu_.get());
+    t.PageControl2->setCurrentWidget(t.TabSheet4);
+    t.Edit15->setFocus();
+    QTest::keyClicks(t.Edit15, c.documento);
+    ASSERT_EQ(t.Edit14->text(), "");
+    roteiro_->pedidos.clear();
+    avisos_.clear();
+    const int envios = Pedidos(autoridade::TServico::Autorizacao);
+    roteiro_->respostas = {RespostaJanela(cadastrado ? TResultadoModal::Sim : TResultadoModal::Ok)};
+    if (c.tecla != Qt::Key_unknown) {
+      QTest::keyClick(t.Edit15, c.tecla);
+      if (cadastrado) {
+        EXPECT_TRUE(Perguntas().isEmpty()) << Perguntas().join('|').toStdString();
+        EXPECT_EQ(t.Edit14->text(), "CLIENTE TESTE LTDA");
+        EXPECT_EQ(t.Edit17->text(), "AVENIDA PAULISTA");
+        EXPECT_EQ(t.Edit16->text(), "111222333444");
+        EXPECT_EQ(t.Edit52->text(), "1");
+        EXPECT_EQ(t.Edit36->text(), "3550308");
+        roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim)};  // "CONFIRMA EMISSÃO"
+      }
+    }
+    if (cadastrado || c.tecla == Qt::Key_unknown) {
+      QTest::mouseClick(t.BitBtn2, Qt::LeftButton);
+      QCoreApplication::processEvents();
+    }
+    if (!cadastrado) {
+      ASSERT_EQ(Perguntas().size(), 1) << Perguntas().join('|').toStdString();
+      EXPECT_TRUE(Perguntas()[0].startsWith(QString::fromUtf8("CLIENTE NÃO LOCALIZADO"))) << Perguntas()[0].toStdString();
+      EXPECT_EQ(t.Edit15->text(), c.documento);
+      EXPECT_EQ(t.Edit14->text(), "");
+      EXPECT_TRUE(Status().empty());
+      EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), envios);
+      continue;
+    }
+    EXPECT_EQ(Perguntas(), QStringList{QString::fromUtf8("CONFIRMA EMISSÃO")});
+    ASSERT_EQ(Status(), std::vector<int>{100}) << avisos_.join('\n').toStdString();
+    EXPECT_EQ(Linha("Cliente"), "CLIENTE TESTE LTDA");
+    const std::string xml =
+        teste::LerArquivo((menu_->GetEnderecoXML() + Linha("chaveNfe") + "-nfe.xml").toStdString());
+    const std::string dest = xml.substr(xml.find("<dest>"), xml.find("</dest>") - xml.find("<dest>"));
+    for (const char* parte : {"<CNPJ>11444777000161</CNPJ>", "<xLgr>AVENIDA PAULISTA</xLgr>", "<cMun>3550308</cMun>",
+                              "<IE>111222333444</IE>"})
+      EXPECT_NE(dest.find(parte), std::string::npos) << parte << "\n" << dest;
+  }
 }
 
 // ---- A session of the program that ended before its note's answer ----------------------

@@ -38,6 +38,7 @@
 #include "invoice/UValoresItem.h"
 #include "invoice/UVendaProdutoEstrada.h"
 #include "tests/app/AplicacaoTeste.h"
+#include "invoice/VendaTelaTeste.h"
 #include "invoice/VendaTeste.h"
 #include "webservices/component/VIZuNFe.h"
 #include "webservices/component/VIZuNFeNotasFiscais.h"
@@ -709,6 +710,8 @@ TEST_F(VendaProdutoTela, CfopEscolhidoComOMouseFica) {
 }
 
 TEST_F(VendaProdutoTela, TeclasMaiusculasEFiltrosDosCampos) {
+  // The exit time is typed once it is not the emission's.
+  t().CheckBox1->setChecked(false);
   struct Caso {
     QLineEdit* campo;
     const char* digitado;
@@ -1200,42 +1203,65 @@ TEST_F(VendaProdutoTela, DocumentoDoClienteComDigitosErradosNaoEGravado) {
   EXPECT_EQ(Mensagens(), (QStringList{"CONFIRMA ALTERAÇÃO", "REGISTRO GRAVADO COM SUCESSO"}));
 }
 
+// The payment picked with the keys, its real dialog answered through its
+// own fields and buttons (also under Xvfb): the card dialog's refusals keep
+// it open and its close image leaves no card; the description dialog
+// refuses an empty text, keeps the one typed (in capitals), and its
+// "Cancela" leaves none.
 TEST_F(VendaProdutoTela, CartaoFechadoSemConfirmarEPagamento99) {
-  modal_ = [this](QDialog& dlg) {
-    auto& c = dynamic_cast<TfrmDadosCartao&>(dlg);
-    c.edtCnpjInstituicao->setText("11.444.777/0001-61");
-    roteiro_->respostas.push_back(kOk);
-    c.SpeedButton1Click();
-    c.edtCnpjInstituicao->setText("11444777000161");
-    c.edtCodAutorizacao->setText("1");
-    roteiro_->respostas.push_back(kOk);
-    c.SpeedButton1Click();
-    c.edtCnpjInstituicao->setText("NADA");
-    roteiro_->respostas.push_back(kOk);
-    c.edtCnpjInstituicaoInvokeSearch();
-    EXPECT_TRUE(c.edtCnpjInstituicao->text().isEmpty());
-    c.Image1->click();
+  modal_ = [](QDialog& dlg) { dlg.exec(); };
+  QApplication::setActiveWindow(tela_);
+  t().PageControl1->setCurrentWidget(t().TabSheet8);
+  auto digitar = [](QLineEdit* campo, const QString& texto) {
+    campo->setFocus();
+    campo->selectAll();
+    QTest::keyClicks(campo, texto);
   };
-  t().cbPag->setCurrentText("04-Cartão de Débito");
+  {
+    teste::RespostaAJanela resposta(teste::RespostaAJanela::De<TfrmDadosCartao>([&](TfrmDadosCartao& c) {
+      digitar(c.edtCnpjInstituicao, "11.444.777/0001-61");
+      roteiro_->respostas.push_back(kOk);
+      QTest::mouseClick(c.SpeedButton1, Qt::LeftButton);
+      digitar(c.edtCnpjInstituicao, "11444777000161");
+      digitar(c.edtCodAutorizacao, "1");
+      roteiro_->respostas.push_back(kOk);
+      QTest::mouseClick(c.SpeedButton1, Qt::LeftButton);
+      digitar(c.edtCnpjInstituicao, "NADA");
+      roteiro_->respostas.push_back(kOk);
+      c.edtCnpjInstituicaoInvokeSearch();
+      EXPECT_TRUE(c.edtCnpjInstituicao->text().isEmpty());
+      EXPECT_TRUE(c.isVisible());
+      QTest::mouseClick(c.Image1, Qt::LeftButton);
+    }));
+    teste::EscolherPeloTeclado(*t().cbPag, QString::fromUtf8("04-Cartão de Débito"));
+    EXPECT_EQ(resposta.respondidas, 1);
+  }
   EXPECT_EQ(Mensagens(), (QStringList{"CNPJ Deve conter apenas número", "Código Autorização inválido",
                                       "Operadora não localizada"}));
   EXPECT_EQ(t().vtpIntegra, 0);
   EXPECT_TRUE(t().vtBand.isEmpty());
   EXPECT_TRUE(t().vcAut.isEmpty());
 
-  modal_ = [this](QDialog& dlg) {
-    auto& p = dynamic_cast<TfrmDescFormaPagto_99&>(dlg);
-    roteiro_->respostas.push_back(kOk);
-    p.SpeedButton1Click();
-    QTest::keyClicks(p.edtDescricao, "troca de mercadoria");
-    p.SpeedButton1Click();
-  };
-  t().cbPag->setCurrentText("99-Outros");
+  {
+    teste::RespostaAJanela resposta(teste::RespostaAJanela::De<TfrmDescFormaPagto_99>([&](TfrmDescFormaPagto_99& p) {
+      roteiro_->respostas.push_back(kOk);
+      QTest::mouseClick(p.SpeedButton1, Qt::LeftButton);
+      EXPECT_TRUE(p.isVisible());
+      digitar(p.edtDescricao, "troca de mercadoria");
+      QTest::mouseClick(p.SpeedButton1, Qt::LeftButton);
+    }));
+    teste::EscolherPeloTeclado(*t().cbPag, "99-Outros");
+    EXPECT_EQ(resposta.respondidas, 1);
+  }
   EXPECT_EQ(Mensagens(), QStringList{"Necessário Informar a Descrição"});
   EXPECT_EQ(DescricaoPagamento99, "TROCA DE MERCADORIA");
-  modal_ = [](QDialog& dlg) { dynamic_cast<TfrmDescFormaPagto_99&>(dlg).SpeedButton2Click(); };
-  t().cbPag->setCurrentText("01-Dinheiro");
-  t().cbPag->setCurrentText("99-Outros");
+  {
+    teste::RespostaAJanela resposta(teste::RespostaAJanela::De<TfrmDescFormaPagto_99>(
+        [](TfrmDescFormaPagto_99& p) { QTest::mouseClick(p.SpeedButton2, Qt::LeftButton); }));
+    teste::EscolherPeloTeclado(*t().cbPag, "01-Dinheiro");
+    teste::EscolherPeloTeclado(*t().cbPag, "99-Outros");
+    EXPECT_EQ(resposta.respondidas, 1);
+  }
   EXPECT_TRUE(DescricaoPagamento99.isEmpty());
 }
 
