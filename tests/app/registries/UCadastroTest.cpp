@@ -805,14 +805,19 @@ TEST(MaterialConsumo, CodigoDoisDigitos) {
 
 // ---- Card operators ------------------------------------------------------------------------
 
-TEST(CadOpCartao, AlteraAOperadoraEscolhidaENadaSemEscolha) {
-  BancoDeTeste banco;
-  TDados& d = banco.dados();
+// Three operators, in the order their names sort.
+void TresOperadoras(TDados& d) {
   for (const char* nome : {"ALFA PAGAMENTOS", "BETA CARTOES", "GAMA ADQUIRENCIA"}) {
     TConsulta q(d, "insert into Credenciadora (nome, cnpj) values (:P0, '11222333000181')");
     q.SetParametro(0, nome);
     q.Executar();
   }
+}
+
+TEST(CadOpCartao, AlteraAOperadoraEscolhidaENadaSemEscolha) {
+  BancoDeTeste banco;
+  TDados& d = banco.dados();
+  TresOperadoras(d);
   RoteiroInstalado roteiro;
   TfrmCadOpCartao f(d);
   EXPECT_EQ(f.Grade->rowCount(), 0);  // the shared query is closed after start-up
@@ -892,11 +897,7 @@ TEST(CadOpCartao, CnpjComDigitosErradosNaoEGravado) {
 TEST(CadOpCartao, EscolhaDepoisDeOutraJanelaReabrirAConsulta) {
   BancoDeTeste banco;
   TDados& d = banco.dados();
-  for (const char* nome : {"ALFA PAGAMENTOS", "BETA CARTOES", "GAMA ADQUIRENCIA"}) {
-    TConsulta q(d, "insert into Credenciadora (nome, cnpj) values (:P0, '11222333000181')");
-    q.SetParametro(0, nome);
-    q.Executar();
-  }
+  TresOperadoras(d);
   RoteiroInstalado roteiro;
   TfrmCadOpCartao f(d);
   f.Pesquisar();
