@@ -179,8 +179,6 @@ bool ConfirmarEnvioAposSaneamento(TDados& dados, const std::vector<TNotaNomeada>
   for (const TNotaNomeada& n : saneadas)
     if (n.estacao != estacao) deOutros.push_back(n);
   if (deOutros.empty()) return true;
-  QStringList linhas;
-  for (const TNotaNomeada& n : deOutros) linhas << NomeEDesfechoDaNota(n);
   TPedidoMensagem pedido;
   pedido.titulo = QStringLiteral("CONFIRMAÇÃO");
   pedido.tipo = TTipoDialogo::Confirmacao;
@@ -189,9 +187,7 @@ bool ConfirmarEnvioAposSaneamento(TDados& dados, const std::vector<TNotaNomeada>
   pedido.padrao = mbNao;
   pedido.texto = QStringLiteral("Antes do envio desta nota, a consulta à SEFAZ atualizou nota(s) enviada(s) por "
                                 "outro programa ou computador:\n") +
-                 linhas.join('\n') +
-                 QStringLiteral("\nConfira a relação de notas antes de digitar qualquer destas vendas novamente."
-                                "\nEmitir a nova nota?");
+                 LinhasDasNotas(deOutros) + '\n' + AvisoNaoDigitarDeNovo() + QStringLiteral("\nEmitir a nova nota?");
   const bool sim = Dialogos().Mensagem(pedido) == TResultadoModal::Sim;
   try {
     MarcarDesfechosAvisados(dados, deOutros, estacao, true);

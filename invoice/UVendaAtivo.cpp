@@ -231,7 +231,8 @@ void TFVendaAtivo::MontarTela() {
   {
     QWidget* p = ConteudoRolavel(TabSheet1);
     auto* f = new QFormLayout(p);
-    DateTimePicker1 = new QDateTimeEdit(QDateTime::currentDateTime(), p);
+    // The state's time until the issuer is read (FormActivate sets it again).
+    DateTimePicker1 = new QDateTimeEdit(AgoraNaUF(), p);
     DateTimePicker1->setEnabled(false);
     ComboBox1 = Lista(p, "ComboBox1", {"0 - Entrada", "1 - Saída"}, 1);
     cbIndPag = Lista(p, "cbIndPag", {"A vista", "A Prazo"});
@@ -256,7 +257,7 @@ void TFVendaAtivo::MontarTela() {
     Filtrar(EdtCfopInicial, "[0-9]*");
     CheckBox1 = new QCheckBox(QStringLiteral("Data e hora de saída"), p);
     CheckBox1->setChecked(true);
-    DTDataSaida = new QDateTimeEdit(QDateTime::currentDateTime(), p);
+    DTDataSaida = new QDateTimeEdit(AgoraNaUF(), p);
     // Minutes are what is shown, and what the note carries.
     DTDataSaida->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
     Edit49 = Campo(p, "Edit49");
@@ -464,7 +465,7 @@ void TFVendaAtivo::MontarTela() {
     auto duplicata = [&](const char* n, const char* v, const char* vc, QLineEdit*& numero, QDateEdit*& data,
                          QLineEdit*& valor, QLineEdit*& oculto) {
       numero = Campo(p, n);
-      data = new QDateEdit(QDate::currentDate(), p);
+      data = new QDateEdit(AgoraNaUF().date(), p);
       valor = Campo(p, v);
       oculto = Campo(p, vc);
       oculto->hide();

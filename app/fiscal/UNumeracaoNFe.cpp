@@ -764,6 +764,16 @@ QString NomeEDesfechoDaNota(const TNotaNomeada& nota) {
   return NomeDaNota(nota) + ": " + QString::number(nota.status) + (descricao.isEmpty() ? "" : " - " + descricao);
 }
 
+QString LinhasDasNotas(const std::vector<TNotaNomeada>& notas) {
+  QStringList linhas;
+  for (const TNotaNomeada& n : notas) linhas << NomeEDesfechoDaNota(n);
+  return linhas.join('\n');
+}
+
+QString AvisoNaoDigitarDeNovo() {
+  return QStringLiteral("Confira a relação de notas antes de digitar qualquer destas vendas novamente.");
+}
+
 std::vector<TNotaNomeada> NotasSemDesfechoDaEstacao(TDados& dados, const QString& cnpjEmitente,
                                                     const QString& ambiente, const QString& estacao) {
   TConsulta q(dados, QString("select id, numNota, Cliente, Valor, Status, descStatus, chaveNfe, Estacao from VendaNfe "

@@ -315,6 +315,12 @@ QString NomeDaNota(const TNotaNomeada& nota);
 // The note's name and its outcome or state:
 // "NF-e nº 000000005 - MARIA - R$ 3,00: 100 - Autorizado o uso da NF-e".
 QString NomeEDesfechoDaNota(const TNotaNomeada& nota);
+// The notes, one a line, as NomeEDesfechoDaNota names them.
+QString LinhasDasNotas(const std::vector<TNotaNomeada>& notas);
+// Told with every outcome a person may not have seen: the sale of a note
+// settled elsewhere may have been authorised, and typed again it would be a
+// second note.
+QString AvisoNaoDigitarDeNovo();
 
 // Notes of the issuer and environment sent by this workstation (`estacao`)
 // or by a copy of this machine that has ended, whose fate is unknown: sent

@@ -12,8 +12,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -207,8 +205,9 @@ QVariantMap Linha(const TConsulta& q) {
   return m;
 }
 
+// Typing limited to the class; a value the row places stays whole.
 QLineEdit* Digitos(QLineEdit* e, const QString& aceita) {
-  e->setValidator(new QRegularExpressionValidator(QRegularExpression("[" + aceita + "]*"), e));
+  LimitarDigitacao(e, 0, "[" + aceita + "]");
   return e;
 }
 
@@ -306,7 +305,7 @@ void TFAlteraProd::Montar() {
   auto* basicos = new QWidget;
   auto* fb = new QFormLayout(basicos);
   campo(fb, "N.C.M. ", "NCM");
-  Digitos(campo(fb, "Origem", "OrigemP"), "0-9")->setMaxLength(1);
+  LimitarDigitacao(Digitos(campo(fb, "Origem", "OrigemP"), "0-9"), 1);
   cbOrigem = new QComboBox(basicos);
   cbOrigem->setObjectName("cbOrigem");
   cbOrigem->addItems(kOrigem);
@@ -432,7 +431,7 @@ void TFAlteraProd::Montar() {
   Edit2 = Nomeado(edit(icms, "Edit2"), "Percentual de Venda No Estado");
   Edit3 = Nomeado(edit(icms, "Edit3"), "Percentual de Venda Fora Estado");
   Edit10 = edit(icms, "Edit10");
-  Edit10->setMaxLength(1);
+  LimitarDigitacao(Edit10, 1);
   Edit11 = Nomeado(edit(icms, "Edit11"), "% B. Cálculo");
   Edit12 = Nomeado(edit(icms, "Edit12"), "Cod. Receita");
   Edit13 = edit(icms, "Edit13");
@@ -497,9 +496,9 @@ void TFAlteraProd::Montar() {
   Edit8 = Digitos(edit(ipi, "Edit8"), "0-9");
   Edit9 = Nomeado(edit(ipi, "Edit9"), "ALIQUOTA do IPI");
   edCEnqIpi = Digitos(edit(ipi, "edCEnqIpi"), "0-9,");
-  edCEnqIpi->setMaxLength(3);
+  LimitarDigitacao(edCEnqIpi, 3);
   edSelo = edit(ipi, "CodSeloIPI");
-  edSelo->setMaxLength(10);
+  LimitarDigitacao(edSelo, 10);
   edQtdeSelo = Nomeado(edit(ipi, "QtdeSeloIPI"), "Qtde Selo");
   cbCstIPI = lista(ipi, "cbCstIPI", kCstIPI, 2, Edit8);
   fip->addRow("CST ", Edit8);
@@ -518,7 +517,7 @@ void TFAlteraProd::Montar() {
 }
 
 bool TFAlteraProd::eventFilter(QObject* objeto, QEvent* evento) {
-  if (evento->type() == QEvent::FocusIn && objeto == Edit1) Edit1->setMaxLength(Regime() == "0" ? 2 : 3);
+  if (evento->type() == QEvent::FocusIn && objeto == Edit1) LimitarDigitacao(Edit1, Regime() == "0" ? 2 : 3);
   if (evento->type() == QEvent::FocusOut &&
       static_cast<QFocusEvent*>(evento)->reason() != Qt::ActiveWindowFocusReason &&
       static_cast<QFocusEvent*>(evento)->reason() != Qt::PopupFocusReason) {
@@ -701,7 +700,7 @@ void TFAlteraProd::AlterarLinha() {
   FIdLinha = q.Campo("Id_TbTribPord");
   Panel4->show();
   MaskEdit1->setText(q.Texto("Cfop"));
-  Edit1->setMaxLength(3);
+  LimitarDigitacao(Edit1, 3);
   Edit1->setText(q.Texto("Cst_Icms").mid(3, Regime() == "0" ? 2 : 3));
   Edit4->setText(q.Texto("Cst_Pis").mid(3, 2));
   Edit6->setText(q.Texto("Cst_Cofins").mid(3, 2));

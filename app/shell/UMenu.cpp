@@ -652,14 +652,17 @@ void TFMenu::ClicarEmitente(int linha) {
 }
 
 QDateTime TFMenu::AgoraNoEstado() const {
-  QString uf;
+  if (FDados == nullptr) return DataHoraQt(DataHoraAtualNaUF(std::string()));
+  // The issuer picked, by its key (another screen may have moved the shared
+  // query); before any pick, the one under the grid's cursor.
+  int codigo = FEmitenteEscolhido.isValid() ? FEmitenteEscolhido.toInt() : 0;
   try {
-    if (FDados != nullptr && !FDados->QEmitente.Vazia() && !FDados->QEmitente.Eof())
-      uf = FDados->QEmitente.Texto("UF").trimmed();
+    if (codigo == 0 && !FDados->QEmitente.Vazia() && !FDados->QEmitente.Eof())
+      codigo = FDados->QEmitente.Inteiro("Codigo");
   } catch (const std::exception&) {
     // an issuer row that cannot be read: the table's default zone
   }
-  return DataHoraQt(DataHoraAtualNaUF(uf.toStdString()));
+  return vizu::AgoraNoEstado(*FDados, codigo);
 }
 
 QDate TFMenu::Hoje() const { return FOpcoes.hoje ? FOpcoes.hoje() : AgoraNoEstado().date(); }
@@ -733,24 +736,12 @@ void TFMenu::Login() {
 namespace {
 
 // One line per note: its name, then its answer or its state.
-QString LinhasDasNotas(const std::vector<TNotaNomeada>& notas) {
-  QStringList linhas;
-  for (const TNotaNomeada& n : notas) {
-    const QString descricao = n.descricao.trimmed();
-    linhas << NomeDaNota(n) + ": " + QString::number(n.status) + (descricao.isEmpty() ? "" : " - " + descricao);
-  }
-  return linhas.join('\n');
-}
-
 QString TextoNotasSemDesfecho(const std::vector<TNotaNomeada>& notas) {
   return QStringLiteral("Nota(s) enviada(s) por este computador ainda sem a resposta da SEFAZ:\n") +
          LinhasDasNotas(notas);
 }
 
-// The sale of a note told settled here may have been authorised: typed
-// again, it would be a second note.
-const QString kNaoDigitarDeNovo =
-    QStringLiteral("\nConfira a relação de notas antes de digitar qualquer destas vendas novamente.");
+const QString kNaoDigitarDeNovo = '\n' + AvisoNaoDigitarDeNovo();
 
 // Less the notes a sale screen of this program holds: it tells them itself.
 std::vector<TNotaNomeada> ForaDasTelas(std::vector<TNotaNomeada> notas) {

@@ -140,8 +140,8 @@ class TFMenu : public QMainWindow {
   // Null until the data module is set.
   TPreparacaoNFe* Preparacao() { return FPreparacao.get(); }
   const TOpcoesMenu& Opcoes() const { return FOpcoes; }
-  // Now and today in the state of the issuer under the grid's cursor (the
-  // selected one once selected; the states' table's default before any),
+  // Now and today in the state of the issuer picked (before any pick, the
+  // one under the grid's cursor; the states' table's default without one),
   // whatever zone the computer's clock keeps. Today as the options fix it.
   QDateTime AgoraNoEstado() const;
   QDate Hoje() const;

@@ -115,6 +115,15 @@ TEST(MenuVersao, AtualizaSoComVersaoMaiorEChecksumCerto) {
 
 class MenuPrincipal : public ::testing::Test {
  protected:
+  // A second issuer of São Paulo beside the test database's own.
+  TNovoEmitente CriarOutroEmitente() {
+    TNovoEmitente outro;
+    outro.cnpj = "11444777000161";
+    outro.nome = "OUTRA EMPRESA";
+    outro.uf = "SP";
+    CriarEmitente(banco.dados(), outro);
+    return outro;
+  }
   void SetUp() override {
     CriarConfiguracaoPadrao(banco.raiz());
     opcoes.raiz = banco.raiz();
@@ -293,11 +302,7 @@ TEST_F(MenuPrincipal, CadaTelaDosMenusAbre) {
 }
 
 TEST_F(MenuPrincipal, SaidaDevolveSoAsNotasNuncaEnviadasDestaEstacaoEEmitente) {
-  TNovoEmitente outro;
-  outro.cnpj = "11444777000161";
-  outro.nome = "OUTRA EMPRESA";
-  outro.uf = "SP";
-  CriarEmitente(banco.dados(), outro);
+  const TNovoEmitente outro = CriarOutroEmitente();
   int numero = 0;
   for (const QString& cnpj : {QString(BancoDeTeste::kCnpj), outro.cnpj}) {
     for (const QString& estacao : {EstacaoAtual(), QString("OUTRAESTACAO")}) {
@@ -352,11 +357,7 @@ TEST_F(MenuPrincipal, SaidaDevolveSoAsNotasNuncaEnviadasDestaEstacaoEEmitente) {
 
 TEST_F(MenuPrincipal, RelatorioDeVendasPorCfop) {
   Executar("update Emitente set Endereco='RUA A', Numero='10', Fone='1133334444'", {});
-  TNovoEmitente outro;
-  outro.cnpj = "11444777000161";
-  outro.nome = "OUTRA EMPRESA";
-  outro.uf = "SP";
-  CriarEmitente(banco.dados(), outro);
+  const TNovoEmitente outro = CriarOutroEmitente();
   const QString meu = BancoDeTeste::kCnpj;
   struct Nota {
     int numero;
@@ -501,11 +502,7 @@ TEST_F(MenuPrincipal, LoginConfereSenhaELimitaTentativas) {
 // confirmation (a sale screen opens the issuer query on one issuer), and the
 // issuer selected and the user logged in are still the ones picked.
 TEST_F(MenuPrincipal, EmitenteEUsuarioEscolhidosPelaChaveDepoisDeOutraJanelaReabrirAConsulta) {
-  TNovoEmitente outro;
-  outro.cnpj = "11444777000161";
-  outro.nome = "OUTRA EMPRESA";
-  outro.uf = "SP";
-  CriarEmitente(banco.dados(), outro);
+  const TNovoEmitente outro = CriarOutroEmitente();
   auto menu = NovoMenu();
   ASSERT_EQ(menu->DBGrid2->rowCount(), 2);
   const int linha = menu->DBGrid2->item(0, 0)->text() == outro.nome ? 0 : 1;
