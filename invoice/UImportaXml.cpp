@@ -247,10 +247,10 @@ void TFVendaProduto::Importar(const QString& arquivo) {
     }
 
     // The issuer of the imported note becomes the recipient, registered
-    // once. The name is compared as the customer table stores it (cut to its
-    // width), so a long company name does not register it again.
+    // once. The customer's name is as wide as the note's, so the name is
+    // stored and compared whole.
     const TEmit& emitente = nfe.Emit;
-    const QString nome = Q(emitente.xNome).left(50);
+    const QString nome = Q(emitente.xNome);
     d.QClientes.SetSQL("select * from clientes with (noLock) where nome=:P0 and cnpj=:P1");
     d.QClientes.SetParametro(0, nome);
     d.QClientes.SetParametro(1, Q(emitente.CNPJCPF));

@@ -171,15 +171,15 @@ void TFRelacaoArqXml::Registrar() {
         " ambiente, CnpjEmitente) values (:P0, :P1, :P2, :P3, :P4, :P5, :P6, :P7, :P8, :P9, :P10)");
     const QVariant valores[] = {numero,
                                 DataHoraQt(n.Ide.dEmi),
-                                QString::fromStdString(n.Dest.xNome).left(60),
-                                QString::fromStdString(n.Dest.CNPJCPF).left(14),
+                                QString::fromStdString(n.Dest.xNome),
+                                QString::fromStdString(n.Dest.CNPJCPF),
                                 0,
                                 QStringLiteral("Digitada"),
                                 chave,
                                 n.Total.ICMSTot.vNF.ToDouble(),
-                                usuario.left(40),
+                                usuario,
                                 ambiente.left(1),
-                                cnpjEmitente.left(14)};
+                                cnpjEmitente};
     for (int i = 0; i < 11; ++i) p.SetParametro(i, valores[i]);
     p.Executar();
     dados.Confirmar();

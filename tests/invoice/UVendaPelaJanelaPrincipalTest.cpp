@@ -1290,10 +1290,12 @@ TEST_F(VendaPelaJanelaPrincipal, NumeroLiberadoDoLoteRecusadoNaoEhDestaVenda) {
 TEST_F(VendaPelaJanelaPrincipal, RecusaLidaPelaRecuperacaoNaoEhReenviadaEFicaComAVenda) {
   TFVendaProduto& t = VendaSemResposta(true);
   const QString recuperacao = RecuperacaoAoIniciar().join('\n');
-  EXPECT_TRUE(recuperacao.contains(QString::fromUtf8("NF-e nº 000000001 - CLIENTE TESTE LTDA - R$ 40,00: 694 - ")))
+  // The authority's whole reason, stored and told: the person reads what to mend.
+  const QString motivo = QString::fromUtf8("694 - Rejeição: Não informado o grupo de ICMS para a UF de destino");
+  EXPECT_TRUE(recuperacao.contains(QString::fromUtf8("NF-e nº 000000001 - CLIENTE TESTE LTDA - R$ 40,00: ") + motivo))
       << recuperacao.toStdString();
   ASSERT_EQ(Status(), std::vector<int>{1});
-  EXPECT_TRUE(Linha("descStatus").startsWith("694 - ")) << Linha("descStatus").toStdString();
+  EXPECT_EQ(Linha("descStatus"), motivo);
   EXPECT_EQ(Linha("Enviada"), "0");
   EXPECT_EQ(Linha("Recibo"), "");
 
