@@ -923,7 +923,7 @@ void ConfereTextoInteiro(QWidget* w, const QString& texto) {
 // Every screen fits the work area of a 1366x768 screen with the main
 // window's side bar open, and shows its values whole.
 TEST_F(VendaPelaJanelaPrincipal, TelasCabemNaAreaDeTrabalhoDe1366x768) {
-  const QString nomeLongo = "COMERCIO DE MATERIAIS ELETRICOS E HIDRAULICOS NOVA ESPERANCA LTDA";
+  const QString nomeLongo = "COMERCIO DE MATERIAIS ELETRICOS E HIDRAULICOS NOVA ESPERANCA";  // the note's 60
   const QString cnpjFormatado = "00.000.000/0000-00";
   Exec("update Emitente set Nome=:P0", {nomeLongo});
   menu_->DefinirDados(banco_.dados());

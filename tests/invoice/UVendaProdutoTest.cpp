@@ -1399,7 +1399,8 @@ TEST_F(VendaProdutoImportacao, XmlDoFornecedorPreencheArvoreEDestinatarioUmaVez)
 
 TEST_F(VendaProdutoImportacao, NomeLongoCadastradoUmaVezENotaSemItensZeraTotal) {
   QByteArray xml = Fornecedor();
-  const QByteArray longo = "COMERCIO E INDUSTRIA DE CONFECCOES DO NORDESTE BRASILEIRO LTDA";
+  // As long as the note's name takes (60).
+  const QByteArray longo = "COMERCIO E INDUSTRIA DE CONFECCOES DO NORDESTE BRASIL LTDA E";
   xml.replace("<xNome>EMPRESA EMITENTE LTDA</xNome>", "<xNome>" + longo + "</xNome>");
   // Without its items and protocol.
   const qsizetype ini = xml.indexOf("<det ");
@@ -1410,6 +1411,10 @@ TEST_F(VendaProdutoImportacao, NomeLongoCadastradoUmaVezENotaSemItensZeraTotal) 
   Importar(arquivo);
   Importar(arquivo);
   EXPECT_EQ(Contar(banco_.dados(), "select count(*) as n from Clientes where cnpj='11222333000181' and Nome like 'COMERCIO%'"),
+            1);
+  // Stored whole.
+  EXPECT_EQ(Contar(banco_.dados(), "select count(*) as n from Clientes where cnpj='11222333000181' and Nome='" +
+                                       QString::fromLatin1(longo) + "'"),
             1);
   EXPECT_EQ(t().Edit25->text(), "0,00");
   EXPECT_TRUE(t().Edit53->text().isEmpty());
