@@ -383,6 +383,68 @@ TEST_P(Banco, TextosComALarguraDaNotaDepoisDaMigracao) {
   }
 }
 
+// Every column that feeds a field of the note or of an event takes the
+// longest text that field takes (accented, as names are) and gives it back
+// whole; one character more is refused naming the column, and nothing is
+// written.
+TEST_P(Banco, CadaTextoDaNotaCabeInteiroNaSuaColuna) {
+  auto d = Abrir();
+  struct {
+    const char* tabela;
+    const char* coluna;
+    int campo;  // the width of the note's or the event's field
+  } colunas[] = {
+      {"Emitente", "Nome", 60},          {"Emitente", "Fantasia", 60},        {"Emitente", "Endereco", 60},
+      {"Emitente", "Numero", 60},        {"Emitente", "Bairro", 60},          {"Emitente", "Municipio", 60},
+      {"Emitente", "Pais", 60},          {"Emitente", "Fone", 14},            {"Emitente", "IE", 14},
+      {"Clientes", "Nome", 60},          {"Clientes", "Endereco", 60},        {"Clientes", "Numero", 60},
+      {"Clientes", "Bairro", 60},        {"Clientes", "Cidade", 60},          {"Clientes", "Complemento", 60},
+      {"Clientes", "Fone", 14},          {"Clientes", "email", 60},           {"Clientes", "IE", 14},
+      {"Clientes", "ISUF", 9},           {"Transp", "Nome", 60},              {"Transp", "Endereco", 60},
+      {"Transp", "Cidade", 60},          {"Transp", "IE_T", 14},              {"produtos", "Descricao", 120},
+      {"produtos", "infAdicProduto", 500}, {"produtos", "CodInterno", 60},    {"produtos", "nLote", 20},
+      {"ProdAtivoFixo", "Descricao", 120}, {"ProdAtivoFixo", "infAdProd", 500}, {"ProdAtivoFixo", "CodInterno", 60},
+      {"ItensVendaNfe", "Descricao", 120}, {"VendaNfe", "Cliente", 60},
+      {"VendaNfe", "descStatus", 261},  // the reason (255) after its code ("694 - ")
+      {"VendaNfe", "Usuario", 60},       {"VendaNfe", "Protocolo", 15},       {"DesfechoParaAvisar", "Cliente", 60},
+      {"DesfechoParaAvisar", "descStatus", 261}, {"ControleCCorrecao", "Correcao", 1000},
+      {"ControleCCorrecao", "Motivo", 255}, {"ControleCCorrecao", "Usuario", 60}, {"ControleCCorrecao", "Protocolo", 15},
+      {"Usuarios", "nome", 60},
+  };
+  for (const auto& c : colunas) {
+    SCOPED_TRACE(std::string(c.tabela) + "." + c.coluna);
+    const QString tabela = QString::fromLatin1(c.tabela), coluna = QString::fromLatin1(c.coluna);
+    EXPECT_GE(LarguraDaColuna(tabela, coluna), c.campo);
+    QString texto;
+    while (texto.size() < c.campo) texto += QString::fromUtf8("ÇÃO É ");
+    texto.truncate(c.campo);
+    TConsulta gravar(*d, QString("insert into %1 (%2) values (:P0)").arg(tabela, coluna));
+    gravar.SetParametro(0, texto);
+    gravar.Executar();
+    TConsulta ler(*d, QString("select %2 from %1").arg(tabela, coluna));
+    ler.Abrir();
+    ASSERT_EQ(ler.Quantidade(), 1);
+    EXPECT_EQ(ler.Texto(coluna), texto);
+    TConsulta(*d, "delete from " + tabela).Executar();
+
+    const int largura = LarguraDaColuna(tabela, coluna);
+    gravar.SetParametro(0, QString(largura + 1, QChar(0x00C7)));
+    try {
+      gravar.Executar();
+      ADD_FAILURE() << "gravado";
+    } catch (const EVIZuDados& e) {
+      EXPECT_EQ(std::string(e.what()), QString("O texto de %1.%2 tem %3 caracteres; a coluna aceita %4.")
+                                           .arg(tabela, coluna)
+                                           .arg(largura + 1)
+                                           .arg(largura)
+                                           .toStdString());
+    }
+    TConsulta conta(*d, "select count(*) as n from " + tabela);
+    conta.Abrir();
+    EXPECT_EQ(conta.Inteiro("n"), 0);
+  }
+}
+
 // Programs started at once on an empty database (each its own process): one
 // migrates, the others wait for it, and all of them open.
 TEST_P(Banco, PrimeirasPartidasSimultaneasTodasAbrem) {
