@@ -16,6 +16,7 @@
 #include "app/fiscal/UDestinoResposta.h"
 #include "app/fiscal/UFuncoesNFe.h"
 #include "app/fiscal/UOperacaoNFe.h"
+#include "app/fiscal/UTelasFiscais.h"
 #include "app/registries/UDocumentoCadastro.h"
 #include "danfe/VIZuNFeDANFEClass.h"
 #include "foundation/util/VIZuUtilStrings.h"
@@ -274,8 +275,10 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
 
   FResultado.enviada = true;
   const int idNota = FReserva.id;
-  // Where the authorised document will be, read while the database answers.
-  FArquivoAutorizado = RetornaPastaXml(FDados, ambiente, FMontador.Relogio().date()) + chave + "-nfe.xml";
+  // Where the authorised document will be, read while the database
+  // answers: the month folder of the note's own emission, where the
+  // component files it, whatever day the computer's calendar shows.
+  FArquivoAutorizado = RetornaPastaXml(FDados, ambiente, DataHoraQt(nfe.Ide.dEmi).date()) + chave + "-nfe.xml";
   auto recibo = [this] { return Q(FNFe.WebServices().Enviar().Recibo()); };
   try {
     const TReciboNaLinha reciboNaLinha(FDados, FNFe, idNota);
@@ -406,7 +409,7 @@ bool TEmissaoVendaAtivo::Gravar(const TDadosVendaAtivo& venda, const QString& ch
     linha.cpfCnpj = Q(nfe.Dest.CNPJCPF);
     linha.valor = Valor(venda.total);
     linha.usuario = Usuario();
-    linha.emissao = FMontador.Relogio();
+    linha.emissao = DataHoraQt(nfe.Ide.dEmi);  // the moment the note carries
     GravarNotaReservada(FDados, FReserva, numeracao, linha, nullptr);
     arquivo = nota.CalcularNomeArquivoCompleto();
     // A file already there (an authorised document of this key, which the
@@ -527,9 +530,11 @@ void TEmissaoVendaAtivo::ImprimirDanfe() {
   const QString logo = QString::fromStdString(PastaPrograma) + "logoDanfe.jpg";
   if (!PastaPrograma.empty() && QFileInfo(logo).isFile()) Danfe->Logo = logo.toStdString();
   if (DefinirLayout) DefinirLayout(FDados.QConfAmbiente.Texto("LocalRave").toStdString());
+  // Read where the note was filed: the month of its emission, which its
+  // key also carries.
   const QString arquivo =
       FArquivoAutorizado.isEmpty()
-          ? RetornaPastaXml(FDados, FAmbiente().trimmed(), FMontador.Relogio().date()) + edChaveAcesso + ".xml"
+          ? RetornaPastaXml(FDados, FAmbiente().trimmed(), MesDaChaveNota(chave)) + edChaveAcesso + ".xml"
           : FArquivoAutorizado;
   FNFe.NotasFiscais().LoadFromFile(arquivo.toStdString());
   FNFe.NotasFiscais().Imprimir();

@@ -19,6 +19,7 @@
 #include "app/fiscal/UDestinoResposta.h"
 #include "app/fiscal/UFuncoesNFe.h"
 #include "app/fiscal/UOperacaoNFe.h"
+#include "app/fiscal/UTelasFiscais.h"
 #include "app/fiscal/URespostasGuardadas.h"
 #include "app/shell/UMensagem.h"
 #include "danfe/VIZuNFeDANFEClass.h"
@@ -225,8 +226,10 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
     // Send
     FResultado.enviada = true;
     const int idNota = FReserva.id;
-    // Where the authorised document will be, read while the database answers.
-    FArquivoAutorizado = RetornaPastaXml(FDados, ambiente, FMontador.Relogio().date()) + chave + "-nfe.xml";
+    // Where the authorised document will be, read while the database
+    // answers: the month folder of the note's own emission, where the
+    // component files it, whatever day the computer's calendar shows.
+    FArquivoAutorizado = RetornaPastaXml(FDados, ambiente, DataHoraQt(nfe.Ide.dEmi).date()) + chave + "-nfe.xml";
     auto recibo = [this] { return Q(FNFe.WebServices().Enviar().Recibo()); };
     try {
       const TReciboNaLinha reciboNaLinha(FDados, FNFe, idNota);
@@ -299,10 +302,9 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
         const QString erroImpressao = ImprimirDanfeAutorizada();
         finalizaForm();
         if (!registrada) {
-          Aviso(QStringLiteral("NF-e %1 autorizada; registro pendente.").arg(FResultado.chave),
-                {QStringLiteral("O banco de dados não respondeu: a autorização foi guardada e será gravada quando "
-                                "a conexão voltar."),
-                 QStringLiteral("Não emita esta venda novamente.")});
+          AvisoAutorizada(QStringLiteral("NF-e %1 autorizada; registro pendente.\r").arg(FResultado.chave) +
+                          QStringLiteral("O banco de dados não respondeu: a autorização foi guardada e será gravada "
+                                         "quando a conexão voltar.\rNão emita esta venda novamente."));
         }
         AvisarDanfeNaoImpresso(FResultado.chave, erroImpressao);
         break;
@@ -377,8 +379,16 @@ QString TEmissaoVendaProduto::ImprimirDanfeAutorizada() {
 
 void TEmissaoVendaProduto::AvisarDanfeNaoImpresso(const QString& chave, const QString& erro) {
   if (erro.isEmpty()) return;
-  Aviso(QStringLiteral("NF-e %1 autorizada, mas o DANFE não foi impresso:\r").arg(chave) + erro,
-        {QStringLiteral("Corrija a impressão do DANFE, localize a Nota na relação e clique no ícone Reimpressão.")});
+  AvisoAutorizada(QStringLiteral("NF-e %1 autorizada, mas o DANFE não foi impresso:\r").arg(chave) + erro +
+                  QStringLiteral("\rCorrija a impressão do DANFE, localize a Nota na relação e clique no ícone "
+                                 "Reimpressão."));
+}
+
+void TEmissaoVendaProduto::AvisoAutorizada(const QString& texto) {
+  // An authorised note is never told under the refusal notice's heading
+  // ("Nota Fiscal Não Aprovada."): what is left to do about it is a plain
+  // warning.
+  MensagemDialogo(texto, mbOk, QStringLiteral("Atenção"), TTipoDialogo::Aviso);
 }
 
 void TEmissaoVendaProduto::GuardarPendente(const QString& chave) {
@@ -466,7 +476,7 @@ bool TEmissaoVendaProduto::GravarNota(const TDadosVendaProduto& venda, const QSt
     linha.valor = nfe.Total.ICMSTot.vNF.ToDouble();  // the note's total
     linha.usuario = Usuario();
     linha.cfop = venda.cfop;
-    linha.emissao = FMontador.Relogio();
+    linha.emissao = DataHoraQt(nfe.Ide.dEmi);  // the moment the note carries
     std::vector<TItemNota> itens;
     for (const TItemVendaProduto& item : venda.itens)
       itens.push_back(
@@ -553,9 +563,11 @@ void TEmissaoVendaProduto::ImprimirDanfe() {
   else if (visualiza == QLatin1String("I")) danfe->MostraPreview = false;
   const QString logo = QString::fromStdString(PastaPrograma) + "logoDanfe.jpg";
   if (QFileInfo(logo).isFile()) danfe->Logo = logo.toStdString();
+  // Read where the note was filed: the month of its emission, which its
+  // key also carries.
   const QString arquivo = FArquivoAutorizado.isEmpty()
-                              ? RetornaPastaXml(FDados, FAmbiente().trimmed(), FMontador.Relogio().date()) +
-                                    edChaveAcesso + ".xml"
+                              ? RetornaPastaXml(FDados, FAmbiente().trimmed(), MesDaChaveNota(chave)) + edChaveAcesso +
+                                    ".xml"
                               : FArquivoAutorizado;
   FNFe.NotasFiscais().LoadFromFile(arquivo.toStdString());
   FNFe.NotasFiscais().Imprimir();

@@ -122,6 +122,7 @@ class TEmissaoVendaProduto {
   // message, told once the screen is finished (never offering "Emitir").
   QString ImprimirDanfeAutorizada();
   void AvisarDanfeNaoImpresso(const QString& chave, const QString& erro);
+  void AvisoAutorizada(const QString& texto);
   void finalizaForm();
   void Aviso(const QString& motivo, const QStringList& solucao);
   QString Usuario() const;

@@ -197,6 +197,14 @@ QString RetornaPastaXml(TDados& dados, const QString& ambiente, const QDate& dat
          data.toString(QStringLiteral("yyyyMM")) + '/';
 }
 
+QDate MesDaChaveNota(const QString& chave) {
+  if (chave.size() != 44) return {};
+  bool ok1 = false, ok2 = false;
+  const int ano = chave.mid(2, 2).toInt(&ok1), mes = chave.mid(4, 2).toInt(&ok2);
+  if (!ok1 || !ok2 || mes < 1 || mes > 12) return {};
+  return QDate(2000 + ano, mes, 1);
+}
+
 QDate MesDoXmlNota(TDados& dados, const QString& ambiente, const QString& arquivo,
                    const std::vector<QDate>& preferidos) {
   for (const QDate& d : preferidos) {

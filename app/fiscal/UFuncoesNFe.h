@@ -50,6 +50,9 @@ bool EhStatusProcessado(const QString& status);
 // (ConfigNfe.LocalArqXML) when `ambiente` is "1", the test root otherwise,
 // then the current issuer's CNPJ, "NFe" and yyyymm, ending in "/".
 QString RetornaPastaXml(TDados& dados, const QString& ambiente, const QDate& data);
+// The first day of the emission's month that an access key carries (its
+// year and month); invalid for a text that is no key.
+QDate MesDaChaveNota(const QString& chave);
 
 // The path with each level found without regard to case when the exact
 // name does not exist ("-NFe.xml" and "-nfe.xml" name the same file).

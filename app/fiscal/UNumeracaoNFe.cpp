@@ -38,14 +38,6 @@ QString NovaReserva() {
   return SessaoAtual() + '-' + QString::number(++contador);
 }
 
-QDate MesDaChaveNota(const QString& chave) {
-  if (chave.size() != 44) return {};
-  bool ok1 = false, ok2 = false;
-  const int ano = chave.mid(2, 2).toInt(&ok1), mes = chave.mid(4, 2).toInt(&ok2);
-  if (!ok1 || !ok2 || mes < 1 || mes > 12) return {};
-  return QDate(2000 + ano, mes, 1);
-}
-
 // The pending states of a sent note whose answer never came.
 const char* const kPendente = "Enviada=1 and (Status=1 or Status=11 or Status=103 or Status=104 or Status=105)";
 

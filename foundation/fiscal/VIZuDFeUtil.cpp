@@ -250,10 +250,15 @@ TDateTime DataHoraAtualNaUF(const IVIZuDFeConfiguracaoLeitura& componente) {
   DefinirFusoHorarioGlobal(conf);
   // The offset by the component's own setting, which is what was copied,
   // whatever another thread copies meanwhile.
-  const std::string fusoUF = conf.ModoDeteccao() == tzManual ? conf.TimeZoneStr()
-                                                              : FusoHorarioTabelaUF(componente.UF(), agora);
+  return DataHoraNaUF(componente, agora);
+}
+
+TDateTime DataHoraNaUF(const IVIZuDFeConfiguracaoLeitura& componente, TDateTime agora) {
+  const TTimeZoneConf& conf = componente.TimeZoneConf();
+  if (conf.ModoDeteccao() == tzSistema) return agora;
   // (a manual setting copied without its offset keeps the computer's time)
-  return MovidaAoFuso(agora, fusoUF);
+  return MovidaAoFuso(agora, conf.ModoDeteccao() == tzManual ? conf.TimeZoneStr()
+                                                            : FusoHorarioTabelaUF(componente.UF(), agora));
 }
 
 }  // namespace vizu

@@ -93,6 +93,9 @@ std::string HashSHA1Base64(std::string_view texto1, std::string_view texto2);
 // in tzSistema; otherwise the component's time-zone setting is copied into
 // the shared one and now is moved from the computer's offset to the state's.
 TDateTime DataHoraAtualNaUF(const IVIZuDFeConfiguracaoLeitura& componente);
+// A moment of the computer's clock (`agora`, local date-time) as seen in the
+// component's state, by the same rules; nothing shared is changed.
+TDateTime DataHoraNaUF(const IVIZuDFeConfiguracaoLeitura& componente, TDateTime agora);
 // The same by the states' table alone (the offset of `uf` at this moment),
 // for what is dated before any component is prepared for the issuer: a
 // screen's offered date, a row of the numbering.

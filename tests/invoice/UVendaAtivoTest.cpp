@@ -17,6 +17,7 @@
 #include <QDateTimeEdit>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -27,7 +28,11 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -397,7 +402,11 @@ class EmissaoVendaAtivoE2E : public VendaAtivoTeste {
   void SetUp() override {
     VendaAtivoTeste::SetUp();
     pasta_ = teste::PastaTemporaria();
-    sefaz_ = std::make_unique<autoridade::TAutoridadeLocal>(teste::ConfiguracaoAutoridade());
+    // The authority's clock, which a test may move (RelogioEm).
+    autoridade::TConfiguracao configuracao = teste::ConfiguracaoAutoridade();
+    relogioSefaz_ = configuracao.Relogio();
+    configuracao.Relogio = [this] { return relogioSefaz_.load(); };
+    sefaz_ = std::make_unique<autoridade::TAutoridadeLocal>(configuracao);
     sefaz_->Iniciar();
     // The state's services, and the contingency's (SVC-RS) at the same
     // local authority.
@@ -435,7 +444,20 @@ class EmissaoVendaAtivoE2E : public VendaAtivoTeste {
     conf.WebServices().AguardarConsultaRet = 0;
     conf.WebServices().SetIntervaloTentativas(0);
     nfe_.SSL().CAFile = Pki().caPem;
-    nfe_.Relogio = [] { return EncodeDateTime(2024, 3, 10, 12, 0, 0, 0); };
+    nfe_.Relogio = relogioNFe_;
+  }
+
+  // Everything at the moment `emSaoPaulo` of São Paulo (-03:00): the
+  // computer's clock shows it in its own zone (the next day's 01:30 for
+  // 22:30 when it keeps UTC) and the component reads that clock, the
+  // screen dates the note in the state, the authority's clock is the same
+  // instant.
+  void RelogioEm(TDateTime emSaoPaulo) {
+    const TDateTime relogio = IncMinute(emSaoPaulo, 180 - MinutosAteUTC(FusoHorarioSistema()));
+    DefinirRelogio([relogio] { return relogio; });
+    relogioNFe_ = [] { return Now(); };
+    relogioSefaz_ =
+        static_cast<std::time_t>(std::llround((emSaoPaulo - EncodeDate(1970, 1, 1)) * 86400.0)) + 3 * 3600;
   }
 
   std::vector<std::pair<int, QString>> Linhas() {
@@ -488,6 +510,9 @@ class EmissaoVendaAtivoE2E : public VendaAtivoTeste {
 
   std::string pasta_;
   std::string tabela_;
+  std::atomic<std::time_t> relogioSefaz_{0};  // UTC seconds, read on the authority's thread
+  // The component's clock as the preparation sets it.
+  std::function<TDateTime()> relogioNFe_ = [] { return EncodeDateTime(2024, 3, 10, 12, 0, 0, 0); };
   std::unique_ptr<autoridade::TAutoridadeLocal> sefaz_;
   DanfePdfAtivo danfe_;
   TPreparacaoNFe preparacao_{nfe_, banco_.dados(), ambiente_};
@@ -2774,6 +2799,51 @@ TEST_F(VendaAtivoTelaE2E, HorariosOferecidosNoFusoDoEstado) {
     EXPECT_EQ(TagAtivo(xml, "dhSaiEnt"), c.dhSaiEnt);
     EXPECT_EQ(TagAtivo(xml, "dhEmi"), "2024-03-10T11:48:00-03:00");
   }
+}
+
+// A fixed-asset sale authorised at 22:30 of 31 December in São Paulo, on a
+// computer whose clock may be kept in UTC (the test runs again under
+// TZ=UTC, where the computer already reads 1 January): the authorised
+// document is filed under the note's own month (202612), the DANFE is
+// printed from it, and no message but the confirmation is shown.
+TEST_F(VendaAtivoTelaE2E, VendaNaViradaDoAnoGuardadaEImpressaNoMesDaNota) {
+  SemearClienteECfop();
+  RelogioEm(EncodeDateTime(2026, 12, 31, 22, 30, 0, 0));
+  struct TRestaurar {
+    ~TRestaurar() { DefinirRelogio({}); }
+  } restaurar;
+  teste::RoteiroInstalado roteiro;
+  AbrirTela();
+  // The program's own clock: the issuer's state's time.
+  tela_->Montador().Relogio = [this] { return DataHoraQt(DataHoraAtualNaUF(nfe_)); };
+  DigitarVenda(*roteiro);
+  roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim)};
+  QTest::mouseClick(tela_->BitBtn2, Qt::LeftButton);
+  QStringList mensagens;
+  for (const auto& p : roteiro->pedidos) mensagens << p.mensagem.texto;
+  EXPECT_EQ(mensagens, QStringList{QString::fromUtf8("CONFIRMA EMISSÃO")});
+  ASSERT_EQ(Linhas().size(), 1u);
+  ASSERT_EQ(Linhas()[0].first, 100) << emissao_.Resultado().xMotivo.toStdString();
+
+  const QString chave = Linhas()[0].second.trimmed();
+  EXPECT_EQ(chave.mid(2, 4), "2612");
+  TConsulta linha(banco_.dados(), "select dtEmissao from VendaNfe");
+  linha.Abrir();
+  EXPECT_EQ(linha.DataHora("dtEmissao").date(), QDate(2026, 12, 31));
+  const QString pasta = RetornaPastaXml(banco_.dados(), "2", QDate(2026, 12, 31));
+  ASSERT_TRUE(pasta.endsWith("/NFe/202612/")) << pasta.toStdString();
+  const std::string xml = teste::LerArquivo((pasta + chave + "-nfe.xml").toStdString());
+  EXPECT_EQ(TagAtivo(xml, "dhEmi"), "2026-12-31T22:30:00-03:00");
+  const std::string protocolo = TagAtivo(xml, "nProt");
+  ASSERT_EQ(protocolo.size(), 15u) << "sem o protocolo da autorização: " << xml;
+  // Nothing filed under the month the computer's calendar may show.
+  EXPECT_FALSE(QFileInfo::exists(pasta + "../202701")) << "pasta do mês do computador criada";
+
+  ASSERT_EQ(danfe_.impressoes, 1);
+  std::string texto;
+  ASSERT_EQ(teste::Executar("pdftotext '" + pasta_ + "/danfe1.pdf' -", &texto), 0) << texto;
+  EXPECT_NE(texto.find("31/12/2026"), std::string::npos) << texto;
+  EXPECT_NE(texto.find(protocolo), std::string::npos) << protocolo << "\n" << texto;
 }
 
 // The sum of the amounts of the approximate-tax sentence, in cents.

@@ -37,6 +37,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -177,7 +180,11 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
     Semear();
     pasta_ = banco_.raiz() + "danfes/";
     fs::create_directories(pasta_);
-    sefaz_ = std::make_unique<autoridade::TAutoridadeLocal>(teste::ConfiguracaoAutoridade());
+    // The authority's clock, which a test may move (RelogioEm).
+    autoridade::TConfiguracao configuracao = teste::ConfiguracaoAutoridade();
+    relogioSefaz_ = configuracao.Relogio();
+    configuracao.Relogio = [this] { return relogioSefaz_.load(); };
+    sefaz_ = std::make_unique<autoridade::TAutoridadeLocal>(configuracao);
     sefaz_->Iniciar();
     const std::string tabela = "[NFe_SP_H]\n"
                                "NfeAutorizacao_4.00=" + sefaz_->URL("/ws/autorizacao") + "\n" +
@@ -578,9 +585,21 @@ class VendaPelaJanelaPrincipal : public ::testing::Test {
     return q.Inteiro("NumeroNFHomolg");
   }
 
+  // Everything at the moment `emSaoPaulo` of São Paulo (-03:00): the
+  // program's clock shows it in the computer's zone (the next day's 01:30
+  // for 22:30 when the computer keeps UTC), the authority's is the same
+  // instant.
+  void RelogioEm(TDateTime emSaoPaulo) {
+    const TDateTime relogio = IncMinute(emSaoPaulo, 180 - MinutosAteUTC(FusoHorarioSistema()));
+    DefinirRelogio([relogio] { return relogio; });
+    relogioSefaz_ =
+        static_cast<std::time_t>(std::llround((emSaoPaulo - EncodeDate(1970, 1, 1)) * 86400.0)) + 3 * 3600;
+  }
+
   teste::RoteiroInstalado roteiro_;
   teste::BancoDeTeste banco_;
   std::string pasta_;
+  std::atomic<std::time_t> relogioSefaz_{0};  // UTC seconds, read on the authority's thread
   std::unique_ptr<autoridade::TAutoridadeLocal> sefaz_;
   std::unique_ptr<TFMenu> menu_;
   QPointer<TFControleEmissaoNFe> controle_;
@@ -869,9 +888,13 @@ TEST_F(VendaPelaJanelaPrincipal, ImpressaoFalhaDepoisDaAutorizacaoDeixaATelaComo
     SCOPED_TRACE(arquivo.toStdString());
     Exec("update ConfigNfe set LocalRave=:P0", {arquivo});
     avisos_.clear();
+    roteiro_->pedidos.clear();
     TFVendaProduto& t = NovaVenda();
     ASSERT_NO_FATAL_FAILURE(Digitar(t));
-    Emitir(t);
+    roteiro_->respostas.push_back(RespostaJanela(TResultadoModal::Sim));  // "CONFIRMA EMISSÃO"
+    if (arquivo == faltante) roteiro_->respostas.push_back(RespostaJanela(TResultadoModal::Ok));  // the print's failure
+    t.BitBtn2->click();
+    QCoreApplication::processEvents();
     ASSERT_EQ(Status().back(), 100);
     estados.push_back(estado(t));
     EXPECT_EQ(estados.back().numero, QString::number(ProximoNumero()).rightJustified(9, '0'));
@@ -879,16 +902,22 @@ TEST_F(VendaPelaJanelaPrincipal, ImpressaoFalhaDepoisDaAutorizacaoDeixaATelaComo
     EXPECT_NE(estados.back().status, QString::fromUtf8("Em Digitação...."));
   }
   EXPECT_EQ(impressoes_, 1);
-  ASSERT_EQ(avisos_.size(), 1);
+  // Told as a warning about an authorised note, never under the refusal
+  // notice's heading ("Nota Fiscal Não Aprovada.").
+  EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
   TConsulta v(banco_.dados(), "select chaveNfe from VendaNfe where numNota=2");
   v.Abrir();
   const QString chave = v.Texto("chaveNfe").trimmed();
-  EXPECT_TRUE(avisos_[0].startsWith("NF-e " + chave + " autorizada, mas o DANFE não foi impresso:\n"))
-      << avisos_[0].toStdString();
-  EXPECT_TRUE(avisos_[0].contains(QString::fromUtf8("Caminho do arquivo de impressão do DANFE \"") + faltante +
-                                  QString::fromUtf8("\" inválido.")))
-      << avisos_[0].toStdString();
-  EXPECT_TRUE(avisos_[0].endsWith("clique no ícone Reimpressão.")) << avisos_[0].toStdString();
+  QStringList naoImpresso;
+  for (const QString& m : Perguntas())
+    if (m.contains(QString::fromUtf8("DANFE não foi impresso"))) naoImpresso << m;
+  ASSERT_EQ(naoImpresso.size(), 1) << Perguntas().join('|').toStdString();
+  EXPECT_TRUE(naoImpresso[0].startsWith("NF-e " + chave + " autorizada, mas o DANFE não foi impresso:\r"))
+      << naoImpresso[0].toStdString();
+  EXPECT_TRUE(naoImpresso[0].contains(QString::fromUtf8("Caminho do arquivo de impressão do DANFE \"") + faltante +
+                                      QString::fromUtf8("\" inválido.")))
+      << naoImpresso[0].toStdString();
+  EXPECT_TRUE(naoImpresso[0].endsWith("clique no ícone Reimpressão.")) << naoImpresso[0].toStdString();
   // Apart from the number, the screen is as after the printed note.
   estados[1].numero = estados[0].numero;
   EXPECT_TRUE(estados[0] == estados[1]) << estados[0].status.toStdString() << " / " << estados[1].status.toStdString()
@@ -2344,6 +2373,46 @@ TEST_F(VendaPelaJanelaPrincipal, HorariosNoFusoDoEstadoQualquerQueSejaODoComputa
   if (horaDoComputador != hora) {
     EXPECT_EQ(texto.find(horaDoComputador), std::string::npos) << texto;
   }
+}
+
+// A sale authorised at 22:30 of 31 December in São Paulo, on a computer
+// whose clock may be kept in UTC (the test runs again under TZ=UTC, where
+// the computer already reads 1 January): the authorised document is filed
+// under the note's own month (202612), where the screen reads it to print
+// the DANFE, and nothing is told under the refusal notice's heading.
+TEST_F(VendaPelaJanelaPrincipal, VendaNaViradaDoAnoGuardadaEImpressaNoMesDaNota) {
+  RelogioEm(EncodeDateTime(2026, 12, 31, 22, 30, 0, 0));
+  TFVendaProduto& t = AbrirVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  roteiro_->pedidos.clear();
+  Emitir(t);
+  ASSERT_EQ(Status(), std::vector<int>{100}) << avisos_.join('\n').toStdString() << Perguntas().join('|').toStdString();
+  EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
+  EXPECT_EQ(Perguntas(), QStringList{QString::fromUtf8("CONFIRMA EMISSÃO")});
+
+  const QString chave = Linha("chaveNfe");
+  EXPECT_EQ(chave.mid(2, 4), "2612");
+  TConsulta linha(banco_.dados(), "select dtEmissao from VendaNfe");
+  linha.Abrir();
+  EXPECT_EQ(linha.DataHora("dtEmissao").date(), QDate(2026, 12, 31));
+  const QString pasta = RetornaPastaXml(banco_.dados(), "2", QDate(2026, 12, 31));
+  ASSERT_TRUE(pasta.endsWith("/NFe/202612/")) << pasta.toStdString();
+  const std::string xml = teste::LerArquivo((pasta + chave + "-nfe.xml").toStdString());
+  EXPECT_NE(xml.find("<dhEmi>2026-12-31T22:30:00-03:00</dhEmi>"), std::string::npos) << xml;
+  const std::smatch protocolo = [&xml] {
+    std::smatch m;
+    std::regex_search(xml, m, std::regex("<nProt>([0-9]{15})</nProt>"));
+    return m;
+  }();
+  ASSERT_FALSE(protocolo.empty()) << "sem o protocolo da autorização: " << xml;
+  // Nothing filed under the month the computer's calendar may show.
+  EXPECT_FALSE(QFileInfo::exists(pasta + "../202701")) << "pasta do mês do computador criada";
+
+  ASSERT_EQ(impressoes_, 1);
+  std::string texto;
+  ASSERT_EQ(teste::Executar("pdftotext '" + pasta_ + "danfe1.pdf' -", &texto), 0) << texto;
+  EXPECT_NE(texto.find("31/12/2026"), std::string::npos) << texto;
+  EXPECT_NE(texto.find(protocolo[1].str()), std::string::npos) << protocolo[1].str() << "\n" << texto;
 }
 
 // What "Dados da NF-e" holds reaches the note as the screen shows it. With

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "foundation/base/VIZuDFeException.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
 #include "foundation/tables/VIZuSocket.h"
 #include "foundation/util/VIZuUtilBase.h"
 #include "foundation/util/VIZuUtilStrings.h"
@@ -404,6 +405,8 @@ std::string TVIZuDFe::LocalizarSchema(const std::string& Nome, double& Versao) {
 }
 
 // ---- What the foundation reads --------------------------------------------------------------
+
+TDateTime TVIZuDFe::AgoraNaUF() const { return DataHoraNaUF(*this, Agora()); }
 
 const TTimeZoneConf& TVIZuDFe::TimeZoneConf() const { return Configuracoes().WebServices().TimeZoneConf; }
 

@@ -92,7 +92,10 @@ class TVIZuDFe : public TVIZuComponent,
   // tests replace them.
   std::function<TDateTime()> Relogio = [] { return Now(); };
   std::function<void(std::chrono::milliseconds)> Dormir;
-  TDateTime Agora() const { return Relogio ? Relogio() : Now(); }
+  TDateTime Agora() const override { return Relogio ? Relogio() : Now(); }
+  // That clock's moment as the issuer's state reads it (its time-zone
+  // setting): what dates the documents it makes.
+  TDateTime AgoraNaUF() const;
   void Aguardar(std::chrono::milliseconds tempo) const;
 
   // ---- Log and failures ----

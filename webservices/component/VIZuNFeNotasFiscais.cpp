@@ -335,7 +335,12 @@ std::string NotaFiscal::NomeArquivoPadrao() const {
 
 std::string NotaFiscal::PastaArquivoPadrao() const {
   TArquivosConfNFe& arquivos = FConfiguracoes->Arquivos();
-  const TDateTime data = arquivos.EmissaoPathNFe ? FNFe->Ide.dEmi : Componente().Agora();
+  // Dated by the note's own emission (the clock time of its dhEmi, the
+  // issuer's state's), never by the computer's calendar: a note of 22:30 on
+  // 31 December in São Paulo belongs to December also where the computer
+  // already reads January. Whoever looks for it later (the reprint, the
+  // DANFE after the send, the protocol query) finds it by that date.
+  const TDateTime data = FNFe->Ide.dEmi;
   return CaminhoComBarra(arquivos.GetPathNFe(data, FNFe->Emit.CNPJCPF, FNFe->Emit.IE, FNFe->Ide.modelo));
 }
 

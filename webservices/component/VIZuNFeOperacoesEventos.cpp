@@ -92,7 +92,8 @@ bool TVIZuNFe::Cancelamento(const std::string& AJustificativa, std::int64_t ALot
     evento.CNPJ = nota->NFe().Emit.CNPJCPF;
     const std::string uf = consulta.NFeChave().substr(0, 2);
     evento.SetcOrgao(uf.size() == 2 && SomenteDigitos(uf) == uf ? std::stoi(uf) : 0);
-    evento.dhEvento = Agora();
+    // The issuer's state's time, as it is written with that state's offset.
+    evento.dhEvento = AgoraNaUF();
     evento.tpEvento = teCancelamento;
     evento.chNFe = consulta.NFeChave();
     evento.detEvento.nProt = consulta.Protocolo();

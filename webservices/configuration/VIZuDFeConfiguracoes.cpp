@@ -16,6 +16,7 @@
 #include "foundation/base/VIZuRecursos.h"
 #include "foundation/util/VIZuUtilBase.h"
 #include "foundation/fiscal/fscAuxiliar.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
 #include "webservices/security/VIZuDFeSegredos.h"
 
 namespace vizu {
@@ -602,6 +603,18 @@ std::string TArquivosConf::AdicionarNivel(std::string pasta, std::string_view ni
   return CriarPasta(std::move(pasta));
 }
 
+TDateTime TArquivosConf::AgoraNoEstado() const {
+  // The tree's own state and zone setting, as the documents are dated.
+  struct TLeitura : IVIZuDFeConfiguracaoLeitura {
+    const TConfiguracoes& c;
+    explicit TLeitura(const TConfiguracoes& conf) : c(conf) {}
+    const TTimeZoneConf& TimeZoneConf() const override { return c.WebServices().TimeZoneConf; }
+    std::string UF() const override { return c.WebServices().UF(); }
+  };
+  const IVIZuDFeDonoConfiguracoes* dono = FConfiguracoes.Dono();
+  return DataHoraNaUF(TLeitura(FConfiguracoes), dono != nullptr ? dono->Agora() : Now());
+}
+
 std::string TArquivosConf::GetPath(std::string_view APath, std::string_view ALiteral, std::string_view CNPJ,
                                    std::string_view IE, TDateTime Data, std::string_view ModeloDescr) {
   std::string pasta = APath.empty() ? PathSalvar() : std::string(APath);
@@ -644,7 +657,7 @@ std::string TArquivosConf::GetPath(std::string_view APath, std::string_view ALit
       }
       case opData: {
         int ano = 0, mes = 0, dia = 0;
-        DecodeDate(Data == 0 ? Now() : Data, ano, mes, dia);
+        DecodeDate(Data == 0 ? AgoraNoEstado() : Data, ano, mes, dia);
         if (SepararPorAno) nivel(InteiroComZeros(ano, 4));
         if (SepararPorMes()) {
           if (SepararPorAno) {

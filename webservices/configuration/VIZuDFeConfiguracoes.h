@@ -41,6 +41,8 @@ class IVIZuDFeDonoConfiguracoes {
   virtual TDFeSSL& SSL() = 0;
   // "NFe" or "NFCe" for the NF-e component.
   virtual std::string GetNomeModeloDFe() const = 0;
+  // The component's clock (the computer's local date-time); tests replace it.
+  virtual TDateTime Agora() const { return Now(); }
 };
 
 // Built-in texts the tree reads by resource name (the service-address
@@ -417,7 +419,10 @@ class TArquivosConf : public TRamoConf {
   // The composed folder, created when missing: the base (`APath`, else
   // PathSalvar), then one level per OrdenacaoPath item; an empty
   // OrdenacaoPath is first filled from the separation flags and then keeps
-  // that order. A Data of 0 means now.
+  // that order. `Data` is the document's own date (its emission, its
+  // event), as its issuer's state reads it; a Data of 0 (a document that has
+  // none, such as a voiding) means now in the configured state, never the
+  // computer's calendar day, which may already be the next one.
   virtual std::string GetPath(std::string_view APath, std::string_view ALiteral, std::string_view CNPJ = "",
                               std::string_view IE = "", TDateTime Data = 0, std::string_view ModeloDescr = "");
   std::string GetPathDownload(std::string_view xNome = "", std::string_view CNPJ = "", std::string_view IE = "",
@@ -433,6 +438,8 @@ class TArquivosConf : public TRamoConf {
   virtual std::string PastaSchemasPadrao() const;
   // `pasta` + "/" + `nivel` as a further level, created when missing.
   static std::string AdicionarNivel(std::string pasta, std::string_view nivel);
+  // Now, as the configured state's calendar reads it.
+  TDateTime AgoraNoEstado() const;
   static std::string CriarPasta(std::string pasta);
 
  private:

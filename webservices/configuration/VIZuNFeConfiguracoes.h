@@ -50,7 +50,9 @@ class TArquivosConfNFe : public TArquivosConf {
  public:
   using TArquivosConf::TArquivosConf;
 
-  bool EmissaoPathNFe = false;  // a note's date folder follows its emission date
+  // Kept for the INI files that carry it: a note's date folder follows its
+  // emission date whatever it says (never the computer's calendar).
+  bool EmissaoPathNFe = false;
   bool SalvarEvento = false;    // the distribution service saves the events it receives
   bool SalvarApenasNFeProcessadas = false;
   bool NormatizarMunicipios = false;
@@ -62,7 +64,7 @@ class TArquivosConfNFe : public TArquivosConf {
   // Folder of a note of the model (55, 65; 0: the configured model); the
   // model's name ("NFe", "NFCe") is both the literal and the model level.
   std::string GetPathNFe(TDateTime Data = 0, std::string_view CNPJ = "", std::string_view IE = "", int Modelo = 0);
-  // Folder of number voidings, dated today.
+  // Folder of number voidings, dated today in the configured state.
   std::string GetPathInu(std::string_view CNPJ = "", std::string_view IE = "");
   // Folder of events; with AdicionarLiteral a further level for the kind.
   std::string GetPathEvento(TfscTpEvento tipoEvento, std::string_view CNPJ = "", std::string_view IE = "",

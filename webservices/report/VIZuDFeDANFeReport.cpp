@@ -92,7 +92,8 @@ std::string TVIZuDFeDANFeReport::AjustarPathPDF(const std::string& APath) {
   TVIZuNFe& componente = *FNFeComponente;
   const TNFe& nfe = componente.NotasFiscais().Items(0)->NFe();
   TArquivosConfNFe& arquivos = componente.Configuracoes().Arquivos();
-  const TDateTime data = arquivos.EmissaoPathNFe ? nfe.Ide.dEmi : componente.Agora();
+  // Beside the note's XML: dated by its emission.
+  const TDateTime data = nfe.Ide.dEmi;
   std::string modelo;
   switch (nfe.Ide.modelo) {
     case 55: modelo = "NFe"; break;

@@ -243,7 +243,7 @@ void TNFeConsulta::AtualizarNota(NotaFiscal& nota, const std::string& protNFeXml
   TArquivosConfNFe& arquivos = ConfiguracoesNFe().Arquivos();
   if (!arquivos.Salvar || !atualizar) return;
   const std::string pasta =
-      CaminhoComBarra(arquivos.GetPathNFe(arquivos.EmissaoPathNFe ? nfe.Ide.dEmi : 0, nfe.Emit.CNPJCPF, nfe.Emit.IE,
+      CaminhoComBarra(arquivos.GetPathNFe(nfe.Ide.dEmi, nfe.Emit.CNPJCPF, nfe.Emit.IE,
                                           nfe.Ide.modelo));
   auto gravar = [&](const std::string& nome, const std::string& conteudo) {
     if (!NFeOwner()->Gravar(nome, conteudo, "", true)) throw EVIZuDFeFalhaTratada("Erro ao salvar.\r\n" + nome);
@@ -283,8 +283,9 @@ void TNFeConsulta::ExtrairEventosDe() {
     leitor.LerXml();
     const std::string id = SomenteDigitos(leitor.InfEvento.id);
     const std::string nome = (id.empty() ? DataHoraParaTextoCompacto(NFeOwner()->Agora()) : id) + "-procEventoNFe.xml";
-    const std::string pasta =
-        CaminhoComBarra(arquivos.GetPathEvento(leitor.InfEvento.tpEvento, SomenteDigitos(leitor.InfEvento.CNPJ), ""));
+    // In the folder of the event's own date, as its sender filed it.
+    const std::string pasta = CaminhoComBarra(arquivos.GetPathEvento(
+        leitor.InfEvento.tpEvento, SomenteDigitos(leitor.InfEvento.CNPJ), "", leitor.InfEvento.dhEvento));
     if (!NFeOwner()->Gravar(pasta + nome, documento, "", true))
       throw EVIZuDFeFalhaTratada("Erro ao salvar.\r\n" + pasta + nome);
   }

@@ -93,12 +93,11 @@ void TDistribuicaoDFe::Arquivar(TdocZipCollectionItem& item) {
   const bool evento = item.schema == schresEvento || item.schema == schprocEventoNFe;
   if (!arquivos.Salvar || (evento && !arquivos.SalvarEvento)) return;
 
-  TDateTime data = NFeOwner()->Agora();
-  if (arquivos.EmissaoPathNFe) {
-    data = item.resDFe.dhEmi;
-    if (data == 0) data = item.resEvento.dhEvento;
-    if (data == 0) data = item.procEvento.dhEvento;
-  }
+  // Dated by the document (its emission or its event); one that carries no
+  // date goes under today in the configured state.
+  TDateTime data = item.resDFe.dhEmi;
+  if (data == 0) data = item.resEvento.dhEvento;
+  if (data == 0) data = item.procEvento.dhEvento;
   std::string pasta;
   switch (item.schema) {
     case schresNFe:

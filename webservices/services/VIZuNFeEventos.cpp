@@ -174,7 +174,9 @@ std::string TNFeEnvEvento::NomeDoDocumento(const TInfEvento& e) const {
   TArquivosConfNFe& arquivos = ConfiguracoesNFe().Arquivos();
   std::string autor = SomenteDigitos(e.CNPJ);
   if (autor.empty()) autor = DocumentoEmitenteDaChave(e.chNFe);
-  return CaminhoComBarra(arquivos.GetPathEvento(e.tpEvento, autor, e.detEvento.IE)) + SomenteDigitos(e.id) +
+  // Dated by the event (its dhEvento, the issuer's state's clock time).
+  return CaminhoComBarra(arquivos.GetPathEvento(e.tpEvento, autor, e.detEvento.IE, e.dhEvento)) +
+         SomenteDigitos(e.id) +
          "-procEventoNFe.xml";
 }
 
@@ -221,7 +223,11 @@ void TNFeEnvEvento::AcertarDuplicidade(int i) {
     std::string xml = documento;
     std::string nome;
     if (ConfiguracoesNFe().Arquivos().Salvar) {
-      nome = NomeDoDocumento(e);
+      // Filed by the registered event's own date, where its proof went when
+      // its first answer came.
+      TInfEvento registro = e;
+      if (registrado.InfEvento.dhEvento != 0) registro.dhEvento = registrado.InfEvento.dhEvento;
+      nome = NomeDoDocumento(registro);
       bool salvo = false;
       const std::string antes = ConteudoSalvo(nome);
       TRetEventoNFe anterior;

@@ -249,6 +249,55 @@ TEST_F(NotasFiscaisTeste, ValidacaoQueFalhaDizONumeroEOMotivo) {
   EXPECT_EQ(erros, "Nenhuma NFe carregada");
 }
 
+// Just before midnight in the issuer's state, on a computer whose calendar
+// already reads the next day (its clock kept in another zone): the note is
+// filed under its own month, whatever the emission-date setting says, and
+// a voiding (no date of its own) under the state's today. The computer's
+// clock is read in the process's zone (São Paulo in the suite, UTC in its
+// second run).
+TEST_F(NotasFiscaisTeste, PastaDatadaPeloDocumentoPertoDaMeiaNoite) {
+  const struct {
+    const char* uf;
+    const char* fuso;     // the state's offset in December
+    TDateTime noEstado;   // the moment, as the state's clock reads it
+    const char* mes;      // the folder expected
+  } casos[] = {
+      {"SP", "-03:00", EncodeDateTime(2026, 12, 31, 22, 30, 0, 0), "202612"},
+      {"AC", "-05:00", EncodeDateTime(2026, 12, 31, 23, 50, 0, 0), "202612"},
+      {"AM", "-04:00", EncodeDateTime(2027, 1, 31, 23, 15, 0, 0), "202701"},
+  };
+  int computadorNoMesSeguinte = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.uf);
+    TVIZuNFe nfe;
+    Configurar(nfe);
+    TConfiguracoesNFe& conf = nfe.Configuracoes();
+    conf.WebServices().SetUF(c.uf);
+    conf.Arquivos().SepararPorCNPJ = true;
+    conf.Arquivos().SepararPorModelo = true;
+    conf.Arquivos().SetSepararPorMes(true);
+    // The computer's clock: the same instant in the process's own zone.
+    const TDateTime computador =
+        IncMinute(c.noEstado, MinutosAteUTC(c.fuso) - MinutosAteUTC(FusoHorarioSistema()));
+    nfe.Relogio = [computador] { return computador; };
+    int ano = 0, mes = 0, dia = 0;
+    DecodeDate(computador, ano, mes, dia);
+    if (InteiroComZeros(ano, 4) + InteiroComZeros(mes, 2) != c.mes) ++computadorNoMesSeguinte;
+
+    NotaFiscal& nota = NovaNota(nfe);
+    nota.NFe().Ide.dEmi = c.noEstado;
+    nota.GerarXML();
+    const std::string pasta = Salvar() + "11222333000181/NFe/" + c.mes + "/";
+    for (const bool pelaEmissao : {false, true}) {
+      conf.Arquivos().EmissaoPathNFe = pelaEmissao;
+      EXPECT_EQ(nota.CalcularNomeArquivoCompleto(), pasta + nota.NumID() + "-nfe.xml") << pelaEmissao;
+    }
+    EXPECT_EQ(conf.Arquivos().GetPathInu("11222333000181"), Salvar() + "11222333000181/NFe/" + c.mes);
+  }
+  // In whatever zone the process runs, some case's computer is a month on.
+  EXPECT_GT(computadorNoMesSeguinte, 0);
+}
+
 TEST_F(NotasFiscaisTeste, NomesDeArquivo) {
   NotaFiscal& nota = NovaNota(*componente);
   EXPECT_EQ(MensagemDe([&] { nota.CalcularNomeArquivoCompleto(); }), "ID Inválido. Impossível Salvar XML");
@@ -263,11 +312,13 @@ TEST_F(NotasFiscaisTeste, NomesDeArquivo) {
   conf.SepararPorCNPJ = true;
   conf.SepararPorModelo = true;
   conf.SetSepararPorMes(true);
+  // The month is the note's own (issued in September), not the clock's.
   componente->Relogio = [] { return EncodeDateTime(2024, 2, 1, 9, 0, 0, 0); };
-  EXPECT_EQ(nota.CalcularNomeArquivoCompleto(), Salvar() + "11222333000181/NFe/202402/" + nome);
-  conf.EmissaoPathNFe = true;  // the month of issue instead
+  EXPECT_EQ(nota.CalcularNomeArquivoCompleto(), Salvar() + "11222333000181/NFe/202309/" + nome);
+  conf.EmissaoPathNFe = true;
   EXPECT_EQ(nota.CalcularNomeArquivoCompleto(), Salvar() + "11222333000181/NFe/202309/" + nome);
   EXPECT_TRUE(fs::is_directory(Salvar() + "11222333000181/NFe/202309"));
+  EXPECT_FALSE(fs::exists(Salvar() + "11222333000181/NFe/202402"));
 
   // Generating again keeps the name; a new number moves it to the new key.
   nota.SetNomeArq(pasta + "/outra/x.xml");
