@@ -19,6 +19,7 @@
 #include "app/fiscal/UDestinoResposta.h"
 #include "app/fiscal/UFuncoesNFe.h"
 #include "app/fiscal/UOperacaoNFe.h"
+#include "app/fiscal/UTelasFiscais.h"
 #include "app/fiscal/URespostasGuardadas.h"
 #include "app/shell/UMensagem.h"
 #include "danfe/VIZuNFeDANFEClass.h"
@@ -113,7 +114,7 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
     const int pendente = ResolverPendente();
     if (pendente != 0) return pendente > 0;
   }
-  ValidarDigitacao(venda, FDados);
+  ValidarDigitacao(venda, FDados, FMontador.Relogio());
   if (!MsgConfirma(QStringLiteral("CONFIRMA EMISSÃO"))) return false;
 
   struct TOcupada {
@@ -192,6 +193,17 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
     const QString lote = Q(SomenteDigitos(venda.numeroNota.toStdString()));
     FMontador.MontarNFe(venda);
     TNotasFiscais& notas = FNFe.NotasFiscais();
+    // The emission time is the note's only now: an exit that came to lie
+    // before it while the question was open is refused here, not by the
+    // authority.
+    if (const TIde& ide = notas.Items(0)->NFe().Ide; ide.dSaiEnt != 0) {
+      if (const QString m = RecusaDaSaida(DataHoraQt(ide.dSaiEnt), DataHoraQt(ide.dEmi), QStringLiteral("Data/Hora saída"));
+          !m.isEmpty()) {
+        FechaAguarde();
+        Avisar(m);
+        throw EAbortSilencioso(QStringLiteral("Edit73"), QStringLiteral("Dados da NF-e"));
+      }
+    }
     notas.Assinar();
     const QString chave = Q(notas.Items(0)->NFe().infNFe.ID).mid(3, 44);
 
