@@ -2610,9 +2610,9 @@ TEST_F(VendaAtivoTelaE2E, CartaoFechadoPorEscEPagamento99PeloEmite) {
     teste::RespostaAJanela resposta(teste::RespostaAJanela::De<TfrmDadosCartao>([&](TfrmDadosCartao& cartao) {
       EXPECT_EQ(QApplication::focusWidget(), cartao.cbIntegracaoCartao);
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-      EXPECT_TRUE(cartao.isVisible());
+      ASSERT_TRUE(cartao.isVisible()) << "Enter fechou o diálogo";
       EXPECT_EQ(QApplication::focusWidget(), cartao.edtCnpjInstituicao);
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+      QTest::keyClick(&cartao, Qt::Key_Escape);
     }));
     teste::EscolherPeloTeclado(*tela_->cbPag, QString::fromUtf8("04-Cartão de Débito"));
     EXPECT_EQ(resposta.respondidas, 1);
