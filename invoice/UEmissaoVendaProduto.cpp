@@ -197,8 +197,9 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
     // before it while the question was open is refused here, not by the
     // authority.
     if (const TIde& ide = notas.Items(0)->NFe().Ide; ide.dSaiEnt != 0) {
-      if (const QString m = RecusaDaSaida(DataHoraQt(ide.dSaiEnt), DataHoraQt(ide.dEmi), QStringLiteral("Data/Hora saída"));
-          !m.isEmpty()) {
+      const QString m =
+          RecusaDaSaida(DataHoraQt(ide.dSaiEnt), DataHoraQt(ide.dEmi), QStringLiteral("Data/Hora saída"));
+      if (!m.isEmpty()) {
         FechaAguarde();
         Avisar(m);
         throw EAbortSilencioso(QStringLiteral("Edit73"), QStringLiteral("Dados da NF-e"));

@@ -40,7 +40,8 @@ void ConferirLeitura(Leitura ler, const QString& campo) {
 }  // namespace
 
 QString RecusaDoPagamento99(const QString& codigo, const QString& descricao) {
-  if (codigo == QLatin1String("99") && descricao.isEmpty()) return QStringLiteral("Necessário descrição do pagamento");
+  if (codigo == QLatin1String("99") && descricao.isEmpty())
+    return QStringLiteral("Necessário descrição do pagamento");
   return {};
 }
 

@@ -2708,7 +2708,8 @@ TEST_F(VendaAtivoTelaE2E, SaidaAnteriorAEmissaoNaoEhEnviada) {
     ASSERT_FALSE(tela_->CheckBox1->isChecked());
     EXPECT_EQ(tela_->DTDataSaida->text(), "10/03/2024 11:58");
     if (c.minuto != nullptr) {
-      for (const auto& [secao, texto] : {std::pair{QDateTimeEdit::HourSection, "12"}, {QDateTimeEdit::MinuteSection, c.minuto}}) {
+      for (const auto& [secao, texto] :
+           {std::pair{QDateTimeEdit::HourSection, "12"}, {QDateTimeEdit::MinuteSection, c.minuto}}) {
         tela_->DTDataSaida->setFocus();
         tela_->DTDataSaida->setSelectedSection(secao);
         QTest::keyClicks(tela_->DTDataSaida, texto);
