@@ -348,6 +348,9 @@ TfrmDadosCartao::TfrmDadosCartao(TDados& dados, QWidget* pai) : QDialog(pai), FD
   connect(SpeedButton1, &QPushButton::clicked, this, guarda([this] { SpeedButton1Click(); }));
   connect(Image1, &QPushButton::clicked, this, [this] { reject(); });
   new FiltroTeclado(this, {false, true});
+  // The dialog opens on its first field, not on the close button made
+  // before it (Enter there would close the dialog without its data).
+  cbIntegracaoCartao->setFocus();
 }
 
 void TfrmDadosCartao::edtCnpjInstituicaoInvokeSearch() {

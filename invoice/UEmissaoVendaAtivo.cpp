@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/data/UDados.h"
@@ -26,6 +27,7 @@
 #include "webservices/services/VIZuNFeWebServices.h"
 #include "invoice/UConversoesVenda.h"
 #include "invoice/UNotaPendenteVenda.h"
+#include "invoice/UValidarVenda.h"
 #include "app/shell/UCamposTela.h"
 
 namespace vizu {
@@ -38,6 +40,9 @@ void Informacao(const QString& texto) {
   MensagemDialogo(texto, mbOk, QStringLiteral(" INFORMAÇÃO"), TTipoDialogo::Informacao);
 }
 void Aviso(const QString& texto) { MensagemDialogo(texto, mbOk, QStringLiteral("Atenção"), TTipoDialogo::Aviso); }
+
+// The exit's field as the screen names it.
+const QString kCampoSaida = QStringLiteral("Data e hora de saída");
 
 // The screen's total, which the program itself writes ("1.234,56").
 double Valor(const QString& texto) {
@@ -155,9 +160,29 @@ bool TEmissaoVendaAtivo::Verificar(const TDadosVendaAtivo& v) {
     return false;
   }
   if (v.destCodMunicipio.isEmpty()) return falha(QStringLiteral("CÓDIGO DO MUNICÍPIO INVÁLIDO"), "Edit36");
+  // The payment as the product sale checks it, however its list was left
+  // (a card dialog closed by Escape and "Emite" at once leaves no data).
+  const QString pagamento = TextosPagamento()[std::clamp(v.pagamento, 0, 16)].left(2);
+  if (const QString m = RecusaDoPagamento99(pagamento, v.descricaoPagamento99); !m.isEmpty()) {
+    Aviso(m);
+    if (Tela.Focar) Tela.Focar(QStringLiteral("cbPag"));
+    return false;
+  }
+  if (const QString m = RecusaDoCartao(pagamento, v.cartaoTpIntegra, v.cartaoCnpj, v.cartaoAutorizacao);
+      !m.isEmpty()) {
+    Aviso(m);
+    if (Tela.Focar) Tela.Focar(QStringLiteral("cbPag"));
+    return false;
+  }
   if (v.volumes.isEmpty()) {
     MsgAtencao(QStringLiteral("QUANTIDADE TOTAL INVÁLIDA.\rVEJA ABA TRANSPORTE "));
     return false;
+  }
+  // An exit typed, or left as offered when the screen opened, that the
+  // authority would refuse against the emission's time.
+  if (!v.saidaAgora) {
+    if (const QString m = RecusaDaSaida(v.dataSaida, FMontador.Relogio(), kCampoSaida); !m.isEmpty())
+      return falha(m, "DTDataSaida");
   }
   return true;
 }
@@ -240,6 +265,16 @@ bool TEmissaoVendaAtivo::BitBtn2Click(const TDadosVendaAtivo& vendaTela) {
   const bool normal = FDados.QEmitente.Texto("Campo_1").trimmed().left(1) == QLatin1String("0");
   const bool montada = normal ? FMontador.MontarNFeRegimeNormal(venda) : FMontador.MontarNFeSimplesNacional(venda);
   if (!montada) return false;
+  // The emission time is the note's only now: an exit that came to lie
+  // before it while the question was open is refused here, not by the
+  // authority.
+  if (const TIde& ide = notas.Items(0)->NFe().Ide; ide.dSaiEnt != 0) {
+    if (const QString m = RecusaDaSaida(DataHoraQt(ide.dSaiEnt), DataHoraQt(ide.dEmi), kCampoSaida); !m.isEmpty()) {
+      Informacao(m);
+      if (Tela.Focar) Tela.Focar(QStringLiteral("DTDataSaida"));
+      return false;
+    }
+  }
 
   // The signature must not file the note by itself: its XML is written
   // only together with its row.

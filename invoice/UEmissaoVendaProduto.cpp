@@ -114,7 +114,7 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
     const int pendente = ResolverPendente();
     if (pendente != 0) return pendente > 0;
   }
-  ValidarDigitacao(venda, FDados);
+  ValidarDigitacao(venda, FDados, FMontador.Relogio());
   if (!MsgConfirma(QStringLiteral("CONFIRMA EMISSÃO"))) return false;
 
   struct TOcupada {
@@ -193,6 +193,18 @@ bool TEmissaoVendaProduto::Emitir(TDadosVendaProduto& venda) {
     const QString lote = Q(SomenteDigitos(venda.numeroNota.toStdString()));
     FMontador.MontarNFe(venda);
     TNotasFiscais& notas = FNFe.NotasFiscais();
+    // The emission time is the note's only now: an exit that came to lie
+    // before it while the question was open is refused here, not by the
+    // authority.
+    if (const TIde& ide = notas.Items(0)->NFe().Ide; ide.dSaiEnt != 0) {
+      const QString m =
+          RecusaDaSaida(DataHoraQt(ide.dSaiEnt), DataHoraQt(ide.dEmi), QStringLiteral("Data/Hora saída"));
+      if (!m.isEmpty()) {
+        FechaAguarde();
+        Avisar(m);
+        throw EAbortSilencioso(QStringLiteral("Edit73"), QStringLiteral("Dados da NF-e"));
+      }
+    }
     notas.Assinar();
     const QString chave = Q(notas.Items(0)->NFe().infNFe.ID).mid(3, 44);
 

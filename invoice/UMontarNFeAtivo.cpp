@@ -549,6 +549,8 @@ bool TMontadorNFeAtivo::Montar(const TDadosVendaAtivo& venda, bool normal) {
     pag.indPag = venda.indPag == 1 ? ipPrazo : ipVista;
     const int indice = venda.pagamento >= 0 && venda.pagamento <= 16 ? venda.pagamento : 16;
     pag.tPag = kFormas[indice];
+    // "99-Outros" names the payment by the description asked for it.
+    if (indice == 16) pag.xPag = S(venda.descricaoPagamento99);
     // The payment covers the whole note, its substitution and IPI too.
     pag.vPag = indice == 14 ? Currency() : vNF;
     nfe.pag.vTroco = Currency();

@@ -2,6 +2,7 @@
 #include "invoice/UValidarVenda.h"
 
 #include <QLocale>
+#include <QTimeZone>
 
 #include <stdexcept>
 
@@ -38,7 +39,37 @@ void ConferirLeitura(Leitura ler, const QString& campo) {
 
 }  // namespace
 
-void ValidarDigitacao(TDadosVendaProduto& v, TDados& dados) {
+QString RecusaDoPagamento99(const QString& codigo, const QString& descricao) {
+  if (codigo == QLatin1String("99") && descricao.isEmpty())
+    return QStringLiteral("Necessário descrição do pagamento");
+  return {};
+}
+
+QString RecusaDoCartao(const QString& codigo, int tpIntegra, const QString& cnpj, const QString& autorizacao) {
+  if ((codigo == QLatin1String("03") || codigo == QLatin1String("04")) &&
+      (tpIntegra == 0 || cnpj.isEmpty() || autorizacao.isEmpty()))
+    return QStringLiteral("Selecionado Cartão, no entanto, não foi definido os dados\r\nOperação não permitida");
+  return {};
+}
+
+QString RecusaDaSaida(const QDateTime& saida, const QDateTime& emissao, const QString& campo) {
+  // Both are the issuer's state's wall-clock times: compared as such, not
+  // through the computer's own zone (a change of summer time in it moves
+  // neither).
+  auto parede = [](const QDateTime& d) { return QDateTime(d.date(), d.time(), QTimeZone::utc()); };
+  const QDateTime s = parede(saida), e = parede(emissao);
+  const QString textos = QStringLiteral(" (%1; emissão %2)")
+                             .arg(s.toString(QStringLiteral("dd/MM/yyyy HH:mm")),
+                                  e.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+  if (s < e)
+    return campo + QStringLiteral(" anterior à data e hora de emissão da nota") + textos +
+           QStringLiteral(".\rInforme uma saída igual ou posterior à emissão.");
+  if (s > e.addDays(30))
+    return campo + QStringLiteral(" mais de 30 dias após a data e hora de emissão da nota") + textos + ".";
+  return {};
+}
+
+void ValidarDigitacao(TDadosVendaProduto& v, TDados& dados, const QDateTime& emissao) {
   const QString& cfop = v.cfop;
   if (v.destNome.isEmpty() || v.destCnpjCpf.isEmpty()) Falhar(QStringLiteral("Necessário Informar destinatário."));
   // A document with wrong check digits is refused by the tax authority.
@@ -87,17 +118,15 @@ void ValidarDigitacao(TDadosVendaProduto& v, TDados& dados) {
            QStringLiteral("Edit21"));
   }
   const QString pagamento = TextosPagamento()[std::clamp(v.pagamento, 0, 16)].left(2);
-  if (pagamento == QLatin1String("99") && v.descricaoPagamento99.isEmpty())
-    Falhar(QStringLiteral("Necessário descrição do pagamento"));
+  if (const QString m = RecusaDoPagamento99(pagamento, v.descricaoPagamento99); !m.isEmpty()) Falhar(m);
   if (v.destCodMunicipio.isEmpty() || v.destCodMunicipio == QLatin1String("0")) {
     Falhar(QStringLiteral("Favor selecionar código do município. * ABA DESTINATÁRIO"), QStringLiteral("Edit36"),
            QStringLiteral("Destinatário"));
   }
-  if ((pagamento == QLatin1String("03") || pagamento == QLatin1String("04")) &&
-      (v.cartaoTpIntegra == 0 || v.cartaoCnpj.isEmpty() || v.cartaoAutorizacao.isEmpty())) {
+  if (const QString m = RecusaDoCartao(pagamento, v.cartaoTpIntegra, v.cartaoCnpj, v.cartaoAutorizacao);
+      !m.isEmpty()) {
     v.pagamento = 0;
-    Falhar(QStringLiteral("Selecionado Cartão, no entanto, não foi definido os dados\r\nOperação não permitida"),
-           QStringLiteral("cbPag"));
+    Falhar(m, QStringLiteral("cbPag"));
   }
   const TTotaisGrade totais = TMontadorNFeVenda::totalizarPedido(v.itens);
   if (totais.Edit25 == QLatin1String("0,00") || !(totais.valorItens > 0))
@@ -107,7 +136,14 @@ void ValidarDigitacao(TDadosVendaProduto& v, TDados& dados) {
     Falhar(QStringLiteral("Selecionar apenas se endereço de Entrega ou Retirada"));
   if ((v.localEntrega || v.localRetirada) && v.localCodMunicipio.isEmpty())
     Falhar(QStringLiteral("Código do município para local de entrega inválido"));
-  if (!v.saidaIgualEmissao) ConferirLeitura([&] { LerHoraSaida(v.horaSaida); }, QStringLiteral("Edit73"));
+  if (!v.saidaIgualEmissao) {
+    ConferirLeitura([&] { LerHoraSaida(v.horaSaida); }, QStringLiteral("Edit73"));
+    // The exit typed (or left as the screen offered it when it opened) goes
+    // with the note: one the authority refuses is not sent.
+    const QString m = RecusaDaSaida(QDateTime(v.dataSaida, LerHoraSaida(v.horaSaida)), emissao,
+                                    QStringLiteral("Data/Hora saída"));
+    if (!m.isEmpty()) Falhar(m, QStringLiteral("Edit73"), QStringLiteral("Dados da NF-e"));
+  }
   if (v.referenciarCupom) ConferirLeitura([&] { ModeloCupomReferenciado(v.modeloCupom); }, QStringLiteral("Edit86"));
 }
 

@@ -258,6 +258,7 @@ void TFVendaAtivo::MontarTela() {
     CheckBox1 = new QCheckBox(QStringLiteral("Data e hora de saída"), p);
     CheckBox1->setChecked(true);
     DTDataSaida = new QDateTimeEdit(AgoraNaUF(), p);
+    DTDataSaida->setObjectName(QStringLiteral("DTDataSaida"));
     // Minutes are what is shown, and what the note carries.
     DTDataSaida->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
     Edit49 = Campo(p, "Edit49");
@@ -560,7 +561,15 @@ void TFVendaAtivo::Ligar() {
     Edit72->setText(codigo);
   };
   t.Focar = [this](const QString& nome) {
-    if (auto* w = findChild<QWidget*>(nome)) w->setFocus();
+    auto* w = findChild<QWidget*>(nome);
+    if (w == nullptr) return;
+    // The page that holds the field is shown first: a field on a hidden
+    // page takes no focus.
+    for (QTabWidget* abas : {PageControl1, PageControl2}) {
+      for (int i = 0; i < abas->count(); ++i)
+        if (abas->widget(i)->isAncestorOf(w)) abas->setCurrentIndex(i);
+    }
+    w->setFocus();
   };
   t.finalizaForm = [this](const QString& numero) { finalizaForm(numero); };
   t.chamarelacaoNota = [this] {
@@ -729,7 +738,12 @@ bool TFVendaAtivo::eventFilter(QObject* objeto, QEvent* evento) {
       }
       // The payment list is left for another field of the screen (its own
       // dialog taking the focus is no leaving: the dialog's answer stands).
-      if (objeto == cbPag && SaiuDoCampo(evento) && isAncestorOf(QApplication::focusWidget())) cbPagExit();
+      // Left for "Emite" (its click or Alt+E), the payment is checked, and
+      // told once, by "Emite" itself: putting cash back here would let the
+      // click send a cash note nobody chose.
+      if (objeto == cbPag && SaiuDoCampo(evento) && isAncestorOf(QApplication::focusWidget()) &&
+          QApplication::focusWidget() != BitBtn2)
+        cbPagExit();
     } catch (const std::exception& ex) {
       // Left for the button that reads the field again ("Adiciona" for the
       // item's, "Emite" for the others), the refusal is told once, by it.
@@ -1244,12 +1258,21 @@ void TFVendaAtivo::Edit31Change() {
 
 void TFVendaAtivo::cbPagChange() {
   const QString codigo = cbPag->currentText().left(2);
+  // A description belongs to the choice it was asked for.
+  DescricaoPagamento99.clear();
   if (codigo != QLatin1String("03") && codigo != QLatin1String("04")) {
     vtpIntegra = 0;
     vcnpjInstPagto.clear();
     vtBand.clear();
     vcAut.clear();
     vtroco = 0;
+    if (codigo == QLatin1String("99")) {
+      // The note names such a payment by its description, asked as the
+      // product sale asks it.
+      TfrmDescFormaPagto_99 d(this);
+      d.ExecuteOnClose = [this](const QString& t) { DescricaoPagamento99 = t; };
+      ExecutarModal(d, FAmbiente.executarModal);
+    }
     return;
   }
   TfrmDadosCartao d(Dados(), this);
@@ -1361,6 +1384,7 @@ TDadosVendaAtivo TFVendaAtivo::DadosDaTela() const {
   v.cartaoCnpj = vcnpjInstPagto;
   v.cartaoBandeira = vtBand;
   v.cartaoAutorizacao = vcAut;
+  v.descricaoPagamento99 = DescricaoPagamento99;
   v.duplicatas = {{Edit41->text(), Vc1->text(), Edit42->text()},
                   {Edit43->text(), Vc2->text(), Edit44->text()},
                   {Edit45->text(), Vc3->text(), Edit46->text()}};

@@ -97,6 +97,7 @@ struct TDadosVendaAtivo {
   QString cartaoCnpj;
   QString cartaoBandeira;  // the brand's code ("01" ... "99"), empty: none
   QString cartaoAutorizacao;
+  QString descricaoPagamento99;  // "99-Outros": the description asked for it (xPag)
 
   std::vector<TDuplicataAtivo> duplicatas;  // at most three
   std::vector<TItemVendaAtivo> itens;

@@ -128,6 +128,8 @@ class TFVendaAtivo : public QWidget {
   QString vtBand;  // the brand's code ("01" ... "99"), empty: none
   QString vcAut;
   double vtroco = 0;
+  // "99-Outros": the description its dialog gave (empty: none).
+  QString DescricaoPagamento99;
   // The customer the last search left current (its Codigo; 0 none) and
   // whether it is being edited.
   int ClienteAtual = 0;

@@ -13,6 +13,9 @@
 namespace vizu {
 namespace {
 
+// The emission time the checks weigh the exit against.
+const QDateTime kEmissao(QDate(2024, 3, 10), QTime(12, 0, 30));
+
 TDadosVendaProduto VendaValidaParaChecar() {
   TDadosVendaProduto v;
   v.naturezaOperacao = "VENDA";
@@ -63,6 +66,22 @@ TEST(ValidarDigitacaoVenda, PrimeiraChecagemQueFalha) {
       {"VERIFIQUE ÍTENS DE PRODUTOS", [](auto& v) { v.itens.clear(); }, ""},
       {"Selecionar apenas se endereço de Entrega ou Retirada",
        [](auto& v) { v.localEntrega = v.localRetirada = true; v.localCodMunicipio = "3550308"; }, ""},
+      {"Data/Hora saída anterior à data e hora de emissão da nota (10/03/2024 12:00; emissão 10/03/2024 "
+       "12:00:30).\rInforme uma saída igual ou posterior à emissão.",
+       [](auto& v) {
+         v.saidaIgualEmissao = false;
+         v.dataSaida = QDate(2024, 3, 10);
+         v.horaSaida = "12:00";
+       },
+       "Edit73"},
+      {"Data/Hora saída mais de 30 dias após a data e hora de emissão da nota (09/04/2024 12:01; emissão "
+       "10/03/2024 12:00:30).",
+       [](auto& v) {
+         v.saidaIgualEmissao = false;
+         v.dataSaida = QDate(2024, 4, 9);
+         v.horaSaida = "12:01";
+       },
+       "Edit73"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.mensagem);
@@ -71,7 +90,7 @@ TEST(ValidarDigitacaoVenda, PrimeiraChecagemQueFalha) {
     teste::RoteiroInstalado roteiro;
     roteiro->respostas = {QVariant::fromValue(TResultadoModal::Ok)};
     try {
-      ValidarDigitacao(v, banco.dados());
+      ValidarDigitacao(v, banco.dados(), kEmissao);
       ADD_FAILURE() << "passou";
     } catch (const EAbortSilencioso& e) {
       EXPECT_EQ(e.campo, QString::fromUtf8(c.campo));
@@ -109,13 +128,13 @@ TEST(ValidarDigitacaoVenda, DigitosVerificadoresDoDestinatarioEDoTransportador) 
     v.transpCnpj = c.transportador;
     teste::RoteiroInstalado roteiro;
     if (*c.mensagem == '\0') {
-      EXPECT_NO_THROW(ValidarDigitacao(v, banco.dados()));
+      EXPECT_NO_THROW(ValidarDigitacao(v, banco.dados(), kEmissao));
       EXPECT_TRUE(roteiro->pedidos.empty());
       continue;
     }
     roteiro->respostas = {QVariant::fromValue(TResultadoModal::Ok)};
     try {
-      ValidarDigitacao(v, banco.dados());
+      ValidarDigitacao(v, banco.dados(), kEmissao);
       ADD_FAILURE() << "passou";
     } catch (const EAbortSilencioso& e) {
       EXPECT_EQ(e.campo, QString::fromUtf8(c.campo));
@@ -129,15 +148,41 @@ TEST(ValidarDigitacaoVenda, EntradaValidaPassaComOCepLimpo) {
   teste::BancoDeTeste banco;
   teste::RoteiroInstalado roteiro;
   TDadosVendaProduto v = VendaValidaParaChecar();
-  ValidarDigitacao(v, banco.dados());
+  ValidarDigitacao(v, banco.dados(), kEmissao);
   EXPECT_EQ(v.destCep, "01310100");
   EXPECT_TRUE(roteiro->pedidos.empty());
 
   // A card without its data goes back to cash.
   v.pagamento = 3;
   roteiro->respostas = {QVariant::fromValue(TResultadoModal::Ok)};
-  EXPECT_THROW(ValidarDigitacao(v, banco.dados()), EAbortSilencioso);
+  EXPECT_THROW(ValidarDigitacao(v, banco.dados(), kEmissao), EAbortSilencioso);
   EXPECT_EQ(v.pagamento, 0);
+}
+
+// The exit against the emission as the authority weighs them (506 before
+// it, 504 past its allowance): the same second and up to 30 days after go;
+// a second before, or a minute past the 30 days, is refused naming the
+// field.
+TEST(ValidarDigitacaoVenda, SaidaPesadaContraAEmissao) {
+  const QDateTime emissao(QDate(2024, 3, 10), QTime(12, 0, 30));
+  const struct {
+    QDateTime saida;
+    const char* inicio;  // of the refusal; null: accepted
+  } casos[] = {
+      {emissao, nullptr},
+      {emissao.addSecs(-1), "Data e hora de saída anterior à data e hora de emissão da nota"},
+      {QDateTime(QDate(2024, 3, 10), QTime(12, 0)), "Data e hora de saída anterior"},
+      {QDateTime(QDate(2024, 3, 9), QTime(23, 59)), "Data e hora de saída anterior"},
+      {QDateTime(QDate(2024, 3, 10), QTime(12, 1)), nullptr},
+      {emissao.addDays(30), nullptr},
+      {emissao.addDays(30).addSecs(60), "Data e hora de saída mais de 30 dias após"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.saida.toString(Qt::ISODate).toStdString());
+    const QString m = RecusaDaSaida(c.saida, emissao, QString::fromUtf8("Data e hora de saída"));
+    if (c.inicio == nullptr) EXPECT_TRUE(m.isEmpty()) << m.toStdString();
+    else EXPECT_TRUE(m.startsWith(QString::fromUtf8(c.inicio))) << m.toStdString();
+  }
 }
 
 }  // namespace

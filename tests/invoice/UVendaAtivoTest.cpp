@@ -2611,6 +2611,166 @@ TEST_F(VendaAtivoTelaE2E, BandeiraDoCartaoEscolhidaChegaANota) {
   modal_ = nullptr;
 }
 
+// "04-Cartão de Débito" picked with the keys: its real dialog opens on its
+// first field (Enter there moves on, it does not close the dialog) and is
+// closed by Escape; "Emite" at once by its key (Alt+E) sends nothing and
+// tells the product sale's refusal once, the list keeping the card.
+// "99-Outros" asks its description: cancelled, "Emite" refuses; typed, the
+// authorised note names the payment by it (xPag of the stored XML).
+TEST_F(VendaAtivoTelaE2E, CartaoFechadoPorEscEPagamento99PeloEmite) {
+  SemearClienteECfop();
+  const QVariant ok = QVariant::fromValue(TResultadoModal::Ok);
+  teste::RoteiroInstalado roteiro;
+  // The dialogs run for real.
+  modal_ = [](QDialog& d) { d.exec(); };
+  struct TFim {
+    std::function<void(QDialog&)>& modal;
+    ~TFim() { modal = nullptr; }
+  } fim{modal_};
+  ReabrirTela();
+  DigitarVenda(*roteiro);
+  QApplication::setActiveWindow(tela_);
+  tela_->PageControl1->setCurrentWidget(tela_->TabSheet1);
+  {
+    teste::RespostaAJanela resposta(teste::RespostaAJanela::De<TfrmDadosCartao>([&](TfrmDadosCartao& cartao) {
+      EXPECT_EQ(QApplication::focusWidget(), cartao.cbIntegracaoCartao);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      ASSERT_TRUE(cartao.isVisible()) << "Enter fechou o diálogo";
+      EXPECT_EQ(QApplication::focusWidget(), cartao.edtCnpjInstituicao);
+      QTest::keyClick(&cartao, Qt::Key_Escape);
+    }));
+    teste::EscolherPeloTeclado(*tela_->cbPag, QString::fromUtf8("04-Cartão de Débito"));
+    EXPECT_EQ(resposta.respondidas, 1);
+  }
+  EXPECT_TRUE(roteiro->pedidos.empty()) << roteiro->pedidos[0].mensagem.texto.toStdString();
+  ASSERT_NO_FATAL_FAILURE(teste::AtivaDeNovoCom(*tela_, *tela_->cbPag));
+  const auto linhas = Linhas().size();
+  const auto envios = Pedidos(autoridade::TServico::Autorizacao).size();
+  roteiro->respostas = {ok};
+  QTest::keyClick(tela_->cbPag, Qt::Key_E, Qt::AltModifier);
+  // The key's click comes a moment later, as the button shows it pressed.
+  for (int i = 0; i < 100 && roteiro->pedidos.empty(); ++i) QTest::qWait(20);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(roteiro->pedidos.size(), 1u);
+  EXPECT_EQ(roteiro->pedidos[0].mensagem.texto,
+            QString::fromUtf8("Selecionado Cartão, no entanto, não foi definido os dados\r\nOperação não permitida"));
+  EXPECT_EQ(Linhas().size(), linhas);
+  EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao).size(), envios);
+  EXPECT_EQ(tela_->cbPag->currentText(), QString::fromUtf8("04-Cartão de Débito"));
+  EXPECT_TRUE(tela_->cbPag->hasFocus());
+
+  {
+    teste::RespostaAJanela resposta(teste::RespostaAJanela::De<TfrmDescFormaPagto_99>(
+        [](TfrmDescFormaPagto_99& p) { QTest::mouseClick(p.SpeedButton2, Qt::LeftButton); }));
+    teste::EscolherPeloTeclado(*tela_->cbPag, "99-Outros");
+    EXPECT_EQ(resposta.respondidas, 1);
+  }
+  ASSERT_NO_FATAL_FAILURE(teste::AtivaDeNovoCom(*tela_, *tela_->cbPag));
+  EXPECT_TRUE(EmiteRecusado(*roteiro, "Necessário descrição do pagamento"));
+  {
+    teste::RespostaAJanela resposta(teste::RespostaAJanela::De<TfrmDescFormaPagto_99>([](TfrmDescFormaPagto_99& p) {
+      QTest::keyClicks(p.edtDescricao, "permuta de bens");
+      QTest::mouseClick(p.SpeedButton1, Qt::LeftButton);
+    }));
+    teste::EscolherPeloTeclado(*tela_->cbPag, "01-Dinheiro");
+    teste::EscolherPeloTeclado(*tela_->cbPag, "99-Outros");
+    EXPECT_EQ(resposta.respondidas, 1);
+  }
+  ASSERT_NO_FATAL_FAILURE(teste::AtivaDeNovoCom(*tela_, *tela_->cbPag));
+  const std::string xml = EmitidaPelaTela(*roteiro);
+  ASSERT_FALSE(xml.empty());
+  const std::string pag = teste::BlocosXml(xml, "detPag").at(0);
+  EXPECT_EQ(TagAtivo(pag, "tPag"), "99") << pag;
+  EXPECT_EQ(TagAtivo(pag, "xPag"), "PERMUTA DE BENS") << pag;
+}
+
+// "Data e hora de saída" unchecked: the exit offered is the minute the
+// screen opened. Left so, it lies before the emission and nothing is sent:
+// told, naming the field, which gets the focus. An exit the emission
+// passed while the confirmation was open is refused after it, nothing
+// sent either. One at or after the emission goes, as shown.
+TEST_F(VendaAtivoTelaE2E, SaidaAnteriorAEmissaoNaoEhEnviada) {
+  SemearClienteECfop();
+  // The screen opens at 11:58 in São Paulo (the computer's clock in its own
+  // zone); the note is emitted at 12:00.
+  const TDateTime sp = EncodeDateTime(2024, 3, 10, 11, 58, 0, 0);
+  DefinirRelogio([relogio = IncMinute(sp, 180 - MinutosAteUTC(FusoHorarioSistema()))] { return relogio; });
+  struct TRestaurar {
+    ~TRestaurar() { DefinirRelogio({}); }
+  } restaurar;
+  teste::RoteiroInstalado roteiro;
+  auto emissao = std::make_shared<QDateTime>();
+  const struct {
+    const char* nome;
+    const char* minuto;     // typed over the exit's minute; null: left as offered
+    int esperaNaPergunta;   // minutes the confirmation stays open
+    const char* recusa;     // null: authorised
+  } casos[] = {
+      {"deixada como oferecida", nullptr, 0, "Data e hora de saída anterior à data e hora de emissão"},
+      {"depois da emissão", "01", 0, nullptr},
+      {"passada durante a pergunta", "01", 2, "Data e hora de saída anterior à data e hora de emissão"},
+  };
+  // The rows of notes stored to be sent (a number taken for the sale is
+  // no note).
+  auto guardadas = [this] {
+    int n = 0;
+    for (const auto& [status, chave] : Linhas()) n += status != 0 ? 1 : 0;
+    return n;
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ReabrirTela();
+    *emissao = QDateTime(QDate(2024, 3, 10), QTime(12, 0));
+    tela_->Montador().Relogio = [emissao] { return *emissao; };
+    roteiro->aoPerguntar = [emissao, espera = c.esperaNaPergunta](const TPedidoMensagem& p) {
+      if (p.texto == QString::fromUtf8("CONFIRMA EMISSÃO")) *emissao = emissao->addSecs(60 * espera);
+    };
+    DigitarVenda(*roteiro);
+    QApplication::setActiveWindow(tela_);
+    tela_->PageControl1->setCurrentWidget(tela_->TabSheet1);
+    tela_->CheckBox1->setFocus();
+    QTest::keyClick(tela_->CheckBox1, Qt::Key_Space);
+    ASSERT_FALSE(tela_->CheckBox1->isChecked());
+    EXPECT_EQ(tela_->DTDataSaida->text(), "10/03/2024 11:58");
+    if (c.minuto != nullptr) {
+      for (const auto& [secao, texto] :
+           {std::pair{QDateTimeEdit::HourSection, "12"}, {QDateTimeEdit::MinuteSection, c.minuto}}) {
+        tela_->DTDataSaida->setFocus();
+        tela_->DTDataSaida->setSelectedSection(secao);
+        QTest::keyClicks(tela_->DTDataSaida, texto);
+      }
+      EXPECT_EQ(tela_->DTDataSaida->text(), QString("10/03/2024 12:") + c.minuto);
+    }
+    const int linhas = guardadas();
+    const auto envios = Pedidos(autoridade::TServico::Autorizacao).size();
+    if (c.recusa != nullptr) {
+      roteiro->pedidos.clear();
+      roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim), QVariant::fromValue(TResultadoModal::Ok)};
+      tela_->PageControl1->setCurrentWidget(tela_->TabSheet8);
+      QTest::mouseClick(tela_->BitBtn2, Qt::LeftButton);
+      QStringList ditas;
+      for (const auto& p : roteiro->pedidos) ditas << p.mensagem.texto;
+      // Asked only when the exit passed the check before the question.
+      ASSERT_EQ(ditas.size(), c.esperaNaPergunta > 0 ? 2 : 1) << ditas.join('|').toStdString();
+      if (c.esperaNaPergunta > 0) {
+        EXPECT_EQ(ditas.front(), QString::fromUtf8("CONFIRMA EMISSÃO"));
+      }
+      EXPECT_TRUE(ditas.back().startsWith(QString::fromUtf8(c.recusa))) << ditas.back().toStdString();
+      EXPECT_EQ(guardadas(), linhas);
+      EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao).size(), envios);
+      EXPECT_EQ(tela_->PageControl1->currentWidget(), tela_->TabSheet1);
+      EXPECT_TRUE(tela_->DTDataSaida->hasFocus());
+      EXPECT_TRUE(tela_->BitBtn2->isEnabled());
+    } else {
+      const std::string xml = EmitidaPelaTela(*roteiro);
+      ASSERT_FALSE(xml.empty());
+      EXPECT_EQ(TagAtivo(xml, "dhEmi"), "2024-03-10T12:00:00-03:00");
+      EXPECT_EQ(TagAtivo(xml, "dhSaiEnt"), std::string("2024-03-10T12:") + c.minuto + ":00-03:00");
+    }
+  }
+  roteiro->aoPerguntar = nullptr;
+}
+
 // The nature of operation (and the item's CFOP) picked after the CFOP
 // registry, in another window, searched the data module's shared CFOP query
 // for "VENDA": the note carries the row picked, its description, CFOP and

@@ -2415,6 +2415,77 @@ TEST_F(VendaPelaJanelaPrincipal, VendaNaViradaDoAnoGuardadaEImpressaNoMesDaNota)
   EXPECT_NE(texto.find(protocolo[1].str()), std::string::npos) << protocolo[1].str() << "\n" << texto;
 }
 
+// "Data Saída = Data Emissão" unchecked: the exit time offered is the one
+// the screen opened at. Left so while the clock moved on, it lies before
+// the emission: nothing is sent, told naming the field, which gets the
+// focus. A time the emission passed while the confirmation was open is
+// refused after it, nothing sent either; one after the emission goes.
+TEST_F(VendaPelaJanelaPrincipal, SaidaAnteriorAEmissaoNaoEhEnviada) {
+  // São Paulo's time, which the computer's clock shows in its own zone.
+  auto agora = std::make_shared<TDateTime>(EncodeDateTime(2024, 3, 10, 11, 58, 0, 0));
+  const int ajuste = 180 - MinutosAteUTC(FusoHorarioSistema());
+  DefinirRelogio([agora, ajuste] { return IncMinute(*agora, ajuste); });
+  TFVendaProduto& t = AbrirVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  QApplication::setActiveWindow(menu_.get());
+  t.PageControl2->setCurrentWidget(t.TabSheet1);
+  t.PageControl1->setCurrentWidget(t.TabSheet8);
+  t.CheckBox1->click();
+  ASSERT_FALSE(t.CheckBox1->isChecked());
+  EXPECT_EQ(t.Edit73->text(), "11:58");
+  *agora = EncodeDateTime(2024, 3, 10, 12, 0, 0, 0);
+  auto digitarHora = [&t](const char* hora) {
+    t.Edit73->setFocus();
+    t.Edit73->selectAll();
+    QTest::keyClicks(t.Edit73, hora);
+    t.edNaturezaOpera->setFocus();
+  };
+  auto nadaEnviado = [&](const QStringList& perguntas) {
+    EXPECT_EQ(Perguntas().size(), perguntas.size()) << Perguntas().join('|').toStdString();
+    for (int i = 0; i < std::min(Perguntas().size(), perguntas.size()); ++i)
+      EXPECT_TRUE(Perguntas()[i].startsWith(perguntas[i])) << Perguntas()[i].toStdString();
+    // A number taken for the sale is no note.
+    for (int s : Status()) EXPECT_EQ(s, 0);
+    EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), 0);
+    EXPECT_TRUE(avisos_.isEmpty()) << avisos_.join('\n').toStdString();
+    // The field the focus goes to once the main window is active again (the
+    // wait window, shown meanwhile, may still hold it offscreen).
+    EXPECT_EQ(t.window()->focusWidget(), t.Edit73);
+    EXPECT_TRUE(t.BitBtn2->isEnabled());
+  };
+
+  // Left as offered.
+  roteiro_->pedidos.clear();
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Ok)};
+  t.PageControl2->setCurrentWidget(t.TabSheet2);
+  t.BitBtn2->click();
+  QCoreApplication::processEvents();
+  nadaEnviado({QString::fromUtf8("Data/Hora saída anterior à data e hora de emissão da nota (10/03/2024 11:58; "
+                                 "emissão 10/03/2024 12:00:00)")});
+  EXPECT_EQ(t.PageControl2->currentWidget(), t.TabSheet1);
+
+  // 12:01, while the confirmation stays open two minutes.
+  digitarHora("12:01");
+  roteiro_->pedidos.clear();
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim), RespostaJanela(TResultadoModal::Ok)};
+  roteiro_->aoPerguntar = [agora](const TPedidoMensagem& p) {
+    if (p.texto == QString::fromUtf8("CONFIRMA EMISSÃO")) *agora = IncMinute(*agora, 2);
+  };
+  t.BitBtn2->click();
+  QCoreApplication::processEvents();
+  roteiro_->aoPerguntar = nullptr;
+  nadaEnviado({QString::fromUtf8("CONFIRMA EMISSÃO"),
+               QString::fromUtf8("Data/Hora saída anterior à data e hora de emissão da nota (10/03/2024 12:01; "
+                                 "emissão 10/03/2024 12:02:00)")});
+
+  // After the emission: on the note as typed.
+  digitarHora("12:03");
+  const std::string xml = EmitirAutorizada(t);
+  ASSERT_FALSE(xml.empty());
+  EXPECT_NE(xml.find("<dhEmi>2024-03-10T12:02:00-03:00</dhEmi>"), std::string::npos) << xml.substr(0, 900);
+  EXPECT_NE(xml.find("<dhSaiEnt>2024-03-10T12:03:00-03:00</dhSaiEnt>"), std::string::npos) << xml.substr(0, 900);
+}
+
 // What "Dados da NF-e" holds reaches the note as the screen shows it. With
 // "Data Saída = Data Emissão" unchecked, the exit date is picked on its
 // calendar and the time the screen writes with it is left as written: the

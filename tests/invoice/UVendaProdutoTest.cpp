@@ -1204,10 +1204,10 @@ TEST_F(VendaProdutoTela, DocumentoDoClienteComDigitosErradosNaoEGravado) {
 }
 
 // The payment picked with the keys, its real dialog answered through its
-// own fields and buttons (also under Xvfb): the card dialog's refusals keep
-// it open and its close image leaves no card; the description dialog
-// refuses an empty text, keeps the one typed (in capitals), and its
-// "Cancela" leaves none.
+// own fields and buttons (also under Xvfb): the card dialog opens on its
+// first field, its refusals keep it open and its close image leaves no
+// card; the description dialog refuses an empty text, keeps the one typed
+// (in capitals), and its "Cancela" leaves none.
 TEST_F(VendaProdutoTela, CartaoFechadoSemConfirmarEPagamento99) {
   modal_ = [](QDialog& dlg) { dlg.exec(); };
   QApplication::setActiveWindow(tela_);
@@ -1219,6 +1219,8 @@ TEST_F(VendaProdutoTela, CartaoFechadoSemConfirmarEPagamento99) {
   };
   {
     teste::RespostaAJanela resposta(teste::RespostaAJanela::De<TfrmDadosCartao>([&](TfrmDadosCartao& c) {
+      // It opens on its first field, not on its close button.
+      EXPECT_EQ(QApplication::focusWidget(), c.cbIntegracaoCartao);
       digitar(c.edtCnpjInstituicao, "11.444.777/0001-61");
       roteiro_->respostas.push_back(kOk);
       QTest::mouseClick(c.SpeedButton1, Qt::LeftButton);
