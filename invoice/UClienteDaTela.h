@@ -42,6 +42,7 @@ void Esvaziar(Tela& t, std::initializer_list<QLineEdit*> campos) {
   t.ClienteAtual = 0;
   t.NomeClienteAtual.clear();
   t.DocumentoClienteAtual.clear();
+  t.DocumentoDito.clear();
 }
 
 // The name field left by Tab or a click (not for the search, "Emitir" or
@@ -57,11 +58,26 @@ void SaidaDoNome(Tela& t, const QEvent* evento) {
   if (NomeSobreCliente(t) && !TOperacaoNFe::EmAndamento() && !t.Panel19->isVisible()) t.BitBtn1Click();
 }
 
-// The customer list closed without a choice: a name searched over the
-// placed customer goes back to the customer's, said with `mostrar`.
+// The customer list closed without a choice: none is placed, said with
+// `mostrar`. A name searched, or a document typed, over the placed customer
+// goes back to the customer's; a document typed alone stays as typed (told:
+// leaving its field unchanged does not say it again).
 template <typename Tela, typename Mostrar>
 void ListaFechada(Tela& t, Mostrar mostrar) {
   t.Panel19->hide();
+  if (!t.DocumentoDaLista.isEmpty()) {
+    const QString documento = t.DocumentoDaLista;
+    t.DocumentoDaLista.clear();
+    if (t.ClienteAtual != 0 && !t.ClienteEmEdicao) {
+      t.Edit14->setText(t.NomeClienteAtual);
+      t.Edit15->setText(t.DocumentoClienteAtual);
+      mostrar(QStringLiteral("Nenhum cliente escolhido.\r") + Continua(t));
+    } else {
+      t.DocumentoDito = documento;
+      mostrar(QStringLiteral("Nenhum cliente escolhido: nenhum cliente está no destinatário."));
+    }
+    return;
+  }
   if (t.ClienteAtual != 0 && !t.ClienteEmEdicao && t.Edit14->text() != t.NomeClienteAtual &&
       t.Edit15->text() == t.DocumentoClienteAtual) {
     t.Edit14->setText(t.NomeClienteAtual);
@@ -85,7 +101,7 @@ bool ConferirDaNota(Tela& t, Mostrar mostrar, const QString& semCliente, bool va
   };
   if (t.ClienteEmEdicao)
     return parar(QStringLiteral("ANTES DE EMITIR, GRAVE OU CANCELE A ALTERAÇÃO DO CLIENTE"), t.BtGrava);
-  if (!t.ConferirDocumentoCliente()) return false;
+  if (!t.ConferirDocumentoCliente(true)) return false;
   const bool nomeVazio = t.Edit14->text().trimmed().isEmpty();
   if (t.ClienteAtual == 0) {
     if (vazioSegue && nomeVazio && t.Edit15->text().trimmed().isEmpty()) return true;
@@ -117,6 +133,23 @@ inline void ListarClientes(QTableWidget* grade, TConsulta& q) {
     grade->item(i, 0)->setData(Qt::UserRole, q.Campo("Codigo"));
   }
   q.Primeiro();
+}
+
+// What a CNPJ/CPF found among the registered customers: none, its one
+// customer (placed whole), or several (listed for the pick, none placed).
+enum class TPorDocumento : int { Nenhum, Colocado, Lista };
+
+// The customers of one CNPJ/CPF (the customer query holds them, more than
+// one, as "Importa XML" registers a supplier under each of its names):
+// listed as a name search lists them, for the person to pick the note's.
+template <typename Tela>
+void ListarDoDocumento(Tela& t, TConsulta& q, const QString& documento) {
+  ListarClientes(t.DBGrid3, q);
+  t.DBGrid3->resizeColumnsToContents();
+  t.DBGrid3->setCurrentCell(0, 0);
+  t.DocumentoDaLista = documento;
+  t.Panel19->show();
+  t.DBGrid3->setFocus();
 }
 
 // The customer picked in the list, read into the customer query by its

@@ -784,6 +784,8 @@ void TFVendaAtivo::CopiarCliente() {
   tpcontribuinteClick();
   NomeClienteAtual = Edit14->text();
   DocumentoClienteAtual = Edit15->text();
+  DocumentoDito.clear();
+  DocumentoDaLista.clear();
   CamposDoCliente.clear();
   for (QLineEdit* e : {Edit16, Edit17, Edit18, Edit19, Edit20, Edit24, Edit23, Edit21, MaskEdit3})
     CamposDoCliente.emplace_back(e, e->text());
@@ -809,6 +811,7 @@ void TFVendaAtivo::BitBtn1Click() {
                  (nomeSobreCliente ? QStringLiteral("\r") + cliente_tela::Continua(*this) : QString()));
       return;
     }
+    DocumentoDaLista.clear();
     cliente_tela::ListarClientes(DBGrid3, q);
     DBGrid3->setCurrentCell(0, 0);
     Panel19->show();
@@ -821,7 +824,8 @@ void TFVendaAtivo::BitBtn1Click() {
   const bool sobreCliente = !Edit14->text().isEmpty();
   const bool outroDocumento = !ClienteEmEdicao && Edit15->text() != DocumentoClienteAtual;
   if (Edit15->text().isEmpty() || (sobreCliente && !outroDocumento)) return;
-  if (!ColocarClientePorDocumento(Edit15->text())) {
+  if (ColocarClientePorDocumento(Edit15->text()) == cliente_tela::TPorDocumento::Nenhum) {
+    if (ClienteAtual == 0) DocumentoDito = Edit15->text().trimmed();
     InformacaoAtivo(QStringLiteral("CLIENTE NÃO LOCALIZADO"));
     // Typed over the customer on the note: the note keeps that customer.
     if (sobreCliente && ClienteAtual != 0) {
@@ -831,15 +835,22 @@ void TFVendaAtivo::BitBtn1Click() {
   }
 }
 
-bool TFVendaAtivo::ColocarClientePorDocumento(const QString& documento) {
+cliente_tela::TPorDocumento TFVendaAtivo::ColocarClientePorDocumento(const QString& documento) {
   TConsulta& q = Dados().QClientes;
   q.SetSQL(QStringLiteral("Select * from Clientes with (noLock) where Cnpj=:P0"));
   q.SetParametro(0, documento);
   q.Abrir();
-  if (q.Vazia()) return false;
+  if (q.Vazia()) return cliente_tela::TPorDocumento::Nenhum;
+  // Several customers under one document: the person picks the note's.
+  if (q.Quantidade() > 1) {
+    cliente_tela::ListarDoDocumento(*this, q, documento);
+    return cliente_tela::TPorDocumento::Lista;
+  }
+  // A list of another document's customers has no pick to wait for.
+  if (!DocumentoDaLista.isEmpty()) Panel19->hide();
   q.Primeiro();
   ColocarLinhaDoCliente();
-  return true;
+  return cliente_tela::TPorDocumento::Colocado;
 }
 
 void TFVendaAtivo::ColocarLinhaDoCliente() {
@@ -851,7 +862,7 @@ void TFVendaAtivo::ColocarLinhaDoCliente() {
   CopiarCliente();
 }
 
-bool TFVendaAtivo::ConferirDocumentoCliente() {
+bool TFVendaAtivo::ConferirDocumentoCliente(bool naEmissao) {
   if (FConferindoDocumento || ClienteEmEdicao || TOperacaoNFe::EmAndamento() ||
       Edit15->text() == DocumentoClienteAtual)
     return true;
@@ -871,8 +882,28 @@ bool TFVendaAtivo::ConferirDocumentoCliente() {
     EsvaziarDestinatario();
     return true;
   }
-  if (ColocarClientePorDocumento(documento)) return true;
+  // Its answer already told and the field left unchanged: told once
+  // ("Emite" still refuses it aloud).
+  if (!naEmissao && sozinho && documento == DocumentoDito) return false;
+  switch (ColocarClientePorDocumento(documento)) {
+    case cliente_tela::TPorDocumento::Colocado:
+      return true;
+    case cliente_tela::TPorDocumento::Lista:
+      if (naEmissao) {
+        // Pressed from another page: the list is shown, and picked from.
+        PageControl2->setCurrentWidget(TabSheet4);
+        DBGrid3->setFocus();
+        InformacaoAtivo(QStringLiteral("O CNPJ/CPF %1 é de %2 clientes cadastrados: escolha na lista o cliente da "
+                                       "nota.\rNada foi enviado.")
+                            .arg(documento)
+                            .arg(DBGrid3->rowCount()));
+      }
+      return false;
+    case cliente_tela::TPorDocumento::Nenhum:
+      break;
+  }
   if (sozinho) {
+    DocumentoDito = documento;
     // Kept as typed, to be corrected; the note has no recipient.
     InformacaoAtivo(QStringLiteral("CLIENTE NÃO LOCALIZADO\rO CNPJ/CPF %1 não é de um cliente cadastrado: nenhum "
                                    "cliente está no destinatário.")

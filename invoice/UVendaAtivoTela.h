@@ -32,6 +32,9 @@ namespace vizu {
 
 class FiltroTeclado;
 class TFVendaAtivo;
+namespace cliente_tela {
+enum class TPorDocumento;
+}
 
 // What the screen needs from the main window; every member may be left
 // empty where a caller does not need it.
@@ -156,15 +159,22 @@ class TFVendaAtivo : public QWidget {
   // (typed alone, with no customer placed, or over one), however the field
   // is left (Enter, Tab, a click, "Emite"): the registered customer of that
   // document is placed whole, or the document is refused and the placed
-  // customer's (if any) shown again. False: refused.
-  bool ConferirDocumentoCliente();
+  // customer's (if any) shown again. A document of several customers lists
+  // them for the pick, none placed (`naEmissao`: "Emite" asked, which is
+  // told that nothing was sent). False: refused, or a pick pending.
+  bool ConferirDocumentoCliente(bool naEmissao = false);
+  // The document whose answer was told (not registered, or its list closed
+  // without a pick): leaving the field with it unchanged says nothing again.
+  QString DocumentoDito;
+  // The document whose customers the list shows (empty: a name's).
+  QString DocumentoDaLista;
   // No customer on the note: the recipient's fields emptied (a name typed
   // to search by stays).
   void EsvaziarDestinatario();
   bool FConferindoDocumento = false;
-  // The registered customer of that CNPJ/CPF placed on the note whole;
-  // false when there is none.
-  bool ColocarClientePorDocumento(const QString& documento);
+  // The registered customer of that CNPJ/CPF placed on the note whole, or
+  // its customers listed when there are several.
+  cliente_tela::TPorDocumento ColocarClientePorDocumento(const QString& documento);
   // The fixed observation of the CFOP last chosen in either list.
   QString ObsFixa;
   // The CFOP rows each list shows, as read when it was entered: a pick is

@@ -1226,6 +1226,8 @@ void TFVendaProduto::PreencherDestinatario(bool codigoMunNuloZero) {
   tpcontribuinteClick();
   NomeClienteAtual = Edit14->text();
   DocumentoClienteAtual = Edit15->text();
+  DocumentoDito.clear();
+  DocumentoDaLista.clear();
 }
 
 void TFVendaProduto::BitBtn1Click() {
@@ -1241,6 +1243,7 @@ void TFVendaProduto::BitBtn1Click() {
     q.SetParametro(0, "%" + Edit14->text() + "%");
     q.Abrir();
     if (!q.Vazia()) {
+      DocumentoDaLista.clear();
       cliente_tela::ListarClientes(DBGrid3, q);
       // Names and tax IDs whole.
       DBGrid3->resizeColumnsToContents();
@@ -1270,7 +1273,8 @@ void TFVendaProduto::BitBtn1Click() {
   const bool sobreCliente = !Edit14->text().isEmpty();
   const bool outroDocumento = !ClienteEmEdicao && Edit15->text() != DocumentoClienteAtual;
   if (Edit15->text().isEmpty() || (sobreCliente && !outroDocumento)) return;
-  if (!ColocarClientePorDocumento(Edit15->text())) {
+  if (ColocarClientePorDocumento(Edit15->text()) == cliente_tela::TPorDocumento::Nenhum) {
+    if (ClienteAtual == 0) DocumentoDito = Edit15->text().trimmed();
     AvisoVenda("CLIENTE NÃO LOCALIZADO");
     sbAdicionaCliente->setEnabled(true);
     // Typed over the customer on the note: the note keeps that customer,
@@ -1283,19 +1287,37 @@ void TFVendaProduto::BitBtn1Click() {
   }
 }
 
-bool TFVendaProduto::ColocarClientePorDocumento(const QString& documento) {
+cliente_tela::TPorDocumento TFVendaProduto::ColocarClientePorDocumento(const QString& documento) {
   TConsulta& q = Dados().QClientes;
   q.SetSQL("Select * from Clientes with (noLock) where Cnpj=:P0");
   q.SetParametro(0, documento);
   q.Abrir();
-  if (q.Vazia()) return false;
+  if (q.Vazia()) return cliente_tela::TPorDocumento::Nenhum;
+  sbAdicionaCliente->setEnabled(false);
+  // Several customers under one document: the person picks the note's.
+  if (q.Quantidade() > 1) {
+    cliente_tela::ListarDoDocumento(*this, q, documento);
+    return cliente_tela::TPorDocumento::Lista;
+  }
+  // A list of another document's customers has no pick to wait for.
+  if (!DocumentoDaLista.isEmpty()) Panel19->hide();
   q.Primeiro();
   PreencherDestinatario(false);
-  sbAdicionaCliente->setEnabled(false);
-  return true;
+  return cliente_tela::TPorDocumento::Colocado;
 }
 
-bool TFVendaProduto::ConferirDocumentoCliente() {
+void TFVendaProduto::RecolocarClienteSalvo() {
+  TConsulta& q = Dados().QClientes;
+  q.SetSQL("Select * from Clientes with (noLock) where Codigo=:P0");
+  q.SetParametro(0, ClienteAtual);
+  q.Abrir();
+  q.Primeiro();
+  if (q.Vazia()) return;
+  PreencherDestinatario(false);
+  sbAdicionaCliente->setEnabled(false);
+}
+
+bool TFVendaProduto::ConferirDocumentoCliente(bool naEmissao) {
   if (FConferindoDocumento || FAmbiente.dados == nullptr || ClienteEmEdicao || TOperacaoNFe::EmAndamento() ||
       Edit15->text() == DocumentoClienteAtual)
     return true;
@@ -1315,9 +1337,29 @@ bool TFVendaProduto::ConferirDocumentoCliente() {
     EsvaziarDestinatario();
     return true;
   }
-  if (ColocarClientePorDocumento(documento)) return true;
+  // Its answer already told and the field left unchanged: told once
+  // ("Emitir" still refuses it aloud).
+  if (!naEmissao && sozinho && documento == DocumentoDito) return false;
+  switch (ColocarClientePorDocumento(documento)) {
+    case cliente_tela::TPorDocumento::Colocado:
+      return true;
+    case cliente_tela::TPorDocumento::Lista:
+      if (naEmissao) {
+        // Pressed from another page: the list is shown, and picked from.
+        PageControl2->setCurrentWidget(TabSheet4);
+        DBGrid3->setFocus();
+        AvisoVenda(QStringLiteral("O CNPJ/CPF %1 é de %2 clientes cadastrados: escolha na lista o cliente da nota.\r"
+                                  "Nada foi enviado.")
+                       .arg(documento)
+                       .arg(DBGrid3->rowCount()));
+      }
+      return false;
+    case cliente_tela::TPorDocumento::Nenhum:
+      break;
+  }
   sbAdicionaCliente->setEnabled(true);
   if (sozinho) {
+    DocumentoDito = documento;
     // Kept as typed, for the quick registration; the note has no recipient.
     AvisoVenda(QStringLiteral("CLIENTE NÃO LOCALIZADO\rO CNPJ/CPF %1 não é de um cliente cadastrado: nenhum cliente "
                               "está no destinatário.\rPara cadastrá-lo, use o \"+\".")
@@ -1442,9 +1484,9 @@ void TFVendaProduto::BtGravaClick() {
   d.QProcessa.Executar();
   ClienteEmEdicao = false;
   InformacaoVenda("REGISTRO GRAVADO COM SUCESSO");
-  Edit14->clear();
-  BitBtn1Click();
-  BitBtn1Click();
+  // The fields come again from the row as saved: read by its Codigo, since
+  // its CNPJ may be on other customers' rows too.
+  RecolocarClienteSalvo();
 }
 
 void TFVendaProduto::SpeedButton3Click() {

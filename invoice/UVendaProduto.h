@@ -39,6 +39,9 @@ class TDados;
 class TVIZuNFe;
 class TFVendaProduto;
 class FiltroTeclado;
+namespace cliente_tela {
+enum class TPorDocumento;
+}
 
 // What the screen needs from the rest of the program; every member may be
 // left empty where a test or a caller does not need it.
@@ -232,15 +235,25 @@ class TFVendaProduto : public QWidget {
   // alone, with no customer placed, or over one), however the field is left
   // (Enter, Tab, a click, "Emitir"): the registered customer of that
   // document is placed whole, or the document is refused and the placed
-  // customer's (if any) shown again. False: refused.
-  bool ConferirDocumentoCliente();
+  // customer's (if any) shown again. A document of several customers lists
+  // them for the pick, none placed (`naEmissao`: "Emitir" asked, which is
+  // told that nothing was sent). False: refused, or a pick pending.
+  bool ConferirDocumentoCliente(bool naEmissao = false);
   bool FConferindoDocumento = false;
+  // The document whose answer was told (not registered, or its list closed
+  // without a pick): leaving the field with it unchanged says nothing again.
+  QString DocumentoDito;
+  // The document whose customers the list shows (empty: a name's).
+  QString DocumentoDaLista;
   // No customer on the note: the recipient's fields emptied (a name typed
   // to search by stays).
   void EsvaziarDestinatario();
-  // The registered customer of that CNPJ/CPF placed on the note whole;
-  // false when there is none.
-  bool ColocarClientePorDocumento(const QString& documento);
+  // The registered customer of that CNPJ/CPF placed on the note whole, or
+  // its customers listed when there are several.
+  cliente_tela::TPorDocumento ColocarClientePorDocumento(const QString& documento);
+  // The placed customer read again from its row (by its Codigo: a CNPJ may
+  // be on several rows) after it was saved.
+  void RecolocarClienteSalvo();
   // The product the next "Adiciona" takes (Codigo; 0 none).
   int ProdutoAtual = 0;
 

@@ -1722,6 +1722,184 @@ TEST_F(VendaAtivoTelaE2E, DocumentoDigitadoSozinhoColocaOCliente) {
   }
 }
 
+// One CNPJ on two customers' rows (as "Importa XML" registers a supplier
+// under each of its names), typed alone key by key into the empty
+// "CNPJ / CPF" and left by Tab or by a click on "Emite": the list shows
+// both and none is placed by chance ("Emite" sends nothing and says so).
+// The one picked goes on the note whole; the list closed without a pick
+// places none, says so, and "Emite" still sends nothing.
+TEST_F(VendaAtivoTelaE2E, DocumentoDeDoisClientesAbreALista) {
+  SemearClienteECfop();
+  ExecutarAtivo(banco_.dados(),
+                "insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, CodigoMun) "
+                "values ('FORNECEDOR ALFA LTDA', '33344455000183', '', 'RUA UM', '1', 'CAMBUI', 'CAMPINAS', 'SP', "
+                "'13024000', 3509502)");
+  ExecutarAtivo(banco_.dados(),
+                "insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, CodigoMun) "
+                "values ('ALFA FORNECEDORA', '33344455000183', '555666777888', 'RUA DOIS', '2', 'SE', 'SAO PAULO', "
+                "'SP', '01001000', 3550308)");
+  const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
+  const struct {
+    const char* nome;
+    bool emite;    // else Tab
+    bool escolhe;  // else the list is closed ("Fecha")
+  } casos[] = {{"Tab, escolhido", false, true},
+               {"clique no Emite, escolhido", true, true},
+               {"Tab, lista fechada", false, false},
+               {"clique no Emite, lista fechada", true, false}};
+  const QString varios = QString::fromUtf8("O CNPJ/CPF 33344455000183 é de 2 clientes cadastrados");
+  teste::RoteiroInstalado roteiro;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ReabrirTela();
+    tela_->Dbl1Enter();
+    tela_->Dbl1Click(0);
+    roteiro->respostas = {sim};
+    Item("TORNO", "1", "20,00");
+    tela_->Edit33->setText("1");
+    QApplication::setActiveWindow(tela_);
+    tela_->PageControl2->setCurrentWidget(tela_->TabSheet4);
+    tela_->Edit15->setFocus();
+    QTest::keyClicks(tela_->Edit15, "33344455000183");
+    roteiro->pedidos.clear();
+    const auto envios = Pedidos(autoridade::TServico::Autorizacao).size();
+    const auto linhas = Linhas().size();
+    if (c.emite) roteiro->respostas = {ok};
+    else roteiro->respostas.clear();
+    if (c.emite) QTest::mouseClick(tela_->BitBtn2, Qt::LeftButton);
+    else QTest::keyClick(tela_->Edit15, Qt::Key_Tab);
+    // The list of both, nothing placed, nothing sent.
+    if (c.emite) {
+      ASSERT_EQ(roteiro->pedidos.size(), 1u);
+      EXPECT_TRUE(roteiro->pedidos[0].mensagem.texto.startsWith(varios))
+          << roteiro->pedidos[0].mensagem.texto.toStdString();
+    } else {
+      EXPECT_TRUE(roteiro->pedidos.empty()) << roteiro->pedidos[0].mensagem.texto.toStdString();
+    }
+    EXPECT_EQ(tela_->PageControl2->currentWidget(), tela_->TabSheet4);
+    ASSERT_TRUE(tela_->Panel19->isVisible());
+    EXPECT_TRUE(tela_->DBGrid3->hasFocus());
+    ASSERT_EQ(tela_->DBGrid3->rowCount(), 2);
+    QStringList nomes{tela_->DBGrid3->item(0, 0)->text(), tela_->DBGrid3->item(1, 0)->text()};
+    nomes.sort();
+    EXPECT_EQ(nomes, (QStringList{"ALFA FORNECEDORA", "FORNECEDOR ALFA LTDA"}));
+    EXPECT_EQ(tela_->Edit14->text(), "");
+    EXPECT_EQ(tela_->Edit17->text(), "");
+    EXPECT_EQ(tela_->ClienteAtual, 0);
+    EXPECT_EQ(Linhas().size(), linhas);
+    EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao).size(), envios);
+
+    roteiro->pedidos.clear();
+    if (!c.escolhe) {
+      roteiro->respostas = {ok};
+      QTest::mouseClick(tela_->BitBtn11, Qt::LeftButton);
+      ASSERT_EQ(roteiro->pedidos.size(), 1u);
+      EXPECT_EQ(roteiro->pedidos[0].mensagem.texto,
+                QString::fromUtf8("Nenhum cliente escolhido: nenhum cliente está no destinatário."));
+      EXPECT_FALSE(tela_->Panel19->isVisible());
+      EXPECT_EQ(tela_->Edit14->text(), "");
+      EXPECT_EQ(tela_->Edit15->text(), "33344455000183");
+      EXPECT_EQ(tela_->ClienteAtual, 0);
+      // "Emite" again: the list again, told, nothing sent.
+      roteiro->pedidos.clear();
+      roteiro->respostas = {ok};
+      QTest::mouseClick(tela_->BitBtn2, Qt::LeftButton);
+      ASSERT_EQ(roteiro->pedidos.size(), 1u);
+      EXPECT_TRUE(roteiro->pedidos[0].mensagem.texto.startsWith(varios))
+          << roteiro->pedidos[0].mensagem.texto.toStdString();
+      EXPECT_TRUE(tela_->Panel19->isVisible());
+      EXPECT_EQ(tela_->Edit14->text(), "");
+      EXPECT_EQ(Linhas().size(), linhas);
+      EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao).size(), envios);
+      continue;
+    }
+    // The second customer picked by the keyboard: placed whole.
+    int linha = 0;
+    while (tela_->DBGrid3->item(linha, 0)->text() != "ALFA FORNECEDORA") ++linha;
+    tela_->DBGrid3->setCurrentCell(linha, 0);
+    QTest::keyClick(tela_->DBGrid3, Qt::Key_Return);
+    EXPECT_TRUE(roteiro->pedidos.empty()) << roteiro->pedidos[0].mensagem.texto.toStdString();
+    EXPECT_FALSE(tela_->Panel19->isVisible());
+    EXPECT_EQ(tela_->Edit14->text(), "ALFA FORNECEDORA");
+    EXPECT_EQ(tela_->Edit17->text(), "RUA DOIS");
+    EXPECT_EQ(tela_->Edit16->text(), "555666777888");
+    EXPECT_EQ(tela_->Edit36->text(), "3550308");
+    const std::string xml = EmitidaPelaTela(*roteiro);
+    ASSERT_FALSE(xml.empty());
+    EXPECT_EQ(ClienteDaLinha(Linhas().back().second), (QStringList{"ALFA FORNECEDORA", "33344455000183"}));
+    const std::string dest = Destinatario(Linhas().back().second);
+    EXPECT_EQ(TagAtivo(dest, "CNPJ"), "33344455000183") << dest;
+    EXPECT_EQ(TagAtivo(dest, "xLgr"), "RUA DOIS") << dest;
+    EXPECT_EQ(TagAtivo(dest, "cMun"), "3550308") << dest;
+    EXPECT_EQ(TagAtivo(dest, "IE"), "555666777888") << dest;
+    for (const char* outro : {"RUA UM", "CAMPINAS", "FORNECEDOR ALFA LTDA"})
+      EXPECT_EQ(dest.find(outro), std::string::npos) << outro << "\n" << dest;
+  }
+}
+
+// "CLIENTE NÃO LOCALIZADO" is told once for one value: after "Emite" told
+// it (or Tab did), the field entered and left unchanged says nothing; a
+// changed value is checked again; "Emite" still refuses it aloud, and a
+// registered one typed over it is placed.
+TEST_F(VendaAtivoTelaE2E, ClienteNaoLocalizadoDitoUmaVezPorValor) {
+  SemearClienteECfop();
+  teste::RoteiroInstalado roteiro;
+  ReabrirTela();
+  tela_->Dbl1Enter();
+  tela_->Dbl1Click(0);
+  roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim)};
+  Item("TORNO", "1", "20,00");
+  tela_->Edit33->setText("1");
+  QApplication::setActiveWindow(tela_);
+  tela_->PageControl2->setCurrentWidget(tela_->TabSheet4);
+  const auto envios = Pedidos(autoridade::TServico::Autorizacao).size();
+  const auto linhas = Linhas().size();
+  const QString naoLocalizado = QString::fromUtf8("CLIENTE NÃO LOCALIZADO");
+  // Typed afresh (all selected, key by key), or only entered; then left.
+  auto sair = [&](const char* documento, bool emite) {
+    roteiro->pedidos.clear();
+    roteiro->respostas = {QVariant::fromValue(TResultadoModal::Ok)};
+    QTest::mouseClick(tela_->Edit15, Qt::LeftButton);
+    if (*documento != 0) {
+      tela_->Edit15->selectAll();
+      QTest::keyClicks(tela_->Edit15, documento);
+    }
+    if (emite) QTest::mouseClick(tela_->BitBtn2, Qt::LeftButton);
+    else QTest::keyClick(tela_->Edit15, Qt::Key_Tab);
+    QStringList ditas;
+    for (const auto& p : roteiro->pedidos) ditas << p.mensagem.texto;
+    return ditas;
+  };
+  const struct {
+    const char* passo;
+    const char* documento;  // "": entered and left unchanged
+    bool emite;
+    int ditos;  // "CLIENTE NÃO LOCALIZADO" told
+  } passos[] = {{"digitado, Emite", "12345678000195", true, 1},
+                {"entrado e deixado igual", "", false, 0},
+                {"de novo igual", "", false, 0},
+                {"trocado, Tab", "11222333000181", false, 1},
+                {"igual depois do Tab", "", false, 0},
+                {"Emite de novo", "", true, 1},
+                {"igual depois do Emite", "", false, 0}};
+  for (const auto& p : passos) {
+    SCOPED_TRACE(p.passo);
+    const QStringList ditas = sair(p.documento, p.emite);
+    EXPECT_EQ(ditas.size(), p.ditos) << ditas.join('|').toStdString();
+    EXPECT_EQ(ditas.filter(naoLocalizado).size(), p.ditos) << ditas.join('|').toStdString();
+    EXPECT_EQ(tela_->Edit14->text(), "");
+    EXPECT_EQ(tela_->ClienteAtual, 0);
+    EXPECT_EQ(Linhas().size(), linhas);
+    EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao).size(), envios);
+  }
+  EXPECT_EQ(tela_->Edit15->text(), "11222333000181");
+  // A registered one typed over it: placed, nothing told.
+  const QStringList ditas = sair("11444777000161", false);
+  EXPECT_TRUE(ditas.isEmpty()) << ditas.join('|').toStdString();
+  EXPECT_EQ(tela_->Edit14->text(), "CLIENTE TESTE LTDA");
+  EXPECT_EQ(tela_->Edit17->text(), "AVENIDA PAULISTA");
+}
+
 // The data module's customer query is shared: another screen's search
 // moves it to another customer, and a search here that finds nobody
 // empties it. The note still goes to the customer placed on this screen,

@@ -2704,6 +2704,184 @@ TEST_F(VendaPelaJanelaPrincipal, DocumentoDigitadoSozinhoColocaOCliente) {
   }
 }
 
+// One CNPJ on two customers' rows (as "Importa XML" registers a supplier
+// under each of its names), typed alone key by key into the empty
+// "CNPJ / CPF" and left by Tab, by Enter or by a click on "Emitir": the list
+// shows both and none is placed by chance ("Emitir" sends nothing and says
+// so). The one picked goes on the note whole; the list closed without a
+// pick places none, says so, and "Emitir" still sends nothing.
+TEST_F(VendaPelaJanelaPrincipal, DocumentoDeDoisClientesAbreALista) {
+  Exec("insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, CodigoMun) values "
+       "('FORNECEDOR ALFA LTDA', '33344455000183', '', 'RUA UM', '1', 'CAMBUI', 'CAMPINAS', 'SP', '13024000', "
+       "'3509502')");
+  Exec("insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, CodigoMun) values "
+       "('ALFA FORNECEDORA', '33344455000183', '555666777888', 'RUA DOIS', '2', 'SE', 'SAO PAULO', 'SP', "
+       "'01001000', '3550308')");
+  const struct {
+    const char* nome;
+    Qt::Key tecla;  // Qt::Key_unknown: a click on "Emitir"
+    bool escolhe;   // else the list is closed ("Fecha")
+  } casos[] = {{"Tab, escolhido", Qt::Key_Tab, true},
+               {"Enter, escolhido", Qt::Key_Return, true},
+               {"clique no Emitir, escolhido", Qt::Key_unknown, true},
+               {"Tab, lista fechada", Qt::Key_Tab, false},
+               {"clique no Emitir, lista fechada", Qt::Key_unknown, false}};
+  menu_->VIZuNFe().Dormir = [](std::chrono::milliseconds) {};
+  Entrar();
+  const QString varios = QString::fromUtf8("O CNPJ/CPF 33344455000183 é de 2 clientes cadastrados");
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("delete from VendaNfe");
+    TFVendaProduto& t = NovaVenda();
+    ASSERT_NO_FATAL_FAILURE(teste::EscolherCfopDeVenda(t));
+    ASSERT_NO_FATAL_FAILURE(DigitarItem(t, "PRODUTO TESTE", "4", "10,00"));
+    t.Edit33->setText("1");
+    QApplication::setActiveWindow(menu_.get());
+    t.PageControl2->setCurrentWidget(t.TabSheet4);
+    t.Edit15->setFocus();
+    QTest::keyClicks(t.Edit15, "33344455000183");
+    roteiro_->pedidos.clear();
+    avisos_.clear();
+    const int envios = Pedidos(autoridade::TServico::Autorizacao);
+    const bool emitir = c.tecla == Qt::Key_unknown;
+    if (emitir) roteiro_->respostas = {RespostaJanela(TResultadoModal::Ok)};
+    else roteiro_->respostas.clear();
+    if (emitir) {
+      t.PageControl2->setCurrentWidget(t.TabSheet2);  // "Emitir" pressed from another page
+      QTest::mouseClick(t.BitBtn2, Qt::LeftButton);
+    } else {
+      QTest::keyClick(t.Edit15, c.tecla);
+    }
+    QCoreApplication::processEvents();
+    // The list of both, nothing placed, nothing sent.
+    if (emitir) {
+      ASSERT_EQ(Perguntas().size(), 1) << Perguntas().join('|').toStdString();
+      EXPECT_TRUE(Perguntas()[0].startsWith(varios)) << Perguntas()[0].toStdString();
+      EXPECT_EQ(t.PageControl2->currentWidget(), t.TabSheet4);
+    } else {
+      EXPECT_TRUE(Perguntas().isEmpty()) << Perguntas().join('|').toStdString();
+    }
+    ASSERT_TRUE(t.Panel19->isVisible());
+    EXPECT_TRUE(t.DBGrid3->hasFocus());
+    ASSERT_EQ(t.DBGrid3->rowCount(), 2);
+    QStringList nomes;
+    for (int i = 0; i < 2; ++i) nomes << t.DBGrid3->item(i, 0)->text();
+    nomes.sort();
+    EXPECT_EQ(nomes, (QStringList{"ALFA FORNECEDORA", "FORNECEDOR ALFA LTDA"}));
+    EXPECT_EQ(t.Edit14->text(), "");
+    EXPECT_EQ(t.Edit17->text(), "");
+    EXPECT_EQ(t.Edit36->text(), "");
+    EXPECT_EQ(t.ClienteAtual, 0);
+    EXPECT_TRUE(Status().empty());
+    EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), envios);
+
+    roteiro_->pedidos.clear();
+    if (!c.escolhe) {
+      roteiro_->respostas = {RespostaJanela(TResultadoModal::Ok)};
+      QTest::mouseClick(t.BitBtn11, Qt::LeftButton);
+      EXPECT_EQ(Perguntas(),
+                QStringList{QString::fromUtf8("Nenhum cliente escolhido: nenhum cliente está no destinatário.")});
+      EXPECT_FALSE(t.Panel19->isVisible());
+      EXPECT_EQ(t.Edit14->text(), "");
+      EXPECT_EQ(t.Edit15->text(), "33344455000183");
+      EXPECT_EQ(t.ClienteAtual, 0);
+      // "Emitir" again: the list again, told, nothing sent.
+      roteiro_->pedidos.clear();
+      roteiro_->respostas = {RespostaJanela(TResultadoModal::Ok)};
+      QTest::mouseClick(t.BitBtn2, Qt::LeftButton);
+      QCoreApplication::processEvents();
+      ASSERT_EQ(Perguntas().size(), 1) << Perguntas().join('|').toStdString();
+      EXPECT_TRUE(Perguntas()[0].startsWith(varios)) << Perguntas()[0].toStdString();
+      EXPECT_TRUE(t.Panel19->isVisible());
+      EXPECT_EQ(t.Edit14->text(), "");
+      EXPECT_TRUE(Status().empty());
+      EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), envios);
+      continue;
+    }
+    // The second customer picked by the keyboard: placed whole.
+    int linha = 0;
+    while (t.DBGrid3->item(linha, 0)->text() != "ALFA FORNECEDORA") ++linha;
+    t.DBGrid3->setCurrentCell(linha, 0);
+    QTest::keyClick(t.DBGrid3, Qt::Key_Return);
+    EXPECT_TRUE(Perguntas().isEmpty()) << Perguntas().join('|').toStdString();
+    EXPECT_FALSE(t.Panel19->isVisible());
+    EXPECT_EQ(t.Edit14->text(), "ALFA FORNECEDORA");
+    EXPECT_EQ(t.Edit15->text(), "33344455000183");
+    EXPECT_EQ(t.Edit17->text(), "RUA DOIS");
+    EXPECT_EQ(t.Edit16->text(), "555666777888");
+    EXPECT_EQ(t.Edit24->text(), "SAO PAULO");
+    EXPECT_EQ(t.Edit36->text(), "3550308");
+    EXPECT_EQ(t.Edit52->text(), "1");
+    const std::string xml = EmitirAutorizada(t);
+    ASSERT_FALSE(xml.empty());
+    EXPECT_EQ(Linha("Cliente"), "ALFA FORNECEDORA");
+    const std::string dest = xml.substr(xml.find("<dest>"), xml.find("</dest>") - xml.find("<dest>"));
+    for (const char* parte : {"<CNPJ>33344455000183</CNPJ>",
+                              "<xLgr>RUA DOIS</xLgr>", "<cMun>3550308</cMun>", "<IE>555666777888</IE>"})
+      EXPECT_NE(dest.find(parte), std::string::npos) << parte << "\n" << dest;
+    for (const char* outro : {"RUA UM", "CAMPINAS", "FORNECEDOR ALFA LTDA"})
+      EXPECT_EQ(dest.find(outro), std::string::npos) << outro << "\n" << dest;
+  }
+}
+
+// "CLIENTE NÃO LOCALIZADO" is told once for one value: after "Emitir" told
+// it (or Tab did), the field entered and left unchanged says nothing; a
+// changed value is checked again; "Emitir" still refuses it aloud, and a
+// registered one typed over it is placed.
+TEST_F(VendaPelaJanelaPrincipal, ClienteNaoLocalizadoDitoUmaVezPorValor) {
+  menu_->VIZuNFe().Dormir = [](std::chrono::milliseconds) {};
+  Entrar();
+  TFVendaProduto& t = NovaVenda();
+  ASSERT_NO_FATAL_FAILURE(teste::EscolherCfopDeVenda(t));
+  ASSERT_NO_FATAL_FAILURE(DigitarItem(t, "PRODUTO TESTE", "4", "10,00"));
+  t.Edit33->setText("1");
+  QApplication::setActiveWindow(menu_.get());
+  t.PageControl2->setCurrentWidget(t.TabSheet4);
+  const int envios = Pedidos(autoridade::TServico::Autorizacao);
+  const QString naoLocalizado = QString::fromUtf8("CLIENTE NÃO LOCALIZADO");
+  // Typed afresh (all selected, key by key), or only entered; then left.
+  auto sair = [&](const char* documento, bool emitir) {
+    roteiro_->pedidos.clear();
+    roteiro_->respostas = {RespostaJanela(TResultadoModal::Ok)};
+    QTest::mouseClick(t.Edit15, Qt::LeftButton);
+    if (*documento != 0) {
+      t.Edit15->selectAll();
+      QTest::keyClicks(t.Edit15, documento);
+    }
+    if (emitir) QTest::mouseClick(t.BitBtn2, Qt::LeftButton);
+    else QTest::keyClick(t.Edit15, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    return Perguntas();
+  };
+  const struct {
+    const char* passo;
+    const char* documento;  // "": entered and left unchanged
+    bool emitir;
+    int ditos;  // "CLIENTE NÃO LOCALIZADO" told
+  } passos[] = {{"digitado, Emitir", "12345678000195", true, 1},
+                {"entrado e deixado igual", "", false, 0},
+                {"de novo igual", "", false, 0},
+                {"trocado, Tab", "11222333000181", false, 1},
+                {"igual depois do Tab", "", false, 0},
+                {"Emitir de novo", "", true, 1},
+                {"igual depois do Emitir", "", false, 0}};
+  for (const auto& p : passos) {
+    SCOPED_TRACE(p.passo);
+    const QStringList ditas = sair(p.documento, p.emitir);
+    EXPECT_EQ(ditas.size(), p.ditos) << ditas.join('|').toStdString();
+    EXPECT_EQ(ditas.filter(naoLocalizado).size(), p.ditos) << ditas.join('|').toStdString();
+    EXPECT_EQ(t.Edit14->text(), "");
+    EXPECT_EQ(t.ClienteAtual, 0);
+    EXPECT_TRUE(Status().empty());
+    EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), envios);
+  }
+  EXPECT_EQ(t.Edit15->text(), "11222333000181");
+  // A registered one typed over it: placed, nothing told.
+  EXPECT_TRUE(sair("11444777000161", false).isEmpty()) << Perguntas().join('|').toStdString();
+  EXPECT_EQ(t.Edit14->text(), "CLIENTE TESTE LTDA");
+  EXPECT_EQ(t.Edit17->text(), "AVENIDA PAULISTA");
+}
+
 // ---- A session of the program that ended before its note's answer ----------------------
 
 // The earlier session is a process of its own: the workstation of the

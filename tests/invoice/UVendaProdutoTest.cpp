@@ -1399,6 +1399,36 @@ TEST_F(VendaProdutoImportacao, XmlDoFornecedorPreencheArvoreEDestinatarioUmaVez)
   EXPECT_EQ(t().PageControl2->currentWidget(), t().TabSheet4);
 }
 
+// The supplier's CNPJ already registered under another name: the import
+// registers it under its own name as well, and the recipient is not the
+// first row found but the list of both, for the person to pick.
+TEST_F(VendaProdutoImportacao, FornecedorDeOutroNomeCadastradoAbreALista) {
+  TDados& d = banco_.dados();
+  TConsulta ins(d, "insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Cidade, Estado, Cep, CodigoMun) "
+                   "values ('EMITENTE FILIAL', '11222333000181', '', 'RUA VELHA', '9', 'CENTRO', 'CAMPINAS', 'SP', "
+                   "'13010000', 3509502)");
+  ins.Executar();
+  t().Edit14->clear();
+  Importar(Escrever("fornecedor.xml", Fornecedor()));
+  EXPECT_EQ(Contar(d, "select count(*) as n from Clientes where cnpj='11222333000181'", {}), 2);
+  ASSERT_FALSE(t().Panel19->isHidden());
+  ASSERT_EQ(t().DBGrid3->rowCount(), 2);
+  QStringList nomes{t().DBGrid3->item(0, 0)->text(), t().DBGrid3->item(1, 0)->text()};
+  nomes.sort();
+  EXPECT_EQ(nomes, (QStringList{"EMITENTE FILIAL", "EMPRESA EMITENTE LTDA"}));
+  EXPECT_EQ(t().Edit14->text(), "");
+  EXPECT_EQ(t().Edit17->text(), "");
+  EXPECT_EQ(t().ClienteAtual, 0);
+  EXPECT_EQ(t().Edit15->text(), "11222333000181");
+  // The imported supplier's row picked: placed whole.
+  t().DBGrid3->setCurrentCell(t().DBGrid3->item(0, 0)->text() == "EMPRESA EMITENTE LTDA" ? 0 : 1, 0);
+  t().acSairExecute();
+  EXPECT_EQ(t().Edit14->text(), "EMPRESA EMITENTE LTDA");
+  EXPECT_NE(t().Edit17->text(), "RUA VELHA");
+  EXPECT_EQ(t().Edit21->text(), "01001000");
+  EXPECT_TRUE(Mensagens().isEmpty()) << Mensagens().join('|').toStdString();
+}
+
 TEST_F(VendaProdutoImportacao, NomeLongoCadastradoUmaVezENotaSemItensZeraTotal) {
   QByteArray xml = Fornecedor();
   // As long as the note's name takes (60).
