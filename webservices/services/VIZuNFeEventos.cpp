@@ -170,12 +170,12 @@ bool TNFeEnvEvento::Executar() {
   return true;
 }
 
-std::string TNFeEnvEvento::NomeDoDocumento(const TInfEvento& e) const {
+std::string TNFeEnvEvento::NomeDoDocumento(const TInfEvento& e, TDateTime data) const {
   TArquivosConfNFe& arquivos = ConfiguracoesNFe().Arquivos();
   std::string autor = SomenteDigitos(e.CNPJ);
   if (autor.empty()) autor = DocumentoEmitenteDaChave(e.chNFe);
   // Dated by the event (its dhEvento, the issuer's state's clock time).
-  return CaminhoComBarra(arquivos.GetPathEvento(e.tpEvento, autor, e.detEvento.IE, e.dhEvento)) +
+  return CaminhoComBarra(arquivos.GetPathEvento(e.tpEvento, autor, e.detEvento.IE, data != 0 ? data : e.dhEvento)) +
          SomenteDigitos(e.id) +
          "-procEventoNFe.xml";
 }
@@ -225,9 +225,7 @@ void TNFeEnvEvento::AcertarDuplicidade(int i) {
     if (ConfiguracoesNFe().Arquivos().Salvar) {
       // Filed by the registered event's own date, where its proof went when
       // its first answer came.
-      TInfEvento registro = e;
-      if (registrado.InfEvento.dhEvento != 0) registro.dhEvento = registrado.InfEvento.dhEvento;
-      nome = NomeDoDocumento(registro);
+      nome = NomeDoDocumento(e, registrado.InfEvento.dhEvento);
       bool salvo = false;
       const std::string antes = ConteudoSalvo(nome);
       TRetEventoNFe anterior;

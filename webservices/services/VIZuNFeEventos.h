@@ -85,7 +85,9 @@ class TNFeEnvEvento : public TNFeWebService {
   std::vector<int> FRespostaDoEvento;
 
   // The event document's full name in its folder.
-  std::string NomeDoDocumento(const TInfEvento& e) const;
+  // The proof's file name, dated by the event (or by `data` when given: the
+  // date of the registration the authority already holds).
+  std::string NomeDoDocumento(const TInfEvento& e, TDateTime data = 0) const;
   // Takes for event i the registration the authority holds (573 above).
   void AcertarDuplicidade(int i);
 };
