@@ -241,6 +241,10 @@ class TFVendaProduto : public QWidget {
   // The registered customer of that CNPJ/CPF placed on the note whole;
   // false when there is none.
   bool ColocarClientePorDocumento(const QString& documento);
+  // The customer's change as "Grava | Alteração" stores it: every text
+  // fits its column, or the first that does not is refused naming its
+  // field (which gets the focus). False: refused.
+  bool ClienteCabe();
   // The product the next "Adiciona" takes (Codigo; 0 none).
   int ProdutoAtual = 0;
 
