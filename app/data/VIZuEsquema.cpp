@@ -23,6 +23,16 @@ TColuna Id(const char* n) { return {n, T::Identidade}; }
 TColuna Int(const char* n) { return {n, T::Inteiro}; }
 TColuna Txt(const char* n, int w) { return {n, T::Texto, w}; }
 TColuna Chr(const char* n, int w) { return {n, T::TextoFixo, w}; }
+// A text column as wide as the note's or the event's field it feeds, made
+// so by version `v` (the width before it was `antes`).
+TColuna Alargada(const char* n, int w, int v, int antes) {
+  return {.nome = n, .tipo = T::Texto, .largura = w, .alargadaEm = v, .larguraAnterior = antes};
+}
+// Version 9: names, streets, numbers, complements, districts, cities and
+// countries take the note's 60 characters, descriptions its 120, the
+// authority's reasons their 255, and a user's name 60.
+constexpr int kV9 = 9;
+TColuna A9(const char* n, int w, int antes) { return Alargada(n, w, kV9, antes); }
 TColuna Dec(const char* n, int p, int s) { return {n, T::Decimal, p, s}; }
 TColuna Dh(const char* n) { return {n, T::DataHora}; }
 TColuna Flt(const char* n) { return {n, T::Real}; }
@@ -30,9 +40,9 @@ TColuna Flt(const char* n) { return {n, T::Real}; }
 std::vector<TTabela> Montar() {
   return {
       {"Emitente",
-       {Id("Codigo"), Txt("Nome", 50), Txt("Cnpj", 14), Txt("IE", 30), Txt("Fantasia", 30), Txt("Endereco", 40),
-        Txt("Numero", 6), Txt("Bairro", 35), Txt("Municipio", 35), Int("CodMunicipio"), Txt("UF", 2),
-        Txt("Cep", 8), Int("CPais"), Txt("Pais", 20),
+       {Id("Codigo"), A9("Nome", 60, 50), Txt("Cnpj", 14), Txt("IE", 30), A9("Fantasia", 60, 30),
+        A9("Endereco", 60, 40), A9("Numero", 60, 6), A9("Bairro", 60, 35), A9("Municipio", 60, 35),
+        Int("CodMunicipio"), Txt("UF", 2), Txt("Cep", 8), Int("CPais"), A9("Pais", 60, 20),
         // area code and number as the note's phone takes them, 6 to 14 digits
         // (a mobile number has 11; ten before version 8)
         {.nome = "Fone", .tipo = T::Texto, .largura = 14, .alargadaEm = 8, .larguraAnterior = 10},
@@ -41,17 +51,18 @@ std::vector<TTabela> Montar() {
         Int("NumeroNFHomolg"), Txt("Obs", 30), Txt("Campo_1", 40), Int("Campo_2"), Txt("FonteInforma", 10),
         Txt("IdCSC", 6), Txt("CSC", 36), Txt("tipoCertificado", 2)}},
       {"Clientes",
-       {Id("Codigo"), Txt("Nome", 50), Txt("Endereco", 30), Txt("Numero", 5), Txt("Bairro", 20), Txt("Cidade", 15),
-        Txt("Estado", 2), Txt("Cep", 10), Txt("Fone", 13), Txt("cnpj", 14), Txt("Complemento", 20), Txt("IE", 30),
+       {Id("Codigo"), A9("Nome", 60, 50), A9("Endereco", 60, 30), A9("Numero", 60, 5), A9("Bairro", 60, 20),
+        A9("Cidade", 60, 15), Txt("Estado", 2), Txt("Cep", 10), A9("Fone", 14, 13), Txt("cnpj", 14),
+        A9("Complemento", 60, 20), Txt("IE", 30),
         Int("CodigoMun"), Txt("email", 120), Txt("ISUF", 30)}},
       {"produtos",
        {Id("Codigo"), Dh("data"), Dec("Preco", 10, 2), Txt("FeitoPor", 20), Txt("Unidade", 2),
         Dec("Desconto", 18, 0), Txt("OrigemP", 1), Txt("NCM", 8), Dec("ICMS_Pauta", 10, 2),
         Dec("PercTribAprox", 10, 2), Txt("Cod_Anp", 9), Txt("UFCombustivel", 2), Txt("CEST", 7),
-        Txt("CodigoBarras", 16), Txt("Descricao", 60), Txt("infAdicProduto", 500), Dec("vPart", 13, 2),
+        Txt("CodigoBarras", 16), A9("Descricao", 120, 60), Txt("infAdicProduto", 500), Dec("vPart", 13, 2),
         Chr("med", 1), Txt("cprodANVISA", 13), Dec("vPMC", 13, 2), Chr("rastro", 1), Txt("nLote", 20),
         Dec("qLote", 8, 3), Dh("dFab"), Dh("dVal"), Txt("UnTrib", 3), Dec("PesoL", 10, 3), Dec("pGLP", 7, 4),
-        Dec("pGNn", 7, 4), Dec("pGNi", 7, 4), Txt("CodInterno", 16)}},
+        Dec("pGNn", 7, 4), Dec("pGNi", 7, 4), A9("CodInterno", 60, 16)}},
       {"tbTipoOperacao", {Id("Codigo"), Txt("Descricao", 40)}},
       {"Tb_TribProduto",
        {Id("Id_TbTribPord"), Int("Id_produto"), Txt("Cfop", 5), Txt("Cst_Icms", 6), Dec("vBCIcms", 7, 2),
@@ -67,13 +78,13 @@ std::vector<TTabela> Montar() {
         Txt("CST_COFINS", 5), Dec("Aliq_PIS", 5, 2), Dec("Aliq_CONFINS", 5, 2), Dec("ICMS_Pauta", 10, 2),
         Dec("Aliq_ICMS", 5, 2), Txt("NCM", 8), Dec("PercTribAprox", 10, 2), Txt("CEST", 7), Txt("CST_IPI", 6),
         Dec("Aliq_IPI", 5, 2), Txt("infAdProd", 500), Txt("cEnqIPI", 3), Txt("CodigoBarras", 14),
-        Txt("CodInterno", 30)}},
+        A9("CodInterno", 60, 30)}},
       {"ConfigNfe",
        {Id("Codigo"), Txt("LocalArqXML", 150), Txt("LocalArqXMLTeste", 150), Txt("Web_UF", 2),
         Txt("LocalRave", 150), Txt("LocalSchema", 150), Txt("Obs", 50)}},
       {"VendaNfe",
        {Id("id"), Int("numNota"), Dh("dtEmissao"), Txt("Tipo", 3), Txt("Cliente", 60), Txt("cpfCNPJ", 14),
-        Int("Status"), Txt("descStatus", 50), Txt("chaveNfe", 44), Dec("Valor", 10, 2), Txt("Usuario", 40),
+        Int("Status"), A9("descStatus", 255, 50), Txt("chaveNfe", 44), Dec("Valor", 10, 2), A9("Usuario", 60, 40),
         Txt("Protocolo", 40), Txt("ambiente", 1), Txt("modelo", 2), Txt("CnpjEmitente", 14),
         Txt("DigestValue", 50), Txt("cfop", 5),
         // The workstation that wrote the row, its machine and the copy of
@@ -108,11 +119,11 @@ std::vector<TTabela> Montar() {
       // they were. One notice per sending workstation and key.
       {"DesfechoParaAvisar",
        {Id("id"), Txt("Estacao", 100), Txt("CnpjEmitente", 14), Txt("ambiente", 1), Int("numNota"),
-        Txt("chaveNfe", 44), Txt("Cliente", 60), Dec("Valor", 10, 2), Int("Status"), Txt("descStatus", 50),
+        Txt("chaveNfe", 44), Txt("Cliente", 60), Dec("Valor", 10, 2), Int("Status"), A9("descStatus", 255, 50),
         Int("IdVenda"), Dh("AnotadoEm")},
        7},
       {"ItensVendaNfe",
-       {Id("id"), Int("NumeroNota"), Int("CodProduto"), Txt("Descricao", 50), Dec("Qtde", 13, 4), Dec("Preco", 10, 2),
+       {Id("id"), Int("NumeroNota"), Int("CodProduto"), A9("Descricao", 120, 50), Dec("Qtde", 13, 4), Dec("Preco", 10, 2),
         Dec("TotalItems", 10, 2), Txt("cfop", 5),
         // A note's items are those of its issuer and environment too: numbers
         // repeat across issuers and between the two environments. Named apart
@@ -126,19 +137,19 @@ std::vector<TTabela> Montar() {
         // The letter's whole text, as the event carries it (kept to 200
         // characters before version 6).
         {.nome = "Correcao", .tipo = T::Texto, .largura = 1000, .alargadaEm = 6, .larguraAnterior = 200},
-        Txt("sequencia", 2), Txt("Status", 3), Txt("Motivo", 200), Txt("Usuario", 40)}},
+        Txt("sequencia", 2), Txt("Status", 3), A9("Motivo", 255, 200), A9("Usuario", 60, 40)}},
       {"NFECANINUT",
        {Id("Codigo"), Dh("Data"), Txt("Ambiente", 2), Txt("MotivoSist", 1), Txt("DataHoraRet", 25),
         Txt("Protocolo", 15), Txt("NInicial", 10), Txt("NFinal", 10), Txt("CNPJ", 14)}},
       {"cemissaonfe",
-       {Id("Codigo"), Dh("Data"), Txt("Cliente", 60), Txt("NNota", 10), Dec("Valor", 10, 2), Txt("EmitidoPor", 30),
+       {Id("Codigo"), Dh("Data"), Txt("Cliente", 60), Txt("NNota", 10), Dec("Valor", 10, 2), A9("EmitidoPor", 60, 30),
         Txt("chaveAcesso", 44), Txt("cnpj", 14), Txt("Ambiente", 1), Txt("Status", 1), Txt("cnpjEmitente", 14)}},
       {"ibpt",
        {Txt("ncm", 10), Dec("nacionalfederal", 10, 2), Dec("importadosfederal", 10, 2), Dec("estadual", 10, 2),
         Dec("municipal", 10, 2)}},
       {"Transp",
-       {Id("Codigo"), Txt("Nome", 60), Txt("Endereco", 50), Txt("CNPJ_T", 14), Txt("IE_T", 15),
-        Txt("Complemento", 15), Txt("Cidade", 20), Txt("UF_T", 2)}},
+       {Id("Codigo"), Txt("Nome", 60), A9("Endereco", 60, 50), Txt("CNPJ_T", 14), Txt("IE_T", 15),
+        A9("Complemento", 60, 15), A9("Cidade", 60, 20), Txt("UF_T", 2)}},
       {"CADCFOP",
        {Id("CODIGO"), Txt("CFOP", 5), Txt("OBSNOTA", 200), Txt("OBS_FIXA", 2000), Txt("Descricao", 150)}},
       {"autorizaxml", {Id("Codigo"), Txt("Nome", 50), Txt("Cnpj", 14), Txt("Cargo", 35)}},
@@ -146,7 +157,7 @@ std::vector<TTabela> Montar() {
       {"ControleSerieNfe", {Int("Serie")}},
       // senha holds the salted hash (see VIZuSenhas.h), hence wider than the
       // six characters of the reversible form it replaces.
-      {"Usuarios", {Id("codigo"), Txt("nome", 40), Txt("senha", 200), Txt("Situacao", 1)}},
+      {"Usuarios", {Id("codigo"), A9("nome", 60, 40), Txt("senha", 200), Txt("Situacao", 1)}},
       // Filled from the IBGE list (the original read it from a separate file).
       {"CodMunicipio", {Txt("UF", 255), Flt("Codigo"), Txt("NOME", 255)}},
   };
@@ -256,7 +267,7 @@ void CriarVersao(QSqlDatabase& db, TMotorBanco motor, int v) {
 }
 
 // The columns that version `v` widens. The widths are the program's
-// (ValorParaGravar keeps a text to its column's): PostgreSQL's citext has
+// (ValorParaGravar refuses a text longer than its column): PostgreSQL's citext has
 // none of its own, so only SQLite's declarations change. SQLite cannot alter
 // a column's type, so the table is made again as of `v` with its rows, its
 // counter (codes never given twice) and its indexes.
@@ -390,6 +401,7 @@ const std::vector<TMigracao>& MigracoesPadrao() {
          Executar(db, "CREATE INDEX DesfechoParaAvisar_Nota ON DesfechoParaAvisar (Estacao, chaveNfe)");
        }},
       {8, [](QSqlDatabase& db, TMotorBanco motor) { AlargarColunas(db, motor, 8); }},
+      {kV9, [](QSqlDatabase& db, TMotorBanco motor) { AlargarColunas(db, motor, kV9); }},
   };
   return migracoes;
 }

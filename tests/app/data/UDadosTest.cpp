@@ -266,6 +266,123 @@ TEST_P(Banco, FoneDoEmitenteDeOnzeDigitosGuardadoInteiro) {
   }
 }
 
+// A database of the version whose names, streets, districts, cities,
+// descriptions and reasons were narrower than the note's fields: every row,
+// counter and index stays, and from then on each of those texts, as long as
+// the note or the event takes it, is stored whole.
+TEST_P(Banco, TextosComALarguraDaNotaDepoisDaMigracao) {
+  PrepararVersao(8, [](QSqlDatabase& db) {
+    for (const char* sql :
+         {"INSERT INTO Emitente (Nome, Cnpj, Fone) VALUES ('ANTIGO', '07526557000100', '85987654321')",
+          "INSERT INTO Clientes (Nome, Cidade) VALUES ('CLIENTE 1', 'SOBRAL')",
+          "INSERT INTO Clientes (Nome, Cidade) VALUES ('CLIENTE 2', 'CRATO')",
+          "DELETE FROM Clientes WHERE Nome = 'CLIENTE 2'",
+          "INSERT INTO Usuarios (nome, senha) VALUES ('ADMIN', 'x')",
+          "INSERT INTO VendaNfe (numNota, Status, descStatus, ambiente, modelo, serie, CnpjEmitente, Estacao) "
+          "VALUES (7, 100, 'Autorizado o uso da NF-e', '2', '55', '001', '11222333000181', 'CAIXA1')",
+          "INSERT INTO ItensVendaNfe (NumeroNota, CodProduto, Descricao, Qtde, IdVenda) VALUES (7, 1, 'ARROZ', 1, 1)",
+          "INSERT INTO DesfechoParaAvisar (Estacao, chaveNfe, descStatus) VALUES ('CAIXA1', 'K', 'Rejeicao')"})
+      ExecutarDireto(db, sql);
+  });
+  auto d = Abrir();
+  EXPECT_EQ(VersaoDoEsquema(d->Conexao()), static_cast<int>(MigracoesPadrao().size()));
+  auto contar = [&](const QString& sql) {
+    TConsulta q(*d, sql);
+    q.Abrir();
+    return q.Inteiro("n");
+  };
+  // The rows stay.
+  EXPECT_EQ(contar("select count(*) as n from Emitente where Nome = 'ANTIGO' and Fone = '85987654321'"), 1);
+  EXPECT_EQ(contar("select count(*) as n from Clientes where Nome = 'CLIENTE 1' and Cidade = 'SOBRAL'"), 1);
+  EXPECT_EQ(contar("select count(*) as n from Usuarios where nome = 'ADMIN'"), 1);
+  EXPECT_EQ(contar("select count(*) as n from VendaNfe where descStatus = 'Autorizado o uso da NF-e'"), 1);
+  EXPECT_EQ(contar("select count(*) as n from ItensVendaNfe where Descricao = 'ARROZ' and IdVenda = 1"), 1);
+  EXPECT_EQ(contar("select count(*) as n from DesfechoParaAvisar where descStatus = 'Rejeicao'"), 1);
+
+  // Each text as long as its field of the note or event.
+  const QString nome = QString::fromUtf8("DISTRIBUIDORA DE PRODUTOS ALIMENTÍCIOS SERTÃO CENTRAL LTDA E");  // 60
+  const QString rua = QString::fromUtf8("AVENIDA ENGENHEIRO LUIZ CARLOS BERRINI NORTE BLOCO SUL ANEXO");     // 60
+  QString descricao, motivo;
+  while (descricao.size() < 120) descricao += QString::fromUtf8("PRODUTO Ç ");
+  descricao.truncate(120);
+  while (motivo.size() < 255) motivo += QString::fromUtf8("Rejeição: Não informado o grupo de ICMS ");
+  motivo.truncate(255);
+  ASSERT_EQ(nome.size(), 60);
+  ASSERT_EQ(rua.size(), 60);
+  TConsulta p(*d, "insert into Emitente (Nome, Fantasia, Endereco, Bairro, Municipio, Cnpj) values "
+                  "(:P0, :P1, :P2, :P3, :P4, '11222333000181')");
+  for (int i = 0; i < 5; ++i) p.SetParametro(i, i == 2 ? rua : nome);
+  p.Executar();
+  TConsulta c(*d, "insert into Clientes (Nome, Endereco, Numero, Bairro, Cidade, Complemento) values "
+                  "(:P0, :P1, :P2, :P3, :P4, :P5)");
+  for (int i = 0; i < 6; ++i) c.SetParametro(i, i == 1 ? rua : nome);
+  c.Executar();
+  TConsulta u(*d, "insert into Usuarios (nome, senha) values (:P0, 'x')");
+  u.SetParametro(0, nome);
+  u.Executar();
+  TConsulta v(*d, "insert into VendaNfe (numNota, Status, descStatus, Usuario, ambiente, modelo, serie, "
+                  "CnpjEmitente) values (8, 694, :P0, :P1, '2', '55', '001', '11222333000181')");
+  v.SetParametro(0, motivo);
+  v.SetParametro(1, nome);
+  v.Executar();
+  TConsulta it(*d, "insert into ItensVendaNfe (NumeroNota, CodProduto, Descricao, Qtde) values (8, 1, :P0, 1)");
+  it.SetParametro(0, descricao);
+  it.Executar();
+
+  TConsulta e(*d, "select Codigo, Nome, Fantasia, Endereco, Bairro, Municipio from Emitente order by Codigo");
+  e.Abrir();
+  ASSERT_EQ(e.Quantidade(), 2);
+  e.Proximo();
+  for (const char* coluna : {"Nome", "Fantasia", "Bairro", "Municipio"}) EXPECT_EQ(e.Texto(coluna), nome) << coluna;
+  EXPECT_EQ(e.Texto("Endereco"), rua);
+  TConsulta cl(*d, "select Codigo, Nome, Endereco, Numero, Bairro, Cidade, Complemento from Clientes "
+                   "where Codigo > 1");
+  cl.Abrir();
+  ASSERT_EQ(cl.Quantidade(), 1);
+  EXPECT_EQ(cl.Inteiro("Codigo"), 3);  // the code of the customer deleted is not given again
+  for (const char* coluna : {"Nome", "Numero", "Bairro", "Cidade", "Complemento"})
+    EXPECT_EQ(cl.Texto(coluna), nome) << coluna;
+  EXPECT_EQ(cl.Texto("Endereco"), rua);
+  EXPECT_EQ(contar("select count(*) as n from Usuarios where nome = '" + nome + "'"), 1);
+  TConsulta vv(*d, "select descStatus, Usuario from VendaNfe where numNota = 8");
+  vv.Abrir();
+  EXPECT_EQ(vv.Texto("descStatus"), motivo);
+  EXPECT_EQ(vv.Texto("Usuario"), nome);
+  TConsulta iv(*d, "select Descricao from ItensVendaNfe where NumeroNota = 8");
+  iv.Abrir();
+  EXPECT_EQ(iv.Texto("Descricao"), descricao);
+
+  // The unique note number still binds, and the notices' index is there.
+  TConsulta dup(*d, "insert into VendaNfe (numNota, Status, ambiente, modelo, serie, CnpjEmitente) values "
+                    "(7, 0, '2', '55', '001', '11222333000181')");
+  EXPECT_THROW(dup.Executar(), EVIZuDados);
+  const QString indices = GetParam() == TMotorBanco::SQLite
+                              ? "select count(*) as n from sqlite_master where type = 'index' and "
+                                "lower(name) in ('vendanfe_numero', 'desfechoparaavisar_nota')"
+                              : "select count(*) as n from pg_indexes where "
+                                "lower(indexname) in ('vendanfe_numero', 'desfechoparaavisar_nota')";
+  EXPECT_EQ(contar(indices), 2);
+  if (GetParam() == TMotorBanco::SQLite) {
+    // The tables declare what the program keeps, as a new database does.
+    struct {
+      const char* tabela;
+      const char* coluna;
+      const char* tipo;
+    } declaradas[] = {{"Emitente", "Nome", "VARCHAR(60)"},          {"Clientes", "Cidade", "VARCHAR(60)"},
+                      {"ItensVendaNfe", "Descricao", "VARCHAR(120)"}, {"VendaNfe", "descStatus", "VARCHAR(255)"},
+                      {"DesfechoParaAvisar", "descStatus", "VARCHAR(255)"}, {"Usuarios", "nome", "VARCHAR(60)"},
+                      {"Emitente", "Fone", "VARCHAR(14)"}};
+    for (const auto& x : declaradas) {
+      QSqlQuery q(d->Conexao());
+      ASSERT_TRUE(q.exec(QString("SELECT type FROM pragma_table_info('%1') WHERE name = '%2'")
+                             .arg(x.tabela, x.coluna)) &&
+                  q.next())
+          << x.tabela << "." << x.coluna;
+      EXPECT_EQ(q.value(0).toString(), x.tipo) << x.tabela << "." << x.coluna;
+    }
+  }
+}
+
 // Programs started at once on an empty database (each its own process): one
 // migrates, the others wait for it, and all of them open.
 TEST_P(Banco, PrimeirasPartidasSimultaneasTodasAbrem) {
@@ -420,7 +537,7 @@ TEST_P(Banco, DialetoLarguraEArredondamento) {
   auto d = Abrir();
   TConsulta& p = d->QProcessa;
   p.SetSQL("insert into Emitente (Nome, Ambiente, UF_WEB) values (:P0, :P1, :P2)");
-  p.SetParametro(0, QString(60, QChar(0x00C7)));  // 60 "Ç": the width counts characters
+  p.SetParametro(0, QString(70, QChar(0x00C7)));  // 70 "Ç": the width counts characters
   p.SetParametro(1, QString::fromUtf8("2 - HOMOLOGAÇÃO(TESTE)"));
   p.SetParametro(2, "SP\t");
   p.Executar();
@@ -431,7 +548,7 @@ TEST_P(Banco, DialetoLarguraEArredondamento) {
   EXPECT_EQ(p.Executar(), 1);
   p.SetSQL("select * from Emitente");
   p.Abrir();
-  EXPECT_EQ(p.Texto("Nome"), QString(50, QChar(0x00C7)));
+  EXPECT_EQ(p.Texto("Nome"), QString(60, QChar(0x00C7)));
   EXPECT_EQ(p.Texto("Ambiente"), "2");
   EXPECT_EQ(p.Texto("UF_WEB"), "SP");
   EXPECT_EQ(p.Texto("VisualizaDANFE"), "V");
