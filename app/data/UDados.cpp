@@ -128,6 +128,9 @@ void TConsulta::SetParametro(const QString& nome, const QVariant& valor) {
 }
 
 int TConsulta::Rodar(bool selecao) {
+  // A text longer than its column is refused before anything is sent: the
+  // statement does not run, and a transaction around it is the caller's to undo.
+  for (size_t i = 0; i < FValores.size(); ++i) TextoCabeNaColuna(FValores[i], FComando.destinos[i], FComando.tabela);
   const bool repetivel = FComando.leitura || FRepetivel;
   // Outside a transaction a change is kept as soon as the database runs it:
   // it goes out only on a connection found alive, so that a loss found
@@ -147,7 +150,7 @@ int TConsulta::Rodar(bool selecao) {
 int TConsulta::RodarNaConexao(bool selecao) {
   QSqlQuery& q = FDados.Preparada(FComando.sql, FSQL);
   for (size_t i = 0; i < FValores.size(); ++i)
-    q.bindValue(static_cast<int>(i), ValorParaGravar(FValores[i], FComando.destinos[i]));
+    q.bindValue(static_cast<int>(i), ValorParaGravar(FValores[i], FComando.destinos[i], FComando.tabela));
   auto falhar = [&] {
     const EVIZuDados erro = ErroDoBanco(q.lastError(), FDados.Motor(), FSQL);
     FDados.EsquecerPreparada(FComando.sql);
@@ -645,9 +648,9 @@ int TDados::PreencherMunicipios(TVIZuIBGE& ibge) {
     QSqlQuery q(FDb);
     if (!q.prepare(cmd.sql)) throw EVIZuDados(q.lastError().text().toStdString());
     for (const TVIZuIBGECidade* c : ibge.ListaCidades()) {
-      q.bindValue(0, ValorParaGravar(Q(c->UF), cmd.destinos[0]));
+      q.bindValue(0, ValorParaGravar(Q(c->UF), cmd.destinos[0], cmd.tabela));
       q.bindValue(1, static_cast<double>(c->CodMunicipio));
-      q.bindValue(2, ValorParaGravar(Q(c->Municipio), cmd.destinos[2]));
+      q.bindValue(2, ValorParaGravar(Q(c->Municipio), cmd.destinos[2], cmd.tabela));
       if (!q.exec()) throw EVIZuDados(q.lastError().text().toStdString());
       ++n;
     }

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "app/data/UDemonstracao.h"
+#include "app/data/VIZuDialetoSQL.h"
+#include "app/data/VIZuEsquema.h"
 #include "app/data/VIZuSenhas.h"
 #include "foundation/fiscal/VIZuValidador.h"
 
@@ -34,25 +36,65 @@ int CodigoMunicipioDigitado(const QString& texto) {
   return texto.toInt();
 }
 
+// Refuses, before anything is written, a text the column would not hold
+// whole: the name typed is the name stored, or none is.
+void CabeNaColuna(const QString& valor, const char* tabela, const char* coluna, const char* campo) {
+  const int largura = LarguraDaColuna(QString::fromLatin1(tabela), QString::fromLatin1(coluna));
+  const qsizetype n = CaracteresDoTexto(valor);
+  if (largura > 0 && n > largura)
+    throw EVIZuDados(QString("%1 tem %2 caracteres; o máximo é %3. Nada foi gravado.")
+                         .arg(QString::fromUtf8(campo))
+                         .arg(n)
+                         .arg(largura)
+                         .toStdString());
+}
+
+// The command's writes go in one transaction (or in the caller's, when one
+// is open), and another program creating the same name or issuer at once
+// waits for it: the check and the insert are one step.
+template <typename F>
+int NumaTransacao(TDados& dados, const char* tabela, F&& gravar) {
+  const bool propria = !dados.EmTransacao();
+  if (propria) dados.IniciarTransacao();
+  try {
+    if (dados.Motor() == TMotorBanco::PostgreSQL)
+      ExecutarDireto(dados.Conexao(), QString("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(tabela));
+    const int codigo = gravar();
+    if (propria) dados.Confirmar();
+    return codigo;
+  } catch (...) {
+    if (propria && dados.EmTransacao()) dados.Desfazer();
+    throw;
+  }
+}
+
 }  // namespace
 
 int CriarUsuario(TDados& dados, const QString& nome, const std::string& senha) {
   const QString n = nome.trimmed().toUpper();
   const QString s = QString::fromStdString(senha).trimmed().toUpper();
   if (n.isEmpty()) throw EVIZuDados("Informe o nome do usuário.");
+  CabeNaColuna(n, "Usuarios", "nome", "O nome do usuário");
   if (s.isEmpty() || s.size() > 6) throw EVIZuDados("A senha deve ter de 1 a 6 caracteres.");
-  TConsulta busca(dados, "select codigo from Usuarios with (noLock) where nome=:P0");
-  busca.SetParametro(0, n);
-  busca.Abrir();
-  if (!busca.Vazia()) throw EVIZuDados("Usuário já cadastrado: " + n.toStdString());
-  TConsulta q(dados, "insert into Usuarios (nome, senha, Situacao) values (:P0, :P1, :P2)");
-  q.SetParametro(0, n);
-  q.SetParametro(1, QString::fromStdString(GerarHashSenha(s.toStdString())));
-  q.SetParametro(2, "0");
-  q.Executar();
-  busca.Abrir();
+  const QString hash = QString::fromStdString(GerarHashSenha(s.toStdString()));
+  const int codigo = NumaTransacao(dados, "Usuarios", [&] {
+    TConsulta busca(dados, "select codigo from Usuarios with (noLock) where nome=:P0");
+    busca.SetParametro(0, n);
+    busca.Abrir();
+    if (!busca.Vazia())
+      throw EVIZuDados("Usuário já cadastrado: " + n.toStdString() + " (código " +
+                       std::to_string(busca.Inteiro("codigo")) + ").");
+    // The row written is found by the code it was given, never by its name.
+    TConsulta q(dados, "insert into Usuarios (nome, senha, Situacao) values (:P0, :P1, :P2) returning codigo");
+    q.SetParametro(0, n);
+    q.SetParametro(1, hash);
+    q.SetParametro(2, "0");
+    q.Abrir();
+    if (q.Vazia()) throw EVIZuDados("O usuário " + n.toStdString() + " não foi gravado.");
+    return q.Inteiro("codigo");
+  });
   dados.QUsuarios.Abrir();
-  return busca.Inteiro("codigo");
+  return codigo;
 }
 
 int CriarEmitente(TDados& dados, const TNovoEmitente& e) {
@@ -60,7 +102,15 @@ int CriarEmitente(TDados& dados, const TNovoEmitente& e) {
   const QString uf = e.uf.trimmed().toUpper();
   if (!CNPJValido(cnpj.toStdString()) || cnpj.size() != 14) throw EVIZuDados("CNPJ inválido: " + cnpj.toStdString());
   if (!UFValida(uf)) throw EVIZuDados("UF inválida: " + uf.toStdString());
-  if (e.nome.trimmed().isEmpty()) throw EVIZuDados("Informe o nome do emitente.");
+  const QString nome = e.nome.trimmed().toUpper();
+  if (nome.isEmpty()) throw EVIZuDados("Informe o nome do emitente.");
+  const QString ie = e.ie.trimmed().toUpper();
+  const QString fantasia = e.fantasia.trimmed().toUpper();
+  const QString serie = e.serieCertificado.trimmed().toUpper();
+  CabeNaColuna(nome, "Emitente", "Nome", "O nome do emitente");
+  CabeNaColuna(ie, "Emitente", "IE", "A inscrição estadual");
+  CabeNaColuna(fantasia, "Emitente", "Fantasia", "O nome fantasia");
+  CabeNaColuna(serie, "Emitente", "SerirCert", "A série do certificado");
   QString municipio = e.municipio;
   if (e.codMunicipio) {
     // A code the table lacks gives notes the authority refuses.
@@ -72,21 +122,29 @@ int CriarEmitente(TDados& dados, const TNovoEmitente& e) {
                        " não consta da tabela de municípios do IBGE.");
     if (municipio.isEmpty()) municipio = m.Texto("NOME");
   }
-  TConsulta q(dados,
-              "insert into Emitente (Nome, Cnpj, IE, Fantasia, Municipio, CodMunicipio, UF, CPais, Pais, UF_WEB, "
-              "Ambiente, SerirCert, VisualizaDANFE, NViasDANFE, NumeroNFProd, NumeroNFHomolg, Campo_1, "
-              "FonteInforma, tipoCertificado) values (:P0, :P1, :P2, :P3, :P4, :P5, :P6, 1058, 'BRASIL', :P7, "
-              "'2', :P8, 'V', 1, 1, 1, :P9, 'IBPT', 'A1')");
-  const QVariant valores[] = {e.nome.trimmed().toUpper(), cnpj, e.ie.trimmed().toUpper(),
-                              e.fantasia.trimmed().toUpper(), municipio.toUpper(), e.codMunicipio.value_or(0), uf, uf,
-                              e.serieCertificado.trimmed().toUpper(), e.regime};
-  for (int i = 0; i < 10; ++i) q.SetParametro(i, valores[i]);
-  q.Executar();
-  q.SetSQL("select max(Codigo) as c from Emitente where Cnpj=:P0");
-  q.SetParametro(0, cnpj);
-  q.Abrir();
+  municipio = municipio.toUpper();
+  CabeNaColuna(municipio, "Emitente", "Municipio", "O nome do município");
+  const int codigo = NumaTransacao(dados, "Emitente", [&] {
+    TConsulta busca(dados, "select Codigo from Emitente with (noLock) where Cnpj=:P0");
+    busca.SetParametro(0, cnpj);
+    busca.Abrir();
+    if (!busca.Vazia())
+      throw EVIZuDados("Emitente já cadastrado: CNPJ " + cnpj.toStdString() + " (código " +
+                       std::to_string(busca.Inteiro("Codigo")) + ").");
+    TConsulta q(dados,
+                "insert into Emitente (Nome, Cnpj, IE, Fantasia, Municipio, CodMunicipio, UF, CPais, Pais, UF_WEB, "
+                "Ambiente, SerirCert, VisualizaDANFE, NViasDANFE, NumeroNFProd, NumeroNFHomolg, Campo_1, "
+                "FonteInforma, tipoCertificado) values (:P0, :P1, :P2, :P3, :P4, :P5, :P6, 1058, 'BRASIL', :P7, "
+                "'2', :P8, 'V', 1, 1, 1, :P9, 'IBPT', 'A1') returning Codigo");
+    const QVariant valores[] = {nome, cnpj, ie, fantasia, municipio, e.codMunicipio.value_or(0), uf, uf, serie,
+                                e.regime};
+    for (int i = 0; i < 10; ++i) q.SetParametro(i, valores[i]);
+    q.Abrir();
+    if (q.Vazia()) throw EVIZuDados("O emitente " + nome.toStdString() + " não foi gravado.");
+    return q.Inteiro("Codigo");
+  });
   dados.QEmitente.Abrir();
-  return q.Inteiro("c");
+  return codigo;
 }
 
 void CriarConfiguracaoPadrao(const std::string& raiz) {
@@ -158,13 +216,28 @@ bool ExecutarPrimeiroUso(const QStringList& args, std::istream& entrada, std::os
     if (usuario) std::getline(entrada, senha);
     CriarConfiguracaoPadrao(RaizDasOpcoes(opcoes));
     TDados dados(opcoes);
+    // What is told is what was stored, read back by its code.
     if (usuario) {
       const int c = CriarUsuario(dados, args[1], senha);
-      saida << "Usuário " << args[1].trimmed().toUpper().toStdString() << " criado (código " << c << ").\n";
+      TConsulta u(dados, "select nome from Usuarios with (noLock) where codigo=:P0");
+      u.SetParametro(0, c);
+      u.Abrir();
+      if (u.Vazia()) throw EVIZuDados("O usuário de código " + std::to_string(c) + " não foi encontrado.");
+      saida << "Usuário " << u.Texto("nome").toStdString() << " criado (código " << c << ").\n";
     } else {
       const int c = CriarEmitente(dados, novo);
-      saida << "Emitente " << novo.nome.trimmed().toUpper().toStdString() << " criado (código " << c
-            << "), em homologação.\n";
+      TConsulta em(dados, "select Nome, Cnpj, UF, Municipio, CodMunicipio from Emitente with (noLock) where "
+                          "Codigo=:P0");
+      em.SetParametro(0, c);
+      em.Abrir();
+      if (em.Vazia()) throw EVIZuDados("O emitente de código " + std::to_string(c) + " não foi encontrado.");
+      saida << "Emitente " << em.Texto("Nome").toStdString() << " criado (código " << c
+            << "), em homologação.\n"
+            << "CNPJ " << em.Texto("Cnpj").toStdString() << ", UF " << em.Texto("UF").toStdString();
+      if (!em.Texto("Municipio").isEmpty())
+        saida << ", município " << em.Texto("Municipio").toStdString() << " (" << em.Inteiro("CodMunicipio")
+              << ")";
+      saida << ".\n";
     }
     codigo = 0;
   } catch (const std::exception& e) {

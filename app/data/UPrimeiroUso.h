@@ -25,13 +25,17 @@ struct TNovoEmitente {
 
 // A user who may log in (Situacao "0"). The password is the one typed at the
 // login: 1 to 6 characters, compared upper-cased; it is stored as a salted
-// hash. Throws EVIZuDados when the name is empty or taken or the password
-// does not fit. Returns the user's code.
+// hash. Throws EVIZuDados, writing nothing, when the name is empty, taken or
+// longer than the column, or the password does not fit. Written in one
+// transaction (the caller's when one is open); returns the code the row was
+// given.
 int CriarUsuario(TDados& dados, const QString& nome, const std::string& senha);
 // An issuer in homologation ("2") with its next numbers at 1. Throws
-// EVIZuDados, registering nothing, for an invalid CNPJ or state or a
-// municipality code that the municipality table (the IBGE list) does not
-// hold. Returns the issuer's code.
+// EVIZuDados, registering nothing, for an invalid CNPJ or state, a CNPJ
+// already registered, a text longer than its column or a municipality code
+// that the municipality table (the IBGE list) does not hold. Written in one
+// transaction (the caller's when one is open); returns the code the row was
+// given.
 int CriarEmitente(TDados& dados, const TNovoEmitente& emitente);
 
 // Writes <root>/Connection.ini for the embedded database when it is missing.

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <string>
 
+#include "app/data/EVIZuDados.h"
+
 namespace vizu {
 
 namespace {
@@ -244,19 +246,42 @@ double ArredondarDecimal(double valor, int casas) {
   return valor < 0 ? -r : r;
 }
 
-QVariant ValorParaGravar(const QVariant& valor, const TColuna* destino) {
+qsizetype CaracteresDoTexto(const QString& texto) {
+  qsizetype n = 0;
+  for (qsizetype i = 0; i < texto.size(); ++i, ++n) {
+    if (texto[i].isHighSurrogate() && i + 1 < texto.size() && texto[i + 1].isLowSurrogate()) ++i;
+  }
+  return n;
+}
+
+void TextoCabeNaColuna(const QVariant& valor, const TColuna* destino, QStringView tabela) {
+  if (valor.isNull() || destino == nullptr) return;
+  if (destino->tipo != TTipoColuna::Texto && destino->tipo != TTipoColuna::TextoFixo) return;
+  if (valor.typeId() == QMetaType::QDateTime || valor.typeId() == QMetaType::QDate) return;
+  const qsizetype n = CaracteresDoTexto(valor.toString());
+  if (n <= destino->largura) return;
+  // The schema's own spelling of the table, whatever case the statement used.
+  const TTabela* t = AcharTabela(tabela);
+  const QString nomeTabela = t != nullptr ? QString::fromLatin1(t->nome) : tabela.toString();
+  const QString onde = nomeTabela.isEmpty() ? QString::fromLatin1(destino->nome)
+                                            : nomeTabela + '.' + QString::fromLatin1(destino->nome);
+  throw EVIZuDados(QString("O texto de %1 tem %2 caracteres; a coluna aceita %3.")
+                       .arg(onde)
+                       .arg(n)
+                       .arg(destino->largura)
+                       .toStdString());
+}
+
+QVariant ValorParaGravar(const QVariant& valor, const TColuna* destino, QStringView tabela) {
   if (valor.isNull()) return valor;
   if (valor.typeId() == QMetaType::QDateTime) return TextoDataHora(valor.toDateTime());
   if (valor.typeId() == QMetaType::QDate) return TextoDataHora(valor.toDate().startOfDay());
   if (destino == nullptr) return valor;
   switch (destino->tipo) {
     case TTipoColuna::Texto:
-    case TTipoColuna::TextoFixo: {
-      const QString s = valor.toString();
-      const auto cps = s.toUcs4();
-      if (cps.size() <= destino->largura) return s;
-      return QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData()), destino->largura);
-    }
+    case TTipoColuna::TextoFixo:
+      TextoCabeNaColuna(valor, destino, tabela);
+      return valor.toString();
     case TTipoColuna::Decimal: {
       bool ok = false;
       const double d = valor.typeId() == QMetaType::QString ? valor.toString().toDouble(&ok) : valor.toDouble(&ok);

@@ -1,7 +1,8 @@
 // The dialect layer: the program's statements, written for SQL Server, run
 // unchanged on SQLite and PostgreSQL. Table hints go, placeholders become
 // positional in order of appearance, and the values written into a column
-// obey its width and scale (SQL Server's fields truncated; SQLite would not).
+// obey its width and scale: a text longer than its column is refused, never
+// stored cut (neither engine would refuse it by itself).
 #pragma once
 
 #include <QDateTime>
@@ -42,10 +43,19 @@ QString AgoraNoServidor(TMotorBanco motor, int segundosAntes = 0);
 // invalid QDateTime for null or unreadable values.
 QDateTime DataHoraLida(const QVariant& valor);
 
-// The value as it is bound: dates and date-times in the stored format; for a
-// text column at most `largura` characters (Unicode code points); for a
-// decimal column rounded half away from zero to its scale.
-QVariant ValorParaGravar(const QVariant& valor, const TColuna* destino);
+// The value as it is bound: dates and date-times in the stored format; a
+// decimal column's value rounded half away from zero to its scale. A text
+// is never cut: one longer than its column (counted in Unicode code points)
+// throws EVIZuDados naming the table and the column (see TextoCabeNaColuna).
+QVariant ValorParaGravar(const QVariant& valor, const TColuna* destino, QStringView tabela = {});
+
+// Throws EVIZuDados "O texto de <tabela>.<coluna> tem N caracteres; a coluna
+// aceita M." when `valor` is a text longer than the text column `destino`;
+// does nothing for other columns, null values and a null `destino`.
+void TextoCabeNaColuna(const QVariant& valor, const TColuna* destino, QStringView tabela);
+
+// The number of characters (Unicode code points) of a text as the widths count them.
+qsizetype CaracteresDoTexto(const QString& texto);
 
 // Rounds half away from zero to `casas` decimals, reading the double as its
 // shortest decimal text (so 2.675 gives 2.68, as the user typed it).

@@ -84,7 +84,7 @@ std::vector<TTabela> Montar() {
         Txt("LocalRave", 150), Txt("LocalSchema", 150), Txt("Obs", 50)}},
       {"VendaNfe",
        {Id("id"), Int("numNota"), Dh("dtEmissao"), Txt("Tipo", 3), Txt("Cliente", 60), Txt("cpfCNPJ", 14),
-        Int("Status"), A9("descStatus", 255, 50), Txt("chaveNfe", 44), Dec("Valor", 10, 2), A9("Usuario", 60, 40),
+        Int("Status"), A9("descStatus", 1000, 50), Txt("chaveNfe", 44), Dec("Valor", 10, 2), A9("Usuario", 60, 40),
         Txt("Protocolo", 40), Txt("ambiente", 1), Txt("modelo", 2), Txt("CnpjEmitente", 14),
         Txt("DigestValue", 50), Txt("cfop", 5),
         // The workstation that wrote the row, its machine and the copy of
@@ -119,7 +119,7 @@ std::vector<TTabela> Montar() {
       // they were. One notice per sending workstation and key.
       {"DesfechoParaAvisar",
        {Id("id"), Txt("Estacao", 100), Txt("CnpjEmitente", 14), Txt("ambiente", 1), Int("numNota"),
-        Txt("chaveNfe", 44), Txt("Cliente", 60), Dec("Valor", 10, 2), Int("Status"), A9("descStatus", 255, 50),
+        Txt("chaveNfe", 44), Txt("Cliente", 60), Dec("Valor", 10, 2), Int("Status"), A9("descStatus", 1000, 50),
         Int("IdVenda"), Dh("AnotadoEm")},
        7},
       {"ItensVendaNfe",
@@ -191,6 +191,13 @@ const TColuna* AcharColuna(const TTabela& tabela, QStringView nome) {
     if (nome.compare(QLatin1StringView(c.nome), Qt::CaseInsensitive) == 0) return &c;
   }
   return nullptr;
+}
+
+int LarguraDaColuna(QStringView tabela, QStringView coluna) {
+  const TTabela* t = AcharTabela(tabela);
+  const TColuna* c = t != nullptr ? AcharColuna(*t, coluna) : nullptr;
+  if (c == nullptr || (c->tipo != T::Texto && c->tipo != T::TextoFixo)) return 0;
+  return c->largura;
 }
 
 int LarguraNaVersao(const TColuna& c, int versao) {

@@ -53,6 +53,11 @@ const std::vector<TTabela>& TabelasDoEsquema();
 const TTabela* AcharTabela(QStringView nome);
 const TColuna* AcharColuna(const TTabela& tabela, QStringView nome);
 
+// The number of characters a text column of the schema takes (what a screen
+// limits typing to and checks a placed value against); 0 for an unknown
+// table or column, or one that holds no text.
+int LarguraDaColuna(QStringView tabela, QStringView coluna);
+
 // The column's width at schema version `versao` (see TColuna::alargadaEm).
 int LarguraNaVersao(const TColuna& coluna, int versao);
 // The column's declaration on the engine ("Nome citext", "Preco NUMERIC(10,2)"

@@ -821,7 +821,7 @@ void TFControleEmissaoNFe::ReenviarNaoRecebida(int id, const QString& chave, con
     TConsulta p(d, "update VendaNfe set Status=:P0, descStatus=:P1 where id=:P2 and (Status=1 or Status=11 or "
                    "Status=103 or Status=104 or Status=105 or Status=217)");
     p.SetParametro(0, 217);
-    p.SetParametro(1, motivo.left(50));
+    p.SetParametro(1, motivo);
     p.SetParametro(2, id);
     p.Executar();
   };
@@ -1062,7 +1062,7 @@ void TFControleEmissaoNFe::SpeedButton11Click() {
         // are the note's proof (reprint, cancellation).
         p.SetSQL("update VendaNfe set Status=:P0, descStatus=:P1, Protocolo=:P2, DigestValue=:P3 where id=:P4");
         p.SetParametro(0, c.cStat());
-        p.SetParametro(1, QString::fromStdString(c.XMotivo()).left(50));
+        p.SetParametro(1, QString::fromStdString(c.XMotivo()));
         p.SetParametro(2, QString::fromStdString(c.Protocolo()));
         p.SetParametro(3, QString::fromStdString(c.protNFe().digVal));
         p.SetParametro(4, q.Campo("id"));

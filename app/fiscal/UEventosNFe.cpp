@@ -364,14 +364,14 @@ bool TPainelCartaCorrecao::Enviar() {
         "insert into ControleCCorrecao (Data, Protocolo, NumeroNfe, chave, Correcao, sequencia, Status, Motivo, Usuario)"
         " values (:P0, :P1, :P2, :P3, :P4, :P5, :P6, :P7, :P8) returning Codigo as codigo");
     const QVariant valores[] = {DataHoraQt(agora),
-                                QString::fromStdString(r->nProt).left(16),
-                                QString::number(FNota.numNota).left(10),
+                                QString::fromStdString(r->nProt),
+                                QString::number(FNota.numNota),
                                 FNota.chaveNfe.left(44),
                                 texto,  // whole, as the event carried it
-                                ComboBox1->currentText().left(2),
-                                QString::number(codigo).left(3),
-                                QString::fromStdString(r->xMotivo).left(200),
-                                UsuarioLogado(dados).left(40)};
+                                ComboBox1->currentText(),
+                                QString::number(codigo),
+                                QString::fromStdString(r->xMotivo),
+                                UsuarioLogado(dados)};
     for (int i = 0; i < 9; ++i) p.SetParametro(i, valores[i]);
     // The letter's own row, whatever another workstation logged meanwhile.
     p.Abrir();

@@ -535,7 +535,7 @@ bool MarcarRecusada(TDados& dados, int id, const QString& chave, int cStat, cons
   if (!reserva.isEmpty()) sql += chave.isEmpty() ? " and Reserva=:P3" : " and Reserva=:P4";
   TConsulta q(dados, sql);
   const QString texto = cStat > 0 ? QString("%1 - %2").arg(cStat).arg(motivo.trimmed()) : motivo.trimmed();
-  q.SetParametro(0, texto.left(50));
+  q.SetParametro(0, texto);
   q.SetParametro(1, id);
   q.SetParametro(2, recibo.trimmed().isEmpty() ? QString("") : recibo.trimmed());
   int i = 3;
@@ -568,7 +568,7 @@ bool ReivindicarReenvio(TDados& dados, int id) {
 void DevolverNaoRecebida(TDados& dados, int id, const QString& motivo) {
   // Still marked as sent: only a definite refusal lets its number go.
   TConsulta q(dados, "update VendaNfe set Status=217, descStatus=:P0 where id=:P1 and Status=1");
-  q.SetParametro(0, motivo.left(50));
+  q.SetParametro(0, motivo);
   q.SetParametro(1, id);
   q.Executar();
 }
@@ -577,7 +577,7 @@ bool MarcarNumeroInutilizado(TDados& dados, int id, const QString& motivo, const
   TConsulta q(dados, QString("update VendaNfe set Status=102, descStatus=:P0, Enviada=0, Reserva=null, Recibo=null "
                              "where id=:P1 and ") +
                          (chave.isEmpty() ? "" : "chaveNfe=:P2 and ") + kNaoResolvida);
-  q.SetParametro(0, motivo.left(50));
+  q.SetParametro(0, motivo);
   q.SetParametro(1, id);
   if (!chave.isEmpty()) q.SetParametro(2, chave);
   return q.Executar() == 1;
@@ -627,7 +627,7 @@ void GravarAviso(TDados& dados, const TLinhaDoAviso& l, int status, const QStrin
               "insert into DesfechoParaAvisar (Estacao, CnpjEmitente, ambiente, numNota, chaveNfe, Cliente, Valor, "
               "Status, descStatus, IdVenda, AnotadoEm) values (:P0, :P1, :P2, :P3, :P4, :P5, :P6, :P7, :P8, :P9, :P10)");
   const QVariant v[] = {l.estacao, l.cnpjEmitente, l.ambiente,        l.numero, l.chave,
-                        l.cliente, l.valor,        status,            descricao.left(50), l.id,
+                        l.cliente, l.valor,        status,            descricao,         l.id,
                         AgoraNoEstadoDoCnpj(dados, l.cnpjEmitente)};
   for (int i = 0; i < 11; ++i) q.SetParametro(i, v[i]);
   q.Executar();
@@ -669,9 +669,9 @@ int MarcarNumerosInutilizados(TDados& dados, const TNumerosInutilizados& n) {
       // (217): the authority voids no number that a note of it uses (241),
       // so none holds this one, and none will (206). A note it settled
       // (authorised, denied, cancelled) is left as it is.
-      const QVariant m[] = {n.motivo.left(50),          n.protocolo.left(40),
-                            QStringLiteral("INUTILIZAÇÃO DE NÚMERO"), n.usuario.left(40),
-                            n.cnpjEmitente.left(14),    QString(44, QLatin1Char('0')),
+      const QVariant m[] = {n.motivo,                   n.protocolo,
+                            QStringLiteral("INUTILIZAÇÃO DE NÚMERO"), n.usuario,
+                            n.cnpjEmitente,             QString(44, QLatin1Char('0')),
                             n.recebimento.isValid() ? QVariant(n.recebimento) : QVariant(), linha.Inteiro("id")};
       for (int i = 0; i < 8; ++i) marcar.SetParametro(i, m[i]);
       const int marcado = marcar.Executar();
@@ -685,17 +685,17 @@ int MarcarNumerosInutilizados(TDados& dados, const TNumerosInutilizados& n) {
     const QVariant v[] = {numero,
                           n.recebimento,
                           QStringLiteral("INUTILIZAÇÃO DE NÚMERO"),
-                          n.cnpjEmitente.left(14),
+                          n.cnpjEmitente,
                           102,
-                          n.motivo.left(50),
+                          n.motivo,
                           QString(44, QLatin1Char('0')),
                           0,
-                          n.usuario.left(40),
-                          n.protocolo.left(40),
+                          n.usuario,
+                          n.protocolo,
                           n.ambiente.left(1),
                           n.modelo,
                           serie,
-                          n.cnpjEmitente.left(14),
+                          n.cnpjEmitente,
                           0,
                           0};
     for (int i = 0; i < 16; ++i) inserir.SetParametro(i, v[i]);
@@ -985,7 +985,7 @@ TNotaSaneada SanearLinha(TDados& dados, TVIZuNFe& nfe, int id, const QString& ch
               "update VendaNfe set Status=:P0, descStatus=:P1, Protocolo=:P2, DigestValue=:P3 where id=:P4 and "
               "Status=:P5 and chaveNfe=:P6");
   q.SetParametro(0, r.cStat);
-  q.SetParametro(1, r.motivo.left(50));
+  q.SetParametro(1, r.motivo);
   q.SetParametro(2, r.protocolo);
   q.SetParametro(3, r.digest);
   q.SetParametro(4, id);

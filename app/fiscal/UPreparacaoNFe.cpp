@@ -133,7 +133,7 @@ bool TPreparacaoNFe::GravarCertificado(const QString& serie) {
   }
   const int codigo = FDados.QEmitente.Inteiro("Codigo");
   TConsulta q(FDados, "update Emitente set SerirCert=:P0 where Codigo=:P1");
-  q.SetParametro(0, serie.left(60));
+  q.SetParametro(0, serie);
   q.SetParametro(1, codigo);
   q.Executar();
   VoltarAoEmitente(FDados, codigo);

@@ -75,7 +75,7 @@ TEscrita Escrever(TDados& dados, const TRespostaGuardada& r, const TQuemSoube& q
     TConsulta q(dados,
                 "update VendaNfe set Status=:P0, descStatus=:P1, Protocolo=:P2, Usuario=:P3, DigestValue=:P4 where "
                 "chaveNfe=:P5" + doAmbiente + esperando);
-    const QVariant v[] = {r.cStat, r.motivo.left(50), r.protocolo, nome, r.digest, r.chave, r.ambiente.trimmed()};
+    const QVariant v[] = {r.cStat, r.motivo, r.protocolo, nome, r.digest, r.chave, r.ambiente.trimmed()};
     for (int i = 0; i < (doAmbiente.isEmpty() ? 6 : 7); ++i) q.SetParametro(i, v[i]);
     if (q.Executar() >= 1) {
       for (const int id : linhas) AnotarDesfechoParaQuemEnviou(dados, id, quem.estacao, quem.contadoAqui);

@@ -923,7 +923,7 @@ void ConfereTextoInteiro(QWidget* w, const QString& texto) {
 // Every screen fits the work area of a 1366x768 screen with the main
 // window's side bar open, and shows its values whole.
 TEST_F(VendaPelaJanelaPrincipal, TelasCabemNaAreaDeTrabalhoDe1366x768) {
-  const QString nomeLongo = "COMERCIO DE MATERIAIS ELETRICOS E HIDRAULICOS NOVA ESPERANCA LTDA";
+  const QString nomeLongo = "COMERCIO DE MATERIAIS ELETRICOS E HIDRAULICOS NOVA ESPERANCA";  // the note's 60
   const QString cnpjFormatado = "00.000.000/0000-00";
   Exec("update Emitente set Nome=:P0", {nomeLongo});
   menu_->DefinirDados(banco_.dados());
@@ -1290,10 +1290,12 @@ TEST_F(VendaPelaJanelaPrincipal, NumeroLiberadoDoLoteRecusadoNaoEhDestaVenda) {
 TEST_F(VendaPelaJanelaPrincipal, RecusaLidaPelaRecuperacaoNaoEhReenviadaEFicaComAVenda) {
   TFVendaProduto& t = VendaSemResposta(true);
   const QString recuperacao = RecuperacaoAoIniciar().join('\n');
-  EXPECT_TRUE(recuperacao.contains(QString::fromUtf8("NF-e nº 000000001 - CLIENTE TESTE LTDA - R$ 40,00: 694 - ")))
+  // The authority's whole reason, stored and told: the person reads what to mend.
+  const QString motivo = QString::fromUtf8("694 - Rejeição: Não informado o grupo de ICMS para a UF de destino");
+  EXPECT_TRUE(recuperacao.contains(QString::fromUtf8("NF-e nº 000000001 - CLIENTE TESTE LTDA - R$ 40,00: ") + motivo))
       << recuperacao.toStdString();
   ASSERT_EQ(Status(), std::vector<int>{1});
-  EXPECT_TRUE(Linha("descStatus").startsWith("694 - ")) << Linha("descStatus").toStdString();
+  EXPECT_EQ(Linha("descStatus"), motivo);
   EXPECT_EQ(Linha("Enviada"), "0");
   EXPECT_EQ(Linha("Recibo"), "");
 

@@ -221,17 +221,15 @@ TEST_P(Banco, CartaDeCorrecaoGuardadaInteira) {
   p.SetParametro(1, inteira);
   p.Executar();
   p.SetParametro(0, "10");
-  p.SetParametro(1, inteira + "X");  // the width still binds
-  p.Executar();
+  p.SetParametro(1, inteira + "X");  // the width still binds: refused, never cut
+  EXPECT_THROW(p.Executar(), EVIZuDados);
   TConsulta q(*d, "select Codigo, NumeroNfe, Correcao from ControleCCorrecao order by Codigo");
   q.Abrir();
-  ASSERT_EQ(q.Quantidade(), 3);
+  ASSERT_EQ(q.Quantidade(), 2);
   EXPECT_EQ(q.Texto("NumeroNfe"), "7");
   EXPECT_EQ(q.Texto("Correcao"), "ONDE SE LE RUA A LEIA-SE RUA B");
   q.Proximo();
   EXPECT_EQ(q.Inteiro("Codigo"), 3);  // the code of the letter deleted is not given again
-  EXPECT_EQ(q.Texto("Correcao"), inteira);
-  q.Proximo();
   EXPECT_EQ(q.Texto("Correcao"), inteira);
   if (GetParam() == TMotorBanco::SQLite) {
     // The table declares what the program keeps, as a new database does.
@@ -305,8 +303,10 @@ TEST_P(Banco, TextosComALarguraDaNotaDepoisDaMigracao) {
   QString descricao, motivo;
   while (descricao.size() < 120) descricao += QString::fromUtf8("PRODUTO Ç ");
   descricao.truncate(120);
+  // The authority's reason (255 characters) after its code.
   while (motivo.size() < 255) motivo += QString::fromUtf8("Rejeição: Não informado o grupo de ICMS ");
   motivo.truncate(255);
+  motivo = "694 - " + motivo;
   ASSERT_EQ(nome.size(), 60);
   ASSERT_EQ(rua.size(), 60);
   TConsulta p(*d, "insert into Emitente (Nome, Fantasia, Endereco, Bairro, Municipio, Cnpj) values "
@@ -369,8 +369,8 @@ TEST_P(Banco, TextosComALarguraDaNotaDepoisDaMigracao) {
       const char* coluna;
       const char* tipo;
     } declaradas[] = {{"Emitente", "Nome", "VARCHAR(60)"},          {"Clientes", "Cidade", "VARCHAR(60)"},
-                      {"ItensVendaNfe", "Descricao", "VARCHAR(120)"}, {"VendaNfe", "descStatus", "VARCHAR(255)"},
-                      {"DesfechoParaAvisar", "descStatus", "VARCHAR(255)"}, {"Usuarios", "nome", "VARCHAR(60)"},
+                      {"ItensVendaNfe", "Descricao", "VARCHAR(120)"}, {"VendaNfe", "descStatus", "VARCHAR(1000)"},
+                      {"DesfechoParaAvisar", "descStatus", "VARCHAR(1000)"}, {"Usuarios", "nome", "VARCHAR(60)"},
                       {"Emitente", "Fone", "VARCHAR(14)"}};
     for (const auto& x : declaradas) {
       QSqlQuery q(d->Conexao());
@@ -380,6 +380,68 @@ TEST_P(Banco, TextosComALarguraDaNotaDepoisDaMigracao) {
           << x.tabela << "." << x.coluna;
       EXPECT_EQ(q.value(0).toString(), x.tipo) << x.tabela << "." << x.coluna;
     }
+  }
+}
+
+// Every column that feeds a field of the note or of an event takes the
+// longest text that field takes (accented, as names are) and gives it back
+// whole; one character more is refused naming the column, and nothing is
+// written.
+TEST_P(Banco, CadaTextoDaNotaCabeInteiroNaSuaColuna) {
+  auto d = Abrir();
+  struct {
+    const char* tabela;
+    const char* coluna;
+    int campo;  // the width of the note's or the event's field
+  } colunas[] = {
+      {"Emitente", "Nome", 60},          {"Emitente", "Fantasia", 60},        {"Emitente", "Endereco", 60},
+      {"Emitente", "Numero", 60},        {"Emitente", "Bairro", 60},          {"Emitente", "Municipio", 60},
+      {"Emitente", "Pais", 60},          {"Emitente", "Fone", 14},            {"Emitente", "IE", 14},
+      {"Clientes", "Nome", 60},          {"Clientes", "Endereco", 60},        {"Clientes", "Numero", 60},
+      {"Clientes", "Bairro", 60},        {"Clientes", "Cidade", 60},          {"Clientes", "Complemento", 60},
+      {"Clientes", "Fone", 14},          {"Clientes", "email", 60},           {"Clientes", "IE", 14},
+      {"Clientes", "ISUF", 9},           {"Transp", "Nome", 60},              {"Transp", "Endereco", 60},
+      {"Transp", "Cidade", 60},          {"Transp", "IE_T", 14},              {"produtos", "Descricao", 120},
+      {"produtos", "infAdicProduto", 500}, {"produtos", "CodInterno", 60},    {"produtos", "nLote", 20},
+      {"ProdAtivoFixo", "Descricao", 120}, {"ProdAtivoFixo", "infAdProd", 500}, {"ProdAtivoFixo", "CodInterno", 60},
+      {"ItensVendaNfe", "Descricao", 120}, {"VendaNfe", "Cliente", 60},
+      {"VendaNfe", "descStatus", 261},  // the reason (255) after its code ("694 - ")
+      {"VendaNfe", "Usuario", 60},       {"VendaNfe", "Protocolo", 15},       {"DesfechoParaAvisar", "Cliente", 60},
+      {"DesfechoParaAvisar", "descStatus", 261}, {"ControleCCorrecao", "Correcao", 1000},
+      {"ControleCCorrecao", "Motivo", 255}, {"ControleCCorrecao", "Usuario", 60}, {"ControleCCorrecao", "Protocolo", 15},
+      {"Usuarios", "nome", 60},
+  };
+  for (const auto& c : colunas) {
+    SCOPED_TRACE(std::string(c.tabela) + "." + c.coluna);
+    const QString tabela = QString::fromLatin1(c.tabela), coluna = QString::fromLatin1(c.coluna);
+    EXPECT_GE(LarguraDaColuna(tabela, coluna), c.campo);
+    QString texto;
+    while (texto.size() < c.campo) texto += QString::fromUtf8("ÇÃO É ");
+    texto.truncate(c.campo);
+    TConsulta gravar(*d, QString("insert into %1 (%2) values (:P0)").arg(tabela, coluna));
+    gravar.SetParametro(0, texto);
+    gravar.Executar();
+    TConsulta ler(*d, QString("select %2 from %1").arg(tabela, coluna));
+    ler.Abrir();
+    ASSERT_EQ(ler.Quantidade(), 1);
+    EXPECT_EQ(ler.Texto(coluna), texto);
+    TConsulta(*d, "delete from " + tabela).Executar();
+
+    const int largura = LarguraDaColuna(tabela, coluna);
+    gravar.SetParametro(0, QString(largura + 1, QChar(0x00C7)));
+    try {
+      gravar.Executar();
+      ADD_FAILURE() << "gravado";
+    } catch (const EVIZuDados& e) {
+      EXPECT_EQ(std::string(e.what()), QString("O texto de %1.%2 tem %3 caracteres; a coluna aceita %4.")
+                                           .arg(tabela, coluna)
+                                           .arg(largura + 1)
+                                           .arg(largura)
+                                           .toStdString());
+    }
+    TConsulta conta(*d, "select count(*) as n from " + tabela);
+    conta.Abrir();
+    EXPECT_EQ(conta.Inteiro("n"), 0);
   }
 }
 
@@ -536,22 +598,69 @@ TEST_P(Banco, DialetoDicasParametrosNomesEComparacoes) {
 TEST_P(Banco, DialetoLarguraEArredondamento) {
   auto d = Abrir();
   TConsulta& p = d->QProcessa;
+  // A text as wide as its column is stored whole (the width counts characters).
   p.SetSQL("insert into Emitente (Nome, Ambiente, UF_WEB) values (:P0, :P1, :P2)");
-  p.SetParametro(0, QString(70, QChar(0x00C7)));  // 70 "Ç": the width counts characters
-  p.SetParametro(1, QString::fromUtf8("2 - HOMOLOGAÇÃO(TESTE)"));
-  p.SetParametro(2, "SP\t");
+  p.SetParametro(0, QString(60, QChar(0x00C7)));
+  p.SetParametro(1, "2");
+  p.SetParametro(2, "SP");
   p.Executar();
-  p.SetSQL("update Emitente set VisualizaDANFE=:P0, NViasDANFE=:P1 where Ambiente=:P2");
-  p.SetParametro(0, "VISUALIZA");
-  p.SetParametro(1, 3);
-  p.SetParametro(2, "2");
-  EXPECT_EQ(p.Executar(), 1);
   p.SetSQL("select * from Emitente");
   p.Abrir();
   EXPECT_EQ(p.Texto("Nome"), QString(60, QChar(0x00C7)));
   EXPECT_EQ(p.Texto("Ambiente"), "2");
   EXPECT_EQ(p.Texto("UF_WEB"), "SP");
-  EXPECT_EQ(p.Texto("VisualizaDANFE"), "V");
+  p.SetSQL("update Emitente set VisualizaDANFE=:P0, NViasDANFE=:P1 where Ambiente=:P2");
+  p.SetParametro(0, "V");
+  p.SetParametro(1, 3);
+  p.SetParametro(2, "2");
+  EXPECT_EQ(p.Executar(), 1);
+  d->IniciarTransacao();
+  TConsulta antes(*d, "insert into Clientes (Nome) values ('DENTRO DA TRANSACAO')");
+  antes.Executar();
+
+  // A text longer than its column is refused naming the table and the
+  // column, in an INSERT or an UPDATE, and nothing of the statement is
+  // written; the transaction around it is undone whole.
+  struct {
+    const char* sql;
+    QVariantList valores;
+    const char* mensagem;
+  } longos[] = {
+      {"insert into Emitente (Nome, Cnpj) values (:P0, :P1)",
+       {QString(61, QChar(0x00C7)), "11222333000181"},
+       "O texto de Emitente.Nome tem 61 caracteres; a coluna aceita 60."},
+      {"update Emitente set NViasDANFE=:P0, VisualizaDANFE=:P1 where Ambiente=:P2",
+       {5, "VISUALIZA", "2"},
+       "O texto de Emitente.VisualizaDANFE tem 9 caracteres; a coluna aceita 1."},
+      {"insert into itensvendanfe (NumeroNota, Descricao) values (:P0, :P1)",
+       {1, QString(121, QChar('X'))},
+       "O texto de ItensVendaNfe.Descricao tem 121 caracteres; a coluna aceita 120."},
+      {"update VendaNfe with (noLock) set descStatus=:P0 where id=:P1",
+       {QString(1001, QChar('M')), 1},
+       "O texto de VendaNfe.descStatus tem 1001 caracteres; a coluna aceita 1000."},
+  };
+  for (const auto& l : longos) {
+    SCOPED_TRACE(l.sql);
+    TConsulta q(*d, l.sql);
+    for (int i = 0; i < l.valores.size(); ++i) q.SetParametro(i, l.valores[i]);
+    try {
+      q.Executar();
+      ADD_FAILURE() << "gravado";
+    } catch (const EVIZuDados& e) {
+      EXPECT_EQ(std::string(e.what()), l.mensagem);
+    }
+    EXPECT_TRUE(d->EmTransacao());  // refused before it went: the connection is not in doubt
+  }
+  d->Desfazer();
+  auto contar = [&](const QString& sql) {
+    TConsulta q(*d, sql);
+    q.Abrir();
+    return q.Inteiro("n");
+  };
+  EXPECT_EQ(contar("select count(*) as n from Emitente"), 1);
+  EXPECT_EQ(contar("select count(*) as n from Emitente where VisualizaDANFE='V' and NViasDANFE=3"), 1);
+  EXPECT_EQ(contar("select count(*) as n from ItensVendaNfe"), 0);
+  EXPECT_EQ(contar("select count(*) as n from Clientes"), 0);
 
   // Decimal columns are rounded half away from zero to their scale on write.
   struct Caso {
@@ -1386,6 +1495,80 @@ TEST(Programa, PrimeiroUsoPelaLinhaDeComando) {
     EXPECT_EQ(e.Texto("Ambiente"), "2");
     EXPECT_EQ(e.Texto("Campo_1"), "1");
   }
+  std::error_code ec;
+  fs::remove_all(raiz, ec);
+}
+
+// The program run as a person runs it the first time: a long name is stored
+// whole and told as stored, a second run makes no second user or issuer, and
+// a name the column would not hold is refused with nothing written.
+TEST(Programa, PrimeiroUsoComNomeLongoERodadoDuasVezes) {
+  const std::string raiz = PastaTemporaria("vizu-programa-longo") + "/";
+  fs::create_directories(raiz + "cache/vizu");
+  EscreverCacheIBGE(raiz + "cache/vizu/VIZuIBGE.txt");
+  std::ofstream(raiz + "senha.txt") << "abc12\n";
+  const std::string ambiente = "env VIZU_ROOT_DIR='" + raiz + "' XDG_CACHE_HOME='" + raiz + "cache' HOME='" + raiz +
+                               "' VIZU_SECRETS_FILE='" + raiz + "segredos' '" + VIZU_PROGRAMA + "' ";
+  auto rodar = [&](const std::string& args) {
+    const int r =
+        std::system((ambiente + args + " >'" + raiz + "saida.txt' 2>'" + raiz + "erros.txt'").c_str());
+    auto ler = [&](const char* arquivo) {
+      std::ifstream f(raiz + arquivo);
+      std::stringstream texto;
+      texto << f.rdbuf();
+      return texto.str();
+    };
+    return std::make_tuple(WIFEXITED(r) ? WEXITSTATUS(r) : -1, ler("saida.txt"), ler("erros.txt"));
+  };
+  auto contar = [&](const char* sql) {
+    TVIZuIBGE ibge;
+    ibge.PastaCache = raiz + "cache/vizu";
+    ibge.URLServico = "http://127.0.0.1:1";
+    TOpcoesDados opcoes;
+    opcoes.raiz = raiz;
+    opcoes.ibge = &ibge;
+    opcoes.arquivoSegredos = raiz + "segredos";
+    TParametrosConexao parametros;
+    parametros.tipo = TTipoConexao::Embutida;
+    parametros.arquivo = QString::fromStdString(raiz) + "VIZuNFe.sqlite3";
+    TDados d(parametros, opcoes);
+    TConsulta q(d, sql);
+    q.Abrir();
+    return q.Inteiro("n");
+  };
+
+  const std::string usuario = "MARIA APARECIDA DOS SANTOS OLIVEIRA FERREIRA";  // 44
+  const std::string usuarioLongo = "MARIA APARECIDA DOS SANTOS OLIVEIRA FERREIRA DA SILVA COSTA M";  // 61
+  ASSERT_EQ(usuario.size(), 44u);
+  ASSERT_EQ(usuarioLongo.size(), 61u);
+  auto [c1, s1, e1] = rodar("--criar-usuario '" + usuario + "' <'" + raiz + "senha.txt'");
+  EXPECT_EQ(c1, 0) << e1;
+  EXPECT_EQ(s1, "Usuário " + usuario + " criado (código 1).\n");
+  auto [c2, s2, e2] = rodar("--criar-usuario '" + usuario + "' <'" + raiz + "senha.txt'");
+  EXPECT_NE(c2, 0);
+  EXPECT_EQ(e2, "Usuário já cadastrado: " + usuario + " (código 1).\n");
+  auto [c3, s3, e3] = rodar("--criar-usuario '" + usuarioLongo + "' <'" + raiz + "senha.txt'");
+  EXPECT_NE(c3, 0);
+  EXPECT_EQ(e3, "O nome do usuário tem 61 caracteres; o máximo é 60. Nada foi gravado.\n");
+  EXPECT_EQ(s3, "");
+  EXPECT_EQ(contar("select count(*) as n from Usuarios"), 1);
+  EXPECT_EQ(contar(("select count(*) as n from Usuarios where nome = '" + usuario + "'").c_str()), 1);
+
+  const std::string emitente = "DISTRIBUIDORA DE PRODUTOS ALIMENTICIOS SERTAO CENTRAL LTDA";  // 58
+  ASSERT_EQ(emitente.size(), 58u);
+  auto [c4, s4, e4] = rodar("--criar-emitente 11222333000181 '" + emitente + "' SP --municipio 3550308");
+  EXPECT_EQ(c4, 0) << e4;
+  EXPECT_EQ(s4, "Emitente " + emitente +
+                    " criado (código 1), em homologação.\nCNPJ 11222333000181, UF SP, município SÃO PAULO "
+                    "(3550308).\n");
+  auto [c5, s5, e5] = rodar("--criar-emitente 11222333000181 '" + emitente + "' SP --municipio 3550308");
+  EXPECT_NE(c5, 0);
+  EXPECT_EQ(e5, "Emitente já cadastrado: CNPJ 11222333000181 (código 1).\n");
+  auto [c6, s6, e6] = rodar("--criar-emitente 11444777000161 '" + emitente + " E FILIAIS' SP");
+  EXPECT_NE(c6, 0);
+  EXPECT_EQ(e6, "O nome do emitente tem 68 caracteres; o máximo é 60. Nada foi gravado.\n");
+  EXPECT_EQ(contar("select count(*) as n from Emitente"), 1);
+  EXPECT_EQ(contar(("select count(*) as n from Emitente where Nome = '" + emitente + "'").c_str()), 1);
   std::error_code ec;
   fs::remove_all(raiz, ec);
 }

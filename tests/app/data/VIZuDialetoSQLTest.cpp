@@ -1,6 +1,7 @@
 // Statement translation of the dialect layer, without a database: what is
 // dropped, how placeholders are numbered and which column each one writes.
 #include "app/data/VIZuDialetoSQL.h"
+#include "app/data/EVIZuDados.h"
 
 #include <gtest/gtest.h>
 
@@ -59,10 +60,29 @@ TEST(DialetoSQL, ColunaDeCadaMarcadorGravado) {
 
 TEST(DialetoSQL, ValoresGravados) {
   const TTabela& emitente = *AcharTabela(u"EMITENTE");
-  EXPECT_EQ(ValorParaGravar(QString::fromUtf8("ÁÉÍÓÚÇ"), AcharColuna(emitente, u"uf")).toString(),
+  // A text is stored whole or refused naming its table and column; the
+  // width counts characters, not UTF-16 units.
+  EXPECT_EQ(ValorParaGravar(QString::fromUtf8("ÁÉ"), AcharColuna(emitente, u"uf"), u"emitente").toString(),
             QString::fromUtf8("ÁÉ"));
-  EXPECT_EQ(ValorParaGravar(QString::fromUtf8("😀😀😀"), AcharColuna(emitente, u"UF")).toString(),
-            QString::fromUtf8("😀😀"));  // characters, not UTF-16 units
+  EXPECT_EQ(ValorParaGravar(QString::fromUtf8("😀😀"), AcharColuna(emitente, u"UF")).toString(),
+            QString::fromUtf8("😀😀"));
+  struct {
+    QString texto;
+    const char* mensagem;
+  } longos[] = {{QString::fromUtf8("ÁÉÍ"), "O texto de Emitente.UF tem 3 caracteres; a coluna aceita 2."},
+                {QString::fromUtf8("😀😀😀"), "O texto de Emitente.UF tem 3 caracteres; a coluna aceita 2."}};
+  for (const auto& l : longos) {
+    try {
+      ValorParaGravar(l.texto, AcharColuna(emitente, u"UF"), u"EMITENTE");
+      ADD_FAILURE() << "aceito: " << l.texto.toStdString();
+    } catch (const EVIZuDados& e) {
+      EXPECT_EQ(std::string(e.what()), l.mensagem);
+    }
+  }
+  EXPECT_EQ(LarguraDaColuna(u"emitente", u"NOME"), 60);
+  EXPECT_EQ(LarguraDaColuna(u"ItensVendaNfe", u"Descricao"), 120);
+  EXPECT_EQ(LarguraDaColuna(u"Emitente", u"Codigo"), 0);  // no text
+  EXPECT_EQ(LarguraDaColuna(u"Nenhuma", u"Nome"), 0);
   EXPECT_EQ(ValorParaGravar(QDateTime(QDate(2024, 2, 29), QTime(23, 5, 7, 9)), nullptr).toString(),
             "2024-02-29 23:05:07.009");
   EXPECT_EQ(ValorParaGravar(QDate(2024, 2, 29), nullptr).toString(), "2024-02-29 00:00:00.000");

@@ -833,10 +833,12 @@ TEST_F(ControleEmissaoNFeTela, ReenvioPerguntaOReciboAntesENaoLargaAPendente) {
   Responder();
   Abrir().SpeedButton4Click();
   ASSERT_EQ(Mensagens().size(), 2) << Mensagens().join("|").toStdString();
-  EXPECT_TRUE(Mensagens()[1].startsWith("694 - ")) << Mensagens()[1].toStdString();
+  // The authority's whole reason, told and stored, however long.
+  const QString motivo = QString::fromUtf8("694 - Rejeição: Não informado o grupo de ICMS para a UF de destino");
+  EXPECT_TRUE(Mensagens()[1].startsWith(motivo + "\r")) << Mensagens()[1].toStdString();
   // A refused note, as any path that learns a refusal leaves it.
   EXPECT_EQ(Status(1), 1);
-  EXPECT_TRUE(linha("descStatus").startsWith("694 - ")) << linha("descStatus").toStdString();
+  EXPECT_EQ(linha("descStatus"), motivo);
   EXPECT_EQ(linha("Enviada"), "0");
   EXPECT_EQ(linha("Recibo"), "");
   Responder();
