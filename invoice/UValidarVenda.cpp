@@ -114,11 +114,11 @@ void ValidarDigitacao(TDadosVendaProduto& v, TDados& dados) {
   // note carries them (the sales report groups by the description): a
   // text wider than its column stops here, before anything is stored.
   if (const QString m = MensagemTextoLongo(QStringLiteral("NOME / RAZÃO SOCIAL"), v.destNome,
-                                           LarguraColuna(u"VendaNfe", u"Cliente"));
+                                           LarguraDaColuna(u"VendaNfe", u"Cliente"));
       !m.isEmpty()) {
     Falhar(m, QStringLiteral("Edit14"), QStringLiteral("Destinatário"));
   }
-  const int descricao = LarguraColuna(u"ItensVendaNfe", u"Descricao");
+  const int descricao = LarguraDaColuna(u"ItensVendaNfe", u"Descricao");
   for (std::size_t i = 0; i < v.itens.size(); ++i) {
     const QString rotulo = QStringLiteral("DESCRIÇÃO do item %1").arg(i + 1);
     if (const QString m = MensagemTextoLongo(rotulo, v.itens[i].Descricao, descricao); !m.isEmpty())

@@ -159,7 +159,7 @@ void TFEnviaXml::DBGrid1Escolher() {
     }
     if (!MsgConfirma(QStringLiteral("confirma o email"))) return;
     // Stored as given, or refused with a word: never a shorter address.
-    if (const QString m = MensagemTextoLongo(QStringLiteral("email"), email, LarguraColuna(u"Clientes", u"email"));
+    if (const QString m = MensagemTextoLongo(QStringLiteral("email"), email, LarguraDaColuna(u"Clientes", u"email"));
         !m.isEmpty()) {
       Aviso(m);
       return;

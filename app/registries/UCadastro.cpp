@@ -149,7 +149,7 @@ void TFCadastro::Montar() {
   auto* forma = new QFormLayout(PaginaCadastro);
   for (const TCampoCadastro& c : FDef.campos) {
     QWidget* w = nullptr;
-    const int maximo = c.maximo > 0 ? c.maximo : LarguraColuna(FDef.tabela, c.coluna);
+    const int maximo = c.maximo > 0 ? c.maximo : LarguraDaColuna(FDef.tabela, c.coluna);
     if (c.tipo == TCampoCadastro::Tipo::Multilinha) {
       // The limits bind what a person types: a stored value longer than
       // the field's limit is shown, and written back, whole.

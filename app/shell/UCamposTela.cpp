@@ -13,7 +13,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/data/VIZuEsquema.h"
+#include "app/data/VIZuDialetoSQL.h"
 
 namespace vizu {
 
@@ -181,19 +181,12 @@ void AcrescentarLinha(QPlainTextEdit* memo, const QString& linha) {
   memo->setProperty(kPropriedadeColocando, false);
 }
 
-int LarguraColuna(QStringView tabela, QStringView coluna) {
-  const TTabela* t = AcharTabela(tabela);
-  const TColuna* c = t == nullptr ? nullptr : AcharColuna(*t, coluna);
-  if (c == nullptr || (c->tipo != TTipoColuna::Texto && c->tipo != TTipoColuna::TextoFixo)) return 0;
-  return c->largura;
-}
-
 void LimitarAColuna(QLineEdit* campo, QStringView tabela, QStringView coluna, const QString& aceita) {
-  LimitarDigitacao(campo, LarguraColuna(tabela, coluna), aceita);
+  LimitarDigitacao(campo, LarguraDaColuna(tabela, coluna), aceita);
 }
 
 QString MensagemTextoLongo(const QString& rotulo, const QString& texto, int largura) {
-  const qsizetype n = texto.toUcs4().size();
+  const qsizetype n = CaracteresDoTexto(texto);
   if (largura <= 0 || n <= largura) return {};
   return QStringLiteral("Campo \"%1\": o texto tem %2 caracteres e cabem no máximo %3.\rNada foi gravado.")
       .arg(rotulo.trimmed())
@@ -203,7 +196,7 @@ QString MensagemTextoLongo(const QString& rotulo, const QString& texto, int larg
 
 bool TextosCabem(const std::vector<TTextoGravado>& textos, const std::function<void(const QString&)>& avisar) {
   for (const TTextoGravado& t : textos) {
-    const QString m = MensagemTextoLongo(t.rotulo, t.texto, LarguraColuna(t.tabela, t.coluna));
+    const QString m = MensagemTextoLongo(t.rotulo, t.texto, LarguraDaColuna(t.tabela, t.coluna));
     if (m.isEmpty()) continue;
     avisar(m);
     if (t.campo != nullptr) {

@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "app/data/VIZuEsquema.h"
+
 class QEvent;
 class QLineEdit;
 class QPlainTextEdit;
@@ -72,10 +74,7 @@ void AcrescentarLinha(QPlainTextEdit* memo, const QString& linha);
 // stays whole and is checked against the column before anything is
 // stored, so a text is stored as shown or refused naming its field.
 
-// The width in characters of the text column `tabela`.`coluna` of the
-// schema; 0 when there is no such text column.
-int LarguraColuna(QStringView tabela, QStringView coluna);
-// LimitarDigitacao to the column's width.
+// LimitarDigitacao to the column's width (LarguraDaColuna).
 void LimitarAColuna(QLineEdit* campo, QStringView tabela, QStringView coluna, const QString& aceita = {});
 
 // A text about to be stored in `tabela`.`coluna`, and the field that shows

@@ -367,7 +367,7 @@ TEST_F(EmissaoVendaProdutoE2E, DescricaoDoItemGuardadaInteiraOuRecusadaAntesDeGr
   const QString b = (comum + "MODELO B ").leftJustified(120, 'B');
   TDadosVendaProduto venda = VendaDeQuatroUnidades();
   venda.itens = {{1, a, 2, 10, 20, 0, {}, {}, "5.102"}, {1, b, 2, 10, 20, 0, {}, {}, "5.102"}};
-  const int largura = LarguraColuna(u"ItensVendaNfe", u"Descricao");
+  const int largura = LarguraDaColuna(u"ItensVendaNfe", u"Descricao");
   if (largura >= 120) {
     roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim)};
     ASSERT_TRUE(emissao_.Emitir(venda));

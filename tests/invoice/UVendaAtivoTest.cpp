@@ -2055,7 +2055,7 @@ TEST_F(VendaAtivoTelaE2E, ClienteAlteradoGravaComoMostradoOuRecusa) {
   ASSERT_EQ(rua.size(), 60);
   Digitar(tela_->Edit17, rua);
   const QString mostrada = tela_->Edit17->text();
-  EXPECT_EQ(mostrada, rua.left(LarguraColuna(u"Clientes", u"Endereco")));
+  EXPECT_EQ(mostrada, rua.left(LarguraDaColuna(u"Clientes", u"Endereco")));
   tela_->Edit36->setText("3550308");
   roteiro->pedidos.clear();
   roteiro->respostas = {sim, ok};
@@ -2071,7 +2071,7 @@ TEST_F(VendaAtivoTelaE2E, ClienteAlteradoGravaComoMostradoOuRecusa) {
   EXPECT_EQ(tela_->Edit17->text(), mostrada);
 
   tela_->BtAlteraClick();
-  const int largura = LarguraColuna(u"Clientes", u"Cidade");
+  const int largura = LarguraDaColuna(u"Clientes", u"Cidade");
   const QString cidade(largura + 1, QChar(u'C'));
   tela_->Edit24->setText(cidade);
   roteiro->pedidos.clear();

@@ -1240,7 +1240,7 @@ TEST_F(VendaProdutoTela, CadastroRapidoGuardaTextosLongosInteirosOuRecusa) {
           std::tuple{"Bairro", u"Bairro", caso.bairro}, std::tuple{"Cidade", u"Cidade", caso.municipio},
           std::tuple{"Complemento", u"Complemento", caso.complemento}}) {
       const QString m = MensagemTextoLongo(QString::fromUtf8(rotulo), QString::fromUtf8(texto),
-                                           LarguraColuna(u"Clientes", QStringView(coluna)));
+                                           LarguraDaColuna(u"Clientes", QStringView(coluna)));
       if (!m.isEmpty() && recusa.isEmpty()) recusa = m;
     }
     modal_ = [&](QDialog& dlg) {
@@ -1291,7 +1291,7 @@ TEST_F(VendaProdutoTela, AlteraDadosGravaONomeComoMostradoOuRecusa) {
   t().Edit15->setText("11444777000161");
   t().BitBtn1Click();
   ASSERT_EQ(t().Edit14->text(), "MERCADO CENTRAL LTDA");
-  const int largura = LarguraColuna(u"Clientes", u"Nome");
+  const int largura = LarguraDaColuna(u"Clientes", u"Nome");
   const QString nome = "DISTRIBUIDORA DE PRODUTOS ALIMENTICIOS SERTAO CENTRAL LTDA";
   t().BtAlteraClick();
   teste::DigitarSobre(t().Edit14, nome);
@@ -1527,7 +1527,7 @@ TEST_F(VendaProdutoImportacao, NomeLongoCadastradoUmaVezENotaSemItensZeraTotal) 
   xml.remove(ini, fim - ini);
   xml.remove(xml.indexOf("<protNFe"), xml.indexOf("</protNFe>") + 10 - xml.indexOf("<protNFe"));
   const QString arquivo = Escrever("sem-itens.xml", xml);
-  const int largura = LarguraColuna(u"Clientes", u"Nome");
+  const int largura = LarguraDaColuna(u"Clientes", u"Nome");
   if (largura < longo.size()) {
     roteiro_->respostas = {arquivo, kOk};
     t().BitBtn6Click();
@@ -1579,7 +1579,7 @@ TEST_F(VendaProdutoImportacao, EmitenteQueNaoCabeNaoECadastradoNemMostrado) {
     ASSERT_GE(ini, 0);
     const qsizetype pos = xml.indexOf(c.de, ini);
     ASSERT_GE(pos, 0);
-    const int largura = LarguraColuna(u"Clientes", QStringView(c.coluna));
+    const int largura = LarguraDaColuna(u"Clientes", QStringView(c.coluna));
     const QString longo = QString(std::max(largura, 60) + 1, QChar(u'K'));
     xml.replace(pos, qstrlen(c.de), QString::fromLatin1(c.para).arg(longo).toLatin1());
     xml.replace("<xNome>EMPRESA EMITENTE LTDA</xNome>", "<xNome>OUTRA EMPRESA LTDA</xNome>");

@@ -121,7 +121,7 @@ TEST_F(DialogosArquivosXml, RelacaoGuardaONomeDoDocumentoInteiroOuRecusa) {
   const std::string mes = Raiz() + "/NFe/202403/";
   fs::create_directories(mes);
   const std::string homologacao = "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
-  const int largura = LarguraColuna(u"VendaNfe", u"Cliente");
+  const int largura = LarguraDaColuna(u"VendaNfe", u"Cliente");
   const QString nomes[] = {QString(60, QChar(u'Ã')), QString(largura + 1, QChar(u'N'))};
   for (int n = 1; n <= 2; ++n) {
     std::string xml = teste::NotaDeTeste(n);

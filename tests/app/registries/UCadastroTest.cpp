@@ -649,7 +649,7 @@ TEST(CadastroTextos, TransportadorGuardaComoMostraOuRecusaPeloNome) {
   int n = 0;
   for (const auto& c : casos) {
     SCOPED_TRACE(c.coluna);
-    const int largura = LarguraColuna(u"Transp", QString::fromLatin1(c.coluna));
+    const int largura = LarguraDaColuna(u"Transp", QString::fromLatin1(c.coluna));
     ASSERT_GT(largura, 0);
     TFTransportador f(d);
     f.show();

@@ -398,7 +398,7 @@ TEST_F(EmitenteTela, TextosLongosDaConsultaGravadosInteirosOuRecusadosPeloNome) 
          {std::tuple{"RAZÃO SOCIAL", u"Nome", c.nome}, std::tuple{"ENDEREÇO", u"Endereco", c.logradouro},
           std::tuple{"BAIRRO", u"Bairro", c.bairro}}) {
       const QString m = MensagemTextoLongo(QString::fromUtf8(rotulo), QString::fromUtf8(texto),
-                                           LarguraColuna(u"Emitente", QStringView(coluna)));
+                                           LarguraDaColuna(u"Emitente", QStringView(coluna)));
       if (!m.isEmpty() && recusa.isEmpty()) recusa = m;
     }
     roteiro_->respostas = {QVariant::fromValue(TResultadoModal::Ok)};
@@ -424,7 +424,7 @@ TEST_F(EmitenteTela, TextosLongosDaConsultaGravadosInteirosOuRecusadosPeloNome) 
   // Typed key by key, the name stops at its column.
   QApplication::setActiveWindow(tela_);
   tela_->DataSetInsert1->trigger();
-  const int largura = LarguraColuna(u"Emitente", u"Nome");
+  const int largura = LarguraDaColuna(u"Emitente", u"Nome");
   teste::DigitarSobre(tela_->DBEdit1, QString(largura + 8, QChar(u'N')));
   EXPECT_EQ(tela_->DBEdit1->text(), QString(largura, QChar(u'N')));
   tela_->DataSetCancel1->trigger();

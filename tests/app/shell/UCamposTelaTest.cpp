@@ -125,11 +125,11 @@ TEST(CamposTela, LimiteSoNoQueSeDigita) {
 // refused naming the field, which gets the focus, and nothing after it is
 // looked at.
 TEST(CamposTela, TextoMaiorQueAColunaRecusadoPeloNomeDoCampo) {
-  const int largura = LarguraColuna(u"Transp", u"Nome");
+  const int largura = LarguraDaColuna(u"Transp", u"Nome");
   ASSERT_GT(largura, 0);
-  EXPECT_EQ(LarguraColuna(u"transp", u"NOME"), largura);
-  EXPECT_EQ(LarguraColuna(u"Transp", u"Codigo"), 0);  // not a text
-  EXPECT_EQ(LarguraColuna(u"SemTabela", u"Nome"), 0);
+  EXPECT_EQ(LarguraDaColuna(u"transp", u"NOME"), largura);
+  EXPECT_EQ(LarguraDaColuna(u"Transp", u"Codigo"), 0);  // not a text
+  EXPECT_EQ(LarguraDaColuna(u"SemTabela", u"Nome"), 0);
 
   const QString cabe(largura, QChar(u'Ç'));
   EXPECT_TRUE(MensagemTextoLongo("NOME", cabe, largura).isEmpty());
@@ -147,7 +147,7 @@ TEST(CamposTela, TextoMaiorQueAColunaRecusadoPeloNomeDoCampo) {
   EXPECT_TRUE(TextosCabem({{nome, "NOME", cabe, "Transp", "Nome"}, {cidade, "CIDADE", "X", "Transp", "Cidade"}},
                           avisar));
   EXPECT_TRUE(avisos.isEmpty());
-  const QString longa(LarguraColuna(u"Transp", u"Cidade") + 1, QChar(u'A'));
+  const QString longa(LarguraDaColuna(u"Transp", u"Cidade") + 1, QChar(u'A'));
   EXPECT_FALSE(TextosCabem({{nome, "NOME", cabe, "Transp", "Nome"},
                             {cidade, "CIDADE", longa, "Transp", "Cidade"},
                             {nome, "NOME", cabe + "X", "Transp", "Nome"}},
