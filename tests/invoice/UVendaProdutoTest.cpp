@@ -1282,6 +1282,39 @@ TEST_F(VendaProdutoTela, CadastroRapidoGuardaTextosLongosInteirosOuRecusa) {
   }
 }
 
+// The item's description typed key by key stops at the product's column
+// (the note's 120 characters); the product of that whole description is
+// found and its item keeps it whole, as the note and its rows will.
+TEST_F(VendaProdutoTela, DescricaoDoItemDigitadaAteAColunaFicaInteira) {
+  TDados& d = banco_.dados();
+  const int largura = LarguraDaColuna(u"produtos", u"Descricao");
+  const QString descricao = QString("CAMISETA DE ALGODAO PENTEADO GOLA CARECA MANGA CURTA ").leftJustified(largura, 'M');
+  Sql(d, "Insert into produtos (Descricao, Preco, Unidade) values (:P0, 10, 'UN')", {descricao});
+  d.QProcessa.SetSQL("select Codigo from produtos where Descricao=:P0");
+  d.QProcessa.SetParametro(0, descricao);
+  d.QProcessa.Abrir();
+  const int codigo = d.QProcessa.Inteiro("Codigo");
+  Sql(d, "Insert into Tb_TribProduto (Id_produto, Cfop, Cst_Icms) values (:P0, '5.102', 'CST00')", {codigo});
+  EscolherCfop("5.102");
+  QApplication::setActiveWindow(tela_);
+  t().PageControl2->setCurrentWidget(t().TabSheet2);
+  t().edDescricao->setFocus();
+  QTest::keyClicks(t().edDescricao, descricao.toLower() + " EXTRA");
+  EXPECT_EQ(t().edDescricao->text(), descricao);
+  t().BitBtn7Click();
+  t().Edit12->setText("1");
+  t().Edit12Exit();
+  t().Edit13->setText("10,00");
+  ASSERT_TRUE(t().Edit13Exit());
+  t().Edit71->setText("0,00");
+  ASSERT_TRUE(t().Edit71Exit());
+  roteiro_->respostas.push_back(kSim);  // "CONFIRMA PRODUTO"
+  t().BitBtn8Click();
+  ASSERT_EQ(t().Itens.size(), 1U);
+  EXPECT_EQ(t().Itens[0].Descricao, descricao);
+  EXPECT_EQ(DadosDaTela(t()).itens.at(0).Descricao, descricao);
+}
+
 // "Altera | Dados": a name typed key by key stops at the customer's column
 // and is stored as shown, "REGISTRO GRAVADO COM SUCESSO" and the note's
 // recipient alike; a name placed over the column is refused naming the
