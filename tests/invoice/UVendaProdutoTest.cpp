@@ -1102,7 +1102,7 @@ TEST_F(VendaProdutoTela, CadastroRapidoGuardaOCodigoDoMunicipio) {
   } casos[] = {
       {"11444777000323", "3509502", "CAMPINAS", "SP", 3509502},
       {"11444777000404", "", "São Paulo", "SP", 3550308},
-      {"11444777000595", "", "CIDADE NENHUMA", "SP", 0},
+      {"11444777000595", "", "CIDADE QUE NAO EXISTE", "SP", 0},
   };
   TDados& d = banco_.dados();
   for (const auto& caso : casos) {
