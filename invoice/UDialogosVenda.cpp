@@ -25,6 +25,7 @@
 
 #include "app/data/UDados.h"
 #include "app/registries/UEmitente.h"
+#include "app/shell/UCamposTela.h"
 #include "app/shell/UFiltroTeclado.h"
 #include "app/shell/UFuncoes.h"
 #include "foundation/tables/VIZuCurl.h"
@@ -146,8 +147,9 @@ TfrmCadClientes::TfrmCadClientes(TDados& dados, std::function<std::string(const 
   Image1->setFocusPolicy(Qt::NoFocus);
   f->addRow("Cadastro de clientes", Image1);
   EditCnpj = campo("CNPJ", true);
-  EditCnpj->setMaxLength(14);
-  EditCnpj->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), EditCnpj));
+  // Typing limited to the customer's columns; what the look-up places is
+  // kept whole and checked before it is stored.
+  LimitarAColuna(EditCnpj, u"Clientes", u"cnpj", QStringLiteral("[0-9]"));
   SpeedButton1 = new QPushButton("Consulta", this);
   f->addRow(SpeedButton1);
   EditRazaoSocial = campo("Razão Social", false);
@@ -165,6 +167,7 @@ TfrmCadClientes::TfrmCadClientes(TDados& dados, std::function<std::string(const 
   EditEmail = campo("Endereço Eletrônico", false);
   EditSituacao = campo("Situação", false);
   EditIE = campo("I.E.", true);
+  LimitarAColuna(EditIE, u"Clientes", u"IE");
   SpeedButton2 = new QPushButton("Grava", this);
   f->addRow(SpeedButton2);
   auto guarda = [](auto fn) {
@@ -281,13 +284,31 @@ void TfrmCadClientes::SpeedButton2Click() {
     AvisoVenda("CNPJ Já cadastrado na base de dados");
     return;
   }
+  // The customer is stored as the window shows it, or refused naming the
+  // field that does not fit, before the question.
+  const QString fone = RetiraMascara(EditTelefone->text());
+  const std::vector<TTextoGravado> textos{
+      {EditRazaoSocial, "Razão Social", EditRazaoSocial->text(), "Clientes", "Nome"},
+      {EditEndereco, "Endereço:", EditEndereco->text(), "Clientes", "Endereco"},
+      {EditNumero, "Número", EditNumero->text(), "Clientes", "Numero"},
+      {EditBairro, "Bairro", EditBairro->text(), "Clientes", "Bairro"},
+      {EditCidade, "Cidade", EditCidade->text(), "Clientes", "Cidade"},
+      {EditUF, "UF", EditUF->text(), "Clientes", "Estado"},
+      {EditCEP, "CEP", EditCEP->text(), "Clientes", "Cep"},
+      {EditTelefone, "Telefone", fone, "Clientes", "Fone"},
+      {EditCnpj, "CNPJ", cnpj, "Clientes", "cnpj"},
+      {EditComplemento, "Complemento", EditComplemento->text(), "Clientes", "Complemento"},
+      {EditIE, "I.E.", EditIE->text(), "Clientes", "IE"},
+      {EditEmail, "Endereço Eletrônico", EditEmail->text(), "Clientes", "email"},
+  };
+  if (!TextosCabem(textos, AvisoVenda)) return;
   if (MsgConfirma("Confirma Inclusão na base de dados? ")) {
     FDados.QProcessa.SetSQL(
         "Insert into Clientes (Nome, Endereco, Numero, Bairro, Cidade, Estado, Cep, Fone, cnpj, Complemento, IE, "
         "email, CodigoMun) values (:P0, :P1, :P2, :P3, :P4, :P5, :P6, :P7, :P8, :P9, :P10, :P11, :P12)");
     const QVariantList v{EditRazaoSocial->text(), EditEndereco->text(), EditNumero->text(),
                          EditBairro->text(),      EditCidade->text(),   EditUF->text(),
-                         EditCEP->text(),         RetiraMascara(EditTelefone->text()), cnpj,
+                         EditCEP->text(),         fone,                 cnpj,
                          EditComplemento->text(), EditIE->text(),       EditEmail->text(),
                          CodigoMunConsultado > 0 ? QVariant(CodigoMunConsultado) : QVariant()};
     for (int i = 0; i < v.size(); ++i) FDados.QProcessa.SetParametro(i, v[i]);

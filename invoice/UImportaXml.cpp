@@ -13,6 +13,8 @@
 #include <cmath>
 
 #include "app/data/UDados.h"
+#include "app/data/VIZuEsquema.h"
+#include "app/shell/UCamposTela.h"
 #include "app/shell/UDialogos.h"
 #include "app/shell/UFuncoes.h"
 #include "document/fscNFe.h"
@@ -164,6 +166,52 @@ void ListarItem(QTreeWidgetItem* raiz, const TDetCollectionItem& det, int n) {
         "qBCProd=", imp.COFINSST.qBCProd)("vAliqProd=", imp.COFINSST.vAliqProd)("vCOFINS=", imp.COFINSST.vCOFINS);
 }
 
+// The customer row of the imported note's issuer (by name and CNPJ/CPF),
+// opened in `q`; false when it is not registered. A name stored cut to
+// the narrower column of earlier versions is the same customer.
+bool AcharEmitenteNosClientes(TConsulta& q, const TEmit& emitente) {
+  const QString nome = Q(emitente.xNome);
+  QString cortado = nome;
+  if (const TTabela* t = AcharTabela(u"Clientes")) {
+    if (const TColuna* c = AcharColuna(*t, u"Nome"); c != nullptr && c->larguraAnterior > 0) {
+      const auto cps = nome.toUcs4();
+      if (cps.size() > c->larguraAnterior)
+        cortado = QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData()), c->larguraAnterior);
+    }
+  }
+  q.SetSQL("select * from clientes with (noLock) where (nome=:P0 or nome=:P1) and cnpj=:P2");
+  q.SetParametro(0, nome);
+  q.SetParametro(1, cortado);
+  q.SetParametro(2, Q(emitente.CNPJCPF));
+  q.Abrir();
+  return !q.Vazia();
+}
+
+// The issuer as the customer table would hold it: every text fits its
+// column, or the first that does not is told naming the recipient's field
+// and the note's tag. False: refused.
+bool EmitenteCabeNosClientes(const TEmit& emitente) {
+  const TenderEmit& e = emitente.EnderEmit;
+  const auto campo = [](const char* rotulo, const char* tag, const QString& texto, const char* coluna) {
+    return TTextoGravado{nullptr, QString::fromUtf8(rotulo) + " (" + tag + " do emitente)", texto, "Clientes", coluna};
+  };
+  return TextosCabem({campo("NOME / RAZÃO SOCIAL", "xNome", Q(emitente.xNome), "Nome"),
+                      campo("CNPJ / CPF", "CNPJ", Q(emitente.CNPJCPF), "cnpj"),
+                      campo("INSCRIÇÃO ESTADUAL", "IE", Q(emitente.IE), "IE"),
+                      campo("ENDEREÇO", "xLgr", Q(e.xLgr), "Endereco"),
+                      campo("NÚMERO", "nro", Q(e.nro), "Numero"),
+                      campo("BAIRRO", "xBairro", Q(e.xBairro), "Bairro"),
+                      campo("COMPLEMENTO", "xCpl", Q(e.xCpl), "Complemento"),
+                      campo("MUNICÍPIO", "xMun", Q(e.xMun), "Cidade"),
+                      campo("UF", "UF", Q(e.UF), "Estado"),
+                      campo("CEP", "CEP", CepDoCliente(e.CEP), "Cep"),
+                      campo("TELEFONE", "fone", Q(e.fone), "Fone")},
+                     [](const QString& m) {
+                       AvisoVenda("A nota não foi importada: o emitente dela não cabe no cadastro de clientes.\r" +
+                                  m);
+                     });
+}
+
 }  // namespace
 
 void TFVendaProduto::BitBtn6Click() {
@@ -201,8 +249,16 @@ void TFVendaProduto::Importar(const QString& arquivo) {
     }
   }
 
-  trvwNFe->clear();
   TDados& d = Dados();
+  // Every issuer to register is checked before anything is registered or
+  // shown: a note refused leaves the page, the fields and the customers as
+  // they were.
+  for (int n = 0; n < notas.Count(); ++n) {
+    const TEmit& emitente = notas.Items(n)->NFe().Emit;
+    if (!AcharEmitenteNosClientes(d.QClientes, emitente) && !EmitenteCabeNosClientes(emitente)) return;
+  }
+
+  trvwNFe->clear();
   QString qVolFinal, nVolFinal;
   for (int n = 0; n < notas.Count(); ++n) {
     const TNFe& nfe = notas.Items(n)->NFe();
@@ -247,15 +303,9 @@ void TFVendaProduto::Importar(const QString& arquivo) {
     }
 
     // The issuer of the imported note becomes the recipient, registered
-    // once. The customer's name is as wide as the note's, so the name is
-    // stored and compared whole.
+    // once, whole (checked above).
     const TEmit& emitente = nfe.Emit;
-    const QString nome = Q(emitente.xNome);
-    d.QClientes.SetSQL("select * from clientes with (noLock) where nome=:P0 and cnpj=:P1");
-    d.QClientes.SetParametro(0, nome);
-    d.QClientes.SetParametro(1, Q(emitente.CNPJCPF));
-    d.QClientes.Abrir();
-    if (d.QClientes.Vazia()) {
+    if (!AcharEmitenteNosClientes(d.QClientes, emitente)) {
       const TenderEmit& e = emitente.EnderEmit;
       d.QProcessa.SetSQL(
           "Insert into Clientes (Nome, cnpj, IE, Endereco, Numero, Bairro, Complemento, Cidade, Estado, Cep, Fone, "

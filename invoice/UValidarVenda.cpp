@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/data/UDados.h"
+#include "app/shell/UCamposTela.h"
 #include "app/shell/UFuncoes.h"
 #include "app/fiscal/UFuncoesNFe.h"
 #include "invoice/UMontarNFeVenda.h"
@@ -145,6 +146,20 @@ void ValidarDigitacao(TDadosVendaProduto& v, TDados& dados, const QDateTime& emi
     if (!m.isEmpty()) Falhar(m, QStringLiteral("Edit73"), QStringLiteral("Dados da NF-e"));
   }
   if (v.referenciarCupom) ConferirLeitura([&] { ModeloCupomReferenciado(v.modeloCupom); }, QStringLiteral("Edit86"));
+  // The note's rows keep its recipient and its items' descriptions as the
+  // note carries them (the sales report groups by the description): a
+  // text wider than its column stops here, before anything is stored.
+  if (const QString m = MensagemTextoLongo(QStringLiteral("NOME / RAZÃO SOCIAL"), v.destNome,
+                                           LarguraDaColuna(u"VendaNfe", u"Cliente"));
+      !m.isEmpty()) {
+    Falhar(m, QStringLiteral("Edit14"), QStringLiteral("Destinatário"));
+  }
+  const int descricao = LarguraDaColuna(u"ItensVendaNfe", u"Descricao");
+  for (std::size_t i = 0; i < v.itens.size(); ++i) {
+    const QString rotulo = QStringLiteral("DESCRIÇÃO do item %1").arg(i + 1);
+    if (const QString m = MensagemTextoLongo(rotulo, v.itens[i].Descricao, descricao); !m.isEmpty())
+      Falhar(m, {}, QStringLiteral("Produtos"));
+  }
 }
 
 }  // namespace vizu

@@ -326,6 +326,15 @@ void TFVendaAtivo::MontarTela() {
     Edit23 = Campo(p, "Edit23");
     Edit21 = Campo(p, "Edit21");
     MaskEdit3 = Campo(p, "MaskEdit3");
+    // Typed, each takes what its customer column holds.
+    for (const auto& [campo, coluna] : {std::pair{Edit14, u"Nome"}, std::pair{Edit15, u"cnpj"},
+                                        std::pair{Edit16, u"IE"}, std::pair{Edit17, u"Endereco"},
+                                        std::pair{Edit18, u"Numero"}, std::pair{Edit19, u"Complemento"},
+                                        std::pair{Edit20, u"Bairro"}, std::pair{Edit24, u"Cidade"},
+                                        std::pair{Edit23, u"Estado"}, std::pair{Edit21, u"Cep"},
+                                        std::pair{MaskEdit3, u"Fone"}}) {
+      LimitarAColuna(campo, u"Clientes", QStringView(coluna));
+    }
     Edit36 = Campo(p, "Edit36", 7);
     Edit52 = Campo(p, "Edit52", 1, true);
     BitBtn1 = new QPushButton(QStringLiteral("&Pesquisa"), p);
@@ -1013,6 +1022,22 @@ void TFVendaAtivo::BtCancelaClick() {
 }
 
 void TFVendaAtivo::BtGravaClick() {
+  // Stored as shown, or refused naming the field, the change still open.
+  if (ClienteEmEdicao && ClienteAtual != 0 &&
+      !TextosCabem({{Edit14, "Nome / Razão Social", Edit14->text(), "Clientes", "Nome"},
+                    {Edit15, "CNPJ / CPF", Edit15->text(), "Clientes", "cnpj"},
+                    {Edit16, "IE", Edit16->text(), "Clientes", "IE"},
+                    {Edit19, "Complemento", Edit19->text(), "Clientes", "Complemento"},
+                    {MaskEdit3, "Fone", MaskEdit3->text(), "Clientes", "Fone"},
+                    {Edit21, "CEP", Edit21->text(), "Clientes", "Cep"},
+                    {Edit17, "Logradouro", Edit17->text(), "Clientes", "Endereco"},
+                    {Edit18, "Número", Edit18->text(), "Clientes", "Numero"},
+                    {Edit20, "Bairro", Edit20->text(), "Clientes", "Bairro"},
+                    {Edit24, "Município", Edit24->text(), "Clientes", "Cidade"},
+                    {Edit23, "UF", Edit23->text(), "Clientes", "Estado"}},
+                   AvisoAtivo)) {
+    return;
+  }
   BtCancela->setEnabled(false);
   BtGrava->setEnabled(false);
   BtAltera->setEnabled(true);

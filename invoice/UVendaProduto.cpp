@@ -259,10 +259,15 @@ void TFVendaProduto::MontarTela() {
     auto* v = new QVBoxLayout(p);
     auto* f = new QFormLayout;
     v->addLayout(f);
+    // The fields the customer's change writes take, typed, what its
+    // columns hold.
     Edit14 = Texto(p);
-    Edit15 = Texto(p, 14);
+    LimitarAColuna(Edit14, u"Clientes", u"Nome");
+    Edit15 = Texto(p);
+    LimitarAColuna(Edit15, u"Clientes", u"cnpj");
     Filtrar(Edit15, "[0-9]*");
     Edit16 = Texto(p);
+    LimitarAColuna(Edit16, u"Clientes", u"IE");
     Filtrar(Edit16, "[0-9EINOST]*");
     Edit52 = Texto(p, 0, true);
     Edit17 = Texto(p, 0, true);
@@ -274,9 +279,11 @@ void TFVendaProduto::MontarTela() {
     Edit21 = Texto(p, 8);
     Filtrar(Edit21, "[0-9]*");
     MaskEdit3 = Texto(p);
+    LimitarAColuna(MaskEdit3, u"Clientes", u"Fone");
     Filtrar(MaskEdit3, "[0-9]*");
     Edit36 = Texto(p, 7);
     edtISUF = Texto(p);
+    LimitarAColuna(edtISUF, u"Clientes", u"ISUF");
     BitBtn1 = new QPushButton("Pesquisa", p);
     SpeedButton3 = new QPushButton("...", p);
     DBLookupComboBox1 = new QComboBox(p);
@@ -345,7 +352,8 @@ void TFVendaProduto::MontarTela() {
     auto* v = new QVBoxLayout(p);
     auto* f = new QFormLayout;
     v->addLayout(f);
-    edDescricao = Texto(p, 60);
+    edDescricao = Texto(p);
+    LimitarAColuna(edDescricao, u"produtos", u"Descricao");
     Edit12 = Texto(p);
     Edit13 = Texto(p);
     Edit71 = Texto(p);
@@ -1451,6 +1459,8 @@ void TFVendaProduto::BtGravaClick() {
       Edit15->setFocus();
       return;
     }
+    // Stored as shown, or refused naming the field, the change still open.
+    if (!ClienteCabe()) return;
   }
   BtCancela->setEnabled(false);
   BtGrava->setEnabled(false);
@@ -1487,6 +1497,17 @@ void TFVendaProduto::BtGravaClick() {
   // The fields come again from the row as saved: read by its Codigo, since
   // its CNPJ may be on other customers' rows too.
   RecolocarClienteSalvo();
+}
+
+bool TFVendaProduto::ClienteCabe() {
+  return TextosCabem({{Edit14, "NOME / RAZÃO SOCIAL", Edit14->text(), "Clientes", "Nome"},
+                      {Edit15, "CNPJ / CPF", Edit15->text(), "Clientes", "cnpj"},
+                      {Edit16, "INSCRIÇÃO ESTADUAL", Edit16->text(), "Clientes", "IE"},
+                      {Edit19, "COMPLEMENTO", Edit19->text(), "Clientes", "Complemento"},
+                      {MaskEdit3, "TELEFONE", MaskEdit3->text(), "Clientes", "Fone"},
+                      {Edit21, "CEP", Edit21->text(), "Clientes", "Cep"},
+                      {edtISUF, "INSCRIÇÃO SUFRAMA", edtISUF->text(), "Clientes", "ISUF"}},
+                     AvisoVenda);
 }
 
 void TFVendaProduto::SpeedButton3Click() {

@@ -254,6 +254,10 @@ class TFVendaProduto : public QWidget {
   // The placed customer read again from its row (by its Codigo: a CNPJ may
   // be on several rows) after it was saved.
   void RecolocarClienteSalvo();
+  // The customer's change as "Grava | Alteração" stores it: every text
+  // fits its column, or the first that does not is refused naming its
+  // field (which gets the focus). False: refused.
+  bool ClienteCabe();
   // The product the next "Adiciona" takes (Codigo; 0 none).
   int ProdutoAtual = 0;
 

@@ -18,6 +18,7 @@
 #include "app/data/EVIZuDados.h"
 #include "app/data/UDados.h"
 #include "foundation/fiscal/VIZuDFeUtil.h"
+#include "app/shell/UCamposTela.h"
 #include "app/shell/UFuncoes.h"
 #include "app/fiscal/UFuncoesNFe.h"
 #include "app/fiscal/UOperacaoNFe.h"
@@ -255,7 +256,7 @@ TPainelCartaCorrecao::TPainelCartaCorrecao(TContextoFiscal contexto, QWidget* pa
   l->addWidget(ComboBox1);
   l->addWidget(new QLabel(QStringLiteral("Correção a ser considerada :"), this));
   edTextoCorrecao = new QLineEdit(this);
-  edTextoCorrecao->setMaxLength(1000);
+  LimitarAColuna(edTextoCorrecao, u"ControleCCorrecao", u"Correcao");
   l->addWidget(edTextoCorrecao);
   BitBtn2 = new QPushButton(QStringLiteral("Confirma"), this);
   BitBtn4 = new QPushButton(QStringLiteral("Imprime"), this);

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "app/data/UDados.h"
+#include "app/shell/UCamposTela.h"
 #include "app/shell/UFiltroTeclado.h"
 #include "app/shell/UFuncoes.h"
 #include "app/fiscal/UFuncoesNFe.h"
@@ -157,6 +158,12 @@ void TFEnviaXml::DBGrid1Escolher() {
       email = t.trimmed();
     }
     if (!MsgConfirma(QStringLiteral("confirma o email"))) return;
+    // Stored as given, or refused with a word: never a shorter address.
+    if (const QString m = MensagemTextoLongo(QStringLiteral("email"), email, LarguraDaColuna(u"Clientes", u"email"));
+        !m.isEmpty()) {
+      Aviso(m);
+      return;
+    }
     try {
       TConsulta u(FDados, "update clientes set email=:P0 where codigo=:P1");
       u.SetParametro(0, email);

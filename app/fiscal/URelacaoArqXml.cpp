@@ -23,6 +23,7 @@
 
 #include "app/data/UDados.h"
 #include "app/fiscal/UOperacaoNFe.h"
+#include "app/shell/UCamposTela.h"
 #include "app/shell/UDialogos.h"
 #include "app/shell/UFuncoes.h"
 #include "webservices/component/VIZuNFe.h"
@@ -159,10 +160,20 @@ void TFRelacaoArqXml::Registrar() {
     Aviso(QStringLiteral("A nota Selecionada, já está relacionada"));
     throw EAbortSilencioso();
   }
-  if (!MsgConfirma(QStringLiteral("Confirma"))) throw EAbortSilencioso();
-
   const QString usuario =
       dados.QUsuarios.Vazia() || dados.QUsuarios.Eof() ? QString() : dados.QUsuarios.Texto("nome");
+  // The row keeps the note's texts as the document holds them, or nothing
+  // is stored and the person is told which one does not fit.
+  const QString cliente = QString::fromStdString(n.Dest.xNome);
+  const QString documento = QString::fromStdString(n.Dest.CNPJCPF);
+  if (!TextosCabem({{nullptr, QStringLiteral("Destinatário (xNome)"), cliente, "VendaNfe", "Cliente"},
+                    {nullptr, QStringLiteral("CNPJ / CPF do destinatário"), documento, "VendaNfe", "cpfCNPJ"},
+                    {nullptr, QStringLiteral("Usuário"), usuario, "VendaNfe", "Usuario"}},
+                   [](const QString& m) { Aviso(m); })) {
+    throw EAbortSilencioso();
+  }
+  if (!MsgConfirma(QStringLiteral("Confirma"))) throw EAbortSilencioso();
+
   dados.IniciarTransacao();
   try {
     TConsulta& p = dados.QProcessa;
@@ -171,14 +182,14 @@ void TFRelacaoArqXml::Registrar() {
         " ambiente, CnpjEmitente) values (:P0, :P1, :P2, :P3, :P4, :P5, :P6, :P7, :P8, :P9, :P10)");
     const QVariant valores[] = {numero,
                                 DataHoraQt(n.Ide.dEmi),
-                                QString::fromStdString(n.Dest.xNome),
-                                QString::fromStdString(n.Dest.CNPJCPF),
+                                cliente,
+                                documento,
                                 0,
                                 QStringLiteral("Digitada"),
                                 chave,
                                 n.Total.ICMSTot.vNF.ToDouble(),
                                 usuario,
-                                ambiente.left(1),
+                                ambiente,
                                 cnpjEmitente};
     for (int i = 0; i < 11; ++i) p.SetParametro(i, valores[i]);
     p.Executar();

@@ -298,6 +298,9 @@ void TFAlteraProd::Montar() {
   auto campo = [this](QFormLayout* f, const QString& rotulo, const QString& coluna) {
     auto* e = new QLineEdit;
     e->setObjectName(coluna);
+    e->setAccessibleName(rotulo.trimmed());
+    // a text column takes, typed, its width; what the row places stays whole
+    LimitarAColuna(e, u"produtos", coluna);
     f->addRow(rotulo, e);
     FCamposProduto.emplace_back(coluna, e);
     return e;
@@ -496,9 +499,9 @@ void TFAlteraProd::Montar() {
   Edit8 = Digitos(edit(ipi, "Edit8"), "0-9");
   Edit9 = Nomeado(edit(ipi, "Edit9"), "ALIQUOTA do IPI");
   edCEnqIpi = Digitos(edit(ipi, "edCEnqIpi"), "0-9,");
-  LimitarDigitacao(edCEnqIpi, 3);
+  LimitarAColuna(edCEnqIpi, u"Tb_TribProduto", u"cEnqIPI");
   edSelo = edit(ipi, "CodSeloIPI");
-  LimitarDigitacao(edSelo, 10);
+  LimitarAColuna(edSelo, u"Tb_TribProduto", u"CodSeloIPI");
   edQtdeSelo = Nomeado(edit(ipi, "QtdeSeloIPI"), "Qtde Selo");
   cbCstIPI = lista(ipi, "cbCstIPI", kCstIPI, 2, Edit8);
   fip->addRow("CST ", Edit8);
@@ -584,6 +587,12 @@ void TFAlteraProd::GravarProduto() {
     Aviso("Você não está no modo de Edição de dados");
     return;
   }
+  // Every text is stored as shown, or refused naming its field.
+  std::vector<TTextoGravado> textos;
+  for (const auto& [c, e] : FCamposProduto) {
+    if (!numericos.contains(c)) textos.push_back({e, e->accessibleName(), e->text(), "produtos", c});
+  }
+  if (!TextosCabem(textos, Aviso)) return;
   if (!MsgConfirma("Confirma os dados")) return;
   for (const char* c : {"pGLP", "pGNi", "pGNn"}) {
     if (texto(c).isEmpty()) CampoProduto(c)->setText("0");

@@ -14,6 +14,7 @@
 
 #include "app/data/UDados.h"
 #include "app/registries/UDocumentoCadastro.h"
+#include "app/shell/UCamposTela.h"
 #include "app/shell/UFiltroTeclado.h"
 #include "app/shell/UFuncoes.h"
 
@@ -38,11 +39,11 @@ TfrmCadOpCartao::TfrmCadOpCartao(TDados& dados, QWidget* pai) : QDialog(pai), FD
   auto* forma = new QFormLayout;
   edtCnpj = new QLineEdit(this);
   edtCnpj->setObjectName("edtCnpj");
-  edtCnpj->setMaxLength(14);
-  edtCnpj->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edtCnpj));
+  // Typing limited to the columns; a picked row's values stay whole.
+  LimitarAColuna(edtCnpj, u"Credenciadora", u"cnpj", QStringLiteral("[0-9]"));
   edtNome = new QLineEdit(this);
   edtNome->setObjectName("edtNome");
-  edtNome->setMaxLength(40);
+  LimitarAColuna(edtNome, u"Credenciadora", u"nome");
   forma->addRow("CNPJ", edtCnpj);
   forma->addRow("Razão Social", edtNome);
   raiz->addLayout(forma);

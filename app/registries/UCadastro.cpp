@@ -55,13 +55,6 @@ int EscalaDe(const QString& tabela, const QString& coluna) {
   return 2;
 }
 
-int LarguraDe(const QString& tabela, const QString& coluna) {
-  if (const TTabela* t = AcharTabela(tabela)) {
-    if (const TColuna* c = AcharColuna(*t, coluna)) return c->tipo == TTipoColuna::Texto ? c->largura : 0;
-  }
-  return 0;
-}
-
 QVariantMap LinhaAtual(const TConsulta& q, const TTabela* tabela) {
   QVariantMap m;
   if (!tabela || q.Eof()) return m;
@@ -156,7 +149,7 @@ void TFCadastro::Montar() {
   auto* forma = new QFormLayout(PaginaCadastro);
   for (const TCampoCadastro& c : FDef.campos) {
     QWidget* w = nullptr;
-    const int maximo = c.maximo > 0 ? c.maximo : LarguraDe(FDef.tabela, c.coluna);
+    const int maximo = c.maximo > 0 ? c.maximo : LarguraDaColuna(FDef.tabela, c.coluna);
     if (c.tipo == TCampoCadastro::Tipo::Multilinha) {
       // The limits bind what a person types: a stored value longer than
       // the field's limit is shown, and written back, whole.
@@ -492,6 +485,17 @@ bool TFCadastro::Confirmar() {
   if (!DecimaisAceitos(LerNumeroTela)) return false;
   if (FDef.validar && !FDef.validar(*this)) return false;
   if (!DecimaisAceitos(LerValorTela)) return false;
+  // Every text as it will be stored fits its column (what a field's leave
+  // rule or a stored row placed there included), or it is refused naming
+  // the field, and nothing is stored.
+  std::vector<TTextoGravado> textos;
+  for (const TCampoCadastro& c : FDef.campos) {
+    if (c.tipo == TCampoCadastro::Tipo::Decimal) continue;
+    const QVariant v = Valor(c.coluna);
+    if (v.typeId() == QMetaType::QString) textos.push_back({Campo(c.coluna), c.rotulo, v.toString(), FDef.tabela, c.coluna});
+  }
+  const auto avisar = [](const QString& m) { MensagemDialogo(m, mbOk, "Atenção", TTipoDialogo::Aviso); };
+  if (!TextosCabem(textos, avisar)) return false;
   if (!FDef.perguntaGravar.isEmpty() && !MsgConfirma(FDef.perguntaGravar)) return false;
   try {
     Gravar();

@@ -147,23 +147,33 @@ namespace {
 constexpr int kDigitosFoneMin = 6;
 constexpr int kDigitosFoneMax = 14;
 
-// Columns that the fields show; the width limits what can be typed, never a
-// value the program places (the row read, the CNPJ look-up's reply).
+// Columns that the fields show, with the screen's label. Typing is limited
+// to the column's width (`largura` 0) or to `largura`; a value the program
+// places (the row read, the CNPJ look-up's reply) stays whole and is checked
+// against the column before it is stored.
 struct TCampoTela {
   const char* coluna;
   QLineEdit* TFEmitente::*campo;
-  int largura;
+  const char* rotulo;
+  int largura = 0;
 };
 
 const TCampoTela kCamposTela[] = {
-    {"Cnpj", &TFEmitente::DBEdit11, 14},       {"Nome", &TFEmitente::DBEdit1, 50},
-    {"Fantasia", &TFEmitente::DBEdit2, 30},    {"Endereco", &TFEmitente::DBEdit3, 40},
-    {"Numero", &TFEmitente::DBEdit4, 6},       {"Bairro", &TFEmitente::DBEdit5, 35},
-    {"Municipio", &TFEmitente::DBEdit6, 35},   {"UF", &TFEmitente::DBEdit7, 2},
-    {"Cep", &TFEmitente::DBEdit9, 8},          {"Fone", &TFEmitente::DBEdit10, kDigitosFoneMax},
-    {"CodMunicipio", &TFEmitente::DBEdit8, 7}, {"IE", &TFEmitente::DBEdit12, 30},
-    {"Campo_1", &TFEmitente::DBEdit13, 40},    {"FonteInforma", &TFEmitente::DBEdit14, 10},
-    {"tipoCertificado", &TFEmitente::DBEdit16, 2},
+    {"Cnpj", &TFEmitente::DBEdit11, "CNPJ"},
+    {"Nome", &TFEmitente::DBEdit1, "RAZÃO SOCIAL"},
+    {"Fantasia", &TFEmitente::DBEdit2, "NOME FANTASIA"},
+    {"Endereco", &TFEmitente::DBEdit3, "ENDEREÇO"},
+    {"Numero", &TFEmitente::DBEdit4, "NÚMERO"},
+    {"Bairro", &TFEmitente::DBEdit5, "BAIRRO"},
+    {"Municipio", &TFEmitente::DBEdit6, "MUNICÍPIO"},
+    {"UF", &TFEmitente::DBEdit7, "UF"},
+    {"Cep", &TFEmitente::DBEdit9, "CEP"},
+    {"Fone", &TFEmitente::DBEdit10, "TELEFONE", kDigitosFoneMax},
+    {"CodMunicipio", &TFEmitente::DBEdit8, "COD. MUNICÍPIO", 7},
+    {"IE", &TFEmitente::DBEdit12, "IE"},
+    {"Campo_1", &TFEmitente::DBEdit13, "REGIME DE TRIBUTAÇÃO"},
+    {"FonteInforma", &TFEmitente::DBEdit14, "***FONTE INFORMAÇÃO "},
+    {"tipoCertificado", &TFEmitente::DBEdit16, "TIPO DE CERTIFICADO"},
 };
 
 // Written from their fields on every save.
@@ -242,7 +252,12 @@ void TFEmitente::Montar() {
   for (const TCampoTela& c : kCamposTela) {
     QLineEdit* e = this->*c.campo;
     const bool digitos = e == DBEdit11 || e == DBEdit12 || e == DBEdit9 || e == DBEdit10 || e == DBEdit8;
-    LimitarDigitacao(e, c.largura, digitos ? QStringLiteral("[0-9]") : e == DBEdit16 ? QStringLiteral("[A13]") : "");
+    const QString aceita = digitos ? QStringLiteral("[0-9]") : e == DBEdit16 ? QStringLiteral("[A13]") : QString();
+    if (c.largura > 0) {
+      LimitarDigitacao(e, c.largura, aceita);
+    } else {
+      LimitarAColuna(e, u"Emitente", QString::fromLatin1(c.coluna), aceita);
+    }
   }
   DBEdit16->hide();
   DBEdit13->setReadOnly(true);
@@ -455,6 +470,16 @@ void TFEmitente::DataSetPost1Execute() {
       return;
     }
   }
+  // What the look-up placed is stored as shown, or refused naming its field.
+  std::vector<TTextoGravado> textos;
+  for (const char* coluna : kColunasEditadas) {
+    for (const TCampoTela& c : kCamposTela) {
+      if (QLatin1StringView(c.coluna) == QLatin1StringView(coluna)) {
+        textos.push_back({this->*c.campo, QString::fromUtf8(c.rotulo), Valor(coluna), "Emitente", c.coluna});
+      }
+    }
+  }
+  if (!TextosCabem(textos, Informa)) return;
   if (!Gravar()) {
     Informa(QStringLiteral("VERIFIQUE PREENCHIMENTO OBRIGATÓRIO"));
     return;

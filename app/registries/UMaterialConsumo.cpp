@@ -127,7 +127,7 @@ TDefinicaoCadastro DefMaterialConsumo() {
   origem.somenteLeitura = true;
   d.campos = {
       {"Código", "CodInterno"},
-      {"Descrição", "Descricao", 120, T::Multilinha},
+      {"Descrição", "Descricao", 0, T::Multilinha},
       // kept as typed and read as shown: "1.250,90" is a price with cents
       {"R$ Unitário", "Preco", 0, T::Decimal},
       {"UN", "Unidade"},

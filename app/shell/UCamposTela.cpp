@@ -13,6 +13,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "app/data/VIZuDialetoSQL.h"
+
 namespace vizu {
 
 namespace {
@@ -177,6 +179,33 @@ void AcrescentarLinha(QPlainTextEdit* memo, const QString& linha) {
   memo->setProperty(kPropriedadeColocando, true);
   memo->appendPlainText(linha);
   memo->setProperty(kPropriedadeColocando, false);
+}
+
+void LimitarAColuna(QLineEdit* campo, QStringView tabela, QStringView coluna, const QString& aceita) {
+  LimitarDigitacao(campo, LarguraDaColuna(tabela, coluna), aceita);
+}
+
+QString MensagemTextoLongo(const QString& rotulo, const QString& texto, int largura) {
+  const qsizetype n = CaracteresDoTexto(texto);
+  if (largura <= 0 || n <= largura) return {};
+  return QStringLiteral("Campo \"%1\": o texto tem %2 caracteres e cabem no máximo %3.\rNada foi gravado.")
+      .arg(rotulo.trimmed())
+      .arg(n)
+      .arg(largura);
+}
+
+bool TextosCabem(const std::vector<TTextoGravado>& textos, const std::function<void(const QString&)>& avisar) {
+  for (const TTextoGravado& t : textos) {
+    const QString m = MensagemTextoLongo(t.rotulo, t.texto, LarguraDaColuna(t.tabela, t.coluna));
+    if (m.isEmpty()) continue;
+    avisar(m);
+    if (t.campo != nullptr) {
+      MostrarCampo(t.campo);
+      t.campo->setFocus();
+    }
+    return false;
+  }
+  return true;
 }
 
 }  // namespace vizu

@@ -5,8 +5,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include <functional>
+#include <vector>
+
+#include "app/data/VIZuEsquema.h"
 
 class QEvent;
 class QLineEdit;
@@ -63,5 +67,33 @@ void LimitarDigitacao(QPlainTextEdit* memo, int maximo);
 void ColocarTexto(QPlainTextEdit* memo, const QString& texto);
 // A new paragraph at the end of the memo.
 void AcrescentarLinha(QPlainTextEdit* memo, const QString& linha);
+
+// ---- Texts stored as shown ------------------------------------------------------------------
+// A field that writes a text column takes, typed, at most the column's
+// width; a value the program places there (a look-up, an import, a row)
+// stays whole and is checked against the column before anything is
+// stored, so a text is stored as shown or refused naming its field.
+
+// LimitarDigitacao to the column's width (LarguraDaColuna).
+void LimitarAColuna(QLineEdit* campo, QStringView tabela, QStringView coluna, const QString& aceita = {});
+
+// A text about to be stored in `tabela`.`coluna`, and the field that shows
+// it, named by the screen's label (`campo` may be null: a value without a
+// field of its own).
+struct TTextoGravado {
+  QWidget* campo;
+  QString rotulo;
+  QString texto;
+  QString tabela;
+  QString coluna;
+};
+// The refusal of a text longer than `largura` characters (counted as the
+// note counts them, in Unicode characters), naming the field; empty when
+// it fits (or the width is unknown).
+QString MensagemTextoLongo(const QString& rotulo, const QString& texto, int largura);
+// Every text checked before anything is stored: the first that does not fit
+// its column is told through `avisar`, and its field shown (its page) and
+// focused. False when one was refused; nothing has been stored then.
+bool TextosCabem(const std::vector<TTextoGravado>& textos, const std::function<void(const QString&)>& avisar);
 
 }  // namespace vizu

@@ -23,6 +23,7 @@
 #include "app/data/UDados.h"
 #include "app/fiscal/UFuncoesNFe.h"
 #include "app/fiscal/UPreparacaoNFe.h"
+#include "app/shell/UCamposTela.h"
 #include "autoridade/VIZuAutoridadeLocal.h"
 #include "autoridade/VIZuAutoridadeRegras.h"
 #include "danfe/VIZuNFeDANFEFR.h"
@@ -352,6 +353,52 @@ TEST_F(EmissaoVendaProdutoE2E, QuantidadeFracionariaGuardadaInteira) {
   TConsulta v(banco_.dados(), "select Valor from VendaNfe");
   v.Abrir();
   EXPECT_DOUBLE_EQ(v.Real("Valor"), 30.0);
+}
+
+// The items' descriptions are stored in the note's rows as the note
+// carries them (the sales report groups by that text): the longest the
+// note takes, 120, stored and read back whole where the column holds it;
+// else the emission stops before anything is stored or sent, naming the
+// item. Two products that differ only after the 50th character stay two.
+TEST_F(EmissaoVendaProdutoE2E, DescricaoDoItemGuardadaInteiraOuRecusadaAntesDeGravar) {
+  teste::RoteiroInstalado roteiro;
+  const QString comum = QString("PRODUTO DE DESCRICAO LONGA PARA O RELATORIO DE VENDAS ");
+  const QString a = (comum + "MODELO A ").leftJustified(120, 'A');
+  const QString b = (comum + "MODELO B ").leftJustified(120, 'B');
+  TDadosVendaProduto venda = VendaDeQuatroUnidades();
+  venda.itens = {{1, a, 2, 10, 20, 0, {}, {}, "5.102"}, {1, b, 2, 10, 20, 0, {}, {}, "5.102"}};
+  const int largura = LarguraDaColuna(u"ItensVendaNfe", u"Descricao");
+  if (largura >= 120) {
+    roteiro->respostas = {QVariant::fromValue(TResultadoModal::Sim)};
+    ASSERT_TRUE(emissao_.Emitir(venda));
+    EXPECT_EQ(emissao_.Resultado().cStat, 100);
+    TConsulta i(banco_.dados(), "select Descricao from ItensVendaNfe order by id");
+    i.Abrir();
+    ASSERT_EQ(i.Quantidade(), 2);
+    EXPECT_EQ(i.Texto("Descricao"), a);
+    i.Proximo();
+    EXPECT_EQ(i.Texto("Descricao"), b);
+  } else {
+    roteiro->respostas = {QVariant::fromValue(TResultadoModal::Ok)};
+    EXPECT_THROW(emissao_.Emitir(venda), EAbortSilencioso);
+    ASSERT_EQ(roteiro->pedidos.size(), 1u);
+    EXPECT_EQ(roteiro->pedidos[0].mensagem.texto, MensagemTextoLongo("DESCRIÇÃO do item 1", a, largura));
+    EXPECT_TRUE(LinhasVenda().empty());
+    TConsulta i(banco_.dados(), "select count(*) as n from ItensVendaNfe");
+    i.Abrir();
+    EXPECT_EQ(i.Inteiro("n"), 0);
+    EXPECT_EQ(sefaz_->TotalRegistros(), 0u);
+  }
+  // Over what the note takes it never reaches the rows.
+  roteiro->pedidos.clear();
+  venda = VendaDeQuatroUnidades();
+  venda.itens[0].Descricao = QString(std::max(largura, 120) + 1, 'X');
+  roteiro->respostas = {QVariant::fromValue(TResultadoModal::Ok)};
+  const auto linhas = LinhasVenda().size();
+  EXPECT_THROW(emissao_.Emitir(venda), EAbortSilencioso);
+  ASSERT_EQ(roteiro->pedidos.size(), 1u);
+  EXPECT_TRUE(roteiro->pedidos[0].mensagem.texto.startsWith("Campo \"DESCRIÇÃO do item 1\""));
+  EXPECT_EQ(LinhasVenda().size(), linhas);
 }
 
 // Rows that cannot be stored stop the road before the send: no note goes

@@ -50,6 +50,7 @@
 #include "foundation/util/VIZuUtilStrings.h"
 #include "app/fiscal/UTelasFiscais.h"
 #include "app/registries/UCadastro.h"
+#include "app/shell/UCamposTela.h"
 #include "app/shell/UMenu.h"
 #include "app/registries/UMaterialConsumo.h"
 #include "foundation/fiscal/VIZuDFeUtil.h"
@@ -2235,6 +2236,56 @@ TEST_F(VendaAtivoTelaE2E, DuplicataEmMilharReferenciasECepComMascaraVaoParaANota
   const std::string fisco = TagAtivo(xml, "infAdFisco");
   EXPECT_NE(fisco.find("BCDEF;NF-E REFERENCIADA :" + chave.toStdString()), std::string::npos) << fisco;
   EXPECT_NE(fisco.find(";CUPOM REFERENCIADO :123"), std::string::npos) << fisco;
+}
+
+// The customer's change on this screen too: typed key by key, the street
+// stops at its column and is stored as shown; a city placed over its
+// column is refused naming the field, the change stays open and the row
+// keeps what it had.
+TEST_F(VendaAtivoTelaE2E, ClienteAlteradoGravaComoMostradoOuRecusa) {
+  Semear("0");
+  ExecutarAtivo(banco_.dados(), "insert into Clientes (Nome, cnpj, IE, Endereco, Cidade, Estado, Cep) values "
+                                "('CLIENTE TESTE LTDA', '11444777000161', 'ISENTO', 'RUA VELHA', 'SAO PAULO', 'SP', "
+                                "'01310100')");
+  teste::RoteiroInstalado roteiro;
+  const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), ok = QVariant::fromValue(TResultadoModal::Ok);
+  AbrirTela();
+  QApplication::setActiveWindow(tela_);
+  tela_->Edit15->setText("11444777000161");
+  tela_->BitBtn1Click();
+  tela_->BtAlteraClick();
+  const QString rua = "AVENIDA ENGENHEIRO LUIZ CARLOS BERRINI NORTE CONJUNTO 1204 B";
+  ASSERT_EQ(rua.size(), 60);
+  Digitar(tela_->Edit17, rua);
+  const QString mostrada = tela_->Edit17->text();
+  EXPECT_EQ(mostrada, rua.left(LarguraDaColuna(u"Clientes", u"Endereco")));
+  tela_->Edit36->setText("3550308");
+  roteiro->pedidos.clear();
+  roteiro->respostas = {sim, ok};
+  tela_->BtGravaClick();
+  ASSERT_EQ(roteiro->pedidos.size(), 2u);
+  EXPECT_EQ(roteiro->pedidos[1].mensagem.texto, QString::fromUtf8("REGISTRO GRAVADO COM SUCESSO"));
+  const auto linha = [this] {
+    TConsulta q(banco_.dados(), "select Endereco, Cidade from Clientes");
+    q.Abrir();
+    return std::pair{q.Texto("Endereco"), q.Texto("Cidade")};
+  };
+  EXPECT_EQ(linha().first, mostrada);
+  EXPECT_EQ(tela_->Edit17->text(), mostrada);
+
+  tela_->BtAlteraClick();
+  const int largura = LarguraDaColuna(u"Clientes", u"Cidade");
+  const QString cidade(largura + 1, QChar(u'C'));
+  tela_->Edit24->setText(cidade);
+  roteiro->pedidos.clear();
+  roteiro->respostas = {ok};
+  tela_->BtGravaClick();
+  ASSERT_EQ(roteiro->pedidos.size(), 1u);
+  EXPECT_EQ(roteiro->pedidos[0].mensagem.texto, MensagemTextoLongo("Município", cidade, largura));
+  EXPECT_EQ(linha().second, "SAO PAULO");
+  EXPECT_TRUE(tela_->ClienteEmEdicao);
+  EXPECT_TRUE(tela_->BtGrava->isEnabled());
+  tela_->BtCancelaClick();
 }
 
 TEST_F(VendaAtivoTelaE2E, ReferenciasFicamEClienteGravaEndereco) {

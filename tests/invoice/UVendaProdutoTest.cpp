@@ -25,12 +25,14 @@
 
 #include <functional>
 #include <optional>
+#include <tuple>
 
 #include "app/data/UDados.h"
 #include "app/fiscal/UNumeracaoNFe.h"
 #include "app/registries/UAlteraProd.h"
 #include "app/registries/UCadastro.h"
 #include "app/registries/UProdutos.h"
+#include "app/shell/UCamposTela.h"
 #include "invoice/UDialogosVenda.h"
 #include "invoice/UEmissaoVendaProduto.h"
 #include "invoice/UMontarNFeVenda.h"
@@ -1203,6 +1205,155 @@ TEST_F(VendaProdutoTela, DocumentoDoClienteComDigitosErradosNaoEGravado) {
   EXPECT_EQ(Mensagens(), (QStringList{"CONFIRMA ALTERAÇÃO", "REGISTRO GRAVADO COM SUCESSO"}));
 }
 
+// The quick registration stores the customer as the look-up showed it: the
+// longest texts the note takes (60) whole where the customer's columns hold
+// them, else the first that does not fit is refused naming its field, the
+// window stays open and nothing is stored.
+TEST_F(VendaProdutoTela, CadastroRapidoGuardaTextosLongosInteirosOuRecusa) {
+  const struct {
+    const char* cnpj;
+    const char* nome;
+    const char* logradouro;
+    const char* complemento;
+    const char* bairro;
+    const char* municipio;
+  } casos[] = {
+      {"11444777000242", "DISTRIBUIDORA DE PRODUTOS ALIMENTICIOS SERTAO CENTRAL LTDA",
+       "AVENIDA ENGENHEIRO LUIZ CARLOS BERRINI NORTE", "BLOCO B SALA 1204 TORRE NORTE",
+       "PARQUE RESIDENCIAL JARDIM DAS ACACIAS II", "SAO JOSE DOS CAMPOS"},
+      {"11444777000323", "COMERCIO E INDUSTRIA DE CONFECCOES DO NORDESTE BRASILEIRO S.A.", "RUA C", "", "CENTRO",
+       "FORTALEZA"},  // 62: never fits
+  };
+  TDados& d = banco_.dados();
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.cnpj);
+    consulta_ = [&caso](const QString& cnpj) -> std::string {
+      return R"({"cnpj":")" + cnpj.toStdString() + R"(","nome":")" + caso.nome + R"(","logradouro":")" +
+             caso.logradouro + R"(","numero":"5","complemento":")" + caso.complemento + R"(","bairro":")" +
+             caso.bairro + R"(","municipio":")" + caso.municipio +
+             R"(","cep":"12.227-000","uf":"SP","fantasia":"LOJA","telefone":"(12) 3333-4444","email":"a@b.c",)"
+             R"("situacao":"ATIVA","abertura":"01/01/2000","tipo":"MATRIZ"})";
+    };
+    QString recusa;
+    for (const auto& [rotulo, coluna, texto] :
+         {std::tuple{"Razão Social", u"Nome", caso.nome}, std::tuple{"Endereço:", u"Endereco", caso.logradouro},
+          std::tuple{"Bairro", u"Bairro", caso.bairro}, std::tuple{"Cidade", u"Cidade", caso.municipio},
+          std::tuple{"Complemento", u"Complemento", caso.complemento}}) {
+      const QString m = MensagemTextoLongo(QString::fromUtf8(rotulo), QString::fromUtf8(texto),
+                                           LarguraDaColuna(u"Clientes", QStringView(coluna)));
+      if (!m.isEmpty() && recusa.isEmpty()) recusa = m;
+    }
+    modal_ = [&](QDialog& dlg) {
+      auto& c = dynamic_cast<TfrmCadClientes&>(dlg);
+      c.EditCnpj->setText(caso.cnpj);
+      c.SpeedButton1Click();
+      EXPECT_EQ(c.EditRazaoSocial->text(), QString::fromUtf8(caso.nome));
+      EXPECT_EQ(c.EditCidade->text(), QString::fromUtf8(caso.municipio));
+      roteiro_->respostas.push_back(recusa.isEmpty() ? kSim : kOk);
+      c.SpeedButton2Click();
+      if (!recusa.isEmpty()) {
+        EXPECT_EQ(Mensagens(), QStringList{recusa});
+        EXPECT_NE(c.result(), QDialog::Accepted) << "the window stays open";
+        EXPECT_TRUE(c.CnpjIncluido.isEmpty());
+        c.reject();
+      }
+    };
+    t().Edit14->clear();
+    t().sbAdicionaCliente->setEnabled(true);
+    t().sbAdicionaClienteClick();
+    TConsulta q(d, "select * from Clientes where cnpj=:P0");
+    q.SetParametro(0, QString::fromLatin1(caso.cnpj));
+    q.Abrir();
+    if (!recusa.isEmpty()) {
+      EXPECT_EQ(q.Quantidade(), 0);
+      continue;
+    }
+    EXPECT_EQ(Mensagens(), QStringList{"Confirma Inclusão na base de dados? "});
+    ASSERT_EQ(q.Quantidade(), 1);
+    EXPECT_EQ(q.Texto("Nome"), QString::fromUtf8(caso.nome));
+    EXPECT_EQ(q.Texto("Endereco"), QString::fromUtf8(caso.logradouro));
+    EXPECT_EQ(q.Texto("Complemento"), QString::fromUtf8(caso.complemento));
+    EXPECT_EQ(q.Texto("Bairro"), QString::fromUtf8(caso.bairro));
+    EXPECT_EQ(q.Texto("Cidade"), QString::fromUtf8(caso.municipio));
+    // On the note as stored.
+    EXPECT_EQ(t().Edit14->text(), QString::fromUtf8(caso.nome));
+    EXPECT_EQ(t().Edit17->text(), QString::fromUtf8(caso.logradouro));
+    EXPECT_EQ(t().Edit24->text(), QString::fromUtf8(caso.municipio));
+  }
+}
+
+// The item's description typed key by key stops at the product's column
+// (the note's 120 characters); the product of that whole description is
+// found and its item keeps it whole, as the note and its rows will.
+TEST_F(VendaProdutoTela, DescricaoDoItemDigitadaAteAColunaFicaInteira) {
+  TDados& d = banco_.dados();
+  const int largura = LarguraDaColuna(u"produtos", u"Descricao");
+  const QString descricao = QString("CAMISETA DE ALGODAO PENTEADO GOLA CARECA MANGA CURTA ").leftJustified(largura, 'M');
+  Sql(d, "Insert into produtos (Descricao, Preco, Unidade) values (:P0, 10, 'UN')", {descricao});
+  d.QProcessa.SetSQL("select Codigo from produtos where Descricao=:P0");
+  d.QProcessa.SetParametro(0, descricao);
+  d.QProcessa.Abrir();
+  const int codigo = d.QProcessa.Inteiro("Codigo");
+  Sql(d, "Insert into Tb_TribProduto (Id_produto, Cfop, Cst_Icms) values (:P0, '5.102', 'CST00')", {codigo});
+  EscolherCfop("5.102");
+  QApplication::setActiveWindow(tela_);
+  t().PageControl2->setCurrentWidget(t().TabSheet2);
+  t().edDescricao->setFocus();
+  QTest::keyClicks(t().edDescricao, descricao.toLower() + " EXTRA");
+  EXPECT_EQ(t().edDescricao->text(), descricao);
+  t().BitBtn7Click();
+  t().Edit12->setText("1");
+  t().Edit12Exit();
+  t().Edit13->setText("10,00");
+  ASSERT_TRUE(t().Edit13Exit());
+  t().Edit71->setText("0,00");
+  ASSERT_TRUE(t().Edit71Exit());
+  roteiro_->respostas.push_back(kSim);  // "CONFIRMA PRODUTO"
+  t().BitBtn8Click();
+  ASSERT_EQ(t().Itens.size(), 1U);
+  EXPECT_EQ(t().Itens[0].Descricao, descricao);
+  EXPECT_EQ(DadosDaTela(t()).itens.at(0).Descricao, descricao);
+}
+
+// "Altera | Dados": a name typed key by key stops at the customer's column
+// and is stored as shown, "REGISTRO GRAVADO COM SUCESSO" and the note's
+// recipient alike; a name placed over the column is refused naming the
+// field, the change stays open and the row keeps what it had.
+TEST_F(VendaProdutoTela, AlteraDadosGravaONomeComoMostradoOuRecusa) {
+  QApplication::setActiveWindow(tela_);
+  t().Edit15->setText("11444777000161");
+  t().BitBtn1Click();
+  ASSERT_EQ(t().Edit14->text(), "MERCADO CENTRAL LTDA");
+  const int largura = LarguraDaColuna(u"Clientes", u"Nome");
+  const QString nome = "DISTRIBUIDORA DE PRODUTOS ALIMENTICIOS SERTAO CENTRAL LTDA";
+  t().BtAlteraClick();
+  teste::DigitarSobre(t().Edit14, nome);
+  const QString mostrado = t().Edit14->text();
+  EXPECT_EQ(mostrado, nome.left(largura));
+  roteiro_->respostas = {kSim, kOk};
+  t().BtGravaClick();
+  EXPECT_EQ(Mensagens(), (QStringList{"CONFIRMA ALTERAÇÃO", "REGISTRO GRAVADO COM SUCESSO"}));
+  const auto gravado = [&] {
+    TConsulta q(banco_.dados(), "select Nome from Clientes where cnpj='11444777000161'");
+    q.Abrir();
+    return q.Texto("Nome");
+  };
+  EXPECT_EQ(gravado(), mostrado);
+  EXPECT_EQ(t().Edit14->text(), mostrado);
+  EXPECT_EQ(DadosDaTela(t()).destNome, mostrado);
+
+  t().BtAlteraClick();
+  const QString longo = QString(largura + 1, QChar(u'Z'));
+  t().Edit14->setText(longo);
+  roteiro_->respostas = {kOk};
+  t().BtGravaClick();
+  EXPECT_EQ(Mensagens(), QStringList{MensagemTextoLongo("NOME / RAZÃO SOCIAL", longo, largura)});
+  EXPECT_EQ(gravado(), mostrado);
+  EXPECT_EQ(t().Edit14->text(), longo);
+  EXPECT_TRUE(t().BtGrava->isEnabled()) << "the change stays open";
+  t().BtCancelaClick();
+}
+
 // The payment picked with the keys, its real dialog answered through its
 // own fields and buttons (also under Xvfb): the card dialog opens on its
 // first field, its refusals keep it open and its close image leaves no
@@ -1431,8 +1582,9 @@ TEST_F(VendaProdutoImportacao, FornecedorDeOutroNomeCadastradoAbreALista) {
 
 TEST_F(VendaProdutoImportacao, NomeLongoCadastradoUmaVezENotaSemItensZeraTotal) {
   QByteArray xml = Fornecedor();
-  // As long as the note's name takes (60).
-  const QByteArray longo = "COMERCIO E INDUSTRIA DE CONFECCOES DO NORDESTE BRASIL LTDA E";
+  // The longest name the note takes: registered whole (once), or refused.
+  const QByteArray longo = "COMERCIO E INDUSTRIA DE CONFECCOES DO NORDESTE BRASILEIRO SA";
+  ASSERT_EQ(longo.size(), 60);
   xml.replace("<xNome>EMPRESA EMITENTE LTDA</xNome>", "<xNome>" + longo + "</xNome>");
   // Without its items and protocol.
   const qsizetype ini = xml.indexOf("<det ");
@@ -1440,19 +1592,74 @@ TEST_F(VendaProdutoImportacao, NomeLongoCadastradoUmaVezENotaSemItensZeraTotal) 
   xml.remove(ini, fim - ini);
   xml.remove(xml.indexOf("<protNFe"), xml.indexOf("</protNFe>") + 10 - xml.indexOf("<protNFe"));
   const QString arquivo = Escrever("sem-itens.xml", xml);
+  const int largura = LarguraDaColuna(u"Clientes", u"Nome");
+  if (largura < longo.size()) {
+    roteiro_->respostas = {arquivo, kOk};
+    t().BitBtn6Click();
+    EXPECT_EQ(Mensagens(), QStringList{"A nota não foi importada: o emitente dela não cabe no cadastro de "
+                                       "clientes.\r" +
+                                       MensagemTextoLongo("NOME / RAZÃO SOCIAL (xNome do emitente)",
+                                                          QString::fromLatin1(longo), largura)});
+    EXPECT_EQ(Contar(banco_.dados(), "select count(*) as n from Clientes where cnpj='11222333000181'"), 0);
+    EXPECT_EQ(t().trvwNFe->topLevelItemCount(), 0);
+    return;
+  }
   Importar(arquivo);
   Importar(arquivo);
-  EXPECT_EQ(Contar(banco_.dados(), "select count(*) as n from Clientes where cnpj='11222333000181' and Nome like 'COMERCIO%'"),
+  EXPECT_EQ(Contar(banco_.dados(), "select count(*) as n from Clientes where cnpj='11222333000181' and Nome=:P0",
+                   {QString::fromLatin1(longo)}),
             1);
-  // Stored whole.
-  EXPECT_EQ(Contar(banco_.dados(), "select count(*) as n from Clientes where cnpj='11222333000181' and Nome='" +
-                                       QString::fromLatin1(longo) + "'"),
-            1);
+  EXPECT_EQ(t().Edit14->text(), QString::fromLatin1(longo));
   EXPECT_EQ(t().Edit25->text(), "0,00");
   EXPECT_TRUE(t().Edit53->text().isEmpty());
   roteiro_->respostas.push_back(kOk);
   t().BitBtn9Click();
   EXPECT_EQ(Mensagens().last(), "Necessário realizar pesquisa");
+}
+
+// An issuer whose texts do not fit the customer table (over what the note
+// itself takes) is refused naming the field before anything is registered
+// or shown: the page, the recipient and the customers stay as they were.
+TEST_F(VendaProdutoImportacao, EmitenteQueNaoCabeNaoECadastradoNemMostrado) {
+  Importar(Escrever("fornecedor.xml", Fornecedor()));
+  Mensagens();
+  const QString chave = t().Edit53->text();
+  const QString destinatario = t().Edit14->text();
+  const int clientes = Contar(banco_.dados(), "select count(*) as n from Clientes");
+  const struct {
+    const char* de;
+    const char* para;
+    const char* rotulo;
+    const char16_t* coluna;
+  } casos[] = {
+      {"<xNome>EMPRESA EMITENTE LTDA</xNome>", "<xNome>%1</xNome>", "NOME / RAZÃO SOCIAL (xNome do emitente)",
+       u"Nome"},
+      // another company (not registered yet) with a district too long
+      {"<xBairro>", "<xBairro>%1", "BAIRRO (xBairro do emitente)", u"Bairro"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.rotulo);
+    QByteArray xml = Fornecedor();
+    const qsizetype ini = xml.indexOf("<emit>");
+    ASSERT_GE(ini, 0);
+    const qsizetype pos = xml.indexOf(c.de, ini);
+    ASSERT_GE(pos, 0);
+    const int largura = LarguraDaColuna(u"Clientes", QStringView(c.coluna));
+    const QString longo = QString(std::max(largura, 60) + 1, QChar(u'K'));
+    xml.replace(pos, qstrlen(c.de), QString::fromLatin1(c.para).arg(longo).toLatin1());
+    xml.replace("<xNome>EMPRESA EMITENTE LTDA</xNome>", "<xNome>OUTRA EMPRESA LTDA</xNome>");
+    const QString arquivo = Escrever("longo.xml", xml);
+    roteiro_->respostas = {arquivo, kOk};
+    t().BitBtn6Click();
+    const QStringList m = Mensagens();
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_TRUE(m[0].startsWith("A nota não foi importada")) << m[0].toStdString();
+    EXPECT_TRUE(m[0].contains(QString("Campo \"%1\"").arg(QString::fromUtf8(c.rotulo)))) << m[0].toStdString();
+    EXPECT_EQ(Contar(banco_.dados(), "select count(*) as n from Clientes"), clientes);
+    EXPECT_EQ(t().Edit53->text(), chave);
+    EXPECT_EQ(t().Edit14->text(), destinatario);
+    EXPECT_EQ(t().trvwNFe->topLevelItemCount(), 1);
+  }
 }
 
 TEST_F(VendaProdutoImportacao, ArquivoInvalidoNaoMudaATela) {

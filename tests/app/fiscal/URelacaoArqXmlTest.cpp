@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "app/TelasFiscaisTeste.h"
+#include "app/shell/UCamposTela.h"
 
 namespace vizu {
 namespace {
@@ -111,6 +112,40 @@ TEST_F(DialogosArquivosXml, RelacaoRegistraCadaNotaUmaVez) {
   EXPECT_FALSE(dialogo.Confirmar());
   EXPECT_EQ(roteiro->pedidos.back().mensagem.texto, QStringLiteral("A nota Selecionada, já está relacionada"));
   EXPECT_EQ(Contar("select * from VendaNfe"), 3);
+}
+
+// The note's recipient is registered as the document names it: the
+// longest name the note takes, whole; one longer than its column refused
+// naming it, with no row.
+TEST_F(DialogosArquivosXml, RelacaoGuardaONomeDoDocumentoInteiroOuRecusa) {
+  const std::string mes = Raiz() + "/NFe/202403/";
+  fs::create_directories(mes);
+  const std::string homologacao = "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
+  const int largura = LarguraDaColuna(u"VendaNfe", u"Cliente");
+  const QString nomes[] = {QString(60, QChar(u'Ã')), QString(largura + 1, QChar(u'N'))};
+  for (int n = 1; n <= 2; ++n) {
+    std::string xml = teste::NotaDeTeste(n);
+    xml.replace(xml.find(homologacao), homologacao.size(), nomes[n - 1].toStdString());
+    teste::GravarArquivo(mes + teste::ChaveDeTeste(n) + "-nfe.xml", xml);
+  }
+  teste::RoteiroInstalado roteiro;
+  TFRelacaoArqXml dialogo(Contexto(), nullptr, QDate(2024, 3, 10));
+  ASSERT_EQ(dialogo.sg->rowCount(), 2);
+  dialogo.EscolherLinha(0);
+  roteiro->respostas = {kSimXml};
+  ASSERT_TRUE(dialogo.Confirmar()) << Mensagens(*roteiro).join("|").toStdString();
+  TConsulta q(banco.dados(), "select Cliente from VendaNfe");
+  q.Abrir();
+  ASSERT_EQ(q.Quantidade(), 1);
+  EXPECT_EQ(q.Texto("Cliente"), nomes[0]);
+
+  roteiro->pedidos.clear();
+  dialogo.EscolherLinha(1);
+  roteiro->respostas = {kOkXml};
+  EXPECT_FALSE(dialogo.Confirmar());
+  ASSERT_EQ(roteiro->pedidos.size(), 1u);
+  EXPECT_EQ(roteiro->pedidos[0].mensagem.texto, MensagemTextoLongo("Destinatário (xNome)", nomes[1], largura));
+  EXPECT_EQ(Contar("select * from VendaNfe"), 1);
 }
 
 TEST_F(DialogosArquivosXml, CopiaSoOXmlAprovado) {

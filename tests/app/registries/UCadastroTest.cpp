@@ -28,6 +28,7 @@
 #include "app/data/VIZuEsquema.h"
 #include "app/registries/UCadOpCartao.h"
 #include "app/registries/UMaterialConsumo.h"
+#include "app/shell/UCamposTela.h"
 
 namespace vizu {
 namespace {
@@ -629,6 +630,68 @@ TEST(MaterialConsumo, TaxaDigitadaFicaAoVoltarParaAJanela) {
 
 // A stored text longer than what the field lets a person type is shown and
 // saved again whole; typing in it adds nothing past the limit.
+// Every text of a carrier, typed key by key, stops at its column; placed
+// whole with the longest text the note's field takes (a carrier's name,
+// address and city take 60 there), it is stored and read back whole where
+// the column holds it, or refused naming the field with nothing stored.
+TEST(CadastroTextos, TransportadorGuardaComoMostraOuRecusaPeloNome) {
+  BancoDeTeste banco;
+  TDados& d = banco.dados();
+  RoteiroInstalado roteiro;
+  const struct {
+    const char* coluna;
+    const char* rotulo;
+    int nota;  // what the note's field takes
+  } casos[] = {
+      {"Nome", "NOME", 60},       {"Endereco", "ENDEREÇO / NÚMERO", 60}, {"Complemento", "COMPLEMENTO", 60},
+      {"Cidade", "CIDADE", 60},   {"UF_T", "UF", 2},                     {"IE_T", "IE", 14},
+  };
+  int n = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.coluna);
+    const int largura = LarguraDaColuna(u"Transp", QString::fromLatin1(c.coluna));
+    ASSERT_GT(largura, 0);
+    TFTransportador f(d);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    f.BtnNovo->click();
+    auto* campo = static_cast<QLineEdit*>(f.Campo(c.coluna));
+    campo->setFocus();
+    QTest::keyClicks(campo, QString(largura + 3, QChar(u'W')));
+    EXPECT_EQ(campo->text(), QString(largura, QChar(u'W')));
+
+    const QString nome = QString("TRANSPORTADORA %1").arg(++n);
+    const QString texto = QString("%1 ").arg(n) + QString(c.nota - 2, QChar(u'É'));
+    if (QLatin1StringView(c.coluna) != QLatin1StringView("Nome")) f.SetTextoCampo("Nome", nome);
+    f.SetTextoCampo(c.coluna, texto);
+    const QString chave = QLatin1StringView(c.coluna) == QLatin1StringView("Nome") ? texto : nome;
+    const int antes = ContarLinhas(d, "Transp");
+    roteiro->respostas = {Ok()};
+    f.BtnConfirma->click();
+    if (c.nota <= largura) {
+      EXPECT_EQ(TextosPedidos(*roteiro), QStringList{"Processo finalizado com sucesso"});
+      TConsulta q(d, QString("select %1 as t from Transp where Nome=:P0").arg(c.coluna));
+      q.SetParametro(0, chave);
+      q.Abrir();
+      ASSERT_EQ(q.Quantidade(), 1);
+      EXPECT_EQ(q.Texto("t"), texto);
+    } else {
+      EXPECT_EQ(TextosPedidos(*roteiro),
+                QStringList{QString("Campo \"%1\": o texto tem %2 caracteres e cabem no máximo %3.\rNada foi "
+                                    "gravado.")
+                                .arg(QString::fromUtf8(c.rotulo).trimmed())
+                                .arg(c.nota)
+                                .arg(largura)});
+      EXPECT_EQ(f.Estado(), TEstadoRegistro::Inserindo);
+      EXPECT_EQ(f.focusWidget(), campo);
+      EXPECT_EQ(f.TextoCampo(c.coluna), texto);
+      EXPECT_EQ(ContarLinhas(d, "Transp"), antes);
+      f.BtnCancela->click();
+    }
+    roteiro->pedidos.clear();
+  }
+}
+
 TEST(MaterialConsumo, TextoGuardadoMaiorQueOLimiteFicaInteiro) {
   BancoDeTeste banco;
   RoteiroInstalado roteiro;

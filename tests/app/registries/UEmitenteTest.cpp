@@ -13,9 +13,11 @@
 #include <QTest>
 
 #include <map>
+#include <tuple>
 
 #include "app/AplicacaoTeste.h"
 #include "app/registries/UEmitente.h"
+#include "app/shell/UCamposTela.h"
 #include "foundation/ServidorHTTPTeste.h"
 #include "webservices/PKITeste.h"
 
@@ -354,6 +356,78 @@ TEST_F(EmitenteTela, FoneDeOnzeDigitosDaConsultaOuDigitadoGravadoInteiro) {
   tela_->DataSetPost1->trigger();
   EXPECT_EQ(Mensagens(), std::vector<QString>{"REGISTRO GRAVADO COM SUCESSO"});
   EXPECT_EQ(Linha(codigo), antes);
+}
+
+// The look-up places each text whole (the typing limit binds typing only);
+// the save stores them as shown where the columns hold them, or refuses the
+// first that does not fit naming its field, with nothing stored and no
+// "REGISTRO GRAVADO COM SUCESSO". Typed key by key, a field stops at its
+// column.
+TEST_F(EmitenteTela, TextosLongosDaConsultaGravadosInteirosOuRecusadosPeloNome) {
+  const struct {
+    const char* nome;
+    const char* logradouro;
+    const char* bairro;
+  } casos[] = {
+      // the longest the note's fields take are 60
+      {"DISTRIBUIDORA DE PRODUTOS ALIMENTICIOS SERTAO CENTRAL LTDA", "AVENIDA ENGENHEIRO LUIZ CARLOS BERRINI NORTE",
+       "PARQUE RESIDENCIAL JARDIM DAS ACACIAS II"},
+      {"DISTRIBUIDORA DE PRODUTOS ALIMENTICIOS DO SERTAO CENTRAL LTDA", "RUA A", "CENTRO"},  // 61: never fits
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    servicos_.cnpj = std::string(R"({"status":"OK","nome":")") + c.nome + R"(","logradouro":")" + c.logradouro +
+                     R"(","numero":"120","bairro":")" + c.bairro +
+                     R"(","municipio":"CAUCAIA","cep":"61.600-000","uf":"CE","fantasia":"SERTAO",)"
+                     R"("telefone":"(85) 3342-1000"})";
+    const int antes = Emitentes();
+    const int releituras = releituras_;
+    roteiro_->pedidos.clear();
+    tela_->DataSetInsert1->trigger();
+    tela_->DBEdit11->setText("07526557000100");
+    tela_->SpeedButton1Click();
+    ASSERT_TRUE(roteiro_->pedidos.empty()) << Mensagens().front().toStdString();
+    EXPECT_EQ(tela_->DBEdit1->text(), QString::fromUtf8(c.nome));
+    EXPECT_EQ(tela_->DBEdit3->text(), QString::fromUtf8(c.logradouro));
+    EXPECT_EQ(tela_->DBEdit5->text(), QString::fromUtf8(c.bairro));
+    tela_->DBEdit12->setText("061234567");
+
+    // The first text over its column, in the order of the screen's save.
+    QString recusa;
+    for (const auto& [rotulo, coluna, texto] :
+         {std::tuple{"RAZÃO SOCIAL", u"Nome", c.nome}, std::tuple{"ENDEREÇO", u"Endereco", c.logradouro},
+          std::tuple{"BAIRRO", u"Bairro", c.bairro}}) {
+      const QString m = MensagemTextoLongo(QString::fromUtf8(rotulo), QString::fromUtf8(texto),
+                                           LarguraDaColuna(u"Emitente", QStringView(coluna)));
+      if (!m.isEmpty() && recusa.isEmpty()) recusa = m;
+    }
+    roteiro_->respostas = {QVariant::fromValue(TResultadoModal::Ok)};
+    tela_->DataSetPost1->trigger();
+    if (recusa.isEmpty()) {
+      ASSERT_EQ(Mensagens(), std::vector<QString>{"REGISTRO GRAVADO COM SUCESSO"});
+      ASSERT_EQ(Emitentes(), antes + 1);
+      auto l = Linha(tela_->CodigoAtual());
+      EXPECT_EQ(l["Nome"].toString(), QString::fromUtf8(c.nome));
+      EXPECT_EQ(l["Endereco"].toString(), QString::fromUtf8(c.logradouro));
+      EXPECT_EQ(l["Bairro"].toString(), QString::fromUtf8(c.bairro));
+      EXPECT_EQ(tela_->DBEdit1->text(), QString::fromUtf8(c.nome));
+    } else {
+      EXPECT_TRUE(recusa.contains("Nada foi gravado."));
+      ASSERT_EQ(Mensagens(), std::vector<QString>{recusa});
+      EXPECT_EQ(Emitentes(), antes);
+      EXPECT_EQ(tela_->Estado(), TEstadoRegistro::Inserindo);
+      EXPECT_EQ(releituras_, releituras);
+      tela_->DataSetCancel1->trigger();
+    }
+  }
+
+  // Typed key by key, the name stops at its column.
+  QApplication::setActiveWindow(tela_);
+  tela_->DataSetInsert1->trigger();
+  const int largura = LarguraDaColuna(u"Emitente", u"Nome");
+  teste::DigitarSobre(tela_->DBEdit1, QString(largura + 8, QChar(u'N')));
+  EXPECT_EQ(tela_->DBEdit1->text(), QString(largura, QChar(u'N')));
+  tela_->DataSetCancel1->trigger();
 }
 
 TEST_F(EmitenteTela, ExclusaoPerguntaEFechamentoEsperaOLancamento) {

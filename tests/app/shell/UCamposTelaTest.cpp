@@ -120,6 +120,52 @@ TEST(CamposTela, LimiteSoNoQueSeDigita) {
   EXPECT_EQ(memo.toPlainText(), completo.mid(1));
 }
 
+// A text is checked against its column as the note counts it, in
+// characters: sixty accented letters fit a column of sixty; one more is
+// refused naming the field, which gets the focus, and nothing after it is
+// looked at.
+TEST(CamposTela, TextoMaiorQueAColunaRecusadoPeloNomeDoCampo) {
+  const int largura = LarguraDaColuna(u"Transp", u"Nome");
+  ASSERT_GT(largura, 0);
+  EXPECT_EQ(LarguraDaColuna(u"transp", u"NOME"), largura);
+  EXPECT_EQ(LarguraDaColuna(u"Transp", u"Codigo"), 0);  // not a text
+  EXPECT_EQ(LarguraDaColuna(u"SemTabela", u"Nome"), 0);
+
+  const QString cabe(largura, QChar(u'Ç'));
+  EXPECT_TRUE(MensagemTextoLongo("NOME", cabe, largura).isEmpty());
+  EXPECT_EQ(MensagemTextoLongo(" NOME ", cabe + "X", largura),
+            QString("Campo \"NOME\": o texto tem %1 caracteres e cabem no máximo %2.\rNada foi gravado.")
+                .arg(largura + 1)
+                .arg(largura));
+
+  QWidget janela;
+  auto* nome = new QLineEdit(&janela);
+  auto* cidade = new QLineEdit(&janela);
+  janela.show();
+  QStringList avisos;
+  const auto avisar = [&avisos](const QString& m) { avisos << m; };
+  EXPECT_TRUE(TextosCabem({{nome, "NOME", cabe, "Transp", "Nome"}, {cidade, "CIDADE", "X", "Transp", "Cidade"}},
+                          avisar));
+  EXPECT_TRUE(avisos.isEmpty());
+  const QString longa(LarguraDaColuna(u"Transp", u"Cidade") + 1, QChar(u'A'));
+  EXPECT_FALSE(TextosCabem({{nome, "NOME", cabe, "Transp", "Nome"},
+                            {cidade, "CIDADE", longa, "Transp", "Cidade"},
+                            {nome, "NOME", cabe + "X", "Transp", "Nome"}},
+                           avisar));
+  ASSERT_EQ(avisos.size(), 1);
+  EXPECT_TRUE(avisos[0].startsWith("Campo \"CIDADE\"")) << avisos[0].toStdString();
+  EXPECT_EQ(janela.focusWidget(), cidade);
+
+  // Typing stops at the column; what the program places stays whole.
+  QLineEdit campo;
+  LimitarAColuna(&campo, u"Transp", u"Nome");
+  campo.show();
+  QTest::keyClicks(&campo, QString(largura + 5, QChar(u'B')));
+  EXPECT_EQ(campo.text(), QString(largura, QChar(u'B')));
+  campo.setText(cabe + "X");
+  EXPECT_EQ(campo.text(), cabe + "X");
+}
+
 TEST(CamposTela, EntradaEhAVindaDeOutroCampo) {
   for (const auto& [razao, entrada] : {std::pair{Qt::TabFocusReason, true}, std::pair{Qt::MouseFocusReason, true},
                                        std::pair{Qt::OtherFocusReason, true},
