@@ -3283,8 +3283,12 @@ class ReciboDaCopiaMorta : public SessaoEncerrada, public ::testing::WithParamIn
 TEST_P(ReciboDaCopiaMorta, RespostaDoReciboNaoDesfeitaPeloNaoConsta) {
   const TCasoRecibo caso = GetParam();
   const QString desfecho = QString::number(caso.cStat);
-  roteiro_->respostas.assign(4, RespostaJanela(TResultadoModal::Ok));
-  Entrar();
+  // The recovery is the next login's; the other roads are taken by a
+  // person already logged in.
+  if (caso.caminho != TCaminhoDoRecibo::Recuperacao) {
+    roteiro_->respostas.assign(4, RespostaJanela(TResultadoModal::Ok));
+    Entrar();
+  }
   TFVendaProduto* venda = nullptr;
   if (caso.caminho == TCaminhoDoRecibo::AntesDoEnvio) {
     // This copy's sale is typed before the other copy's note goes.
@@ -3318,7 +3322,7 @@ TEST_P(ReciboDaCopiaMorta, RespostaDoReciboNaoDesfeitaPeloNaoConsta) {
     case TCaminhoDoRecibo::Recuperacao:
       roteiro_->pedidos.clear();
       roteiro_->respostas.assign(4, RespostaJanela(TResultadoModal::Ok));
-      menu_->SanearNotasDoEmitente();
+      Entrar();
       ASSERT_EQ(QueNomeiamANota().size(), 1) << Perguntas().join("\n--\n").toStdString();
       EXPECT_TRUE(QueNomeiamANota()[0].contains(": " + desfecho + " - ")) << QueNomeiamANota()[0].toStdString();
       break;
