@@ -201,8 +201,9 @@ bool MarcarSemResposta(TDados& dados, int id, const QString& recibo);
 // control screen's resend): the batch's receipt is written on the row as
 // soon as the authority gives it (103), before its answer is asked. A copy
 // killed while it waits, or whose answer never comes, leaves the receipt
-// for the recovery and "Reenvia", which read a refusal in it; without it
-// the protocol query only answers 217. A database that does not answer
+// for the recovery, "Atualiza Status" and "Reenvia", which read the note's
+// answer in it (LerReciboDaNota); without it the protocol query may only
+// answer 217. A database that does not answer
 // then holds nothing up: the receipt is written again with the outcome.
 class TReciboNaLinha {
  public:
