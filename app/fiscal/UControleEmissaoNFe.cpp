@@ -720,7 +720,11 @@ void TFControleEmissaoNFe::SpeedButton4Click() {
     mendereco = arquivo;
     // The batch's receipt first: while it is being processed the protocol
     // query answers 217 for a note the authority will hold.
-    if (!PerguntarReciboAntes(id, chave, q.Texto("Recibo").trimmed())) {
+    // A row the authority settled keeps its answer: its old receipt is not
+    // asked again.
+    const QString reciboDaLinha = !DesfechoJaDado(situacao) || semProva ? q.Texto("Recibo").trimmed() : QString();
+    if (!PerguntarReciboAntes(id, chave, reciboDaLinha, situacao, usuario,
+                              q.DataHora("dtEmissao").date(), arquivo, true)) {
       sbPesquisaClick();
       return;
     }
@@ -772,42 +776,60 @@ void TFControleEmissaoNFe::SpeedButton4Click() {
   });
 }
 
-bool TFControleEmissaoNFe::PerguntarReciboAntes(int id, const QString& chave, const QString& recibo) {
+bool TFControleEmissaoNFe::PerguntarReciboAntes(int id, const QString& chave, const QString& recibo, int situacao,
+                                                const QString& usuario, const QDate& emissao, const QString& arquivo,
+                                                bool reenvio) {
   if (recibo.isEmpty()) return true;
-  TNFeRecibo& r = FAmbiente.nfe->WebServices().Recibo();
-  r.Clear();
-  r.SetRecibo(recibo.toStdString());
-  r.Executar();
-  const TRetConsReciDFe& ret = r.NFeRetorno();
-  if (ret.cStat == 0 || ret.cStat == 105 || ServicoIndisponivel(ret.cStat)) {
-    // Still being processed, or no answer to read: the row stays pending
-    // with its receipt, which recovery and the next "Reenvia" ask again.
-    Aviso(QString("%1 - %2\rO lote da nota ainda não foi processado pela SEFAZ; a situação da nota continua "
-                  "pendente. Tente novamente em alguns minutos.")
-              .arg(ret.cStat)
-              .arg(QString::fromStdString(ret.xMotivo)));
+  const TReciboLido r =
+      LerReciboDaNota(Dados(), *FAmbiente.nfe, id, chave, recibo, Ambiente9().trimmed(), emissao, arquivo);
+  const QString texto = QString::number(r.cStat) + " - " + r.motivo;
+  // Told here; a note another copy or computer sent is told there too. An
+  // outcome the row already held (an authorisation whose proof is completed
+  // here) was told when it came.
+  auto anotar = [&] {
+    if (r.mudou && !DesfechoJaDado(situacao)) AnotarDesfechoParaQuemEnviou(Dados(), id, EstacaoAtual(), true);
+  };
+  switch (r.leitura) {
+    case TLeituraRecibo::SemRecibo:
+    case TLeituraRecibo::SemDesfecho:
+      return true;
+    case TLeituraRecibo::EmProcesso:
+      // Still being processed, or no answer to read: the row stays pending
+      // with its receipt, which recovery and the next "Reenvia" ask again.
+      Aviso(r.falha + QStringLiteral("\rO lote da nota ainda não foi processado pela SEFAZ; a situação da nota "
+                                     "continua pendente. Tente novamente em alguns minutos."));
+      return false;
+    case TLeituraRecibo::Inutilizada:
+      // The number is voided at the authority: nothing of this note is held,
+      // and nothing is sent again.
+      anotar();
+      Aviso(texto + QStringLiteral("\rO número da nota está inutilizado na SEFAZ: a nota não foi autorizada e não "
+                                   "será reenviada."));
+      return false;
+    case TLeituraRecibo::Recusada:
+      // Refused with a definite answer: the authority does not hold the
+      // note. The row is a refused note, mended by its sale screen, or its
+      // number released ("Excluir Registro") or voided.
+      anotar();
+      Aviso(texto + QStringLiteral("\rA nota foi rejeitada pela SEFAZ e não foi autorizada. ") +
+            OpcoesNotaRejeitada());
+      return false;
+    case TLeituraRecibo::Assentada:
+      break;
+  }
+  // Authorised or denied in the receipt: the row holds it with that
+  // protocol, and the protocol query is not asked to say less.
+  if (!r.mudou) {
+    Aviso(texto + QStringLiteral("\rA nota mudou de situação em outra estação e não foi atualizada aqui. Pesquise "
+                                 "novamente."));
     return false;
   }
-  if (ret.cStat != 104) return true;
-  const TRespostaDoRecibo nota = RespostaDaNotaNoRecibo(ret, chave);
-  if (DestinoDaResposta(nota.cStat) == TDestinoNota::NumeroInutilizado) {
-    // The number is voided at the authority: nothing of this note is held,
-    // and nothing is sent again.
-    const QString texto = QString::number(nota.cStat) + " - " + nota.motivo;
-    if (MarcarNumeroInutilizado(Dados(), id, texto, chave))
-      AnotarDesfechoParaQuemEnviou(Dados(), id, EstacaoAtual(), true);
-    Aviso(texto + QStringLiteral("\rO número da nota está inutilizado na SEFAZ: a nota não foi autorizada e não "
-                                 "será reenviada."));
-    return false;
+  anotar();
+  UltimoDigestValue() = r.digest;
+  if (reenvio) {
+    if (DestinoDaResposta(r.cStat) == TDestinoNota::Autorizada) ImprimirDanfe(chave, usuario);
+    AtualizarNumeroNota();
   }
-  if (DestinoDaResposta(nota.cStat) != TDestinoNota::Recusada) return true;
-  // Refused with a definite answer: the authority does not hold the note.
-  // The row is a refused note, mended by its sale screen, or its number
-  // released ("Excluir Registro") or voided.
-  const QString texto = QString::number(nota.cStat) + " - " + nota.motivo;
-  if (MarcarRecusada(Dados(), id, chave, nota.cStat, nota.motivo, recibo))
-    AnotarDesfechoParaQuemEnviou(Dados(), id, EstacaoAtual(), true);
-  Aviso(texto + QStringLiteral("\rA nota foi rejeitada pela SEFAZ e não foi autorizada. ") + OpcoesNotaRejeitada());
   return false;
 }
 
@@ -1023,6 +1045,23 @@ void TFControleEmissaoNFe::SpeedButton11Click() {
     // filed with it (nfeProc) and its protocol and digest go to the row, as
     // the resend and the recovery do.
     const QString chave = q.Texto("chaveNfe").trimmed();
+    // The batch's receipt first: an answer read there is the authority's
+    // own, which the protocol query (217 while its base catches up) must
+    // not undo. A row the authority settled (a cancellation read later)
+    // is asked by its protocol query alone.
+    const int situacao = q.Inteiro("Status");
+    const bool semProvaNaLinha = (situacao == 100 || situacao == 150) && q.Texto("Protocolo").trimmed().isEmpty();
+    const QString reciboDaLinha =
+        !DesfechoJaDado(situacao) || semProvaNaLinha ? q.Texto("Recibo").trimmed() : QString();
+    if (!PerguntarReciboAntes(q.Inteiro("id"), chave, reciboDaLinha, situacao,
+                              q.Texto("Usuario"), q.DataHora("dtEmissao").date(), {}, false)) {
+      FAmbiente.nfe->NotasFiscais().Clear();
+      const int linha = q.Atual();
+      q.Abrir();
+      Modelo->Recarregar();
+      if (!q.Vazia()) SelecionarLinha(std::min(linha, q.Quantidade() - 1));
+      return;
+    }
     const TNFeConsulta& c = ConsultarNotaGuardada(Dados(), *FAmbiente.nfe, chave, Ambiente9().trimmed(),
                                                   q.DataHora("dtEmissao").date());
     FAmbiente.nfe->NotasFiscais().Clear();

@@ -169,10 +169,13 @@ class TFControleEmissaoNFe : public QWidget {
   QDate MesDoArquivo(const QString& arquivo, QDate primeiro) const;
   void ReenviarNaoRecebida(int id, const QString& chave, const QString& usuario, const QString& motivo,
                            bool comRecibo);
-  // "Reenvia" on a row holding its batch's receipt asks the receipt first:
-  // false when that settled the row or left it pending (the protocol query
-  // and the resend do not follow).
-  bool PerguntarReciboAntes(int id, const QString& chave, const QString& recibo);
+  // "Reenvia" and "Atualiza Status" on a row holding its batch's receipt
+  // ask the receipt first (LerReciboDaNota): false when that settled the
+  // row or left it pending (the protocol query and the resend do not
+  // follow). `reenvio`: an authorisation read there is printed, as the
+  // resend's own is. `situacao`: the row's status as listed.
+  bool PerguntarReciboAntes(int id, const QString& chave, const QString& recibo, int situacao,
+                            const QString& usuario, const QDate& emissao, const QString& arquivo, bool reenvio);
   void ImprimirDanfe(const QString& chave, const QString& usuario);
 
   TAmbienteControle FAmbiente;

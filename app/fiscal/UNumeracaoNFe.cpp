@@ -878,16 +878,36 @@ void MarcarDesfechoAvisadoNaTela(TDados& dados, const QString& chave) {
   q.Executar();
 }
 
+namespace {
+
+// Authorised with its proof missing (a status written without the protocol
+// by an earlier version): settled by the query like a pending row.
+const char* const kSemProtocolo = "((Status=100 or Status=150) and (Protocolo is null or Protocolo=''))";
+
+// The component's collection holds only the stored signed note of `chave`
+// (`arquivo`, else the file of its month folder); empty when there is none.
+bool CarregarNotaGuardada(TDados& dados, TVIZuNFe& nfe, const QString& chave, const QString& ambiente,
+                          const QDate& emissao, const QString& arquivo = {}) {
+  TNotasFiscais& notas = nfe.NotasFiscais();
+  notas.Clear();
+  QString caminho = arquivo.isEmpty() ? QString() : AcharSemCaixa(arquivo);
+  if (caminho.isEmpty() || !QFileInfo(caminho).isFile()) {
+    const QString nome = chave + "-nfe.xml";
+    const QDate mes = MesDoXmlNota(dados, ambiente, nome, {emissao, MesDaChaveNota(chave)});
+    if (!mes.isValid()) return false;
+    caminho = AcharSemCaixa(RetornaPastaXml(dados, ambiente, mes) + nome);
+  }
+  notas.LoadFromFile(caminho.toStdString());
+  return notas.Count() > 0;
+}
+
+}  // namespace
+
 const TNFeConsulta& ConsultarNotaGuardada(TDados& dados, TVIZuNFe& nfe, const QString& chave, const QString& ambiente,
                                           const QDate& emissao) {
   // With the signed note loaded, an authorisation is filed with it as the
   // authorised XML (nfeProc), as the send itself would have.
-  TNotasFiscais& notas = nfe.NotasFiscais();
-  notas.Clear();
-  const QString arquivo = chave + "-nfe.xml";
-  const QDate mes = MesDoXmlNota(dados, ambiente, arquivo, {emissao, MesDaChaveNota(chave)});
-  if (mes.isValid()) {
-    notas.LoadFromFile(AcharSemCaixa(RetornaPastaXml(dados, ambiente, mes) + arquivo).toStdString());
+  if (CarregarNotaGuardada(dados, nfe, chave, ambiente, emissao)) {
     nfe.Consultar();
   } else {
     nfe.Consultar(chave.toStdString());
@@ -895,11 +915,75 @@ const TNFeConsulta& ConsultarNotaGuardada(TDados& dados, TVIZuNFe& nfe, const QS
   return nfe.WebServices().Consulta();
 }
 
+TReciboLido LerReciboDaNota(TDados& dados, TVIZuNFe& nfe, int id, const QString& chave, const QString& recibo,
+                            const QString& ambiente, const QDate& emissao, const QString& arquivo) {
+  TReciboLido r;
+  if (recibo.trimmed().isEmpty()) return r;
+  TNFeRecibo& rec = nfe.WebServices().Recibo();
+  rec.Clear();
+  rec.SetRecibo(recibo.trimmed().toStdString());
+  rec.Executar();
+  const TRetConsReciDFe& ret = rec.NFeRetorno();
+  if (ret.cStat == 0 || ret.cStat == 105 || ServicoIndisponivel(ret.cStat)) {
+    // Still processing, or no answer to read: asked again later.
+    r.leitura = TLeituraRecibo::EmProcesso;
+    r.falha = QString("%1 - %2").arg(ret.cStat).arg(QString::fromStdString(ret.xMotivo));
+    return r;
+  }
+  r.leitura = TLeituraRecibo::SemDesfecho;
+  if (ret.cStat != 104) return r;
+  r.respondeu = true;
+  const TRespostaDoRecibo nota = RespostaDaNotaNoRecibo(ret, chave);
+  r.cStat = nota.cStat;
+  r.motivo = nota.motivo;
+  switch (DestinoDaResposta(nota.cStat)) {
+    case TDestinoNota::NumeroInutilizado:
+      // Its number is voided at the authority: no note of it is held, nor
+      // ever will be.
+      r.leitura = TLeituraRecibo::Inutilizada;
+      r.mudou = MarcarNumeroInutilizado(dados, id, QString::number(nota.cStat) + " - " + nota.motivo, chave);
+      return r;
+    case TDestinoNota::Recusada:
+      // Refused: the authority holds nothing of this send; the row is a
+      // refused note, for the same number, and says why.
+      r.leitura = TLeituraRecibo::Recusada;
+      r.mudou = MarcarRecusada(dados, id, chave, nota.cStat, nota.motivo, recibo.trimmed());
+      return r;
+    case TDestinoNota::Autorizada:
+    case TDestinoNota::Denegada:
+      break;
+    default:
+      return r;
+  }
+  // Authorised or denied: the authority's final word on the note, whatever
+  // its protocol base says a moment later. The receipt's protocol joins the
+  // stored signed note (its digest checked) and the whole is stored as the
+  // authorised document, as the batch's own follow-up stores it.
+  for (int k = 0; k < ret.ProtDFe.Count(); ++k) {
+    const auto* p = ret.ProtDFe.Items(k);
+    if (QString::fromStdString(p->chDFe) != chave) continue;
+    r.protocolo = QString::fromStdString(p->nProt);
+    r.digest = QString::fromStdString(p->digVal);
+  }
+  if (CarregarNotaGuardada(dados, nfe, chave, ambiente, emissao, arquivo)) {
+    r.documento = rec.AplicarProtocolos() > 0;
+  }
+  r.leitura = TLeituraRecibo::Assentada;
+  TConsulta q(dados, QString("update VendaNfe set Status=:P0, descStatus=:P1, Protocolo=:P2, DigestValue=:P3 where "
+                             "id=:P4 and chaveNfe=:P5 and (") +
+                         kNaoResolvida + " or " + kSemProtocolo + ")");
+  q.SetParametro(0, r.cStat);
+  q.SetParametro(1, r.motivo.left(50));
+  q.SetParametro(2, r.protocolo);
+  q.SetParametro(3, r.digest);
+  q.SetParametro(4, id);
+  q.SetParametro(5, chave);
+  r.mudou = q.Executar() == 1;
+  return r;
+}
+
 namespace {
 
-// Authorised with its proof missing (a status written without the protocol
-// by an earlier version): settled by the query like a pending row.
-const char* const kSemProtocolo = "((Status=100 or Status=150) and (Protocolo is null or Protocolo=''))";
 
 
 // How far back the recovery looks for authorisations without their proof:
@@ -917,41 +1001,27 @@ constexpr int kSemProtocoloSegundos = 60 * 86400;
 TNotaSaneada SanearLinha(TDados& dados, TVIZuNFe& nfe, int id, const QString& chave, int status,
                          const QString& recibo, const QDate& emissao, const QString& ambiente, bool emProcesso) {
   TNotaSaneada r;
-  bool reciboRespondeu = false;
-  if (!recibo.isEmpty()) {
-    TNFeRecibo& rec = nfe.WebServices().Recibo();
-    rec.Clear();
-    rec.SetRecibo(recibo.toStdString());
-    rec.Executar();
-    const TRetConsReciDFe& ret = rec.NFeRetorno();
-    if (ret.cStat == 104) {
-      reciboRespondeu = true;
-      const TRespostaDoRecibo nota = RespostaDaNotaNoRecibo(ret, chave);
-      if (DestinoDaResposta(nota.cStat) == TDestinoNota::NumeroInutilizado) {
-        // Its number is voided at the authority: no note of it is held, nor
-        // ever will be. The row is voided, as the send's own answer would,
-        // while it still holds this note.
-        r.cStat = nota.cStat;
-        r.motivo = nota.motivo;
-        r.mudou = MarcarNumeroInutilizado(dados, id, QString::number(nota.cStat) + " - " + nota.motivo, chave);
-        return r;
-      }
-      if (DestinoDaResposta(nota.cStat) == TDestinoNota::Recusada) {
-        // Refused: the authority holds nothing of this send; the row is a
-        // refused note, for the same number, and says why, so that the sale
-        // screen that sent it can tell the refusal.
-        r.cStat = nota.cStat;
-        r.motivo = nota.motivo;
-        r.devolvida = MarcarRecusada(dados, id, chave, nota.cStat, nota.motivo, recibo);
-        r.mudou = r.devolvida;
-        return r;
-      }
-    } else if (ret.cStat == 0 || ret.cStat == 105 || ServicoIndisponivel(ret.cStat)) {
-      // Still processing, or no answer to read: asked again later.
-      r.falha = QString("%1 - %2").arg(ret.cStat).arg(QString::fromStdString(ret.xMotivo));
+  const TReciboLido lido = LerReciboDaNota(dados, nfe, id, chave, recibo, ambiente, emissao);
+  switch (lido.leitura) {
+    case TLeituraRecibo::EmProcesso:
+      r.falha = lido.falha;
       return r;
-    }
+    case TLeituraRecibo::Assentada:
+    case TLeituraRecibo::Recusada:
+    case TLeituraRecibo::Inutilizada:
+      // The receipt's answer stands: no protocol query follows to say less.
+      r.cStat = lido.cStat;
+      r.motivo = lido.motivo;
+      r.protocolo = lido.protocolo;
+      r.digest = lido.digest;
+      r.mudou = lido.mudou;
+      r.devolvida = lido.leitura == TLeituraRecibo::Recusada && lido.mudou;
+      return r;
+    case TLeituraRecibo::SemRecibo:
+    case TLeituraRecibo::SemDesfecho:
+      break;
   }
+  const bool reciboRespondeu = lido.respondeu;
   const TNFeConsulta& c = ConsultarNotaGuardada(dados, nfe, chave, ambiente, emissao);
   r.cStat = c.cStat();
   r.motivo = QString::fromStdString(c.XMotivo());

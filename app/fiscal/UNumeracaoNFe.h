@@ -201,8 +201,9 @@ bool MarcarSemResposta(TDados& dados, int id, const QString& recibo);
 // control screen's resend): the batch's receipt is written on the row as
 // soon as the authority gives it (103), before its answer is asked. A copy
 // killed while it waits, or whose answer never comes, leaves the receipt
-// for the recovery and "Reenvia", which read a refusal in it; without it
-// the protocol query only answers 217. A database that does not answer
+// for the recovery, "Atualiza Status" and "Reenvia", which read the note's
+// answer in it (LerReciboDaNota); without it the protocol query may only
+// answer 217. A database that does not answer
 // then holds nothing up: the receipt is written again with the outcome.
 class TReciboNaLinha {
  public:
@@ -288,6 +289,41 @@ bool LiberarNumero(TDados& dados, int id);
 // file the key alone is asked. Returns the component's query.
 const TNFeConsulta& ConsultarNotaGuardada(TDados& dados, TVIZuNFe& nfe, const QString& chave, const QString& ambiente,
                                           const QDate& emissao);
+
+// What the batch's receipt said of one note, and what became of its row.
+enum class TLeituraRecibo {
+  SemRecibo,    // the row holds no receipt: the protocol query answers alone
+  EmProcesso,   // not processed yet (105), the service away, or no answer: the row stays pending
+  SemDesfecho,  // the receipt answered, but gave this note no final answer: the protocol query follows
+  Assentada,    // authorised or denied in the receipt: the row written with that protocol as its proof
+  Recusada,     // refused in the receipt: the row is a refused note (MarcarRecusada)
+  Inutilizada,  // its number voided (206): the row is voided (MarcarNumeroInutilizado)
+};
+struct TReciboLido {
+  TLeituraRecibo leitura = TLeituraRecibo::SemRecibo;
+  bool respondeu = false;  // the batch was processed (104)
+  bool mudou = false;      // the row took the answer (false: it holds another note, or was settled meanwhile)
+  bool documento = false;  // the authorised document (the signed note and this protocol) was stored
+  int cStat = 0;
+  QString motivo, protocolo, digest;
+  QString falha;  // EmProcesso: the receipt's own answer ("105 - Lote em processamento")
+};
+
+// The batch's receipt of the row `id` (holding the note of `chave`), asked
+// before any protocol query by every road that settles a sent note: the
+// recovery, the check before a send, "Atualiza Status" and "Reenvia". What
+// the receipt answers for the note is the authority's own word and settles
+// the row as it says: an authorisation or a denial is written with the
+// receipt's protocol (number, text, digest) and the signed note, found in
+// its month folder (or `arquivo`, when given), is stored with that protocol
+// as its authorised document, so that a protocol query that says less (217
+// while its base catches up, a failure) has nothing left to undo; a
+// refusal or a voided number is written as their own functions write them.
+// Only a row the authority has not settled, or an authorisation without its
+// proof, changes, and only while it holds that note. A protocol whose
+// digest is not the stored note's raises, and the row stays as it was.
+TReciboLido LerReciboDaNota(TDados& dados, TVIZuNFe& nfe, int id, const QString& chave, const QString& recibo,
+                            const QString& ambiente, const QDate& emissao, const QString& arquivo = {});
 
 // What settling one row came to.
 struct TNotaSaneada {

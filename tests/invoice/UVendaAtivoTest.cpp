@@ -1275,10 +1275,14 @@ TEST_F(VendaAtivoTelaE2E, EmiteDepoisDaRespostaPerdidaResolveANotaEnviada) {
   const auto envios = Pedidos(autoridade::TServico::Autorizacao);
   ASSERT_EQ(envios.size(), 1u);
   EXPECT_NE(envios[0].Mensagem.find("<nNF>1</nNF>"), std::string::npos);
-  const auto consultas = Pedidos(autoridade::TServico::ConsultaProtocolo);
-  ASSERT_FALSE(consultas.empty());
-  EXPECT_EQ(TagAtivo(consultas.back().Resposta, "cStat"), "100");
-  EXPECT_EQ(TagAtivo(consultas.back().Resposta, "nProt"), protocolo.toStdString());
+  // The batch's receipt, on the row, told the authorisation: its protocol
+  // is the row's, and no protocol query was needed to say it again.
+  const auto recibos = Pedidos(autoridade::TServico::RetAutorizacao);
+  ASSERT_FALSE(recibos.empty());
+  EXPECT_NE(recibos.back().Resposta.find("<cStat>100</cStat>"), std::string::npos) << recibos.back().Resposta;
+  EXPECT_NE(recibos.back().Resposta.find("<nProt>" + protocolo.toStdString() + "</nProt>"), std::string::npos)
+      << recibos.back().Resposta;
+  EXPECT_TRUE(Pedidos(autoridade::TServico::ConsultaProtocolo).empty());
   EXPECT_EQ(Proximo(), 2);
   const std::string xml = NotaArquivada(chave);
   EXPECT_NE(xml.find("<nfeProc"), std::string::npos);

@@ -3582,6 +3582,127 @@ TEST_F(SessaoEncerrada, RecusaNoReciboDaCopiaMortaAntesDaRespostaNomeadaSemReenv
   }
 }
 
+// The roads that settle a note a killed copy left with its batch's receipt.
+enum class TCaminhoDoRecibo { Recuperacao, AtualizaStatus, Reenvia, AntesDoEnvio };
+struct TCasoRecibo {
+  const char* nome;
+  TCaminhoDoRecibo caminho;
+  int cStat;  // what the receipt answers for the note
+};
+void PrintTo(const TCasoRecibo& caso, std::ostream* os) { *os << caso.nome; }
+
+class ReciboDaCopiaMorta : public SessaoEncerrada, public ::testing::WithParamInterface<TCasoRecibo> {};
+
+// A copy is killed while the authority processes its batch (the receipt is
+// on the row). The receipt then answers the note authorised or denied, while
+// the protocol query, its base not caught up yet, answers 217 "não consta".
+// Whichever road settles the note, the receipt's answer stands: the row takes
+// it with the receipt's protocol and digest, the stored note becomes the
+// authorised document with that protocol, nothing is sent again, and the
+// person is told the outcome.
+TEST_P(ReciboDaCopiaMorta, RespostaDoReciboNaoDesfeitaPeloNaoConsta) {
+  const TCasoRecibo caso = GetParam();
+  const QString desfecho = QString::number(caso.cStat);
+  // The recovery is the next login's; the other roads are taken by a
+  // person already logged in.
+  if (caso.caminho != TCaminhoDoRecibo::Recuperacao) {
+    roteiro_->respostas.assign(4, RespostaJanela(TResultadoModal::Ok));
+    Entrar();
+  }
+  TFVendaProduto* venda = nullptr;
+  if (caso.caminho == TCaminhoDoRecibo::AntesDoEnvio) {
+    // This copy's sale is typed before the other copy's note goes.
+    roteiro_->respostas.clear();
+    venda = &NovaVenda();
+    ASSERT_NO_FATAL_FAILURE(Digitar(*venda));
+  }
+  autoridade::TRoteiro envio;
+  envio.Modo = autoridade::TModoAutorizacao::Assincrono;
+  envio.cStatItens = {caso.cStat};
+  sefaz_->Roteirizar(autoridade::TServico::Autorizacao, envio);
+  Falhar(autoridade::TServico::RetAutorizacao, autoridade::TFalha::Atraso, 30000);
+  QProcess& morta = SessaoAnterior({"VIZU_ESTACAO_SEM_ESPERA=1"});
+  // Killed once the batch was taken, while its answer is still to come.
+  for (int i = 0; i < 1500 && (Pedidos(autoridade::TServico::RetAutorizacao) == 0 || Coluna(1, "Recibo").isEmpty() ||
+                               Coluna(1, "Recibo") == "<sem linha>");
+       ++i)
+    QThread::msleep(20);
+  ::kill(static_cast<pid_t>(morta.processId()), SIGKILL);
+  ASSERT_TRUE(morta.waitForFinished(10000));
+  ASSERT_EQ(Coluna(1, "Status"), "1");
+  ASSERT_EQ(Coluna(1, "Enviada"), "1");
+  ASSERT_FALSE(Coluna(1, "Recibo").isEmpty());
+  sefaz_->LimparRoteiros();
+  autoridade::TRoteiro naoConsta;
+  naoConsta.cStat = 217;
+  naoConsta.Repeticoes = 0;
+  sefaz_->Roteirizar(autoridade::TServico::ConsultaProtocolo, naoConsta);
+
+  switch (caso.caminho) {
+    case TCaminhoDoRecibo::Recuperacao:
+      roteiro_->pedidos.clear();
+      roteiro_->respostas.assign(4, RespostaJanela(TResultadoModal::Ok));
+      Entrar();
+      ASSERT_EQ(QueNomeiamANota().size(), 1) << Perguntas().join("\n--\n").toStdString();
+      EXPECT_TRUE(QueNomeiamANota()[0].contains(": " + desfecho + " - ")) << QueNomeiamANota()[0].toStdString();
+      break;
+    case TCaminhoDoRecibo::AtualizaStatus:
+      ListarNoControle();
+      controle_->SelecionarLinha(0);
+      roteiro_->pedidos.clear();
+      roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim), RespostaJanela(TResultadoModal::Ok)};
+      controle_->SpeedButton11->click();
+      EXPECT_EQ(Perguntas().join('|').toStdString(), "Confirma Opção? ");
+      break;
+    case TCaminhoDoRecibo::Reenvia: {
+      // An authorised note's DANFE is previewed: counted, not shown.
+      int previas = 0;
+      TVisualizadorRelatorio visualizador =
+          InstalarVisualizadorRelatorio([&](TRelatorioParaVisualizar&) { ++previas; });
+      const QStringList perguntas = Reenvia();
+      InstalarVisualizadorRelatorio(std::move(visualizador));
+      EXPECT_EQ(perguntas.filter(QString::fromUtf8("Deseja reenviá-la")).size(), 0)
+          << perguntas.join("\n--\n").toStdString();
+      EXPECT_EQ(previas, caso.cStat == 100 ? 1 : 0) << perguntas.join("\n--\n").toStdString();
+      break;
+    }
+    case TCaminhoDoRecibo::AntesDoEnvio:
+      roteiro_->pedidos.clear();
+      roteiro_->respostas.push_back(RespostaJanela(TResultadoModal::Sim));  // the question after the check
+      Emitir(*venda);
+      ASSERT_EQ(QueNomeiamANota().size(), 1) << Perguntas().join("\n--\n").toStdString();
+      ConferirAvisoAntesDoEnvio(QueNomeiamANota()[0], 1, desfecho);
+      // This sale's own note goes under the next number.
+      EXPECT_EQ(Coluna(2, "Status"), "100");
+      break;
+  }
+  EXPECT_EQ(Coluna(1, "Status"), desfecho) << Perguntas().join("\n--\n").toStdString();
+  const QString protocolo = Coluna(1, "Protocolo");
+  EXPECT_EQ(protocolo.size(), 15) << protocolo.toStdString();
+  EXPECT_FALSE(Coluna(1, "DigestValue").isEmpty());
+  EXPECT_FALSE(Coluna(1, "descStatus").isEmpty());
+  // The killed copy's batch is the only one of its note.
+  EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), caso.caminho == TCaminhoDoRecibo::AntesDoEnvio ? 2 : 1);
+  const QString arquivo = menu_->GetEnderecoXML() + Coluna(1, "chaveNfe") + "-nfe.xml";
+  const std::string xml = teste::LerArquivo(arquivo.toStdString());
+  EXPECT_NE(xml.find("<nfeProc"), std::string::npos) << arquivo.toStdString();
+  EXPECT_NE(xml.find("<protNFe"), std::string::npos) << arquivo.toStdString();
+  EXPECT_NE(xml.find("<nProt>" + protocolo.toStdString() + "</nProt>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<cStat>" + desfecho.toStdString() + "</cStat>"), std::string::npos) << xml;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Caminhos, ReciboDaCopiaMorta,
+    ::testing::Values(TCasoRecibo{"RecuperacaoAutorizada", TCaminhoDoRecibo::Recuperacao, 100},
+                      TCasoRecibo{"RecuperacaoDenegada", TCaminhoDoRecibo::Recuperacao, 110},
+                      TCasoRecibo{"AtualizaStatusAutorizada", TCaminhoDoRecibo::AtualizaStatus, 100},
+                      TCasoRecibo{"AtualizaStatusDenegada", TCaminhoDoRecibo::AtualizaStatus, 302},
+                      TCasoRecibo{"ReenviaAutorizada", TCaminhoDoRecibo::Reenvia, 100},
+                      TCasoRecibo{"ReenviaDenegada", TCaminhoDoRecibo::Reenvia, 302},
+                      TCasoRecibo{"AntesDoEnvioAutorizada", TCaminhoDoRecibo::AntesDoEnvio, 100},
+                      TCasoRecibo{"AntesDoEnvioDenegada", TCaminhoDoRecibo::AntesDoEnvio, 110}),
+    [](const ::testing::TestParamInfo<TCasoRecibo>& info) { return std::string(info.param.nome); });
+
 // This copy's sale is sent and its answer lost; another computer's login,
 // once the grace has passed, settles the note and keeps its notice for this
 // copy, which still runs. Its main window tells it, once, with the warning

@@ -676,4 +676,20 @@ bool TNFeRecibo::TratarResposta() {
 
 std::string TNFeRecibo::TextoDeLog() { return LinhasDoLog(); }
 
+int TNFeRecibo::AplicarProtocolos() {
+  if (FcStat != 104 || FNotasFiscais == nullptr) return 0;
+  int aplicados = 0;
+  const TProtDFeCollection& prots = FNFeRetorno->ProtDFe;
+  for (int i = 0; i < prots.Count(); ++i) {
+    const TProtDFeCollectionItem& prot = *prots.GetItem(i);
+    NotaFiscal* nota = NotaDaChave(FNotasFiscais, prot.chDFe);
+    if (nota == nullptr) continue;
+    AplicarNaNota(ConfiguracoesNFe(), *nota, prot);
+    ++aplicados;
+    if (TVIZuNFe::CstatProcessado(prot.cStat))
+      GravarDocumentoAutorizado(*NFeOwner(), *nota, prot.XMLprotDFe, FVersaoServico);
+  }
+  return aplicados;
+}
+
 }  // namespace vizu

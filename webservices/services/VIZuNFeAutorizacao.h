@@ -204,6 +204,14 @@ class TNFeRecibo : public TNFeConsultaRecibo {
 
   void Clear() override;
 
+  // After a processed batch (104): each protocol of NFeRetorno joins the
+  // note of the collection whose key it names, as the batch's own follow-up
+  // joins it (the digest checked, a mismatch raised), and a processed note
+  // (authorised or denied) becomes its authorised document, stored as the
+  // follow-up stores it. Returns how many notes took a protocol; nothing
+  // happens before a 104.
+  int AplicarProtocolos();
+
  protected:
   bool TratarResposta() override;
   std::string TextoDeLog() override;

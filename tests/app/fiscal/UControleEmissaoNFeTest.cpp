@@ -763,6 +763,38 @@ TEST_F(ControleEmissaoNFeTela, ReenvioComRespostaTemporariaDepoisDoRecebimento) 
   EXPECT_NE(xml.find("<nfeProc"), std::string::npos);
 }
 
+// A note the authority settled (authorised with its proof, cancelled) keeps
+// its batch's receipt on the row: "Atualiza Status" asks its protocol query
+// alone, never the old receipt, whose authorisation would say less than a
+// cancellation read since.
+TEST_F(ControleEmissaoNFeTela, AtualizaStatusDeNotaResolvidaNaoPerguntaOReciboAntigo) {
+  autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
+  sefaz.Iniciar();
+  const QString chave = QString::fromLatin1(teste::kChaveTeste);
+  NotaAssinadaNaPasta(sefaz);
+  const struct {
+    int status;
+    const char* descricao;
+  } casos[] = {{100, "Autorizado o uso da NF-e"}, {101, "Cancelamento de NF-e homologado"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.status);
+    TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
+    Semear({1, QDateTime(QDate::currentDate(), QTime(0, 0)), c.status, c.descricao, chave, 10.0});
+    TConsulta(banco_.dados(),
+              "update VendaNfe set Enviada=1, Recibo='359999999999991', Protocolo='135240000000001'")
+        .Executar();
+    const std::size_t antes = sefaz.TotalRegistros();
+    Responder();
+    Abrir().SpeedButton11Click();
+    std::vector<autoridade::TServico> servicos;
+    const auto registros = sefaz.Registros();
+    for (std::size_t i = antes; i < registros.size(); ++i) servicos.push_back(registros[i].Servico);
+    EXPECT_EQ(servicos, std::vector<autoridade::TServico>{autoridade::TServico::ConsultaProtocolo})
+        << Mensagens().join("|").toStdString();
+    delete tela_.data();
+  }
+}
+
 // "Reenvia" on a row holding its batch's receipt asks the receipt first.
 // Still being processed: the row stays pending with its receipt, and
 // neither the protocol query nor the resend follow. A receipt that tells

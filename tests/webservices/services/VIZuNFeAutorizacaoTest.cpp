@@ -704,6 +704,18 @@ TEST_F(Autorizacao, ConexaoPerdidaNaConsultaDoRecibo) {
   EXPECT_EQ(consulta.NFeRetorno().ProtDFe.GetItem(0)->cStat, 100);
   EXPECT_EQ(consulta.NFeRetorno().ProtDFe.GetItem(0)->chDFe, nota.NumID());
   EXPECT_FALSE(nota.Confirmada());  // the stand-alone query leaves the notes alone
+
+  // Asked to, it joins its protocol to the note, as the follow-up would
+  // have: the note is authorised and stored as its authorised document.
+  EXPECT_EQ(consulta.AplicarProtocolos(), 1);
+  EXPECT_TRUE(nota.Confirmada());
+  EXPECT_EQ(nota.NFe().procNFe.nProt, consulta.NFeRetorno().ProtDFe.GetItem(0)->nProt);
+  EXPECT_TRUE(ComecaCom(nota.XMLOriginal(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc"));
+  const std::string arquivo = nota.CalcularNomeArquivoCompleto("", "");
+  ASSERT_TRUE(fs::exists(arquivo));
+  EXPECT_EQ(LerArquivo(arquivo), nota.XMLOriginal());
+  EXPECT_EQ(ErrosNoSchema(arquivo, "procNFe_v4.00.xsd"), "");
+  EXPECT_EQ(ErrosDeAssinatura(arquivo, "infProt", "//*[local-name()='protNFe']/*[local-name()='Signature']"), "");
 }
 
 TEST_F(Autorizacao, AindaEmProcessamentoAoFimDasTentativas) {
