@@ -776,7 +776,9 @@ bool TFControleEmissaoNFe::PerguntarReciboAntes(int id, const QString& chave, co
   if (recibo.isEmpty()) return true;
   TNFeRecibo& r = FAmbiente.nfe->WebServices().Recibo();
   r.Clear();
-  r.SetRecibo(recibo.toStdString());
+  // Asked where the batch went: the service of the note's own emission
+  // form, as its key says.
+  r.SetRecibo(recibo.toStdString(), FormaEmissaoDaChave(chave.toStdString()));
   r.Executar();
   const TRetConsReciDFe& ret = r.NFeRetorno();
   if (ret.cStat == 0 || ret.cStat == 105 || ServicoIndisponivel(ret.cStat)) {

@@ -929,7 +929,9 @@ TNotaSaneada SanearLinha(TDados& dados, TVIZuNFe& nfe, int id, const QString& ch
   if (!recibo.isEmpty()) {
     TNFeRecibo& rec = nfe.WebServices().Recibo();
     rec.Clear();
-    rec.SetRecibo(recibo.toStdString());
+    // Asked where the batch went: the service of the note's own emission
+    // form, as its key says.
+    rec.SetRecibo(recibo.toStdString(), FormaEmissaoDaChave(chave.toStdString()));
     rec.Executar();
     const TRetConsReciDFe& ret = rec.NFeRetorno();
     if (ret.cStat == 104) {
