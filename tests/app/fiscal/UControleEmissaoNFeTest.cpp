@@ -952,6 +952,8 @@ TEST_F(ControleEmissaoNFeTela, NotaEmContingenciaPerguntadaAoServicoDaSuaForma) 
   EXPECT_EQ(caminhos(desde), perguntas);
   delete tela_.data();
 
+  // A fresh login: no note loaded in the component.
+  nfe_.NotasFiscais().Clear();
   desde = sefaz.TotalRegistros();
   TConsulta linha(banco_.dados(), "select id from VendaNfe where numNota=1");
   linha.Abrir();
