@@ -921,7 +921,9 @@ TReciboLido LerReciboDaNota(TDados& dados, TVIZuNFe& nfe, int id, const QString&
   if (recibo.trimmed().isEmpty()) return r;
   TNFeRecibo& rec = nfe.WebServices().Recibo();
   rec.Clear();
-  rec.SetRecibo(recibo.trimmed().toStdString());
+  // Asked where the batch went: the service of the note's own emission
+  // form, as its key says.
+  rec.SetRecibo(recibo.trimmed().toStdString(), FormaEmissaoDaChave(chave.toStdString()));
   rec.Executar();
   const TRetConsReciDFe& ret = rec.NFeRetorno();
   if (ret.cStat == 0 || ret.cStat == 105 || ServicoIndisponivel(ret.cStat)) {

@@ -59,6 +59,11 @@ void TPreparacaoNFe::getPrepararAmbiente() {
   c.Geral().SetModeloDF(moNFe);
   c.Geral().ForcarGerarTagRejeicao938 = fgtSempre;
   c.Geral().VersaoDF = ve400;
+  // The issuer's form: the normal one. A sale screen sets a contingency for
+  // the note it builds; a request about no note (status, voiding) then goes
+  // to the issuer's own service, not to the service of the note built last.
+  // A request about a note goes to its own form's service whatever this is.
+  c.Geral().SetFormaEmissao(teNormal);
   c.Certificados().SetNumeroSerie(emitente.Texto("SerirCert").trimmed().toStdString());
   FLocalSchemas = CaminhoComBarra(PastaSchemasNFePadrao());
   c.Arquivos().SetPathSchemas(FLocalSchemas);

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,6 +34,7 @@
 #include <atomic>
 #include <cmath>
 #include <ctime>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -736,6 +740,59 @@ TEST_F(EmissaoVendaAtivoE2E, RespostaTemporariaDepoisDoRecebimento) {
   EXPECT_EQ(linhas[1].first, 100);
   const QString arquivo = RetornaPastaXml(banco_.dados(), "2", QDate(2024, 3, 10)) + linhas[0].second + "-nfe.xml";
   EXPECT_NE(teste::LerArquivo(AcharSemCaixa(arquivo).toStdString()).find("<nfeProc"), std::string::npos);
+}
+
+// A sale in contingency (the SVC-RS) whose receipt is answered only for now
+// (656), then a normal note built, the state's services and the
+// contingency's at addresses of their own: the check before the next send
+// asks the pending note's receipt and protocol at the SVC-RS, where it
+// went, though the component was set normal by the note built last; the
+// row takes the authorisation.
+TEST_F(EmissaoVendaAtivoE2E, PendenteEmContingenciaPerguntadaAoSeuServico) {
+  tabela_.clear();
+  for (const std::string secao : {"SP", "SVC-RS"}) {
+    tabela_ += "[NFe_" + secao + "_H]\n";
+    for (const char* servico : {"NfeAutorizacao", "NFeRetAutorizacao", "NfeConsultaProtocolo"})
+      tabela_ += std::string(servico) + "_4.00=" + sefaz_->URL("/" + secao + "/" + servico) + "\n";
+  }
+  sefaz_->CarregarTabela(tabela_);
+  // Where the requests since `desde` went, a repeated one once.
+  auto caminhos = [this](std::size_t desde) {
+    std::vector<std::string> r;
+    const auto registros = sefaz_->Registros();
+    for (std::size_t i = desde; i < registros.size(); ++i)
+      if (r.empty() || r.back() != registros[i].Caminho) r.push_back(registros[i].Caminho);
+    return r;
+  };
+  Semear("0");
+  // The receipt's waits pass at once.
+  nfe_.Dormir = [](std::chrono::milliseconds) {};
+  autoridade::TRoteiro r;
+  r.cStat = 656;
+  r.Repeticoes = 0;
+  sefaz_->Roteirizar(autoridade::TServico::RetAutorizacao, r);
+  TDadosVendaAtivo contingencia = VendaAtivo();
+  contingencia.formaEmissao = QString::fromUtf8("Contigência-SVRS");
+  Emitir(contingencia);
+  const auto linhas = Linhas();
+  ASSERT_EQ(linhas.size(), 1u);
+  EXPECT_EQ(linhas[0].first, 11);
+  EXPECT_EQ(FormaEmissaoDaChave(linhas[0].second.toStdString()), teSVCRS);
+  EXPECT_EQ(caminhos(0), (std::vector<std::string>{"/SVC-RS/NfeAutorizacao", "/SVC-RS/NFeRetAutorizacao"}));
+  sefaz_->LimparRoteiros();
+
+  Preparar();
+  nfe_.NotasFiscais().Clear();
+  ASSERT_TRUE(montador_.MontarNFeRegimeNormal(VendaAtivo()));
+  ASSERT_EQ(nfe_.Configuracoes().Geral().FormaEmissao(), teNormal);
+  emissao_.CarenciaPendentes = 0;
+  const std::size_t desde = sefaz_->TotalRegistros();
+  Emitir(VendaAtivo());
+  const auto pedidos = caminhos(desde);
+  ASSERT_GE(pedidos.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(pedidos.begin(), pedidos.begin() + 2),
+            (std::vector<std::string>{"/SVC-RS/NFeRetAutorizacao", "/SVC-RS/NfeConsultaProtocolo"}));
+  EXPECT_EQ(Linhas()[0].first, 100);
 }
 
 // The authorisation arrives and the database does not take it: the note is

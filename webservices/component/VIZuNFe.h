@@ -83,7 +83,9 @@ class TVIZuNFe : public TVIZuDFe {
   using TVIZuDFe::LerServicoDeParams;
   using TVIZuDFe::LerVersaoDeParams;
   // The lookup of a layout's service for the configured state (or the
-  // contingency authority of the emission form), environment and version.
+  // contingency authority of the configured emission form, the one chosen
+  // for the next note), environment and version: for a request about no
+  // note. A request about a note looks its note's own form up instead.
   void LerServicoDeParams(TLayOut LayOutServico, double& Versao, std::string& URL, std::string& Servico,
                           std::string& SoapAction);
   // The version the lookup settles on, as "0.00".

@@ -70,6 +70,23 @@ void ModeloEEstadoDoLote(TNotasFiscais* notas, const TConfiguracoesNFe& conf, Tf
   }
 }
 
+// The emission form whose service takes the batch: the notes' own, which
+// must all go to one service (one request reaches one authority); the
+// configured one without notes.
+TfscTipoEmissao FormaEmissaoDoLote(TNotasFiscais* notas, const TConfiguracoesNFe& conf) {
+  if (notas == nullptr || notas->Count() == 0) return conf.Geral().FormaEmissao();
+  const TNFe& primeira = notas->Items(0)->NFe();
+  const std::string destino = AutorizadorDaForma(primeira.Ide.tpEmis, primeira.Ide.cUF);
+  for (int i = 1; i < notas->Count(); ++i) {
+    const TNFe& nfe = notas->Items(i)->NFe();
+    const std::string outro = AutorizadorDaForma(nfe.Ide.tpEmis, nfe.Ide.cUF);
+    if (outro != destino)
+      throw EVIZuNFeException("Lote não enviado: as notas vão a autorizadores diferentes (" + destino + " e " +
+                              outro + ")");
+  }
+  return primeira.Ide.tpEmis;
+}
+
 // A digest that differs from the signed note's means the protocol is not
 // this document's.
 void ConferirDigest(const TConfiguracoesNFe& conf, NotaFiscal& nota, const std::string& digVal) {
@@ -197,17 +214,18 @@ void TNFeServicoDeLote::PrepararServico() {
   }
 }
 
-void TNFeServicoDeLote::DefinirURLDoLote(TLayOut Autorizacao, TLayOut Antigo) {
+void TNFeServicoDeLote::DefinirURLDoLote(TLayOut Autorizacao, TLayOut Antigo, std::optional<TfscTipoEmissao> forma) {
   TfscModeloDF modelo = moNFe;
   int cUF = 0;
   ModeloEEstadoDoLote(FNotasFiscais, ConfiguracoesNFe(), modelo, cUF);
   FcUF = cUF;
+  FFormaEmissao = forma ? *forma : FormaEmissaoDoLote(FNotasFiscais, ConfiguracoesNFe());
   double versao = VersaoDFParaNumero(FVersaoDF);
   FTpAmb = ConfiguracoesNFe().WebServices().Ambiente;
   FVersaoServico.clear();
   FURL.clear();
   FPLayout = NFeOwner()->EhAutorizacao(FVersaoDF, modelo, cUF) ? Autorizacao : Antigo;
-  NFeOwner()->LerServicoDeParams(ModeloDFParaNome(modelo), UFDoAutorizador(cUF), FTpAmb,
+  NFeOwner()->LerServicoDeParams(ModeloDFParaNome(modelo), UFDoAutorizador(cUF, FFormaEmissao), FTpAmb,
                                  LayOutParaServico(FPLayout), versao, FURL, FServico, FSoapAction);
   FVersaoServico = VersaoComDuasCasas(versao);
 }
@@ -475,7 +493,7 @@ std::string TNFeConsultaRecibo::LinhasDoLog() const {
          "UF: " + CodigoUFParaSiglaUF(ret.cUF) + fim;
 }
 
-void TNFeConsultaRecibo::DefinirURL() { DefinirURLDoLote(LayNfeRetAutorizacao, LayNfeRetRecepcao); }
+void TNFeConsultaRecibo::DefinirURL() { DefinirURLDoLote(LayNfeRetAutorizacao, LayNfeRetRecepcao, FFormaDoLote); }
 
 void TNFeConsultaRecibo::DefinirServicoEAction() {
   DefinirServicoDoLote(LayNfeRetAutorizacao, "NfeRetRecepcao2", "NfeRetAutorizacao", "NFeRetAutorizacao4",

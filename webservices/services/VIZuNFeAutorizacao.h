@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,9 @@ std::string CompactarGzip(std::string_view bytes);
 
 // What the services of a batch share: the notes, the batch's layout
 // version taken from its first note, the address by the first note's model
-// and state (or the contingency authority), and the reply's common fields.
+// and state and by the notes' own emission form (the contingency service of
+// an SVC note, whatever form the configuration names now), and the reply's
+// common fields.
 class TNFeServicoDeLote : public TNFeWebService {
  public:
   TNFeServicoDeLote(TVIZuNFe* AOwner, TNotasFiscais* ANotasFiscais);
@@ -39,6 +42,9 @@ class TNFeServicoDeLote : public TNFeWebService {
   int cUF() const { return FcUF; }
   const std::string& xMotivo() const { return FxMotivo; }
   TfscVersaoDF VersaoDF() const { return FVersaoDF; }
+  // The emission form whose service the last request went to: the batch's
+  // notes' own (every note of a batch goes to one service).
+  TfscTipoEmissao FormaEmissao() const { return FFormaEmissao; }
 
  protected:
   // The reply fields emptied; environment and state from the configuration.
@@ -47,9 +53,13 @@ class TNFeServicoDeLote : public TNFeWebService {
   // the batch's own version.
   void PrepararServico() override;
   // The layout (Autorizacao from layout 3.10 on, else Antigo) and the
-  // address of the table; raises when the first note's environment is not
-  // the configured one.
-  void DefinirURLDoLote(TLayOut Autorizacao, TLayOut Antigo);
+  // address of the table, at the service of `forma` when given, else of the
+  // notes' own emission form (the configured one without notes); raises when
+  // the first note's environment is not the configured one, and when the
+  // notes belong to different services ("Lote não enviado: as notas vão a
+  // autorizadores diferentes (SP e SVC-AN)").
+  void DefinirURLDoLote(TLayOut Autorizacao, TLayOut Antigo,
+                        std::optional<TfscTipoEmissao> forma = std::nullopt);
   // The service and action names of the layout: Antigo2 before the
   // authorisation services, Autorizacao3 before layout 4.00, then the
   // table's or Servico4 with Acao4.
@@ -64,6 +74,7 @@ class TNFeServicoDeLote : public TNFeWebService {
   int FcUF = 0;
   std::string FxMotivo;
   TfscVersaoDF FVersaoDF = ve400;
+  TfscTipoEmissao FFormaEmissao = teNormal;
 };
 
 class TNFeRecepcao : public TNFeServicoDeLote {
@@ -123,7 +134,19 @@ class TNFeConsultaRecibo : public TNFeServicoDeLote {
   ~TNFeConsultaRecibo() override;
 
   std::string Recibo() const;  // trimmed
-  void SetRecibo(const std::string& valor) { FRecibo = valor; }
+  // A receipt carries no key: the query goes to the service of the notes
+  // the batch held. With the form given (the batch's, as its notes' keys
+  // say) the query goes to that form's service whatever notes are loaded;
+  // without it, to the loaded notes' (the configured form when none is).
+  // Both stay until the next SetRecibo.
+  void SetRecibo(const std::string& valor) {
+    FRecibo = valor;
+    FFormaDoLote.reset();
+  }
+  void SetRecibo(const std::string& valor, TfscTipoEmissao formaDoLote) {
+    FRecibo = valor;
+    FFormaDoLote = formaDoLote;
+  }
   int cMsg() const { return FcMsg; }
   const std::string& xMsg() const { return FxMsg; }
   TRetConsReciDFe& NFeRetorno() const { return *FNFeRetorno; }
@@ -142,6 +165,7 @@ class TNFeConsultaRecibo : public TNFeServicoDeLote {
   void LerResposta();
 
   std::string FRecibo;
+  std::optional<TfscTipoEmissao> FFormaDoLote;
   int FcMsg = 0;
   std::string FxMsg;
   std::unique_ptr<TRetConsReciDFe> FNFeRetorno;

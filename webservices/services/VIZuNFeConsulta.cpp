@@ -65,7 +65,8 @@ void TNFeConsulta::DefinirURL() {
   FcUF = CodigoUFDaChave(FNFeChave);
   double versao = VersaoDFParaNumero(conf.Geral().VersaoDF);
   FTpAmb = FNotasFiscais.Count() > 0 ? FNotasFiscais.Items(0)->NFe().Ide.tpAmb : conf.WebServices().Ambiente;
-  NFeOwner()->LerServicoDeParams(modelo, UFDoAutorizador(FcUF), FTpAmb, LayOutParaServico(LayNfeConsulta), versao, FURL, FServico,
+  // The service of the note's own emission form, as its key says.
+  NFeOwner()->LerServicoDeParams(modelo, UFDoAutorizador(FcUF, FormaEmissaoDaChave(FNFeChave)), FTpAmb, LayOutParaServico(LayNfeConsulta), versao, FURL, FServico,
                                  FSoapAction);
   FVersaoServico = VersaoComDuasCasas(versao);
 }
@@ -74,7 +75,7 @@ void TNFeConsulta::DefinirServicoEAction() {
   const TGeralConfNFe& geral = ConfiguracoesNFe().Geral();
   if (geral.VersaoDF < ve400) {
     if (ConfiguracoesNFe().WebServices().UFCodigo() == 29 && geral.ModeloDF() == moNFe && geral.VersaoDF == ve310 &&
-        geral.FormaEmissao() == teNormal)
+        FormaEmissaoDaChave(FNFeChave) == teNormal)
       FServico = PrefixoWsdl() + "NfeConsulta";
     else
       FServico = PrefixoWsdl() + "NfeConsulta2";

@@ -258,7 +258,8 @@ void TNFeEnvEvento::DefinirURL() {
   const TConfiguracoesNFe& conf = ConfiguracoesNFe();
 
   auto autorizador = [&](const TInfEvento& e) {
-    const std::string uf = UFDoAutorizador(CodigoUFDaChave(e.chNFe));
+    // The service of the note's own emission form, as its key says.
+    const std::string uf = UFDoAutorizador(CodigoUFDaChave(e.chNFe), FormaEmissaoDaChave(e.chNFe));
     if (e.tpEvento == teEPECNFe && conf.WebServices().UFCodigo() == 35 && conf.Geral().ModeloDF() == moNFCe)
       return TAutorizador{LayNFCeEPEC, uf};
     if (RegraDe(e.tpEvento).nacional) return TAutorizador{LayNFeEventoAN, "AN"};

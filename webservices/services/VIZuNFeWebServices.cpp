@@ -80,8 +80,16 @@ TfscModeloDF TNFeWebService::ModeloPorChave(const std::string& AChave) const {
   return ok ? modelo : configurado;
 }
 
-std::string TNFeWebService::UFDoAutorizador(int cUF) const {
-  switch (FPConfiguracoesNFe->Geral().FormaEmissao()) {
+TfscTipoEmissao FormaEmissaoDaChave(const std::string& chave) {
+  const std::string digitos = SomenteDigitos(chave);
+  if (digitos.size() < 35) return teNormal;
+  bool ok = false;
+  const TfscTipoEmissao forma = TextoParaTipoEmissao(ok, digitos.substr(34, 1));
+  return ok ? forma : teNormal;
+}
+
+std::string AutorizadorDaForma(TfscTipoEmissao forma, int cUF) {
+  switch (forma) {
     case teSVCAN: return "SVC-AN";
     case teSVCRS: return "SVC-RS";
     default: return CodigoUFParaSiglaUF(cUF);
@@ -393,7 +401,8 @@ bool TWebServices::Envia(const std::string& ALote, bool ASincrono, bool AZipado)
   // From here on the batch is the authority's (103): whatever keeps its
   // answer from being read leaves the notes' fate unknown. The receipt
   // service has already asked again within its attempts.
-  FRetorno->SetRecibo(FEnviar->Recibo());
+  // The receipt is asked where the batch went.
+  FRetorno->SetRecibo(FEnviar->Recibo(), FEnviar->FormaEmissao());
   FRetorno->SetTMed(FEnviar->TMed());
   const std::string recibo = FRetorno->Recibo();
   if (AoReceberLote) AoReceberLote(recibo);

@@ -71,6 +71,16 @@ extern const char* const kConsulteAntesDeReenviar;
 // over); empty when there is no such file.
 std::string ConteudoSalvo(const std::string& nomeArquivo);
 
+// The emission form an access key names (its 35th digit: 1 normal, 6 SVC-AN,
+// 7 SVC-RS ...); teNormal for a text that holds no key's digit there or
+// names no form.
+TfscTipoEmissao FormaEmissaoDaChave(const std::string& chave);
+// The state part of the address table that serves a note of this emission
+// form issued in the state of code cUF: "SVC-AN" or "SVC-RS" for the two
+// contingency services, else the state's abbreviation (the other forms are
+// sent to the state's own authority once the note can be sent).
+std::string AutorizadorDaForma(TfscTipoEmissao forma, int cUF);
+
 // Register query, document distribution and CSC administration.
 class TNFeConsultaCadastro;
 class TDistribuicaoDFe;
@@ -120,9 +130,11 @@ class TNFeWebService : public TDFeWebService {
 
   TVIZuNFe* NFeOwner() const { return FPNFeOwner; }
   TConfiguracoesNFe& ConfiguracoesNFe() const { return *FPConfiguracoesNFe; }
-  // The state part of the address table for a state code: the contingency
-  // authority of the configured emission form, else the state's abbreviation.
-  std::string UFDoAutorizador(int cUF) const;
+  // The state part of the address table for a note of the emission form
+  // issued in the state of code cUF (AutorizadorDaForma). A request about a
+  // note passes that note's own form, never the configured one, which is
+  // the form chosen for the next note and may have changed since.
+  static std::string UFDoAutorizador(int cUF, TfscTipoEmissao forma) { return AutorizadorDaForma(forma, cUF); }
   // The linked integrator's "versaoDados" parameter set to `versao`.
   void DefinirVersaoDadosIntegrador(const std::string& versao) const;
   // Every alert of a writer, one a line.

@@ -21,6 +21,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -34,6 +36,7 @@
 #include "app/fiscal/URelatoriosControle.h"
 #include "autoridade/VIZuAutoridadeLocal.h"
 #include "danfe/VIZuNFeDANFEFR.h"
+#include "foundation/fiscal/VIZuDFeUtil.h"
 #include "webservices/PKITeste.h"
 #include "webservices/TransporteTeste.h"
 #include "webservices/component/VIZuNFe.h"
@@ -899,6 +902,100 @@ TEST_F(ControleEmissaoNFeTela, ReenvioPerguntaOReciboAntesENaoLargaAPendente) {
       << Mensagens()[1].toStdString();
   EXPECT_EQ(Status(1), 102);
   EXPECT_EQ(servicos(depois), std::vector<S>{S::RetAutorizacao});
+}
+
+// Notes in contingency (the SVC-AN), each batch taken by the authority and
+// its reply lost; then the next note is chosen normal, and the shared
+// component set so. "Reenvia" asks the latest batch's receipt and the note's
+// protocol at the SVC-AN, where the note went, and the row takes the
+// authorisation; the login's recovery does the same for the other. The
+// state's services, at addresses of their own, are never asked.
+TEST_F(ControleEmissaoNFeTela, NotaEmContingenciaPerguntadaAoServicoDaSuaForma) {
+  autoridade::TAutoridadeLocal sefaz(teste::ConfiguracaoAutoridade());
+  sefaz.Iniciar();
+  std::string tabela;
+  for (const std::string secao : {"SP", "SVC-AN"}) {
+    tabela += "[NFe_" + secao + "_H]\n";
+    for (const char* s : {"NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo"})
+      tabela += std::string(s) + "_4.00=" + sefaz.URL("/" + secao + "/" + s) + "\n";
+  }
+  sefaz.CarregarTabela(tabela);
+  teste::ConfigurarComponente(nfe_, tabela, banco_.raiz() + "salvar");
+  nfe_.Configuracoes().Geral().SetSSLXmlSignLib(xsLibXml2);
+  ASSERT_EQ(ComporChaveAcesso(35, teste::BancoDeTeste::kCnpj, 1, EncodeDate(2024, 3, 10), 1, 1, 10000001, 55),
+            teste::kChaveTeste);
+  const QString pasta = RetornaPastaXml(banco_.dados(), "2", QDate(2024, 3, 10));
+  QDir().mkpath(pasta);
+
+  // The test note numbered `numero` in contingency, signed and stored as
+  // its sale screen stores it, sent with its reply cut on the way back; its
+  // key and its batch's receipt.
+  auto enviarEmContingencia = [&](int numero) {
+    const std::string chave =
+        ComporChaveAcesso(35, teste::BancoDeTeste::kCnpj, 1, EncodeDate(2024, 3, 10), numero, 6, 10000001, 55);
+    std::string xml = teste::NFeDeTeste(1);
+    xml.replace(xml.find(teste::kChaveTeste), 44, chave);
+    xml.replace(xml.find("<nNF>1</nNF>"), 12, "<nNF>" + std::to_string(numero) + "</nNF>");
+    xml.replace(xml.find("<tpEmis>1</tpEmis><cDV>7</cDV>"), 30,
+                "<tpEmis>6</tpEmis><cDV>" + chave.substr(43) + "</cDV>");
+    xml.replace(xml.find("</verProc></ide>"), 16,
+                "</verProc><dhCont>2024-03-10T08:00:00-03:00</dhCont><xJust>Falha de comunicacao com a SEFAZ"
+                "</xJust></ide>");
+    nfe_.Configuracoes().Geral().SetFormaEmissao(teSVCAN);
+    nfe_.NotasFiscais().Clear();
+    EXPECT_TRUE(nfe_.NotasFiscais().LoadFromString(xml));
+    nfe_.NotasFiscais().Assinar();
+    teste::GravarArquivo((pasta + QString::fromStdString(chave) + "-nfe.xml").toStdString(),
+                         nfe_.NotasFiscais().Items(0)->XMLAssinado());
+    sefaz.CarregarRoteiro("[NfeAutorizacao]\nfalha=cortar\nmodo=assincrono\n");
+    const std::size_t antes = sefaz.TotalRegistros();
+    EXPECT_ANY_THROW(nfe_.Enviar(std::to_string(numero), false, false, false));
+    nfe_.NotasFiscais().Clear();
+    const auto registros = sefaz.Registros();
+    EXPECT_EQ(registros.at(antes).Caminho, "/SVC-AN/NfeAutorizacao");
+    const std::string resposta = registros.at(antes).Resposta;
+    const std::size_t i = resposta.find("<nRec>");
+    EXPECT_NE(i, std::string::npos) << resposta;
+    const QString recibo = i == std::string::npos ? QString() : QString::fromStdString(resposta.substr(i + 6, 15));
+    Semear({numero, QDateTime(QDate::currentDate(), QTime(0, 0)), 11, "Necessário reenviar",
+            QString::fromStdString(chave), 10.0});
+    TConsulta q(banco_.dados(), "update VendaNfe set Enviada=1, Recibo=:P0 where numNota=:P1");
+    q.SetParametro(0, recibo);
+    q.SetParametro(1, numero);
+    q.Executar();
+    return QString::fromStdString(chave);
+  };
+  const QString primeira = enviarEmContingencia(1);
+  const QString segunda = enviarEmContingencia(2);
+  sefaz.LimparRoteiros();
+  // The next note chosen normal.
+  nfe_.Configuracoes().Geral().SetFormaEmissao(teNormal);
+  auto caminhos = [&](std::size_t desde) {
+    std::vector<std::string> r;
+    const auto registros = sefaz.Registros();
+    for (std::size_t i = desde; i < registros.size(); ++i) r.push_back(registros[i].Caminho);
+    return r;
+  };
+  const std::vector<std::string> perguntas{"/SVC-AN/NfeRetAutorizacao", "/SVC-AN/NfeConsultaProtocolo"};
+
+  std::size_t desde = sefaz.TotalRegistros();
+  Responder();
+  Abrir().SpeedButton4Click();
+  // The list's first row, the latest note.
+  EXPECT_EQ(Status(2), 100) << Mensagens().join("|").toStdString();
+  EXPECT_EQ(caminhos(desde), perguntas);
+  delete tela_.data();
+
+  // A fresh login: no note loaded in the component.
+  nfe_.NotasFiscais().Clear();
+  desde = sefaz.TotalRegistros();
+  TConsulta linha(banco_.dados(), "select id from VendaNfe where numNota=1");
+  linha.Abrir();
+  const TNotaSaneada r = SanearNota(banco_.dados(), nfe_, linha.Inteiro("id"), primeira, QStringLiteral("2"));
+  EXPECT_EQ(r.cStat, 100) << r.falha.toStdString();
+  EXPECT_EQ(Status(1), 100);
+  EXPECT_EQ(caminhos(desde), perguntas);
+  EXPECT_NE(primeira, segunda);
 }
 
 // A refused note, however its row holds it: as every path leaves a refusal

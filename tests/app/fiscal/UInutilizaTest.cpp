@@ -19,6 +19,8 @@
 
 #include <filesystem>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "app/TelasFiscaisTeste.h"
 #include "app/data/VIZuDialetoSQL.h"
@@ -438,6 +440,40 @@ TEST_F(TelaStatusServico, MostraCadaRespostaComOTempoMedio) {
   EXPECT_EQ(tela->lbStatus->text(), QStringLiteral(": 108 Servico Paralisado Momentaneamente"));
   EXPECT_TRUE(roteiro->pedidos.empty());
   delete tela;
+}
+
+// A sale screen leaves the shared component set to the form of the note it
+// built last (here a contingency, the SVC-AN). The status and the voiding,
+// which are about no note, go to the issuer's own service all the same,
+// the contingencies' services being at addresses of their own.
+TEST_F(TelaStatusServico, DepoisDeNotaEmContingenciaPedidosSemNotaVaoAoEstado) {
+  std::string tabela = "[NFe_SP_H]\nNfeStatusServico_4.00=" + sefaz->URL("/ws/status") +
+                       "\nNfeInutilizacao_4.00=" + sefaz->URL("/ws/inutilizacao") + "\n";
+  for (const std::string svc : {"SVC-AN", "SVC-RS"}) {
+    tabela += "[NFe_" + svc + "_H]\nNfeStatusServico_4.00=" + sefaz->URL("/" + svc + "/status") +
+              "\nNfeInutilizacao_4.00=" + sefaz->URL("/" + svc + "/inutilizacao") + "\n";
+  }
+  sefaz->CarregarTabela(tabela);
+  nfe.Configuracoes().WebServices().SetParams(DividirTexto(U'\n', tabela));
+  nfe.Configuracoes().Geral().SetFormaEmissao(teSVCAN);
+
+  teste::RoteiroInstalado roteiro;
+  auto* status = new TFStatus(Contexto());
+  status->show();
+  EXPECT_EQ(status->lbStatus->text(), QStringLiteral(": 107 Serviço em Operação"));
+  delete status;
+  nfe.Configuracoes().Geral().SetFormaEmissao(teSVCRS);
+  auto* inutiliza = new TFInutiliza(Contexto());
+  inutiliza->show();
+  inutiliza->Edit4->setText(QStringLiteral("10"));
+  inutiliza->Edit5->setText(QStringLiteral("12"));
+  roteiro->respostas = {kSimInut, kOkInut};
+  EXPECT_TRUE(inutiliza->Confirmar()) << Mensagens(*roteiro).join("|").toStdString();
+  EXPECT_EQ(inutiliza->edStatus->text(), QStringLiteral("102"));
+  delete inutiliza;
+  std::vector<std::string> caminhos;
+  for (const auto& r : sefaz->Registros()) caminhos.push_back(r.Caminho);
+  EXPECT_EQ(caminhos, (std::vector<std::string>{"/ws/status", "/ws/inutilizacao"}));
 }
 
 // The voiding and the status query against a slow authority, with the

@@ -550,13 +550,17 @@ TEST_F(Autorizacao, RespostasComPrefixosESoap11) {
 }
 
 TEST_F(Autorizacao, EnderecoAmbienteECertificado) {
-  // Contingency SVC-AN: the address of its own section, whatever the state.
+  // A note in contingency SVC-AN: the address of that section, whatever
+  // the state.
   tabela = "[NFe_SP_H]\nNfeAutorizacao_4.00=" + sefaz->URL("/ws/errado") + "\n[NFe_SVC-AN_H]\n" +
            "NfeAutorizacao_4.00=" + sefaz->URL("/ws/NfeAutorizacao") + "\nNfeRetAutorizacao_4.00=" +
            sefaz->URL("/ws/NfeRetAutorizacao") + "\n";
   nfe->Configuracoes().WebServices().SetParams(DividirTexto(U'\n', tabela));
   nfe->Configuracoes().Geral().SetFormaEmissao(teSVCAN);
   NotaFiscal& nota = NovaNota(1);
+  nota.NFe().Ide.tpEmis = teSVCAN;
+  nota.NFe().Ide.dhCont = EncodeDateTime(2024, 3, 10, 11, 0, 0, 0);
+  nota.NFe().Ide.xJust = "Falha de comunicacao com a SEFAZ";
   // Printing asked with no DANFE linked: nothing printed, nothing raised.
   ASSERT_TRUE(nfe->Enviar("31", true, false, false));
   EXPECT_TRUE(nota.Confirmada());
