@@ -3049,6 +3049,82 @@ TEST_F(SessaoEncerrada, NotaDeCopiaMortaResolvidaNaVendaAvisadaAntesDoEnvio) {
   for (int n : {1, 2, 3}) EXPECT_TRUE(QueNomeiam(n).isEmpty()) << QueNomeiam(n).join('\n').toStdString();
 }
 
+// Copy X of this computer sends a sale whose answer is lost and is killed.
+// "Emitir" here settles X's note and asks the question before the send;
+// while it is open, another copy of this computer logs in: that login does
+// not tell X's note again (it is being told here), nor does the next one
+// after "Não".
+TEST_F(SessaoEncerrada, PerguntaAbertaNumaCopiaNaoRepetidaNoLoginDeOutra) {
+  Entrar();
+  TFVendaProduto& t = NovaVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  PerderConexaoDepoisDoRecebimento();
+  ASSERT_NO_FATAL_FAILURE(CopiaMortaComRespostaPerdida());
+  ASSERT_EQ(Coluna(1, "Status"), "11");
+  sefaz_->LimparRoteiros();
+  QStringList naOutra;
+  bool entrou = false;
+  roteiro_->pedidos.clear();
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim), RespostaJanela(TResultadoModal::Nao)};
+  roteiro_->aoPerguntar = [&](const TPedidoMensagem& p) {
+    if (entrou || !p.texto.contains("Emitir a nova nota?")) return;
+    entrou = true;
+    naOutra = EntrarEmOutraCopia();
+  };
+  t.BitBtn2->click();
+  QCoreApplication::processEvents();
+  roteiro_->aoPerguntar = {};
+  ASSERT_TRUE(entrou) << Perguntas().join("\n--\n").toStdString();
+  EXPECT_EQ(Coluna(1, "Status"), "100");
+  ASSERT_EQ(Perguntas().size(), 2) << Perguntas().join("\n--\n").toStdString();
+  ConferirAvisoAntesDoEnvio(Perguntas()[1], 1, "100");
+  EXPECT_TRUE(QueNomeiam(naOutra, 1).isEmpty()) << naOutra.join('\n').toStdString();
+  EXPECT_EQ(Avisos(), 0);
+  const QStringList depois = EntrarEmOutraCopia();
+  EXPECT_TRUE(QueNomeiam(depois, 1).isEmpty()) << depois.join('\n').toStdString();
+}
+
+// Two people on one computer (a terminal server), each under their own
+// system account. A copy of Ana's and a copy of this account send a sale
+// each; both answers are lost and both copies are killed. "Emitir" here
+// settles both and tells both before the send; answered here, only this
+// account's notice is cleared: Ana's next login tells her note, once, and
+// not this account's; this account's next login tells neither.
+TEST_F(SessaoEncerrada, DuasContasNoMesmoComputadorCadaUmaAvisadaDaSua) {
+  Entrar();
+  TFVendaProduto& t = NovaVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  const QString ana = QStringLiteral("VIZU_CONTA=9001:ana");
+  PerderConexaoDepoisDoRecebimento();
+  ASSERT_NO_FATAL_FAILURE(CopiaMortaComRespostaPerdida({ana}));
+  PerderConexaoDepoisDoRecebimento();
+  ASSERT_NO_FATAL_FAILURE(CopiaMortaComRespostaPerdida());
+  ASSERT_EQ(Coluna(1, "Status"), "11");
+  ASSERT_EQ(Coluna(2, "Status"), "11");
+  EXPECT_EQ(Coluna(1, "Conta"), "9001:ana");
+  EXPECT_EQ(Coluna(2, "Conta"), ContaAtual());
+  sefaz_->LimparRoteiros();
+  roteiro_->pedidos.clear();
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim), RespostaJanela(TResultadoModal::Nao)};
+  t.BitBtn2->click();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(Perguntas().size(), 2) << Perguntas().join("\n--\n").toStdString();
+  ConferirAvisoAntesDoEnvio(Perguntas()[1], 1, "100");
+  ConferirAvisoAntesDoEnvio(Perguntas()[1], 2, "100");
+  EXPECT_EQ(Avisos(), 1);
+
+  const QStringList primeira = EntrarEmOutraCopia({ana});
+  ASSERT_EQ(QueNomeiam(primeira, 1).size(), 1) << primeira.join('\n').toStdString();
+  EXPECT_TRUE(QueNomeiam(primeira, 1)[0].startsWith("Nota(s) enviada(s) por este computador que tiveram a resposta"))
+      << QueNomeiam(primeira, 1)[0].toStdString();
+  EXPECT_TRUE(QueNomeiam(primeira, 2).isEmpty()) << primeira.join('\n').toStdString();
+  EXPECT_EQ(Avisos(), 0);
+  const QStringList segunda = EntrarEmOutraCopia({ana});
+  EXPECT_TRUE(QueNomeiam(segunda, 1).isEmpty()) << segunda.join('\n').toStdString();
+  const QStringList desta = EntrarEmOutraCopia();
+  EXPECT_TRUE(QueNomeiam(desta, 1).isEmpty() && QueNomeiam(desta, 2).isEmpty()) << desta.join('\n').toStdString();
+}
+
 // The sale's note sent without an answer; meanwhile its number was voided
 // elsewhere, or the note was cancelled from another computer, and a notice
 // was kept for this one. "Emitir" tells it (the number voided, or the note
