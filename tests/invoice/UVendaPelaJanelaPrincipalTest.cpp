@@ -3095,10 +3095,22 @@ TEST_F(SessaoEncerrada, DuasContasNoMesmoComputadorCadaUmaAvisadaDaSua) {
   TFVendaProduto& t = NovaVenda();
   ASSERT_NO_FATAL_FAILURE(Digitar(t));
   const QString ana = QStringLiteral("VIZU_CONTA=9001:ana");
-  PerderConexaoDepoisDoRecebimento();
-  ASSERT_NO_FATAL_FAILURE(CopiaMortaComRespostaPerdida({ana}));
-  PerderConexaoDepoisDoRecebimento();
-  ASSERT_NO_FATAL_FAILURE(CopiaMortaComRespostaPerdida());
+  // Both copies hold after their send, so that neither settles the other's
+  // note (a running copy's send keeps its grace); then both are killed.
+  std::vector<std::unique_ptr<QProcess>> copias;
+  for (const QStringList& extras : {QStringList{ana}, QStringList{}}) {
+    PerderConexaoDepoisDoRecebimento();
+    QProcess& x = SessaoAnterior(QStringList{"VIZU_ESTACAO_SEGURAR=1"} + extras);
+    QByteArray saida;
+    for (int i = 0; i < 600 && !saida.contains("PRONTA"); ++i)
+      if (x.waitForReadyRead(200)) saida += x.readAll();
+    ASSERT_TRUE(saida.contains("PRONTA")) << saida.toStdString();
+    copias.push_back(std::move(anterior_));
+  }
+  for (auto& x : copias) {
+    ::kill(static_cast<pid_t>(x->processId()), SIGKILL);
+    ASSERT_TRUE(x->waitForFinished(10000));
+  }
   ASSERT_EQ(Coluna(1, "Status"), "11");
   ASSERT_EQ(Coluna(2, "Status"), "11");
   EXPECT_EQ(Coluna(1, "Conta"), "9001:ana");
