@@ -1477,14 +1477,18 @@ TEST_F(VendaAtivoTelaE2E, NotaDeCopiaMortaResolvidaNoEmiteAvisadaAntesDoEnvio) {
     SCOPED_TRACE(resposta == TResultadoModal::Sim ? "Sim" : "Nao");
     ++numero;
     teste::CopiaMorta x(MaquinaDaEstacao(EstacaoAtual()));
-    TEmissaoVendaAtivo copiaX{nfe_, banco_.dados(), montador_, [this] { Preparar(); }, emitente_, ambiente_};
-    copiaX.Estacao = x.estacao;
-    autoridade::TRoteiro descartar;
-    descartar.Falha = autoridade::TFalha::Descartar;
-    sefaz_->Roteirizar(autoridade::TServico::Autorizacao, descartar);
-    roteiro->respostas = {sim, ok};
-    EXPECT_TRUE(copiaX.BitBtn2Click(VendaAtivo()));
-    sefaz_->LimparRoteiros();
+    {
+      // X's road, played here: gone with X, it holds no note of this
+      // process any more.
+      TEmissaoVendaAtivo copiaX{nfe_, banco_.dados(), montador_, [this] { Preparar(); }, emitente_, ambiente_};
+      copiaX.Estacao = x.estacao;
+      autoridade::TRoteiro descartar;
+      descartar.Falha = autoridade::TFalha::Descartar;
+      sefaz_->Roteirizar(autoridade::TServico::Autorizacao, descartar);
+      roteiro->respostas = {sim, ok};
+      EXPECT_TRUE(copiaX.BitBtn2Click(VendaAtivo()));
+      sefaz_->LimparRoteiros();
+    }
     ASSERT_EQ(Numeros().back(), std::make_pair(numero, 11));
     x.Matar();
     ASSERT_EQ(x.Estado(), 'Z');

@@ -1280,17 +1280,19 @@ TEST_F(VendaPelaJanelaPrincipal, NumeroLiberadoDoLoteRecusadoNaoEhDestaVenda) {
   ConferirNumeroLiberadoTomado(t);
 }
 
-// The batch refused (694), the answer of its receipt lost: the start-up
-// recovery reads the refusal, and the note is a refused note as every path
-// leaves one (stored, not sent, with its code). "Reenvia" says so and
-// sends nothing, whatever the authority would answer now (a refusal again,
-// or an authorisation). The sale screen that sent it is told the refusal at
-// its next "Emitir" and keeps the number; "Reenvia" still sends nothing
-// while the screen mends it, and the mended note is the sale's one note.
+// The batch refused (694), the answer of its receipt lost: the recovery
+// reads the refusal, and the note is a refused note as every path leaves
+// one (stored, not sent, with its code). The sale screen that sent it is
+// still open and holds it: the recovery's message leaves it to that screen
+// (told once). "Reenvia" says so and sends nothing, whatever the authority
+// would answer now (a refusal again, or an authorisation). The sale screen
+// is told the refusal at its next "Emitir" and keeps the number; "Reenvia"
+// still sends nothing while the screen mends it, and the mended note is the
+// sale's one note.
 TEST_F(VendaPelaJanelaPrincipal, RecusaLidaPelaRecuperacaoNaoEhReenviadaEFicaComAVenda) {
   TFVendaProduto& t = VendaSemResposta(true);
   const QString recuperacao = RecuperacaoAoIniciar().join('\n');
-  EXPECT_TRUE(recuperacao.contains(QString::fromUtf8("NF-e nº 000000001 - CLIENTE TESTE LTDA - R$ 40,00: 694 - ")))
+  EXPECT_FALSE(recuperacao.contains(QString::fromUtf8("NF-e nº 000000001")))
       << recuperacao.toStdString();
   ASSERT_EQ(Status(), std::vector<int>{1});
   EXPECT_TRUE(Linha("descStatus").startsWith("694 - ")) << Linha("descStatus").toStdString();
