@@ -3086,6 +3086,45 @@ TEST_F(SessaoEncerrada, PerguntaAbertaNumaCopiaNaoRepetidaNoLoginDeOutra) {
   EXPECT_TRUE(QueNomeiam(depois, 1).isEmpty()) << depois.join('\n').toStdString();
 }
 
+// Copy X of this computer sends a sale whose answer is lost and is killed;
+// another computer's login settles it, leaving its notice for this
+// computer. This main window's look tells it; while its message is open,
+// another copy of this computer logs in and does not tell it again. Told
+// once: nothing left, and the next login names nothing.
+TEST_F(SessaoEncerrada, AvisoDaJanelaPrincipalAbertoNaoRepetidoNoLoginDeOutra) {
+  Entrar();
+  auto* timer = menu_->findChild<QTimer*>(QStringLiteral("TimerAvisos"));
+  ASSERT_NE(timer, nullptr);
+  PerderConexaoDepoisDoRecebimento();
+  ASSERT_NO_FATAL_FAILURE(CopiaMortaComRespostaPerdida());
+  sefaz_->LimparRoteiros();
+  Exec("update VendaNfe set EnviadaEm='2000-01-01 00:00:00.000'");
+  const QStringList outro = EntrarEmOutraCopia({"VIZU_ID_MAQUINA=outro"});
+  ASSERT_EQ(Coluna(1, "Status"), "100") << outro.join('\n').toStdString();
+  ASSERT_EQ(Avisos(), 1);
+
+  QStringList naOutra;
+  bool entrou = false;
+  roteiro_->pedidos.clear();
+  roteiro_->respostas.assign(4, RespostaJanela(TResultadoModal::Ok));
+  roteiro_->aoPerguntar = [&](const TPedidoMensagem& p) {
+    if (entrou || !p.texto.contains(QString::fromUtf8("NF-e nº 000000001"))) return;
+    entrou = true;
+    naOutra = EntrarEmOutraCopia();
+  };
+  timer->start(0);
+  QTest::qWait(50);
+  roteiro_->aoPerguntar = {};
+  ASSERT_TRUE(entrou) << Perguntas().join("\n--\n").toStdString();
+  ASSERT_EQ(QueNomeiam(1).size(), 1) << Perguntas().join("\n--\n").toStdString();
+  EXPECT_TRUE(QueNomeiam(1)[0].startsWith("Nota(s) enviada(s) por este computador que tiveram a resposta"))
+      << QueNomeiam(1)[0].toStdString();
+  EXPECT_TRUE(QueNomeiam(naOutra, 1).isEmpty()) << naOutra.join('\n').toStdString();
+  EXPECT_EQ(Avisos(), 0);
+  const QStringList depois = EntrarEmOutraCopia();
+  EXPECT_TRUE(QueNomeiam(depois, 1).isEmpty()) << depois.join('\n').toStdString();
+}
+
 // Two people on one computer (a terminal server), each under their own
 // system account. A copy of Ana's and a copy of this account send a sale
 // each; both answers are lost and both copies are killed. "Emitir" here
