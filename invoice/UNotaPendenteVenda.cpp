@@ -173,26 +173,45 @@ QString MensagemNotaPendente(const TNotaPendenteResolvida& r, const QString& emi
 
 bool ConfirmarEnvioAposSaneamento(TDados& dados, const std::vector<TNotaNomeada>& saneadas,
                                   const QString& estacao) {
-  // This screen's own notes are its own to tell; those of other copies and
-  // computers nobody here has seen.
-  std::vector<TNotaNomeada> deOutros;
-  for (const TNotaNomeada& n : saneadas)
-    if (n.estacao != estacao) deOutros.push_back(n);
-  if (deOutros.empty()) return true;
+  // A note an open screen of this program holds is that screen's to tell
+  // (its next send settles it first); any other, this copy's own included
+  // (sent by a screen closed since), nobody here has seen. A notice another
+  // copy of this person is showing right now is not told twice.
+  const QStringList retidas = TNotasDaTela::Retidas();
+  std::vector<TNotaNomeada> contar, tomadas;
+  bool proprias = false, deOutros = false;
+  for (const TNotaNomeada& n : saneadas) {
+    if (retidas.contains(n.chave)) continue;
+    TAvisoDaNota aviso = TAvisoDaNota::Alheio;
+    try {
+      aviso = TomarAviso(dados, n, estacao, true);
+    } catch (const std::exception&) {
+      // The database away: told here all the same, its notice left as it is.
+    }
+    if (aviso == TAvisoDaNota::JaContado) continue;
+    if (aviso == TAvisoDaNota::Tomado) tomadas.push_back(n);
+    contar.push_back(n);
+    (n.estacao == estacao ? proprias : deOutros) = true;
+  }
+  if (contar.empty()) return true;
   TPedidoMensagem pedido;
   pedido.titulo = QStringLiteral("CONFIRMAÇÃO");
   pedido.tipo = TTipoDialogo::Confirmacao;
   pedido.botoes = mbSim | mbNao;
   // Enter sends nothing: the sale may be one of those.
   pedido.padrao = mbNao;
-  pedido.texto = QStringLiteral("Antes do envio desta nota, a consulta à SEFAZ atualizou nota(s) enviada(s) por "
-                                "outro programa ou computador:\n") +
-                 LinhasDasNotas(deOutros) + '\n' + AvisoNaoDigitarDeNovo() + QStringLiteral("\nEmitir a nova nota?");
+  const QString quem = !proprias ? QStringLiteral("por outro programa ou computador")
+                       : deOutros ? QStringLiteral("por este e por outro programa ou computador")
+                                  : QStringLiteral("antes por este programa");
+  pedido.texto = QStringLiteral("Antes do envio desta nota, a consulta à SEFAZ atualizou nota(s) enviada(s) ") + quem +
+                 ":\n" + LinhasDasNotas(contar) + '\n' + AvisoNaoDigitarDeNovo() +
+                 QStringLiteral("\nEmitir a nova nota?");
   const bool sim = Dialogos().Mensagem(pedido) == TResultadoModal::Sim;
   try {
-    MarcarDesfechosAvisados(dados, deOutros, estacao, true);
+    MarcarDesfechosAvisados(dados, tomadas, estacao);
   } catch (const std::exception&) {
-    // Not marked: the next login tells them again, which is harmless.
+    // Not cleared: the claim stays with this copy, which clears it at its
+    // next look without telling it again.
   }
   return sim;
 }

@@ -83,13 +83,17 @@ void ResultadoDaNotaPendente(TResultado& resultado, const TNotaPendenteResolvida
 // send button ("Emitir", "Emite").
 QString MensagemNotaPendente(const TNotaPendenteResolvida& r, const QString& emitir);
 
-// The notes of other copies of the program, or of other computers, that the
-// check before a send (SanearNotasPendentes, `saneadas`) has just settled:
-// the person about to send may be typing one of those sales again. Each is
-// told with its outcome, with the warning not to type them again, before
-// anything is sent; the new note goes only if the person says yes. Told
-// here is told on this computer (`estacao`'s): their notices are not told
-// again at the next login. True when there is nothing to tell, or on yes.
+// The notes that the check before a send (SanearNotasPendentes,
+// `saneadas`) has just settled, except those an open sale screen of this
+// program holds (it tells them itself): notes of other copies or computers,
+// and this copy's own sent by a screen closed since. The person about to
+// send may be typing one of those sales again. Each is told with its
+// outcome, with the warning not to type them again, before anything is
+// sent; the new note goes only if the person says yes. Their notices for
+// this person (this computer under this system account) are claimed when
+// the question opens and cleared once it is answered; a note another copy
+// of this person is telling now is left to it. True when there is nothing
+// to tell, or on yes.
 bool ConfirmarEnvioAposSaneamento(TDados& dados, const std::vector<TNotaNomeada>& saneadas,
                                   const QString& estacao);
 

@@ -110,7 +110,12 @@ std::vector<TTabela> Montar() {
         // Version 5 kept here the mark of an outcome still to be told;
         // from version 7 on the notices are rows of DesfechoParaAvisar
         // (the mark is no longer written).
-        {"AvisoDesfecho", T::Inteiro, 0, 0, 5, "0"}}},
+        {"AvisoDesfecho", T::Inteiro, 0, 0, 5, "0"},
+        // The system account the note was sent under (ContaAtual): on a
+        // computer where several people each run the program under their
+        // own account, its outcome is told to that account only. Empty in
+        // rows of older versions.
+        {"Conta", T::Texto, 40, 0, 10}}},
       // The outcome of a note settled by someone other than the copy that
       // sent it (a recovery, another copy or workstation, a control screen,
       // a voiding), kept until a person at the computer of that copy has
@@ -120,7 +125,12 @@ std::vector<TTabela> Montar() {
       {"DesfechoParaAvisar",
        {Id("id"), Txt("Estacao", 100), Txt("CnpjEmitente", 14), Txt("ambiente", 1), Int("numNota"),
         Txt("chaveNfe", 44), Txt("Cliente", 60), Dec("Valor", 10, 2), Int("Status"), A9("descStatus", 1000, 50),
-        Int("IdVenda"), Dh("AnotadoEm")},
+        Int("IdVenda"), Dh("AnotadoEm"),
+        // The account of the copy that sent the note (empty in notices of
+        // older versions: any account of that computer), and the copy that
+        // is telling the notice now: a notice is claimed before it is shown,
+        // so that two copies never show it at once.
+        {"Conta", T::Texto, 40, 0, 10}, {"AvisandoPor", T::Texto, 100, 0, 10}},
        7},
       {"ItensVendaNfe",
        {Id("id"), Int("NumeroNota"), Int("CodProduto"), A9("Descricao", 120, 50), Dec("Qtde", 13, 4), Dec("Preco", 10, 2),
@@ -409,6 +419,7 @@ const std::vector<TMigracao>& MigracoesPadrao() {
        }},
       {8, [](QSqlDatabase& db, TMotorBanco motor) { AlargarColunas(db, motor, 8); }},
       {kV9, [](QSqlDatabase& db, TMotorBanco motor) { AlargarColunas(db, motor, kV9); }},
+      {10, [](QSqlDatabase& db, TMotorBanco motor) { CriarVersao(db, motor, 10); }},
   };
   return migracoes;
 }

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 
+#include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -185,6 +186,26 @@ const QString& InstanciaAtual() {
 }
 
 QString EstacaoDaCopia(const QString& maquina) { return maquina.toUpper() + '#' + InstanciaAtual(); }
+
+// The user id and its name ("1000:maria"): two people on one terminal
+// server have different ones; VIZU_CONTA replaces it (a test plays another
+// person with it).
+const QString& ContaAtual() {
+  static const QString conta = [] {
+    const QString dada = qEnvironmentVariable("VIZU_CONTA");
+    if (!dada.isEmpty()) return dada.left(40);
+    const uid_t uid = ::getuid();
+    QString nome;
+    const long tamanho = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> area(tamanho > 0 ? static_cast<size_t>(tamanho) : 16384);
+    passwd registro{};
+    passwd* achado = nullptr;
+    if (::getpwuid_r(uid, &registro, area.data(), area.size(), &achado) == 0 && achado != nullptr)
+      nome = QString::fromLocal8Bit(achado->pw_name);
+    return (QString::number(uid) + ':' + nome).left(40);
+  }();
+  return conta;
+}
 
 QString MaquinaDaEstacao(const QString& estacao) { return estacao.section('#', 0, 0); }
 
@@ -425,7 +446,7 @@ void GravarNotaReservada(TDados& dados, const TNotaReservada& nota, const TNumer
               "update VendaNfe set Status=:P0, descStatus=:P1, chaveNfe=:P2, Cliente=:P3, cpfCNPJ=:P4, Valor=:P5, "
               "Usuario=:P6, cfop=:P7, dtEmissao=:P8, Tipo=:P9, Protocolo=:P10, Estacao=:P11, Enviada=:P12, "
               "Recibo=null, EnviadaEm=" + AgoraNoServidor(dados.Motor()) +
-                  " where id=:P13 and Reserva=:P14 and Enviada=0 and (Status=0 or Status=1)");
+                  ", Conta=:P13 where id=:P14 and Reserva=:P15 and Enviada=0 and (Status=0 or Status=1)");
   const QVariant v[] = {1,
                         QStringLiteral("Em digitação"),
                         l.chave,
@@ -439,9 +460,10 @@ void GravarNotaReservada(TDados& dados, const TNotaReservada& nota, const TNumer
                         QString(),
                         n.estacao,
                         1,
+                        ContaAtual(),
                         nota.id,
                         nota.reserva};
-  for (int i = 0; i < 15; ++i) q.SetParametro(i, v[i]);
+  for (int i = 0; i < 16; ++i) q.SetParametro(i, v[i]);
   if (q.Executar() != 1) {
     throw EVIZuDados(QString("O número %1 não está mais reservado para esta tela (outra estação o tomou, ou um "
                              "envio dele pode ter chegado à SEFAZ). Emita novamente para usar outro número.")
@@ -583,6 +605,7 @@ struct TLinhaDoAviso {
   QString estacao, cnpjEmitente, ambiente, chave, cliente;
   int numero = 0;
   double valor = 0;
+  QString conta;  // the system account it was sent under (empty: older versions)
 };
 
 // The outcome as the person is told it: an answer kept with its code in
@@ -604,34 +627,40 @@ QDateTime AgoraNoEstadoDoCnpj(TDados& dados, const QString& cnpjEmitente) {
   return AgoraNoEstado(dados, q.Vazia() ? 0 : q.Inteiro("Codigo"));
 }
 
-// Kept for the copy that sent it, unless `quem` is that copy or
-// (`contadoAqui`) told it to a person of that copy's computer after that
-// copy ended. A later outcome of the same note replaces the earlier one.
+// Kept for the copy that sent it, unless (`contadoAqui`) `quem` told it
+// on the screen to a person of that copy, or of that copy's computer after
+// that copy ended. Settled without a word by that copy itself (its check
+// before a send, its second look), it is kept all the same: the question or
+// message that tells it there claims and clears it, and a sale screen that
+// holds the note tells it itself. A later outcome of the same note replaces
+// the earlier one.
 void GravarAviso(TDados& dados, const TLinhaDoAviso& l, int status, const QString& descricao, const QString& quem,
                  bool contadoAqui) {
-  if (l.estacao.isEmpty() || l.estacao == quem || l.chave.size() != 44) return;
-  if (contadoAqui && CopiaEncerrada(l.estacao, quem)) return;
+  if (l.estacao.isEmpty() || l.chave.size() != 44) return;
+  if (contadoAqui && (l.estacao == quem || CopiaEncerrada(l.estacao, quem))) return;
   TConsulta antes(dados, "delete from DesfechoParaAvisar where Estacao=:P0 and chaveNfe=:P1");
   antes.SetParametro(0, l.estacao);
   antes.SetParametro(1, l.chave);
   antes.Executar();
   TConsulta q(dados,
               "insert into DesfechoParaAvisar (Estacao, CnpjEmitente, ambiente, numNota, chaveNfe, Cliente, Valor, "
-              "Status, descStatus, IdVenda, AnotadoEm) values (:P0, :P1, :P2, :P3, :P4, :P5, :P6, :P7, :P8, :P9, :P10)");
+              "Status, descStatus, IdVenda, AnotadoEm, Conta) values (:P0, :P1, :P2, :P3, :P4, :P5, :P6, :P7, :P8, "
+              ":P9, :P10, :P11)");
   const QVariant v[] = {l.estacao, l.cnpjEmitente, l.ambiente,        l.numero, l.chave,
                         l.cliente, l.valor,        status,            descricao,         l.id,
-                        AgoraNoEstadoDoCnpj(dados, l.cnpjEmitente)};
-  for (int i = 0; i < 11; ++i) q.SetParametro(i, v[i]);
+                        AgoraNoEstadoDoCnpj(dados, l.cnpjEmitente),
+                        l.conta.isEmpty() ? QVariant() : QVariant(l.conta)};
+  for (int i = 0; i < 12; ++i) q.SetParametro(i, v[i]);
   q.Executar();
 }
 
 TLinhaDoAviso LinhaDoAviso(const TConsulta& q) {
   return {q.Inteiro("id"),           q.Texto("Estacao").trimmed(), q.Texto("CnpjEmitente").trimmed(),
           q.Texto("ambiente").trimmed(), q.Texto("chaveNfe").trimmed(), q.Texto("Cliente").trimmed(),
-          q.Inteiro("numNota"),      q.Real("Valor")};
+          q.Inteiro("numNota"),      q.Real("Valor"),                q.Texto("Conta").trimmed()};
 }
 
-const char* const kColunasDoAviso = "id, Estacao, CnpjEmitente, ambiente, chaveNfe, Cliente, numNota, Valor";
+const char* const kColunasDoAviso = "id, Estacao, CnpjEmitente, ambiente, chaveNfe, Cliente, numNota, Valor, Conta";
 
 }  // namespace
 
@@ -817,16 +846,23 @@ void AnotarDesfechoParaQuemEnviou(TDados& dados, int id, const QString& estacao,
 
 bool DesfechoJaDado(int status) { return status == 102 || RespostaFinal(status); }
 
+namespace {
+
+// The notice's account is this copy's (or unknown: kept by an older version).
+bool DaContaAtual(const QString& conta) { return conta.trimmed().isEmpty() || conta.trimmed() == ContaAtual(); }
+
+}  // namespace
+
 std::vector<TNotaNomeada> DesfechosParaAvisar(TDados& dados, const QString& cnpjEmitente, const QString& ambiente,
                                               const QString& estacao) {
-  TConsulta q(dados, QString("select IdVenda, numNota, Cliente, Valor, Status, descStatus, chaveNfe, Estacao from "
-                             "DesfechoParaAvisar where CnpjEmitente=:P0 and ambiente=:P1 and ") +
+  TConsulta q(dados, QString("select IdVenda, numNota, Cliente, Valor, Status, descStatus, chaveNfe, Estacao, Conta "
+                             "from DesfechoParaAvisar where CnpjEmitente=:P0 and ambiente=:P1 and ") +
                          kDaMaquina + " order by numNota desc, id desc");
   AbrirDaMaquina(q, cnpjEmitente, ambiente, estacao);
   std::vector<TNotaNomeada> notas;
   for (q.Primeiro(); !q.Eof(); q.Proximo()) {
     const QString dela = q.Texto("Estacao").trimmed();
-    if (dela != estacao && !CopiaEncerrada(dela, estacao)) continue;
+    if (dela != estacao && (!CopiaEncerrada(dela, estacao) || !DaContaAtual(q.Texto("Conta")))) continue;
     TNotaNomeada n{q.Inteiro("IdVenda"), q.Inteiro("numNota"),       q.Texto("Cliente"),         q.Real("Valor"),
                    q.Inteiro("Status"),  q.Texto("descStatus"),      q.Texto("chaveNfe").trimmed(),
                    q.Texto("Estacao").trimmed()};
@@ -836,15 +872,58 @@ std::vector<TNotaNomeada> DesfechosParaAvisar(TDados& dados, const QString& cnpj
   return notas;
 }
 
-void MarcarDesfechosAvisados(TDados& dados, const std::vector<TNotaNomeada>& notas, const QString& estacao,
-                             bool todoOComputador) {
-  TConsulta q(dados, "delete from DesfechoParaAvisar where Estacao=:P0 and chaveNfe=:P1");
+TAvisoDaNota TomarAviso(TDados& dados, const TNotaNomeada& nota, const QString& estacao, bool todoOComputador) {
+  if (nota.estacao.isEmpty() || nota.chave.isEmpty()) return TAvisoDaNota::Alheio;
+  const bool daqui = nota.estacao == estacao ||
+                     (todoOComputador ? MesmoComputador(nota.estacao, estacao) : CopiaEncerrada(nota.estacao, estacao));
+  if (!daqui) return TAvisoDaNota::Alheio;
+  TConsulta ler(dados, "select Conta, AvisandoPor from DesfechoParaAvisar where Estacao=:P0 and chaveNfe=:P1");
+  // One statement takes it, only from nobody or from the copy read as
+  // telling it: of two copies that try at once, one changes the row.
+  TConsulta tomar(dados, "update DesfechoParaAvisar set AvisandoPor=:P0 where Estacao=:P1 and chaveNfe=:P2 and "
+                         "coalesce(AvisandoPor,'')=:P3");
+  for (int tentativa = 0; tentativa < 3; ++tentativa) {
+    ler.SetParametro(0, nota.estacao);
+    ler.SetParametro(1, nota.chave);
+    ler.Abrir();
+    // Nothing kept for this person: an outcome that leaves no notice, or
+    // told at another computer.
+    if (ler.Vazia()) return TAvisoDaNota::Alheio;
+    // Kept for the person of another account of this computer.
+    if (!DaContaAtual(ler.Texto("Conta"))) return TAvisoDaNota::Alheio;
+    const QString quem = ler.Texto("AvisandoPor").trimmed();
+    if (quem == estacao) {
+      // Told here already; clearing it failed then (the database away).
+      MarcarDesfechosAvisados(dados, {nota}, estacao);
+      return TAvisoDaNota::JaContado;
+    }
+    // Shown by another copy now: its question or message is open, or its
+    // person has just answered it.
+    if (!quem.isEmpty() && CopiaEmExecucao(quem)) return TAvisoDaNota::JaContado;
+    // Nobody, or a copy that ended with it on the screen: taken here.
+    tomar.SetParametro(0, estacao);
+    tomar.SetParametro(1, nota.estacao);
+    tomar.SetParametro(2, nota.chave);
+    tomar.SetParametro(3, quem.isEmpty() ? QString("") : quem);
+    if (tomar.Executar() == 1) return TAvisoDaNota::Tomado;
+  }
+  return TAvisoDaNota::JaContado;
+}
+
+std::vector<TNotaNomeada> TomarAvisos(TDados& dados, const std::vector<TNotaNomeada>& notas, const QString& estacao) {
+  std::vector<TNotaNomeada> tomadas;
+  for (const TNotaNomeada& n : notas)
+    if (TomarAviso(dados, n, estacao, false) == TAvisoDaNota::Tomado) tomadas.push_back(n);
+  return tomadas;
+}
+
+void MarcarDesfechosAvisados(TDados& dados, const std::vector<TNotaNomeada>& notas, const QString& estacao) {
+  TConsulta q(dados, "delete from DesfechoParaAvisar where Estacao=:P0 and chaveNfe=:P1 and AvisandoPor=:P2");
   for (const TNotaNomeada& n : notas) {
     if (n.estacao.isEmpty() || n.chave.isEmpty()) continue;
-    const bool aqui = todoOComputador ? MesmoComputador(n.estacao, estacao) : CopiaEncerrada(n.estacao, estacao);
-    if (n.estacao != estacao && !aqui) continue;
     q.SetParametro(0, n.estacao);
     q.SetParametro(1, n.chave);
+    q.SetParametro(2, estacao);
     q.Executar();
   }
 }

@@ -79,6 +79,11 @@ const QString& InstanciaAtual();
 // never take each other's numbers; leaving the program clears only its own
 // rows.
 QString EstacaoDaCopia(const QString& maquina);
+// The system account this copy runs under (the user id and its name): on
+// a terminal server each person runs the program under their own. A note
+// sent here records it, and its outcome is told to that account only.
+// VIZU_CONTA replaces it (a test plays another person with it).
+const QString& ContaAtual();
 // The machine's part of a workstation (all of a name without a copy).
 QString MaquinaDaEstacao(const QString& estacao);
 // The copy named by a workstation of this machine still runs: false for a
@@ -383,10 +388,11 @@ bool MesmoComputador(const QString& estacao, const QString& outra);
 // runs, or at its computer's next login once it has ended. The number's row
 // may be taken by another note meanwhile. `contadoAqui`: the person at
 // `estacao` saw the outcome on the screen (the control screen, the voiding):
-// nothing is kept for a copy of this computer that has ended, whose notices
-// that person would be told again; a copy still running, or of another
-// computer, is told all the same. Nothing is kept while the row has no
-// outcome yet.
+// nothing is kept for that copy itself, nor for a copy of this computer
+// that has ended, whose notices that person would be told again; a copy
+// still running, or of another computer, is told all the same. Without it
+// (a check that settled the note without a word), the notice is kept even
+// for `estacao` itself. Nothing is kept while the row has no outcome yet.
 void AnotarDesfechoParaQuemEnviou(TDados& dados, int id, const QString& estacao, bool contadoAqui = false);
 
 // The row's status is an outcome the authority already gave (authorised,
@@ -396,19 +402,33 @@ void AnotarDesfechoParaQuemEnviou(TDados& dados, int id, const QString& estacao,
 bool DesfechoJaDado(int status);
 
 // The notices of the issuer and environment for this copy (`estacao`) and
-// for copies of this computer that have ended: each note with its outcome
-// (a refusal by its code). Newest first.
+// for copies of this computer that have ended under this system account
+// (ContaAtual; any account for notices of older versions): each note with
+// its outcome (a refusal by its code). Newest first.
 std::vector<TNotaNomeada> DesfechosParaAvisar(TDados& dados, const QString& cnpjEmitente, const QString& ambiente,
                                               const QString& estacao);
 
-// The notes' outcome has been told to a person at `estacao`: the notices of
-// those that copy sent, or a copy of its computer that has ended, are not
-// told again. A note another copy still running or another computer sent
-// keeps its notice: only its own telling counts, unless `todoOComputador`
-// (the question before a send, which tells the person about to type the
-// sale again): then any copy of this computer counts as told.
-void MarcarDesfechosAvisados(TDados& dados, const std::vector<TNotaNomeada>& notas, const QString& estacao,
-                             bool todoOComputador = false);
+// What the notice of a note is to the copy about to tell it.
+enum class TAvisoDaNota {
+  Tomado,     // this person's, and claimed by this copy: tell it, then MarcarDesfechosAvisados
+  JaContado,  // this person's, but shown by another copy now (or told already): not told here
+  Alheio,     // kept for nobody here (another computer, another account, no notice)
+};
+// A notice is told once per person: before a question or message shows it,
+// the copy at `estacao` claims it in the database (one statement, so that
+// of two copies of this computer looking at once only one shows it); a
+// claim by a copy that has ended since is taken over. This person's notices
+// are those of the note's own copy (`estacao`), of copies of this computer
+// that have ended, or with `todoOComputador` (the question before a send,
+// which tells the person about to type the sale again) of any copy of this
+// computer, each only under this system account (ContaAtual).
+TAvisoDaNota TomarAviso(TDados& dados, const TNotaNomeada& nota, const QString& estacao, bool todoOComputador);
+// The notes among `notas` whose notice this copy claimed (TomarAviso).
+std::vector<TNotaNomeada> TomarAvisos(TDados& dados, const std::vector<TNotaNomeada>& notas, const QString& estacao);
+
+// The notes whose notice `estacao` claimed were told: their notices are
+// cleared. A notice it did not claim stays for whom it is kept.
+void MarcarDesfechosAvisados(TDados& dados, const std::vector<TNotaNomeada>& notas, const QString& estacao);
 
 // The notes whose outcome a sale screen of this program tells itself (the
 // note it sent without an answer, which its next "Emitir" settles first,
@@ -452,8 +472,9 @@ TNotaSaneada SanearNota(TDados& dados, TVIZuNFe& nfe, int id, const QString& cha
 // copies of this machine that have ended are asked about at once: the grace
 // is for sends still running, and theirs are not. `saneadas` receives each
 // row that changed, with the answer that settled it (and who sent it); the
-// outcome of a row of another workstation is kept as a notice, to be told
-// at that workstation's computer (AnotarDesfechoParaQuemEnviou). The query's 217 for a note sent within
+// outcome of each is kept as a notice, to be told at the computer of the
+// copy that sent it (AnotarDesfechoParaQuemEnviou), this copy included: the
+// caller's question or message claims the notices it tells. The query's 217 for a note sent within
 // the grace, whose batch's receipt has not answered, is no answer yet: the
 // batch may still be in process; the row stays pending and is asked again
 // once the grace has passed.

@@ -755,9 +755,17 @@ std::vector<TNotaNomeada> ForaDasTelas(std::vector<TNotaNomeada> notas) {
 void TFMenu::ContarDesfechos(const std::vector<TNotaNomeada>& desfechos, QStringList& falhas) {
   // This program's own notes, and those of copies of this computer that
   // have ended: each under what happened.
+  // Each claimed before it is shown: another copy of this person may be
+  // showing it now (its question before a send, its own look).
   std::vector<TNotaNomeada> proprias, deEncerradas;
   for (const TNotaNomeada& n : desfechos) (n.estacao == EstacaoAtual() ? proprias : deEncerradas).push_back(n);
-  auto contar = [&](const QString& texto, const std::vector<TNotaNomeada>& notas) {
+  auto contar = [&](const QString& texto, const std::vector<TNotaNomeada>& lidas) {
+    std::vector<TNotaNomeada> notas;
+    try {
+      notas = TomarAvisos(*FDados, lidas, EstacaoAtual());
+    } catch (const std::exception& e) {
+      falhas << QString::fromUtf8(e.what());
+    }
     if (notas.empty()) return;
     Atencao(texto + LinhasDasNotas(notas) + kNaoDigitarDeNovo);
     try {
@@ -766,8 +774,10 @@ void TFMenu::ContarDesfechos(const std::vector<TNotaNomeada>& desfechos, QString
       falhas << QString::fromUtf8(e.what());
     }
   };
-  contar(QStringLiteral("Nota(s) enviada(s) por este programa cuja resposta da SEFAZ foi obtida em outro programa "
-                        "ou computador:\n"),
+  // A note of this program may have been settled by this program too, by
+  // the check of another of its screens after the screen that sent it closed.
+  contar(QStringLiteral("Nota(s) enviada(s) por este programa cuja resposta da SEFAZ foi obtida depois, em outra "
+                        "tela, outro programa ou computador:\n"),
          proprias);
   contar(QStringLiteral("Nota(s) enviada(s) por este computador que tiveram a resposta da SEFAZ depois que o "
                         "programa que as enviou foi fechado:\n"),
@@ -818,26 +828,41 @@ int TFMenu::SanearNotasDoEmitente(bool silencioso) {
   } catch (const std::exception& e) {
     falhas << QString::fromUtf8(e.what());
   }
-  // Each list is marked told once a person here has seen it; the notes
-  // another running copy or another computer sent keep their notice for it.
-  auto contar = [&](const QString& texto, const std::vector<TNotaNomeada>& notas) {
-    Atencao(texto);
+  // What this look settled, less the notes an open sale screen holds (it
+  // tells them itself) and those another copy of this person is showing
+  // now. The notices of those told here are claimed before the message
+  // opens and cleared once it is closed; the notes another running copy,
+  // another account or another computer sent keep their notice for it.
+  const QStringList retidas = TNotasDaTela::Retidas();
+  std::vector<TNotaNomeada> contadas, tomadas;
+  for (const TNotaNomeada& s : saneadas) {
+    if (retidas.contains(s.chave)) continue;
+    TAvisoDaNota aviso = TAvisoDaNota::Alheio;
     try {
-      MarcarDesfechosAvisados(*FDados, notas, EstacaoAtual());
+      aviso = TomarAviso(*FDados, s, EstacaoAtual(), false);
     } catch (const std::exception& e) {
       falhas << QString::fromUtf8(e.what());
     }
-  };
+    if (aviso == TAvisoDaNota::JaContado) continue;
+    if (aviso == TAvisoDaNota::Tomado) tomadas.push_back(s);
+    contadas.push_back(s);
+  }
   // A sale of this computer among them may have been authorised: the person
   // here is warned, as the notice warns, not to type it again.
-  const bool desteComputador = std::any_of(saneadas.begin(), saneadas.end(), [](const TNotaNomeada& s) {
+  const bool desteComputador = std::any_of(contadas.begin(), contadas.end(), [](const TNotaNomeada& s) {
     return !s.estacao.isEmpty() && MesmoComputador(s.estacao, EstacaoAtual());
   });
-  if (n > 0)
-    contar(QStringLiteral("%1 nota(s) enviada(s) sem resposta foram atualizadas pela consulta à SEFAZ:\n").arg(n) +
-               LinhasDasNotas(saneadas) +
-               (desteComputador ? kNaoDigitarDeNovo : QStringLiteral("\nConfira a relação de notas.")),
-           saneadas);
+  if (!contadas.empty()) {
+    Atencao(QStringLiteral("%1 nota(s) enviada(s) sem resposta foram atualizadas pela consulta à SEFAZ:\n")
+                .arg(contadas.size()) +
+            LinhasDasNotas(contadas) +
+            (desteComputador ? kNaoDigitarDeNovo : QStringLiteral("\nConfira a relação de notas.")));
+    try {
+      MarcarDesfechosAvisados(*FDados, tomadas, EstacaoAtual());
+    } catch (const std::exception& e) {
+      falhas << QString::fromUtf8(e.what());
+    }
+  }
   ContarDesfechos(desfechos, falhas);
   if (!falhas.isEmpty() && !silencioso)
     Atencao(QStringLiteral("Há notas enviadas sem resposta que não puderam ser consultadas agora; elas serão "

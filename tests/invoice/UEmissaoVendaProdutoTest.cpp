@@ -718,8 +718,9 @@ TEST_F(EmissaoVendaProdutoE2E, ItensComFracaoDeCentavoSaoRecusadosAntesDoEnvioEP
 // The question after the check before a send, in the real message box:
 // Enter answers No (the sale being sent may be one of those told), and the
 // notices of the notes it told are cleared all the same. A note of the
-// screen's own workstation is not told there: nothing is asked.
-TEST(PerguntaAntesDoEnvio, EnterNaCaixaNaoEnviaENotaDaPropriaEstacaoNaoEhPerguntada) {
+// screen's own workstation is told there too, unless an open screen holds
+// it (that screen tells it): then nothing is asked.
+TEST(PerguntaAntesDoEnvio, EnterNaCaixaNaoEnviaENotaRetidaPorTelaNaoEhPerguntada) {
   teste::BancoDeTeste banco;
   const QString chave(44, '7'), estacao = QStringLiteral("PC-01#a.b.1.2"), outra = QStringLiteral("PC-01#a.b.3.4");
   TConsulta aviso(banco.dados(), "insert into DesfechoParaAvisar (Estacao, CnpjEmitente, ambiente, numNota, chaveNfe, "
@@ -745,7 +746,20 @@ TEST(PerguntaAntesDoEnvio, EnterNaCaixaNaoEnviaENotaDaPropriaEstacaoNaoEhPergunt
   EXPECT_EQ(avisos.Inteiro("n"), 0);
 
   nota.estacao = estacao;
-  EXPECT_TRUE(ConfirmarEnvioAposSaneamento(banco.dados(), {nota}, estacao));
+  {
+    const TNotasDaTela tela([&] { return QStringList{chave}; });
+    EXPECT_TRUE(ConfirmarEnvioAposSaneamento(banco.dados(), {nota}, estacao));
+  }
+  texto.clear();
+  QTimer::singleShot(0, [&] {
+    auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(caixa, nullptr);
+    texto = caixa->text();
+    QTest::keyClick(caixa, Qt::Key_Return);
+  });
+  EXPECT_FALSE(ConfirmarEnvioAposSaneamento(banco.dados(), {nota}, estacao));
+  EXPECT_TRUE(texto.contains(QString::fromUtf8("enviada(s) antes por este programa:\nNF-e nº 000000007")))
+      << texto.toStdString();
 }
 
 }  // namespace

@@ -60,6 +60,9 @@
 #include "foundation/fiscal/VIZuDFeUtil.h"
 #include "foundation/fiscal/fscTimeZone.h"
 #include "invoice/UDialogosVenda.h"
+#include "invoice/UEmissaoVendaProduto.h"
+#include "invoice/UMontarNFeVenda.h"
+#include "invoice/UNotaPendenteVenda.h"
 #include "invoice/UVendaAtivo.h"
 #include "invoice/UVendaAtivoTela.h"
 #include "invoice/TotaisICMSTeste.h"
@@ -1561,14 +1564,18 @@ TEST_F(VendaAtivoTelaE2E, NotaDeCopiaMortaResolvidaNoEmiteAvisadaAntesDoEnvio) {
     SCOPED_TRACE(resposta == TResultadoModal::Sim ? "Sim" : "Nao");
     ++numero;
     teste::CopiaMorta x(MaquinaDaEstacao(EstacaoAtual()));
-    TEmissaoVendaAtivo copiaX{nfe_, banco_.dados(), montador_, [this] { Preparar(); }, emitente_, ambiente_};
-    copiaX.Estacao = x.estacao;
-    autoridade::TRoteiro descartar;
-    descartar.Falha = autoridade::TFalha::Descartar;
-    sefaz_->Roteirizar(autoridade::TServico::Autorizacao, descartar);
-    roteiro->respostas = {sim, ok};
-    EXPECT_TRUE(copiaX.BitBtn2Click(VendaAtivo()));
-    sefaz_->LimparRoteiros();
+    {
+      // X's road, played here: gone with X, it holds no note of this
+      // process any more.
+      TEmissaoVendaAtivo copiaX{nfe_, banco_.dados(), montador_, [this] { Preparar(); }, emitente_, ambiente_};
+      copiaX.Estacao = x.estacao;
+      autoridade::TRoteiro descartar;
+      descartar.Falha = autoridade::TFalha::Descartar;
+      sefaz_->Roteirizar(autoridade::TServico::Autorizacao, descartar);
+      roteiro->respostas = {sim, ok};
+      EXPECT_TRUE(copiaX.BitBtn2Click(VendaAtivo()));
+      sefaz_->LimparRoteiros();
+    }
     ASSERT_EQ(Numeros().back(), std::make_pair(numero, 11));
     x.Matar();
     ASSERT_EQ(x.Estado(), 'Z');
@@ -1600,6 +1607,87 @@ TEST_F(VendaAtivoTelaE2E, NotaDeCopiaMortaResolvidaNoEmiteAvisadaAntesDoEnvio) {
     } else {
       EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao).size(), envios + 1);
       EXPECT_EQ(Numeros(), (std::vector<std::pair<int, int>>{{1, 100}, {2, 100}, {3, 100}}));
+    }
+  }
+}
+
+// One copy, both sale screens. The fixed-asset "Emite" gets no answer (the
+// authority refuses the note inside its batch) and that screen is closed:
+// no screen holds the note any more. The product sale's "Emitir", on the
+// same copy, runs its check, which settles it: the person is told before
+// anything is sent (number, customer, outcome, the warning not to type it
+// again), and "Não" sends nothing. Told there, the main window does not tell
+// it again. While the fixed-asset screen is still open, the check leaves
+// the note to it: nothing asked, the notice kept until "Emite" tells it.
+TEST_F(VendaAtivoTelaE2E, NotaDaTelaFechadaResolvidaNaVendaDeProdutoAvisadaAntesDoEnvio) {
+  SemearClienteECfop();
+  // The product sale's product, tax row and CFOP beside the fixed asset's.
+  ExecutarAtivo(banco_.dados(), "insert into produtos (Codigo, Descricao, Unidade, NCM, OrigemP, Preco) values (1, "
+                                "'PRODUTO TESTE', 'UN', '84713012', '0', 10)");
+  ExecutarAtivo(banco_.dados(),
+                "insert into Tb_TribProduto (Id_produto, Cfop, Cst_Icms, Aliq_Icms, Aliq_IcmsFE, Cst_Pis, Aliq_Pis, "
+                "Cst_Cofins, Aliq_Cofins, Cst_IPI, Aliq_IPI, cEnqIPI, pFCP) values (1, '5.102', 'CST00', 18, 12, "
+                "'pis01', 1.65, 'cof01', 7.6, 'ipi53', 0, '999', 0)");
+  ExecutarAtivo(banco_.dados(), "insert into CADCFOP (CFOP, OBS_FIXA, Descricao) values ('5.102', 'VENDA DE "
+                                "MERCADORIA', 'VENDA')");
+  teste::RoteiroInstalado roteiro;
+  const QVariant sim = QVariant::fromValue(TResultadoModal::Sim), nao = QVariant::fromValue(TResultadoModal::Nao);
+  for (const bool fechada : {true, false}) {
+    SCOPED_TRACE(fechada ? "tela de ativo fechada" : "tela de ativo aberta");
+    TConsulta(banco_.dados(), "delete from VendaNfe").Executar();
+    TConsulta(banco_.dados(), "delete from DesfechoParaAvisar").Executar();
+    TConsulta(banco_.dados(), "update Emitente set NumeroNFHomolg=1").Executar();
+    delete tela_.data();
+    VendaSemResposta(*roteiro);
+    ASSERT_EQ(Numeros(), (std::vector<std::pair<int, int>>{{1, 11}}));
+    if (fechada) {
+      tela_->close();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      delete tela_.data();
+    }
+    const auto envios = Pedidos(autoridade::TServico::Autorizacao).size();
+    roteiro->pedidos.clear();
+    if (fechada) {
+      TMontadorNFeVenda montadorVenda{nfe_, banco_.dados(), ambiente_};
+      montadorVenda.Relogio = montador_.Relogio;
+      montadorVenda.Aleatorio = montador_.Aleatorio;
+      TEmissaoVendaProduto produto{nfe_, banco_.dados(), montadorVenda, [this] { Preparar(); }, ambiente_};
+      produto.Estacao = EstacaoAtual();
+      produto.CarenciaPendentes = 0;  // the fixed-asset note's grace has passed
+      roteiro->respostas = {sim, nao};
+      TDadosVendaProduto venda = teste::VendaDeQuatroUnidades();
+      EXPECT_FALSE(produto.Emitir(venda));
+      ASSERT_EQ(roteiro->pedidos.size(), 2u);
+      EXPECT_EQ(roteiro->pedidos[0].mensagem.texto, QString::fromUtf8("CONFIRMA EMISSÃO"));
+      const QString aviso = roteiro->pedidos[1].mensagem.texto;
+      EXPECT_TRUE(aviso.contains(QString::fromUtf8("NF-e nº 000000001 - CLIENTE TESTE LTDA - R$ ")) &&
+                  aviso.contains(": 694 - "))
+          << aviso.toStdString();
+      EXPECT_TRUE(aviso.contains(
+          QString::fromUtf8("Confira a relação de notas antes de digitar qualquer destas vendas novamente.")))
+          << aviso.toStdString();
+      EXPECT_EQ(roteiro->pedidos[1].mensagem.padrao, mbNao);
+      EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao).size(), envios);
+      EXPECT_EQ(Numeros(), (std::vector<std::pair<int, int>>{{1, 1}}));
+      // Told once: nothing left for the main window.
+      EXPECT_EQ(AvisosGuardados(), 0);
+      EXPECT_TRUE(DesfechosParaAvisar(banco_.dados(), teste::BancoDeTeste::kCnpj, "2", EstacaoAtual()).empty());
+    } else {
+      // The product sale's check, with the fixed-asset screen holding the note.
+      std::vector<TNotaNomeada> saneadas;
+      SanearNotasPendentes(banco_.dados(), nfe_, teste::BancoDeTeste::kCnpj, "2", 0, nullptr, [this] { Preparar(); },
+                           EstacaoAtual(), &saneadas);
+      ASSERT_EQ(saneadas.size(), 1u);
+      EXPECT_TRUE(ConfirmarEnvioAposSaneamento(banco_.dados(), saneadas, EstacaoAtual()));
+      EXPECT_TRUE(roteiro->pedidos.empty()) << roteiro->pedidos[0].mensagem.texto.toStdString();
+      EXPECT_EQ(AvisosGuardados(), 1);
+      // Its screen tells it at its "Emite", and that clears it.
+      roteiro->respostas = {QVariant::fromValue(TResultadoModal::Ok)};
+      tela_->BitBtn2->click();
+      ASSERT_FALSE(roteiro->pedidos.empty());
+      EXPECT_TRUE(roteiro->pedidos[0].mensagem.texto.contains(QString::fromUtf8("foi rejeitada pela SEFAZ")))
+          << roteiro->pedidos[0].mensagem.texto.toStdString();
+      EXPECT_EQ(AvisosGuardados(), 0);
     }
   }
 }

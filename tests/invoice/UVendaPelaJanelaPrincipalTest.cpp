@@ -1309,19 +1309,22 @@ TEST_F(VendaPelaJanelaPrincipal, NumeroLiberadoDoLoteRecusadoNaoEhDestaVenda) {
   ConferirNumeroLiberadoTomado(t);
 }
 
-// The batch refused (694), the answer of its receipt lost: the start-up
-// recovery reads the refusal, and the note is a refused note as every path
-// leaves one (stored, not sent, with its code). "Reenvia" says so and
-// sends nothing, whatever the authority would answer now (a refusal again,
-// or an authorisation). The sale screen that sent it is told the refusal at
-// its next "Emitir" and keeps the number; "Reenvia" still sends nothing
-// while the screen mends it, and the mended note is the sale's one note.
+// The batch refused (694), the answer of its receipt lost: the recovery
+// reads the refusal, and the note is a refused note as every path leaves
+// one (stored, not sent, with its code). The sale screen that sent it is
+// still open and holds it: the recovery's message leaves it to that screen
+// (told once). "Reenvia" says so and sends nothing, whatever the authority
+// would answer now (a refusal again, or an authorisation). The sale screen
+// is told the refusal at its next "Emitir" and keeps the number; "Reenvia"
+// still sends nothing while the screen mends it, and the mended note is the
+// sale's one note.
 TEST_F(VendaPelaJanelaPrincipal, RecusaLidaPelaRecuperacaoNaoEhReenviadaEFicaComAVenda) {
   TFVendaProduto& t = VendaSemResposta(true);
   const QString recuperacao = RecuperacaoAoIniciar().join('\n');
   // The authority's whole reason, stored and told: the person reads what to mend.
   const QString motivo = QString::fromUtf8("694 - Rejeição: Não informado o grupo de ICMS para a UF de destino");
-  EXPECT_TRUE(recuperacao.contains(QString::fromUtf8("NF-e nº 000000001 - CLIENTE TESTE LTDA - R$ 40,00: ") + motivo))
+  // The open sale screen holds the note and tells it itself.
+  EXPECT_FALSE(recuperacao.contains(QString::fromUtf8("NF-e nº 000000001")))
       << recuperacao.toStdString();
   ASSERT_EQ(Status(), std::vector<int>{1});
   EXPECT_EQ(Linha("descStatus"), motivo);
@@ -1361,7 +1364,7 @@ TEST_F(VendaPelaJanelaPrincipal, RecusaLidaPelaRecuperacaoNaoEhReenviadaEFicaCom
   t.BitBtn2->click();
   QCoreApplication::processEvents();
   ASSERT_EQ(avisos_.size(), 1);
-  EXPECT_TRUE(avisos_[0].contains("000000001") && avisos_[0].contains("694 - ") &&
+  EXPECT_TRUE(avisos_[0].contains("000000001") && avisos_[0].contains(motivo) &&
               avisos_[0].contains(QString::fromUtf8("mesmo número")))
       << avisos_[0].toStdString();
   EXPECT_EQ(Pedidos(autoridade::TServico::Autorizacao), envios);
@@ -3367,6 +3370,133 @@ TEST_F(SessaoEncerrada, NotaDeCopiaMortaResolvidaNaVendaAvisadaAntesDoEnvio) {
   roteiro_->respostas.assign(4, RespostaJanela(TResultadoModal::Ok));
   menu_->SanearNotasDoEmitente();
   for (int n : {1, 2, 3}) EXPECT_TRUE(QueNomeiam(n).isEmpty()) << QueNomeiam(n).join('\n').toStdString();
+}
+
+// Copy X of this computer sends a sale whose answer is lost and is killed.
+// "Emitir" here settles X's note and asks the question before the send;
+// while it is open, another copy of this computer logs in: that login does
+// not tell X's note again (it is being told here), nor does the next one
+// after "Não".
+TEST_F(SessaoEncerrada, PerguntaAbertaNumaCopiaNaoRepetidaNoLoginDeOutra) {
+  Entrar();
+  TFVendaProduto& t = NovaVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  PerderConexaoDepoisDoRecebimento();
+  ASSERT_NO_FATAL_FAILURE(CopiaMortaComRespostaPerdida());
+  ASSERT_EQ(Coluna(1, "Status"), "11");
+  sefaz_->LimparRoteiros();
+  QStringList naOutra;
+  bool entrou = false;
+  roteiro_->pedidos.clear();
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim), RespostaJanela(TResultadoModal::Nao)};
+  roteiro_->aoPerguntar = [&](const TPedidoMensagem& p) {
+    if (entrou || !p.texto.contains("Emitir a nova nota?")) return;
+    entrou = true;
+    naOutra = EntrarEmOutraCopia();
+  };
+  t.BitBtn2->click();
+  QCoreApplication::processEvents();
+  roteiro_->aoPerguntar = {};
+  ASSERT_TRUE(entrou) << Perguntas().join("\n--\n").toStdString();
+  EXPECT_EQ(Coluna(1, "Status"), "100");
+  ASSERT_EQ(Perguntas().size(), 2) << Perguntas().join("\n--\n").toStdString();
+  ConferirAvisoAntesDoEnvio(Perguntas()[1], 1, "100");
+  EXPECT_TRUE(QueNomeiam(naOutra, 1).isEmpty()) << naOutra.join('\n').toStdString();
+  EXPECT_EQ(Avisos(), 0);
+  const QStringList depois = EntrarEmOutraCopia();
+  EXPECT_TRUE(QueNomeiam(depois, 1).isEmpty()) << depois.join('\n').toStdString();
+}
+
+// Copy X of this computer sends a sale whose answer is lost and is killed;
+// another computer's login settles it, leaving its notice for this
+// computer. This main window's look tells it; while its message is open,
+// another copy of this computer logs in and does not tell it again. Told
+// once: nothing left, and the next login names nothing.
+TEST_F(SessaoEncerrada, AvisoDaJanelaPrincipalAbertoNaoRepetidoNoLoginDeOutra) {
+  Entrar();
+  auto* timer = menu_->findChild<QTimer*>(QStringLiteral("TimerAvisos"));
+  ASSERT_NE(timer, nullptr);
+  PerderConexaoDepoisDoRecebimento();
+  ASSERT_NO_FATAL_FAILURE(CopiaMortaComRespostaPerdida());
+  sefaz_->LimparRoteiros();
+  Exec("update VendaNfe set EnviadaEm='2000-01-01 00:00:00.000'");
+  const QStringList outro = EntrarEmOutraCopia({"VIZU_ID_MAQUINA=outro"});
+  ASSERT_EQ(Coluna(1, "Status"), "100") << outro.join('\n').toStdString();
+  ASSERT_EQ(Avisos(), 1);
+
+  QStringList naOutra;
+  bool entrou = false;
+  roteiro_->pedidos.clear();
+  roteiro_->respostas.assign(4, RespostaJanela(TResultadoModal::Ok));
+  roteiro_->aoPerguntar = [&](const TPedidoMensagem& p) {
+    if (entrou || !p.texto.contains(QString::fromUtf8("NF-e nº 000000001"))) return;
+    entrou = true;
+    naOutra = EntrarEmOutraCopia();
+  };
+  timer->start(0);
+  QTest::qWait(50);
+  roteiro_->aoPerguntar = {};
+  ASSERT_TRUE(entrou) << Perguntas().join("\n--\n").toStdString();
+  ASSERT_EQ(QueNomeiam(1).size(), 1) << Perguntas().join("\n--\n").toStdString();
+  EXPECT_TRUE(QueNomeiam(1)[0].startsWith("Nota(s) enviada(s) por este computador que tiveram a resposta"))
+      << QueNomeiam(1)[0].toStdString();
+  EXPECT_TRUE(QueNomeiam(naOutra, 1).isEmpty()) << naOutra.join('\n').toStdString();
+  EXPECT_EQ(Avisos(), 0);
+  const QStringList depois = EntrarEmOutraCopia();
+  EXPECT_TRUE(QueNomeiam(depois, 1).isEmpty()) << depois.join('\n').toStdString();
+}
+
+// Two people on one computer (a terminal server), each under their own
+// system account. A copy of Ana's and a copy of this account send a sale
+// each; both answers are lost and both copies are killed. "Emitir" here
+// settles both and tells both before the send; answered here, only this
+// account's notice is cleared: Ana's next login tells her note, once, and
+// not this account's; this account's next login tells neither.
+TEST_F(SessaoEncerrada, DuasContasNoMesmoComputadorCadaUmaAvisadaDaSua) {
+  Entrar();
+  TFVendaProduto& t = NovaVenda();
+  ASSERT_NO_FATAL_FAILURE(Digitar(t));
+  const QString ana = QStringLiteral("VIZU_CONTA=9001:ana");
+  // Both copies hold after their send, so that neither settles the other's
+  // note (a running copy's send keeps its grace); then both are killed.
+  std::vector<std::unique_ptr<QProcess>> copias;
+  for (const QStringList& extras : {QStringList{ana}, QStringList{}}) {
+    PerderConexaoDepoisDoRecebimento();
+    QProcess& x = SessaoAnterior(QStringList{"VIZU_ESTACAO_SEGURAR=1"} + extras);
+    QByteArray saida;
+    for (int i = 0; i < 600 && !saida.contains("PRONTA"); ++i)
+      if (x.waitForReadyRead(200)) saida += x.readAll();
+    ASSERT_TRUE(saida.contains("PRONTA")) << saida.toStdString();
+    copias.push_back(std::move(anterior_));
+  }
+  for (auto& x : copias) {
+    ::kill(static_cast<pid_t>(x->processId()), SIGKILL);
+    ASSERT_TRUE(x->waitForFinished(10000));
+  }
+  ASSERT_EQ(Coluna(1, "Status"), "11");
+  ASSERT_EQ(Coluna(2, "Status"), "11");
+  EXPECT_EQ(Coluna(1, "Conta"), "9001:ana");
+  EXPECT_EQ(Coluna(2, "Conta"), ContaAtual());
+  sefaz_->LimparRoteiros();
+  roteiro_->pedidos.clear();
+  roteiro_->respostas = {RespostaJanela(TResultadoModal::Sim), RespostaJanela(TResultadoModal::Nao)};
+  t.BitBtn2->click();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(Perguntas().size(), 2) << Perguntas().join("\n--\n").toStdString();
+  ConferirAvisoAntesDoEnvio(Perguntas()[1], 1, "100");
+  ConferirAvisoAntesDoEnvio(Perguntas()[1], 2, "100");
+  EXPECT_EQ(Avisos(), 1);
+
+  const QStringList primeira = EntrarEmOutraCopia({ana});
+  ASSERT_EQ(QueNomeiam(primeira, 1).size(), 1) << primeira.join('\n').toStdString();
+  EXPECT_TRUE(QueNomeiam(primeira, 1)[0].startsWith("Nota(s) enviada(s) por este computador que tiveram a resposta"))
+      << QueNomeiam(primeira, 1)[0].toStdString();
+  EXPECT_TRUE(QueNomeiam(primeira, 2).isEmpty()) << primeira.join('\n').toStdString();
+  EXPECT_EQ(Avisos(), 0);
+  const QStringList segunda = EntrarEmOutraCopia({ana});
+  EXPECT_TRUE(QueNomeiam(segunda, 1).isEmpty()) << segunda.join('\n').toStdString();
+  const QStringList desta = EntrarEmOutraCopia();
+  EXPECT_TRUE(QueNomeiam(desta, 1).isEmpty() && QueNomeiam(desta, 2).isEmpty()) << desta.join('\n').toStdString();
 }
 
 // The sale's note sent without an answer; meanwhile its number was voided

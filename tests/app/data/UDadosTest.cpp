@@ -29,6 +29,7 @@
 #include "app/PostgresTeste.h"
 #include "app/data/UPrimeiroUso.h"
 #include "app/data/VIZuSenhas.h"
+#include "app/fiscal/UNumeracaoNFe.h"
 #include "foundation/tables/VIZuIBGE.h"
 
 namespace vizu {
@@ -443,6 +444,24 @@ TEST_P(Banco, CadaTextoDaNotaCabeInteiroNaSuaColuna) {
     conta.Abrir();
     EXPECT_EQ(conta.Inteiro("n"), 0);
   }
+// The notices kept by the version before the account and the claim: still
+// read, and still told here once (claimed, then cleared).
+TEST_P(Banco, AvisosDaVersaoAnteriorContinuamLegiveis) {
+  const QString estacao = QStringLiteral("PC-01#a.b.1.2"), chave(44, '7');
+  PrepararVersao(8, [&](QSqlDatabase& db) {
+    ExecutarDireto(db, "INSERT INTO DesfechoParaAvisar (Estacao, CnpjEmitente, ambiente, numNota, chaveNfe, Cliente, "
+                       "Valor, Status, descStatus, IdVenda) VALUES ('" + estacao + "', '11222333000181', '2', 7, '" +
+                           chave + "', 'MARIA', 3, 100, 'Autorizado o uso da NF-e', 1)");
+  });
+  auto d = Abrir();
+  EXPECT_EQ(VersaoDoEsquema(d->Conexao()), static_cast<int>(MigracoesPadrao().size()));
+  const std::vector<TNotaNomeada> notas = DesfechosParaAvisar(*d, "11222333000181", "2", estacao);
+  ASSERT_EQ(notas.size(), 1u);
+  EXPECT_EQ(notas[0].numero, 7);
+  EXPECT_EQ(notas[0].cliente, "MARIA");
+  EXPECT_EQ(TomarAviso(*d, notas[0], estacao, false), TAvisoDaNota::Tomado);
+  MarcarDesfechosAvisados(*d, notas, estacao);
+  EXPECT_TRUE(DesfechosParaAvisar(*d, "11222333000181", "2", estacao).empty());
 }
 
 // Programs started at once on an empty database (each its own process): one

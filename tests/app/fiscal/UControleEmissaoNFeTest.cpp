@@ -582,7 +582,9 @@ TEST_F(ControleEmissaoNFeTela, DesfechoAvisadoUmaVezSoAoComputadorQueEnviou) {
   } casos[] = {
       {morta, "OUTRA-ESTACAO#x", false, 100, true},           // another workstation's recovery
       {morta, EstacaoAtual(), false, 110, true},             // this copy's recovery before a sale
-      {morta, morta, false, 100, false},                     // the copy that sent it
+      {morta, morta, false, 100, true},                      // the copy that sent it, by a check: told once
+                                                             // its question or message claims the notice
+      {EstacaoAtual(), EstacaoAtual(), true, 100, false},     // this copy's control screen: its person saw it
       {morta, EstacaoAtual(), true, 100, false},             // this computer's control screen
       {morta, "OUTRA-ESTACAO#x", true, 100, true},           // another computer's control screen
       {EstacaoAtual(), "OUTRA-ESTACAO#x", false, 100, true},  // this copy runs: its main window tells it
@@ -619,14 +621,16 @@ TEST_F(ControleEmissaoNFeTela, DesfechoAvisadoUmaVezSoAoComputadorQueEnviou) {
       if (n.estacao == viva) r.push_back(n.numero);
     return r;
   };
-  EXPECT_EQ(daViva(), std::vector<int>{8});
+  EXPECT_EQ(daViva(), std::vector<int>{9});
   // Told at another computer: the notes keep their notice; told here, they
   // are not told again, while another running copy's stays.
-  MarcarDesfechosAvisados(banco_.dados(), notas, "OUTRO-PC#" + instancia[0] + ".1.2.3");
+  const QString outroPc = "OUTRO-PC#" + instancia[0] + ".1.2.3";
+  EXPECT_TRUE(TomarAvisos(banco_.dados(), notas, outroPc).empty());
+  MarcarDesfechosAvisados(banco_.dados(), notas, outroPc);
   EXPECT_EQ(DesfechosParaAvisar(banco_.dados(), cnpj, "2", EstacaoAtual()).size(), notas.size());
-  MarcarDesfechosAvisados(banco_.dados(), notas, EstacaoAtual());
+  MarcarDesfechosAvisados(banco_.dados(), TomarAvisos(banco_.dados(), notas, EstacaoAtual()), EstacaoAtual());
   EXPECT_TRUE(DesfechosParaAvisar(banco_.dados(), cnpj, "2", EstacaoAtual()).empty());
-  EXPECT_EQ(daViva(), std::vector<int>{8});
+  EXPECT_EQ(daViva(), std::vector<int>{9});
 
   // A number freed and taken again by a new note: the notice of the
   // earlier note stays, naming that note, and the new note has none.
@@ -670,6 +674,90 @@ TEST_F(ControleEmissaoNFeTela, DesfechoAvisadoUmaVezSoAoComputadorQueEnviou) {
   EXPECT_EQ(inutilizada[0].numero, 20);
   EXPECT_EQ(inutilizada[0].status, 102);
   EXPECT_EQ(inutilizada[0].cliente, "CLIENTE 20");
+}
+
+// A notice is told once per person: the copy about to show it claims it
+// first, and no other copy of this computer shows it while the claimant
+// runs (a question open there, or its message); a claim left by a copy that
+// ended is taken over. A notice of another account of this computer is
+// never this person's; one of an older version (no account) is anyone's
+// here. Told (cleared) only by the copy that claimed it.
+TEST_F(ControleEmissaoNFeTela, AvisoTomadoPorUmaCopiaDaPessoa) {
+  const QString maquina = MaquinaDaEstacao(EstacaoAtual());
+  const QStringList instancia = InstanciaAtual().split('.');
+  const QString morta = maquina + '#' + instancia[0] + '.' + instancia[1] + ".999999999.1";
+  const QString outraMorta = maquina + '#' + instancia[0] + '.' + instancia[1] + ".999999998.1";
+  const QString viva = CopiaQueRoda();
+  ASSERT_FALSE(viva.isEmpty());
+  const QString cnpj = QString::fromLatin1(teste::BancoDeTeste::kCnpj);
+  const struct {
+    const char* caso;
+    QString enviou;      // the copy that sent the note (the notice is its)
+    QVariant conta;      // the notice's account
+    QVariant avisando;   // who claimed it before
+    QString quem;        // the copy about to tell it
+    bool todo;           // the question before a send
+    TAvisoDaNota esperado;
+  } casos[] = {
+      {"ended copy, nobody telling it", morta, ContaAtual(), {}, EstacaoAtual(), false, TAvisoDaNota::Tomado},
+      {"another running copy is telling it", morta, ContaAtual(), viva, EstacaoAtual(), false,
+       TAvisoDaNota::JaContado},
+      {"claimed by a copy that ended since", morta, ContaAtual(), outraMorta, EstacaoAtual(), false,
+       TAvisoDaNota::Tomado},
+      {"told here already", morta, ContaAtual(), EstacaoAtual(), EstacaoAtual(), false, TAvisoDaNota::JaContado},
+      {"another account of this computer", morta, "9001:outra", {}, EstacaoAtual(), true, TAvisoDaNota::Alheio},
+      {"an older version's notice", morta, {}, {}, EstacaoAtual(), false, TAvisoDaNota::Tomado},
+      {"a running copy's own, by its main window", viva, ContaAtual(), {}, EstacaoAtual(), false,
+       TAvisoDaNota::Alheio},
+      {"a running copy's own, by the question here", viva, ContaAtual(), {}, EstacaoAtual(), true,
+       TAvisoDaNota::Tomado},
+      {"another computer's", "OUTRO-PC#" + instancia[0] + ".1.2.3", ContaAtual(), {}, EstacaoAtual(), true,
+       TAvisoDaNota::Alheio},
+      {"this copy's own", EstacaoAtual(), ContaAtual(), {}, EstacaoAtual(), false, TAvisoDaNota::Tomado},
+  };
+  int numero = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    TConsulta(banco_.dados(), "delete from DesfechoParaAvisar").Executar();
+    const QString chave = QString::number(++numero).rightJustified(44, '0');
+    TConsulta q(banco_.dados(), "insert into DesfechoParaAvisar (Estacao, CnpjEmitente, ambiente, numNota, chaveNfe, "
+                                "Cliente, Valor, Status, descStatus, IdVenda, Conta, AvisandoPor) values (:P0, :P1, "
+                                "'2', :P2, :P3, 'MARIA', 3, 100, 'Autorizado o uso da NF-e', 0, :P4, :P5)");
+    const QVariant v[] = {c.enviou, cnpj, numero, chave, c.conta, c.avisando};
+    for (int i = 0; i < 6; ++i) q.SetParametro(i, v[i]);
+    q.Executar();
+    const TNotaNomeada nota{0, numero, "MARIA", 3, 100, "Autorizado o uso da NF-e", chave, c.enviou};
+    EXPECT_EQ(TomarAviso(banco_.dados(), nota, c.quem, c.todo), c.esperado);
+    // Whoever asks next, while the first still runs: not shown twice.
+    if (c.esperado == TAvisoDaNota::Tomado) {
+      EXPECT_NE(TomarAviso(banco_.dados(), nota, viva, true), TAvisoDaNota::Tomado);
+      MarcarDesfechosAvisados(banco_.dados(), {nota}, viva);
+    }
+    TConsulta resta(banco_.dados(), "select count(*) as n from DesfechoParaAvisar");
+    resta.Abrir();
+    // Told here already: cleared now, without telling it again.
+    EXPECT_EQ(resta.Inteiro("n"), QString(c.caso) == "told here already" ? 0 : 1);
+    MarcarDesfechosAvisados(banco_.dados(), {nota}, c.quem);
+    resta.Abrir();
+    EXPECT_EQ(resta.Inteiro("n"), c.esperado == TAvisoDaNota::Tomado || QString(c.caso) == "told here already" ? 0 : 1);
+  }
+  // The main window's reading: an ended copy's notices of this account (or
+  // of none), not another account's.
+  TConsulta(banco_.dados(), "delete from DesfechoParaAvisar").Executar();
+  int n = 0;
+  for (const QVariant& conta : {QVariant(ContaAtual()), QVariant("9001:outra"), QVariant()}) {
+    TConsulta q(banco_.dados(), "insert into DesfechoParaAvisar (Estacao, CnpjEmitente, ambiente, numNota, chaveNfe, "
+                                "Cliente, Valor, Status, descStatus, IdVenda, Conta) values (:P0, :P1, '2', :P2, :P3, "
+                                "'MARIA', 3, 100, 'Autorizado', 0, :P4)");
+    ++n;
+    const QVariant v[] = {morta, cnpj, n, QString::number(n).rightJustified(44, '0'), conta};
+    for (int i = 0; i < 5; ++i) q.SetParametro(i, v[i]);
+    q.Executar();
+  }
+  std::vector<int> lidas;
+  for (const TNotaNomeada& nota : DesfechosParaAvisar(banco_.dados(), cnpj, "2", EstacaoAtual()))
+    lidas.push_back(nota.numero);
+  EXPECT_EQ(lidas, (std::vector<int>{3, 1}));
 }
 
 // A row that an earlier version left authorised without its proof (status
