@@ -444,6 +444,8 @@ TEST_P(Banco, CadaTextoDaNotaCabeInteiroNaSuaColuna) {
     conta.Abrir();
     EXPECT_EQ(conta.Inteiro("n"), 0);
   }
+}
+
 // The notices kept by the version before the account and the claim: still
 // read, and still told here once (claimed, then cleared).
 TEST_P(Banco, AvisosDaVersaoAnteriorContinuamLegiveis) {
