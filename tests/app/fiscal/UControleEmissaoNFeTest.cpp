@@ -1064,7 +1064,9 @@ TEST_F(ControleEmissaoNFeTela, NotaEmContingenciaPerguntadaAoServicoDaSuaForma) 
     for (std::size_t i = desde; i < registros.size(); ++i) r.push_back(registros[i].Caminho);
     return r;
   };
-  const std::vector<std::string> perguntas{"/SVC-AN/NfeRetAutorizacao", "/SVC-AN/NfeConsultaProtocolo"};
+  // The receipt, asked at the note's own service, holds its authorisation,
+  // which settles the row: no protocol query follows.
+  const std::vector<std::string> perguntas{"/SVC-AN/NfeRetAutorizacao"};
 
   std::size_t desde = sefaz.TotalRegistros();
   Responder();
