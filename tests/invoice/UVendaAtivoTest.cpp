@@ -792,9 +792,11 @@ TEST_F(EmissaoVendaAtivoE2E, PendenteEmContingenciaPerguntadaAoSeuServico) {
   const std::size_t desde = sefaz_->TotalRegistros();
   Emitir(VendaAtivo());
   const auto pedidos = caminhos(desde);
-  ASSERT_GE(pedidos.size(), 2u);
-  EXPECT_EQ(std::vector<std::string>(pedidos.begin(), pedidos.begin() + 2),
-            (std::vector<std::string>{"/SVC-RS/NFeRetAutorizacao", "/SVC-RS/NfeConsultaProtocolo"}));
+  // The pending note's receipt, asked at its own service, holds its
+  // authorisation: that settles it, and no protocol query is asked anywhere.
+  ASSERT_GE(pedidos.size(), 1u);
+  EXPECT_EQ(pedidos[0], "/SVC-RS/NFeRetAutorizacao");
+  for (const std::string& p : pedidos) EXPECT_EQ(p.find("ConsultaProtocolo"), std::string::npos) << p;
   EXPECT_EQ(Linhas()[0].first, 100);
 }
 
