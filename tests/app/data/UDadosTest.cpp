@@ -1439,21 +1439,27 @@ TEST(Programa, DiagnosticoMostraAFundacaoIniciada) {
   fs::remove_all(fs::path(arquivo).parent_path());
 }
 
-// The program run as a child process on a fresh root folder: the two
-// first-run commands create the settings file, the SQLite database, a user
-// and an issuer; an unknown argument prints the usage and fails.
-TEST(Programa, PrimeiroUsoPelaLinhaDeComando) {
-  const std::string raiz = PastaTemporaria("vizu-programa") + "/";
-  // The municipality table comes from a cache, never from the network.
-  fs::create_directories(raiz + "cache/vizu");
-  EscreverCacheIBGE(raiz + "cache/vizu/VIZuIBGE.txt");
-  std::ofstream(raiz + "senha.txt") << "abc12\n";
-  const std::string ambiente = "env VIZU_ROOT_DIR='" + raiz + "' XDG_CACHE_HOME='" + raiz + "cache' HOME='" + raiz +
-                               "' VIZU_SECRETS_FILE='" + raiz + "segredos' '" + VIZU_PROGRAMA + "' ";
+// The program run as a child process on a fresh root folder of its own
+// (the municipality table from a cache, never from the network), and that
+// root's SQLite database opened as the program left it.
+struct ProgramaNumaRaiz {
+  explicit ProgramaNumaRaiz(const char* nome)
+      : raiz(PastaTemporaria(nome) + "/"),
+        ambiente("env VIZU_ROOT_DIR='" + raiz + "' XDG_CACHE_HOME='" + raiz + "cache' HOME='" + raiz +
+                 "' VIZU_SECRETS_FILE='" + raiz + "segredos' '" + VIZU_PROGRAMA + "' ") {
+    fs::create_directories(raiz + "cache/vizu");
+    EscreverCacheIBGE(raiz + "cache/vizu/VIZuIBGE.txt");
+    std::ofstream(raiz + "senha.txt") << "abc12\n";
+    ibge.PastaCache = raiz + "cache/vizu";
+    ibge.URLServico = "http://127.0.0.1:1";
+  }
+  ~ProgramaNumaRaiz() {
+    std::error_code ec;
+    fs::remove_all(raiz, ec);
+  }
   // The exit code, the standard output and the error output.
-  auto rodar = [&](const std::string& args) {
-    const int r =
-        std::system((ambiente + args + " >'" + raiz + "saida.txt' 2>'" + raiz + "erros.txt'").c_str());
+  std::tuple<int, std::string, std::string> Rodar(const std::string& args) const {
+    const int r = std::system((ambiente + args + " >'" + raiz + "saida.txt' 2>'" + raiz + "erros.txt'").c_str());
     auto ler = [&](const char* arquivo) {
       std::ifstream f(raiz + arquivo);
       std::stringstream texto;
@@ -1461,7 +1467,30 @@ TEST(Programa, PrimeiroUsoPelaLinhaDeComando) {
       return texto.str();
     };
     return std::make_tuple(WIFEXITED(r) ? WEXITSTATUS(r) : -1, ler("saida.txt"), ler("erros.txt"));
-  };
+  }
+  std::unique_ptr<TDados> Abrir() {
+    TOpcoesDados opcoes;
+    opcoes.raiz = raiz;
+    opcoes.ibge = &ibge;
+    opcoes.arquivoSegredos = raiz + "segredos";
+    TParametrosConexao parametros;
+    parametros.tipo = TTipoConexao::Embutida;
+    parametros.arquivo = QString::fromStdString(raiz) + "VIZuNFe.sqlite3";
+    return std::make_unique<TDados>(parametros, opcoes);
+  }
+
+  const std::string raiz;
+  const std::string ambiente;
+  TVIZuIBGE ibge;
+};
+
+// The program run as a child process on a fresh root folder: the two
+// first-run commands create the settings file, the SQLite database, a user
+// and an issuer; an unknown argument prints the usage and fails.
+TEST(Programa, PrimeiroUsoPelaLinhaDeComando) {
+  ProgramaNumaRaiz programa("vizu-programa");
+  const std::string& raiz = programa.raiz;
+  auto rodar = [&](const std::string& args) { return programa.Rodar(args); };
 
   auto [c1, s1, e1] = rodar("--criar-usuario maria <'" + raiz + "senha.txt'");
   EXPECT_EQ(c1, 0) << e1;
@@ -1489,17 +1518,8 @@ TEST(Programa, PrimeiroUsoPelaLinhaDeComando) {
   ASSERT_TRUE(fs::exists(raiz + "Connection.ini"));
   ASSERT_TRUE(fs::exists(raiz + "VIZuNFe.sqlite3"));
   {
-    TVIZuIBGE ibge;
-    ibge.PastaCache = raiz + "cache/vizu";
-    ibge.URLServico = "http://127.0.0.1:1";
-    TOpcoesDados opcoes;
-    opcoes.raiz = raiz;
-    opcoes.ibge = &ibge;
-    opcoes.arquivoSegredos = raiz + "segredos";
-    TParametrosConexao parametros;
-    parametros.tipo = TTipoConexao::Embutida;
-    parametros.arquivo = QString::fromStdString(raiz) + "VIZuNFe.sqlite3";
-    TDados d(parametros, opcoes);
+    const auto dados = programa.Abrir();
+    TDados& d = *dados;
     TConsulta u(d, "select nome, senha, situacao from Usuarios");
     u.Abrir();
     ASSERT_EQ(u.Quantidade(), 1);
@@ -1516,44 +1536,18 @@ TEST(Programa, PrimeiroUsoPelaLinhaDeComando) {
     EXPECT_EQ(e.Texto("Ambiente"), "2");
     EXPECT_EQ(e.Texto("Campo_1"), "1");
   }
-  std::error_code ec;
-  fs::remove_all(raiz, ec);
 }
 
 // The program run as a person runs it the first time: a long name is stored
 // whole and told as stored, a second run makes no second user or issuer, and
 // a name the column would not hold is refused with nothing written.
 TEST(Programa, PrimeiroUsoComNomeLongoERodadoDuasVezes) {
-  const std::string raiz = PastaTemporaria("vizu-programa-longo") + "/";
-  fs::create_directories(raiz + "cache/vizu");
-  EscreverCacheIBGE(raiz + "cache/vizu/VIZuIBGE.txt");
-  std::ofstream(raiz + "senha.txt") << "abc12\n";
-  const std::string ambiente = "env VIZU_ROOT_DIR='" + raiz + "' XDG_CACHE_HOME='" + raiz + "cache' HOME='" + raiz +
-                               "' VIZU_SECRETS_FILE='" + raiz + "segredos' '" + VIZU_PROGRAMA + "' ";
-  auto rodar = [&](const std::string& args) {
-    const int r =
-        std::system((ambiente + args + " >'" + raiz + "saida.txt' 2>'" + raiz + "erros.txt'").c_str());
-    auto ler = [&](const char* arquivo) {
-      std::ifstream f(raiz + arquivo);
-      std::stringstream texto;
-      texto << f.rdbuf();
-      return texto.str();
-    };
-    return std::make_tuple(WIFEXITED(r) ? WEXITSTATUS(r) : -1, ler("saida.txt"), ler("erros.txt"));
-  };
+  ProgramaNumaRaiz programa("vizu-programa-longo");
+  const std::string& raiz = programa.raiz;
+  auto rodar = [&](const std::string& args) { return programa.Rodar(args); };
   auto contar = [&](const char* sql) {
-    TVIZuIBGE ibge;
-    ibge.PastaCache = raiz + "cache/vizu";
-    ibge.URLServico = "http://127.0.0.1:1";
-    TOpcoesDados opcoes;
-    opcoes.raiz = raiz;
-    opcoes.ibge = &ibge;
-    opcoes.arquivoSegredos = raiz + "segredos";
-    TParametrosConexao parametros;
-    parametros.tipo = TTipoConexao::Embutida;
-    parametros.arquivo = QString::fromStdString(raiz) + "VIZuNFe.sqlite3";
-    TDados d(parametros, opcoes);
-    TConsulta q(d, sql);
+    const auto d = programa.Abrir();
+    TConsulta q(*d, sql);
     q.Abrir();
     return q.Inteiro("n");
   };
@@ -1590,8 +1584,6 @@ TEST(Programa, PrimeiroUsoComNomeLongoERodadoDuasVezes) {
   EXPECT_EQ(e6, "O nome do emitente tem 68 caracteres; o máximo é 60. Nada foi gravado.\n");
   EXPECT_EQ(contar("select count(*) as n from Emitente"), 1);
   EXPECT_EQ(contar(("select count(*) as n from Emitente where Nome = '" + emitente + "'").c_str()), 1);
-  std::error_code ec;
-  fs::remove_all(raiz, ec);
 }
 
 }  // namespace
